@@ -1,0 +1,226 @@
+#pragma once
+
+// The character-driven JSON parser: fed one character (or one run of characters) at a time, it
+// keeps all its state between calls and reports what it recognises to a callback.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace JSON {
+class Value;
+}
+
+namespace Parse {
+
+class IGenericCharParser {
+ public:
+  virtual ~IGenericCharParser() = default;
+  virtual void Reset() = 0;
+  // True while no error is recorded.
+  virtual bool PutChar(uint32_t c) = 0;
+  // Feeds the end-of-text character 0.
+  virtual bool PutEnd() = 0;
+  virtual bool HasError() const = 0;
+  virtual bool IsDone() const = 0;
+  // Feeds characters until they are used up, an error is recorded or a complete value has been
+  // read (at most one character when the value was complete already). Returns the count used.
+  virtual size_t PutChars(const wchar_t* text, size_t count);
+};
+
+}  // namespace Parse
+
+namespace JSON {
+
+// Parser error codes; ErrorText gives their texts.
+enum ParserError : int32_t {
+  ErrNone = 0,
+  ErrValueExpected = 1,
+  ErrEndStreamChars = 2,
+  ErrSquareBrackets = 3,
+  ErrCommaOrBracketExpected = 4,
+  ErrCurlyBraces = 5,
+  ErrKeyExpected = 6,
+  ErrColonExpected = 7,
+  ErrCommaOrBraceExpected = 8,
+  ErrStringChar = 9,
+  ErrEscape = 10,
+  ErrDigitExpected = 11,
+  ErrIntegerOverflow = 12,
+  ErrFractionOverflow = 13,
+  ErrExponentOverflow = 14,
+  ErrNumberSyntax = 15,
+  ErrComma = 16,
+  ErrLiteral = 17,
+  ErrExtraBrace = 18,
+  ErrUnclosedString = 19,
+  ErrUnclosedContainer = 20,
+  ErrNestingTooDeep = 21,
+};
+
+constexpr size_t kMaxNestingDepth = 512;
+
+// The text of a parser error code; "unidentified parser error" outside 0 to 21.
+const char* ParserErrorText(int32_t code);
+
+class IParserCallback {
+ public:
+  virtual ~IParserCallback() = default;
+  virtual void Reset() = 0;
+  virtual void OnError(int32_t code) = 0;
+  virtual void OnObjectBegin() = 0;
+  virtual void OnObjectNextMember() = 0;
+  virtual void OnObjectEnd() = 0;
+  virtual void OnArrayBegin() = 0;
+  virtual void OnArrayNextElement() = 0;
+  virtual void OnArrayEnd() = 0;
+  virtual void OnKeyBegin() = 0;
+  virtual void OnKeyChar(uint32_t c) = 0;
+  virtual void OnKeyEnd() = 0;
+  virtual void OnStringBegin() = 0;
+  virtual void OnStringChar(uint32_t c) = 0;
+  virtual void OnStringEnd() = 0;
+  virtual void OnLiteral(int32_t code) = 0;
+  virtual void OnInteger(int64_t value) = 0;
+  virtual void OnReal(double value) = 0;
+  // A run of plain characters; the defaults report them one by one.
+  virtual void OnKeyChars(const wchar_t* text, size_t count);
+  virtual void OnStringChars(const wchar_t* text, size_t count);
+};
+
+class IParser : public Parse::IGenericCharParser {
+ public:
+  virtual void SetCallback(IParserCallback* callback) = 0;
+  virtual IParserCallback* GetCallback() const = 0;
+  virtual int32_t GetErrorCode() const = 0;
+};
+
+class Parser final : public IParser {
+ public:
+  explicit Parser(IParserCallback* callback = nullptr);
+
+  void Reset() override;
+  bool PutChar(uint32_t c) override;
+  bool PutEnd() override { return PutChar(0); }
+  bool HasError() const override { return error_ != 0; }
+  bool IsDone() const override { return state_ == Done; }
+  size_t PutChars(const wchar_t* text, size_t count) override;
+  void SetCallback(IParserCallback* callback) override { callback_ = callback; }
+  IParserCallback* GetCallback() const override { return callback_; }
+  int32_t GetErrorCode() const override { return error_; }
+
+  // Feeds text up to its first NUL; true as soon as a complete value was read. With finish, the
+  // end of text is fed too and the value must then be complete. Exceptions give false.
+  static bool ParseText(Parse::IGenericCharParser& parser, const std::wstring& text, bool finish);
+
+ private:
+  enum State : uint8_t {
+    Start,
+    ExpectValue,
+    ArrayFirst,
+    ArrayNext,
+    ObjectKey,
+    ObjectColon,
+    ObjectNext,
+    InString,
+    Escape,
+    UnicodeEscape,
+    LiteralFalse,
+    LiteralNull,
+    LiteralTrue,
+    NumberMinus,
+    NumberZero,
+    NumberInteger,
+    NumberFraction,
+    NumberExponent,
+    Done,
+  };
+  enum Container : uint8_t { InObject = 1, InArray = 2 };
+  struct Entry {
+    uint32_t kind;
+    uint32_t count;
+  };
+
+  void Fail(int32_t code);
+  bool Push(uint32_t kind);
+  void ValueComplete();
+  bool Pop(uint32_t kind);
+  void ReportNumber();
+  bool NumberEnd(wchar_t c);
+  void AddChar(uint32_t c);
+  void FlushSurrogate();
+  void AddEscapedUnit(uint32_t unit);
+  bool Step(wchar_t c);
+
+  IParserCallback* callback_;
+  State state_ = Start;
+  bool keyMode_ = false;
+  bool negative_ = false;
+  bool exponentNegative_ = false;
+  int32_t error_ = 0;
+  uint32_t literalPos_ = 0;
+  uint32_t escape_ = 0;
+  uint32_t highSurrogate_ = 0;  // a \u lead unit waiting for its trail unit
+  uint64_t mantissa_ = 0;
+  int64_t fraction_ = 0;
+  int64_t exponent_ = 0;
+  int64_t fractionDigits_ = 0;
+  int64_t exponentDigits_ = 0;
+  std::string numberText_;  // the digits as read, for the correctly rounded real conversion
+  std::vector<Entry> stack_;
+};
+
+// Returns a new parser, or null when it cannot be made.
+Parser* CreateParser(IParserCallback* callback);
+
+// Builds a JSON::Value tree from the parser's reports. Errors become JSON::Exception.
+class ParsingBuilder final : public IParserCallback {
+ public:
+  explicit ParsingBuilder(Value* target);
+  ~ParsingBuilder() override;
+
+  void Reset() override;
+  void OnError(int32_t code) override;
+  void OnObjectBegin() override;
+  void OnObjectNextMember() override;
+  void OnObjectEnd() override;
+  void OnArrayBegin() override;
+  void OnArrayNextElement() override;
+  void OnArrayEnd() override;
+  void OnKeyBegin() override;
+  void OnKeyChar(uint32_t c) override;
+  void OnKeyEnd() override;
+  void OnStringBegin() override;
+  void OnStringChar(uint32_t c) override;
+  void OnStringEnd() override {}
+  void OnLiteral(int32_t code) override;
+  void OnInteger(int64_t value) override;
+  void OnReal(double value) override;
+  void OnKeyChars(const wchar_t* text, size_t count) override;
+  void OnStringChars(const wchar_t* text, size_t count) override;
+
+ private:
+  struct Frame {
+    Value* container;
+    Value* discard;  // value of a repeated key, parsed and then dropped
+  };
+  Value& Free();
+  void EndContainer();
+  void DropDiscard(Frame& frame);
+
+  Value* root_;
+  Value* current_;
+  std::vector<Frame> stack_;
+  std::wstring key_;
+};
+
+// Parses the whole text into target (cleared first); false on any error.
+bool ParseText(const std::wstring& text, Value& target);
+// Converts UTF-8 to wide text (undecodable bytes become '?') and parses it.
+bool ParseUtf8Text(const std::string& text, Value& target);
+// Reads a UTF-8 file, drops a leading byte-order mark and parses it; false on a read error,
+// an empty file or a syntax error.
+bool ParseFile(const std::wstring& path, Value& target);
+
+}  // namespace JSON

@@ -1,0 +1,53 @@
+#pragma once
+// Parses a stream of UTF-8 bytes in which every JSON text ends with a byte 0, one text at a time.
+// Used by one thread at a time (the one that delivers a connection's bytes).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/err_info.h"
+#include "json/parser.h"
+#include "json/value.h"
+
+namespace Network {
+class INetworkEncoder;
+}
+
+namespace JSON {
+
+class IStreamParser {
+ public:
+  virtual ~IStreamParser() = default;
+  // The block becomes the current input; it must stay alive while GetNextValue runs.
+  virtual ErrInfo SetUtf8Stream(const uint8_t* data, size_t size) = 0;
+  // The next successfully parsed text of the input, or null when the block is used up first.
+  // The first failure met on the way is stored in error when error is still a success.
+  virtual const Value* GetNextValue(ErrInfo& error) = 0;
+};
+
+class StreamParser final : public IStreamParser {
+ public:
+  explicit StreamParser(Network::INetworkEncoder* encoder = nullptr);
+  ~StreamParser() override;
+
+  ErrInfo SetUtf8Stream(const uint8_t* data, size_t size) override;
+  const Value* GetNextValue(ErrInfo& error) override;
+  // Parses one complete text (up to its NUL) into the value: success or "Parse error".
+  ErrInfo ProcessText(const wchar_t* text);
+
+ private:
+  Network::INetworkEncoder* encoder_;
+  Value value_;
+  ParsingBuilder builder_;
+  std::unique_ptr<Parser> parser_;
+  std::string pending_;
+  const uint8_t* cursor_ = nullptr;
+  size_t remaining_ = 0;
+};
+
+// A new stream parser, or null when it cannot be made.
+StreamParser* CreateStreamParser(Network::INetworkEncoder* encoder);
+
+}  // namespace JSON

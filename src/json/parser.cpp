@@ -1,0 +1,693 @@
+#include "json/parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <new>
+
+namespace Parse {
+
+size_t IGenericCharParser::PutChars(const wchar_t* text, size_t count) {
+  size_t used = 0;
+  while (used < count) {
+    const bool ok = PutChar(static_cast<uint32_t>(text[used++]));
+    if (!ok || IsDone()) break;
+  }
+  return used;
+}
+
+}  // namespace Parse
+
+namespace JSON {
+
+namespace {
+
+const char* const kErrorTexts[] = {
+    "no error",
+    "value expected",
+    "invalid end stream chars",
+    "mismatch or unclosed square brackets",
+    "comma or right square bracket expected",
+    "mismatch or unclosed curly braces",
+    "key string expected",
+    "colon separator expected",
+    "comma or right curly brace expected",
+    "invalid character in string",
+    "invalid escape sequence in string",
+    "number digit expected",
+    "integer digits overflow",
+    "fractional digits overflow",
+    "exponent digits overflow",
+    "wrong number syntax",
+    "invalid comma character",
+    "wrong literal character",
+    "misplaced extra brace or bracket",
+    "unclosed string",
+    "unclosed/missing brace or bracket",
+    "nesting too deep",
+};
+
+constexpr uint64_t kInt64Max = 9223372036854775807ull;
+constexpr uint64_t kInt64MaxDiv10 = 922337203685477580ull;
+
+// Character classes of the codes below 0x80; 24 is every code from 0x80 up.
+enum Class : uint8_t {
+  ClsEnd = 0, ClsControl = 1, ClsTab = 2, ClsLf = 3, ClsCr = 4, ClsSpace = 5, ClsQuote = 6,
+  ClsColon = 7, ClsSlash = 8, ClsBackslash = 9, ClsComma = 10, ClsDot = 11, ClsPlus = 12,
+  ClsMinus = 13, ClsLBracket = 14, ClsRBracket = 15, ClsLBrace = 16, ClsRBrace = 17, ClsZero = 18,
+  ClsDigit = 19, ClsHexUpper = 20, ClsHexLower = 21, ClsLetter = 22, ClsOther = 23, ClsHigh = 24,
+};
+
+struct ClassTable {
+  uint8_t c[128];
+  constexpr ClassTable() : c{} {
+    for (int i = 0; i < 128; ++i) c[i] = ClsOther;
+    c[0] = ClsEnd;
+    for (int i = 1; i < 0x20; ++i) c[i] = ClsControl;
+    c['\t'] = ClsTab;
+    c['\n'] = ClsLf;
+    c['\r'] = ClsCr;
+    c[' '] = ClsSpace;
+    c['"'] = ClsQuote;
+    c[':'] = ClsColon;
+    c['/'] = ClsSlash;
+    c['\\'] = ClsBackslash;
+    c[','] = ClsComma;
+    c['.'] = ClsDot;
+    c['+'] = ClsPlus;
+    c['-'] = ClsMinus;
+    c['['] = ClsLBracket;
+    c[']'] = ClsRBracket;
+    c['{'] = ClsLBrace;
+    c['}'] = ClsRBrace;
+    c['0'] = ClsZero;
+    for (int i = '1'; i <= '9'; ++i) c[i] = ClsDigit;
+    for (int i = 'A'; i <= 'F'; ++i) c[i] = ClsHexUpper;
+    for (int i = 'a'; i <= 'f'; ++i) c[i] = ClsHexLower;
+    for (int i = 'G'; i <= 'Z'; ++i) c[i] = ClsLetter;
+    for (int i = 'g'; i <= 'z'; ++i) c[i] = ClsLetter;
+  }
+};
+constexpr ClassTable kClasses;
+
+inline uint32_t ClassOf(uint32_t c) { return c < 128 ? kClasses.c[c] : static_cast<uint32_t>(ClsHigh); }
+inline bool IsSpace(uint32_t cls) { return cls >= ClsTab && cls <= ClsSpace; }
+inline bool IsDigit(uint32_t c) { return c - '0' < 10; }
+
+// Reports nothing; stands in for a missing callback.
+class NullCallback final : public IParserCallback {
+ public:
+  void Reset() override {}
+  void OnError(int32_t) override {}
+  void OnObjectBegin() override {}
+  void OnObjectNextMember() override {}
+  void OnObjectEnd() override {}
+  void OnArrayBegin() override {}
+  void OnArrayNextElement() override {}
+  void OnArrayEnd() override {}
+  void OnKeyBegin() override {}
+  void OnKeyChar(uint32_t) override {}
+  void OnKeyEnd() override {}
+  void OnStringBegin() override {}
+  void OnStringChar(uint32_t) override {}
+  void OnStringEnd() override {}
+  void OnLiteral(int32_t) override {}
+  void OnInteger(int64_t) override {}
+  void OnReal(double) override {}
+  void OnKeyChars(const wchar_t*, size_t) override {}
+  void OnStringChars(const wchar_t*, size_t) override {}
+};
+NullCallback gNullCallback;
+
+const char kLiteralFalse[] = "false";
+const char kLiteralNull[] = "null";
+const char kLiteralTrue[] = "true";
+
+}  // namespace
+
+const char* ParserErrorText(int32_t code) {
+  if (code < 0 || code > ErrNestingTooDeep) return "unidentified parser error";
+  return kErrorTexts[code];
+}
+
+void IParserCallback::OnKeyChars(const wchar_t* text, size_t count) {
+  for (size_t i = 0; i < count; ++i) OnKeyChar(static_cast<uint32_t>(text[i]));
+}
+
+void IParserCallback::OnStringChars(const wchar_t* text, size_t count) {
+  for (size_t i = 0; i < count; ++i) OnStringChar(static_cast<uint32_t>(text[i]));
+}
+
+Parser::Parser(IParserCallback* callback) : callback_(callback) { stack_.reserve(32); }
+
+Parser* CreateParser(IParserCallback* callback) {
+  try {
+    return new Parser(callback);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void Parser::Reset() {
+  state_ = Start;
+  keyMode_ = false;
+  negative_ = false;
+  exponentNegative_ = false;
+  error_ = 0;
+  literalPos_ = 0;
+  escape_ = 0;
+  highSurrogate_ = 0;
+  mantissa_ = 0;
+  fraction_ = 0;
+  exponent_ = 0;
+  fractionDigits_ = 0;
+  exponentDigits_ = 0;
+  numberText_.clear();
+  stack_.clear();
+  if (callback_) callback_->Reset();
+}
+
+#define ORV_CB (callback_ ? callback_ : &gNullCallback)
+
+void Parser::Fail(int32_t code) {
+  error_ = code;
+  ORV_CB->OnError(code);
+}
+
+bool Parser::Push(uint32_t kind) {
+  // A bound on depth keeps hostile input from exhausting the stack in the recursive tree code.
+  if (stack_.size() >= kMaxNestingDepth) {
+    Fail(ErrNestingTooDeep);
+    return false;
+  }
+  stack_.push_back({kind, 0});
+  return true;
+}
+
+void Parser::ValueComplete() {
+  if (stack_.empty()) {
+    state_ = Done;
+    return;
+  }
+  Entry& top = stack_.back();
+  ++top.count;
+  state_ = top.kind == InObject ? ObjectNext : ArrayNext;
+}
+
+bool Parser::Pop(uint32_t kind) {
+  if (stack_.empty()) {
+    Fail(ErrExtraBrace);
+    return false;
+  }
+  const uint32_t top = stack_.back().kind;
+  if (top == InObject && kind == InArray) {
+    Fail(ErrCurlyBraces);
+    return false;
+  }
+  if (top == InArray && kind == InObject) {
+    Fail(ErrSquareBrackets);
+    return false;
+  }
+  stack_.pop_back();
+  ValueComplete();
+  return true;
+}
+
+void Parser::ReportNumber() {
+  IParserCallback* cb = ORV_CB;
+  if (fractionDigits_ == 0 && exponentDigits_ == 0) {
+    const uint64_t bits = negative_ ? 0 - mantissa_ : mantissa_;
+    cb->OnInteger(static_cast<int64_t>(bits));
+    return;
+  }
+  // Correctly rounded conversion of the digits as read; numberText_ holds sign, integer and
+  // fraction digits, the exponent is appended in canonical form.
+  const size_t digitsEnd = numberText_.size();
+  char expText[24];
+  expText[0] = 'e';
+  const int64_t e = exponentNegative_ ? -exponent_ : exponent_;
+  auto [expEnd, expEc] = std::to_chars(expText + 1, expText + sizeof expText, e);
+  numberText_.append(expText, static_cast<size_t>(expEnd - expText));
+  double value = 0.0;
+  const char* first = numberText_.data();
+  const char* last = first + numberText_.size();
+  auto [ptr, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: infinity or zero, as the magnitude says.
+    size_t i = negative_ ? 1 : 0;
+    while (i < digitsEnd && numberText_[i] == '0') ++i;
+    int64_t integerDigits = 0;
+    while (i < digitsEnd && IsDigit(static_cast<unsigned char>(numberText_[i]))) ++i, ++integerDigits;
+    int64_t magnitude;
+    if (integerDigits > 0) {
+      magnitude = e > 0 ? e : e + integerDigits;
+    } else {
+      int64_t zeros = 0;
+      if (i < digitsEnd && numberText_[i] == '.') ++i;
+      while (i < digitsEnd && numberText_[i] == '0') ++i, ++zeros;
+      magnitude = e < 0 ? e : e - zeros;
+    }
+    value = magnitude > 0 ? HUGE_VAL : 0.0;
+    if (negative_) value = -value;
+  } else if (ec != std::errc()) {
+    value = 0.0;
+  }
+  numberText_.resize(digitsEnd);
+  cb->OnReal(value);
+}
+
+bool Parser::NumberEnd(wchar_t ch) {
+  const uint32_t c = static_cast<uint32_t>(ch);
+  const uint32_t cls = ClassOf(c);
+  IParserCallback* cb = ORV_CB;
+  if (cls == ClsEnd) {
+    ValueComplete();
+    ReportNumber();
+    if (!stack_.empty()) Fail(ErrUnclosedContainer);
+  } else if (IsSpace(cls)) {
+    ValueComplete();
+    ReportNumber();
+  } else if (cls == ClsComma) {
+    if (!stack_.empty()) ++stack_.back().count;
+    ReportNumber();
+    if (stack_.empty()) {
+      Fail(ErrComma);
+    } else if (stack_.back().kind == InObject) {
+      state_ = ObjectKey;
+      cb->OnObjectNextMember();
+    } else {
+      state_ = ArrayFirst;
+      cb->OnArrayNextElement();
+    }
+  } else if (cls == ClsRBracket) {
+    if (!stack_.empty()) ++stack_.back().count;
+    ReportNumber();
+    if (Pop(InArray)) cb->OnArrayEnd();
+  } else if (cls == ClsRBrace) {
+    if (!stack_.empty()) ++stack_.back().count;
+    ReportNumber();
+    if (Pop(InObject)) cb->OnObjectEnd();
+  } else {
+    Fail(ErrNumberSyntax);
+  }
+  return error_ == 0;
+}
+
+void Parser::AddChar(uint32_t c) {
+  if (keyMode_)
+    ORV_CB->OnKeyChar(c);
+  else
+    ORV_CB->OnStringChar(c);
+}
+
+void Parser::FlushSurrogate() {
+  if (!highSurrogate_) return;
+  highSurrogate_ = 0;
+  AddChar(0xFFFD);
+}
+
+// A \u code unit: a lead and a trail surrogate make one character; a lone one is U+FFFD.
+void Parser::AddEscapedUnit(uint32_t unit) {
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    FlushSurrogate();
+    highSurrogate_ = unit;
+  } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+    if (highSurrogate_) {
+      const uint32_t c = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00);
+      highSurrogate_ = 0;
+      AddChar(c);
+    } else {
+      AddChar(0xFFFD);
+    }
+  } else {
+    FlushSurrogate();
+    AddChar(unit);
+  }
+}
+
+bool Parser::PutChar(uint32_t c) {
+  if (error_) return false;
+  return Step(static_cast<wchar_t>(c));
+}
+
+// One character in the current state; returns false once an error is recorded.
+bool Parser::Step(wchar_t ch) {
+  const uint32_t c = static_cast<uint32_t>(ch);
+  const uint32_t cls = ClassOf(c);
+  IParserCallback* cb = ORV_CB;
+  switch (state_) {
+    case Start:
+      state_ = ExpectValue;
+      if (c == 0xFEFF) return true;
+      return Step(ch);
+    case ArrayFirst:
+      if (IsSpace(cls)) return true;
+      if (cls == ClsRBracket && stack_.back().count == 0) {
+        if (Pop(InArray)) cb->OnArrayEnd();
+        return error_ == 0;
+      }
+      [[fallthrough]];
+    case ExpectValue:
+      switch (cls) {
+        case ClsTab: case ClsLf: case ClsCr: case ClsSpace:
+          return true;
+        case ClsQuote:
+          keyMode_ = false;
+          state_ = InString;
+          cb->OnStringBegin();
+          return true;
+        case ClsLBracket:
+          if (!Push(InArray)) return false;
+          state_ = ArrayFirst;
+          cb->OnArrayBegin();
+          return true;
+        case ClsLBrace:
+          if (!Push(InObject)) return false;
+          state_ = ObjectKey;
+          cb->OnObjectBegin();
+          return true;
+        case ClsMinus: case ClsZero: case ClsDigit:
+          mantissa_ = 0;
+          fraction_ = 0;
+          exponent_ = 0;
+          fractionDigits_ = 0;
+          exponentDigits_ = 0;
+          negative_ = cls == ClsMinus;
+          exponentNegative_ = false;
+          numberText_.clear();
+          numberText_.push_back(static_cast<char>(c));
+          if (cls == ClsMinus) {
+            state_ = NumberMinus;
+          } else if (cls == ClsZero) {
+            state_ = NumberZero;
+          } else {
+            mantissa_ = c - '0';
+            state_ = NumberInteger;
+          }
+          return true;
+        default:
+          if (c == 'f' || c == 'n' || c == 't') {
+            literalPos_ = 1;
+            state_ = c == 'f' ? LiteralFalse : c == 'n' ? LiteralNull : LiteralTrue;
+            return true;
+          }
+          Fail(ErrValueExpected);
+          return false;
+      }
+    case ArrayNext:
+      if (IsSpace(cls)) return true;
+      if (cls == ClsComma) {
+        state_ = ArrayFirst;
+        cb->OnArrayNextElement();
+        return true;
+      }
+      if (cls == ClsRBracket) {
+        if (Pop(InArray)) cb->OnArrayEnd();
+        return error_ == 0;
+      }
+      Fail(ErrCommaOrBracketExpected);
+      return false;
+    case ObjectKey:
+      if (IsSpace(cls)) return true;
+      if (cls == ClsQuote) {
+        keyMode_ = true;
+        state_ = InString;
+        cb->OnKeyBegin();
+        return true;
+      }
+      if (cls == ClsRBrace && stack_.back().count == 0) {
+        if (Pop(InObject)) cb->OnObjectEnd();
+        return error_ == 0;
+      }
+      Fail(ErrKeyExpected);
+      return false;
+    case ObjectColon:
+      if (IsSpace(cls)) return true;
+      if (cls == ClsColon) {
+        state_ = ExpectValue;
+        return true;
+      }
+      Fail(ErrColonExpected);
+      return false;
+    case ObjectNext:
+      if (IsSpace(cls)) return true;
+      if (cls == ClsComma) {
+        state_ = ObjectKey;
+        cb->OnObjectNextMember();
+        return true;
+      }
+      if (cls == ClsRBrace) {
+        if (Pop(InObject)) cb->OnObjectEnd();
+        return error_ == 0;
+      }
+      Fail(ErrCommaOrBraceExpected);
+      return false;
+    case InString:
+      if (cls == ClsEnd) {
+        Fail(ErrUnclosedString);
+        return false;
+      }
+      if (cls >= ClsControl && cls <= ClsCr) {
+        Fail(ErrStringChar);
+        return false;
+      }
+      if (cls == ClsQuote) {
+        FlushSurrogate();
+        if (keyMode_) {
+          keyMode_ = false;
+          state_ = ObjectColon;
+          cb->OnKeyEnd();
+        } else {
+          ValueComplete();
+          cb->OnStringEnd();
+        }
+        return true;
+      }
+      if (cls == ClsBackslash) {
+        state_ = Escape;
+        return true;
+      }
+      FlushSurrogate();
+      AddChar(c);
+      return true;
+    case Escape: {
+      uint32_t out;
+      switch (c) {
+        case 'b': out = 0x08; break;
+        case 'f': out = 0x0C; break;
+        case 'n': out = 0x0A; break;
+        case 'r': out = 0x0D; break;
+        case 't': out = 0x09; break;
+        case '"': case '/': case '\\': out = c; break;
+        case 'u':
+          escape_ = 0;
+          literalPos_ = 0;
+          state_ = UnicodeEscape;
+          return true;
+        default:
+          Fail(ErrEscape);
+          return false;
+      }
+      state_ = InString;
+      FlushSurrogate();
+      AddChar(out);
+      return true;
+    }
+    case UnicodeEscape: {
+      uint32_t digit;
+      if (cls == ClsZero || cls == ClsDigit)
+        digit = c - '0';
+      else if (cls == ClsHexUpper)
+        digit = c - 'A' + 10;
+      else if (cls == ClsHexLower)
+        digit = c - 'a' + 10;
+      else {
+        Fail(ErrEscape);
+        return false;
+      }
+      escape_ = escape_ * 16 + digit;
+      if (++literalPos_ == 4) {
+        state_ = InString;
+        AddEscapedUnit(escape_);
+      }
+      return true;
+    }
+    case LiteralFalse:
+    case LiteralNull:
+    case LiteralTrue: {
+      const char* word = state_ == LiteralFalse ? kLiteralFalse : state_ == LiteralNull ? kLiteralNull : kLiteralTrue;
+      if (c != static_cast<unsigned char>(word[literalPos_])) {
+        Fail(ErrLiteral);
+        return false;
+      }
+      if (word[++literalPos_] == 0) {
+        const int32_t code = state_ == LiteralFalse ? 2 : state_ == LiteralNull ? 1 : 3;  // literal codes
+        ValueComplete();
+        cb->OnLiteral(code);
+      }
+      return true;
+    }
+    case NumberMinus:
+      if (cls == ClsZero) {
+        numberText_.push_back('0');
+        state_ = NumberZero;
+        return true;
+      }
+      if (cls == ClsDigit) {
+        numberText_.push_back(static_cast<char>(c));
+        mantissa_ = c - '0';
+        state_ = NumberInteger;
+        return true;
+      }
+      Fail(ErrDigitExpected);
+      return false;
+    case NumberZero:
+      if (cls == ClsDot) {
+        numberText_.push_back('.');
+        state_ = NumberFraction;
+        return true;
+      }
+      if (c == 'e' || c == 'E') {
+        state_ = NumberExponent;
+        return true;
+      }
+      return NumberEnd(ch);
+    case NumberInteger:
+      if (cls == ClsZero || cls == ClsDigit) {
+        const uint64_t d = c - '0';
+        const uint64_t limit = negative_ ? kInt64Max + 1 : kInt64Max;
+        if (mantissa_ > kInt64MaxDiv10 || mantissa_ * 10 + d > limit) {
+          Fail(ErrIntegerOverflow);
+          return false;
+        }
+        mantissa_ = mantissa_ * 10 + d;
+        numberText_.push_back(static_cast<char>(c));
+        return true;
+      }
+      if (cls == ClsDot) {
+        numberText_.push_back('.');
+        state_ = NumberFraction;
+        return true;
+      }
+      if (c == 'e' || c == 'E') {
+        state_ = NumberExponent;
+        return true;
+      }
+      return NumberEnd(ch);
+    case NumberFraction:
+      if (cls == ClsZero || cls == ClsDigit) {
+        const uint64_t d = c - '0';
+        const uint64_t f = static_cast<uint64_t>(fraction_);
+        if (f > kInt64MaxDiv10 || f * 10 + d > kInt64Max) {
+          Fail(ErrFractionOverflow);
+          return false;
+        }
+        fraction_ = static_cast<int64_t>(f * 10 + d);
+        ++fractionDigits_;
+        numberText_.push_back(static_cast<char>(c));
+        return true;
+      }
+      if (fractionDigits_ == 0) {
+        Fail(ErrDigitExpected);
+        return false;
+      }
+      if (c == 'e' || c == 'E') {
+        state_ = NumberExponent;
+        return true;
+      }
+      return NumberEnd(ch);
+    case NumberExponent:
+      if (cls == ClsPlus) return true;
+      if (cls == ClsMinus) {
+        exponentNegative_ = true;
+        return true;
+      }
+      if (cls == ClsZero || cls == ClsDigit) {
+        const uint64_t d = c - '0';
+        const uint64_t x = static_cast<uint64_t>(exponent_);
+        if (x > kInt64MaxDiv10 || x * 10 + d > kInt64Max) {
+          Fail(ErrExponentOverflow);
+          return false;
+        }
+        exponent_ = static_cast<int64_t>(x * 10 + d);
+        ++exponentDigits_;
+        return true;
+      }
+      if (exponentDigits_ == 0) {
+        Fail(ErrDigitExpected);
+        return false;
+      }
+      return NumberEnd(ch);
+    case Done:
+      if (cls == ClsEnd || IsSpace(cls)) return true;
+      Fail(ErrEndStreamChars);
+      return false;
+  }
+  return error_ == 0;
+}
+
+size_t Parser::PutChars(const wchar_t* text, size_t count) {
+  if (error_ || count == 0) return 0;
+  if (state_ == Done) {
+    Step(text[0]);
+    return 1;
+  }
+  const wchar_t* p = text;
+  const wchar_t* const end = text + count;
+  while (p < end) {
+    if (state_ == InString) {
+      // A run of plain characters goes to the callback in one call.
+      const wchar_t* run = p;
+      while (p < end) {
+        const uint32_t c = static_cast<uint32_t>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        ++p;
+      }
+      if (p != run) {
+        FlushSurrogate();
+        if (keyMode_)
+          ORV_CB->OnKeyChars(run, static_cast<size_t>(p - run));
+        else
+          ORV_CB->OnStringChars(run, static_cast<size_t>(p - run));
+        if (p == end) break;
+      }
+    } else if (state_ == NumberInteger && !negative_) {
+      // Digits of a positive integer part, with the same overflow rule as Step.
+      const wchar_t* run = p;
+      uint64_t m = mantissa_;
+      while (p < end && IsDigit(static_cast<uint32_t>(*p)) && m <= kInt64MaxDiv10) {
+        const uint64_t next = m * 10 + static_cast<uint32_t>(*p - '0');
+        if (next > kInt64Max) break;
+        m = next;
+        ++p;
+      }
+      mantissa_ = m;
+      for (const wchar_t* q = run; q < p; ++q) numberText_.push_back(static_cast<char>(*q));
+      if (p == end) break;
+    }
+    const bool ok = Step(*p++);
+    if (!ok || state_ == Done) break;
+  }
+  return static_cast<size_t>(p - text);
+}
+
+bool Parser::ParseText(Parse::IGenericCharParser& parser, const std::wstring& text, bool finish) {
+  try {
+    size_t length = text.find(L'\0');
+    if (length == std::wstring::npos) length = text.size();
+    size_t pos = 0;
+    while (pos < length) {
+      const size_t used = parser.PutChars(text.data() + pos, length - pos);
+      if (parser.HasError()) return false;
+      if (parser.IsDone()) return true;
+      if (used == 0) return false;
+      pos += used;
+    }
+    if (!finish) return true;
+    const bool ok = parser.PutEnd();
+    return ok && parser.IsDone();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace JSON
