@@ -157,7 +157,7 @@ class Value {
   bool SetArray(const std::vector<T>& items,
                 std::type_identity_t<std::function<void(Value&, const T&)>> writer) {
     MakeArray();
-    ResizeArray(items.size(), Undefined);
+    ResizeArray(items.size(), ValueType::Undefined);
     for (size_t i = 0; i < items.size(); ++i) writer(elements_[i], items[i]);
     return true;
   }

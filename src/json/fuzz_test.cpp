@@ -1,0 +1,172 @@
+// Random and mutated documents through the parser and the stream parser: every input ends in a
+// value or a clean failure, and every value prints and reads back to the same text.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "base/string_utils.h"
+#include "json/parser.h"
+#include "json/stream_parser.h"
+#include "json/value.h"
+
+namespace JSON {
+namespace {
+
+class Generator {
+ public:
+  explicit Generator(uint64_t seed) : rng_(seed) {}
+
+  std::string Document() {
+    std::string out;
+    Emit(out, 0);
+    return out;
+  }
+
+  std::string Mutate(std::string s) {
+    const int edits = 1 + static_cast<int>(rng_() % 4);
+    static const char kPieces[] = "{}[],:\"\\-+.eE0123456789tfnu \t\n\x01\x7F\x80\xC3\xE2\xF0\xFF";
+    for (int i = 0; i < edits && !s.empty(); ++i) {
+      const size_t at = rng_() % s.size();
+      switch (rng_() % 5) {
+        case 0: s.erase(at, 1 + rng_() % 3); break;
+        case 1: s.insert(at, 1, kPieces[rng_() % (sizeof kPieces - 1)]); break;
+        case 2: s[at] = kPieces[rng_() % (sizeof kPieces - 1)]; break;
+        case 3: s.resize(at); break;
+        default: s.insert(at, s.substr(rng_() % s.size(), 1 + rng_() % 8)); break;
+      }
+    }
+    return s;
+  }
+
+  std::string Bytes(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>(rng_() % 256);
+    return s;
+  }
+
+  uint64_t Next() { return rng_(); }
+
+ private:
+  void Emit(std::string& out, int depth) {
+    const int kind = static_cast<int>(rng_() % (depth > 5 ? 6 : 8));
+    switch (kind) {
+      case 0: out += "null"; break;
+      case 1: out += rng_() % 2 ? "true" : "false"; break;
+      case 2: out += std::to_string(static_cast<int64_t>(rng_())); break;
+      case 3: {
+        static const char* kReals[] = {"0.1", "-2.5e-3", "1e308", "6.02214076e23", "1E-400", "0.000001",
+                                       "123456789.123456789", "-0.0", "5e-324", "1.7976931348623157e308"};
+        out += kReals[rng_() % 10];
+        break;
+      }
+      case 4: case 5: Str(out); break;
+      case 6: {
+        out += '[';
+        const int n = static_cast<int>(rng_() % 5);
+        for (int i = 0; i < n; ++i) {
+          if (i) out += rng_() % 8 ? "," : " , ";
+          Emit(out, depth + 1);
+        }
+        out += ']';
+        break;
+      }
+      default: {
+        out += '{';
+        const int n = static_cast<int>(rng_() % 5);
+        for (int i = 0; i < n; ++i) {
+          if (i) out += ',';
+          Str(out);
+          out += ':';
+          Emit(out, depth + 1);
+        }
+        out += '}';
+        break;
+      }
+    }
+  }
+
+  void Str(std::string& out) {
+    static const char* kParts[] = {"a", "key", "\\n", "\\u0041", "\\uD83D\\uDE00", "\\uDC00", "\xC3\xA9",
+                                   "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\\"", "\\/", " ", "temporary_key"};
+    out += '"';
+    const int n = static_cast<int>(rng_() % 5);
+    for (int i = 0; i < n; ++i) out += kParts[rng_() % 13];
+    out += '"';
+  }
+
+  std::mt19937_64 rng_;
+};
+
+void CheckRoundTrip(const Value& v) {
+  std::wstring text;
+  try {
+    text = v.ToString();
+  } catch (const Exception&) {
+    return;  // an infinity read from an out-of-range real has no text
+  }
+  Value again;
+  ASSERT_TRUE(ParseText(text, again)) << cmn::WideToUtf8(text);
+  EXPECT_EQ(again.ToString(), text);
+}
+
+TEST(JsonFuzz, RandomAndMutatedDocuments) {
+  Generator gen(0x5eed2026);
+  int parsed = 0;
+  int failed = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string doc = gen.Document();
+    if (i % 3 == 1) doc = gen.Mutate(doc);
+    if (i % 50 == 7) doc = gen.Bytes(gen.Next() % 64);
+    Value v;
+    if (ParseUtf8Text(doc, v)) {
+      ++parsed;
+      CheckRoundTrip(v);
+    } else {
+      ++failed;
+    }
+    // The same bytes through the stream parser, cut at a random place, followed by a good text.
+    StreamParser stream;
+    std::string block = doc;
+    for (char& c : block)
+      if (c == 0) c = ' ';
+    block += '\0';
+    block += "[1]";
+    block += '\0';
+    const size_t cut = gen.Next() % (block.size() + 1);
+    ErrInfo error = ERR_INFO_HERE("JsonFuzz");
+    int values = 0;
+    bool sawLast = false;
+    for (const std::string& part : {block.substr(0, cut), block.substr(cut)}) {
+      stream.SetUtf8Stream(reinterpret_cast<const uint8_t*>(part.data()), part.size());
+      while (const Value* got = stream.GetNextValue(error)) {
+        ++values;
+        sawLast = got->GetType() == ValueType::Array && got->ArraySize() == 1 && (*got)[0].GetType() == ValueType::Integer;
+      }
+    }
+    EXPECT_TRUE(sawLast) << i;
+    EXPECT_LE(values, 2);
+    error.SetChecked();
+  }
+  EXPECT_GT(parsed, 1000);
+  EXPECT_GT(failed, 500);
+}
+
+TEST(JsonFuzz, HostileNesting) {
+  for (const char* open : {"[", "{\"a\":", "[{\"b\":"}) {
+    std::string doc;
+    for (int i = 0; i < 20000; ++i) doc += open;
+    Value v;
+    EXPECT_FALSE(ParseUtf8Text(doc, v));
+    StreamParser stream;
+    doc += '\0';
+    stream.SetUtf8Stream(reinterpret_cast<const uint8_t*>(doc.data()), doc.size());
+    ErrInfo error = ERR_INFO_HERE("JsonFuzz");
+    EXPECT_EQ(stream.GetNextValue(error), nullptr);
+    EXPECT_FALSE(error.IsOk());
+    error.SetChecked();
+  }
+}
+
+}  // namespace
+}  // namespace JSON
