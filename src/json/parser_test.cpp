@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "base/string_utils.h"
@@ -210,7 +211,8 @@ TEST(JsonParser, BuilderMisuse) {
   }
   builder.Reset();
   EXPECT_EQ(v.GetType(), ValueType::Undefined);
-  EXPECT_NE(CreateParser(&builder), nullptr);
+  std::unique_ptr<Parser> created(CreateParser(&builder));
+  EXPECT_NE(created, nullptr);
   delete CreateParser(nullptr);
 }
 
