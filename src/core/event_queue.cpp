@@ -1,0 +1,153 @@
+#include "core/event_queue.h"
+
+#include "base/thread.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace Sync {
+
+EventQueue::~EventQueue()
+{
+    Stop(false).SetChecked();
+    _threadStartCallback = nullptr;
+    std::lock_guard<std::mutex> lock(_wakeMutex);
+    _idleEvent.reset();
+    _pending.clear();
+}
+
+void EventQueue::OnEvent(const EventPtr& event)
+{
+    {
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        if (_closed)
+            return;
+        _pending.push_back(event);
+    }
+    _wakeCv.notify_one();
+}
+
+ErrInfo EventQueue::Start()
+{
+    ErrInfo res("Sync::EventQueue::Start", __FILE__, __LINE__);
+    {
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        _closed = false;
+    }
+    if (_started.exchange(true)) {
+        res.SetErrorText(L"EventQueue already started");
+        return res;
+    }
+    _thread = std::thread([this] { ThreadMain(); });
+    return res;
+}
+
+ErrInfo EventQueue::Stop(bool close)
+{
+    ErrInfo res("Sync::EventQueue::Stop", __FILE__, __LINE__);
+    if (!_started.load() && !_thread.joinable())
+        return res;
+    {
+        // Cleared under the wake mutex so the dispatch thread cannot miss it between test and wait.
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        _started = false;
+    }
+    _wakeCv.notify_all();
+    if (_thread.joinable())
+        _thread.join();
+    _threadId = 0;
+    std::deque<EventPtr> discarded;
+    {
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        if (close)
+            _closed = true;
+        discarded.swap(_pending);
+    }
+    return res;
+}
+
+void EventQueue::SetIdleEvent(int timeoutMs, EventPtr idleEvent)
+{
+    {
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        _idleTimeoutMs = timeoutMs;
+        _idleEvent = std::move(idleEvent);
+    }
+    _wakeCv.notify_all();
+}
+
+ErrInfo EventQueue::AddListener(IEventListener* listener)
+{
+    ErrInfo res("Sync::EventQueue::AddListener", __FILE__, __LINE__);
+    std::lock_guard<std::mutex> lock(_listenersMutex);
+    _listeners.push_back(listener);
+    return res;
+}
+
+ErrInfo EventQueue::DelListener(IEventListener* listener)
+{
+    ErrInfo res("Sync::EventQueue::DelListener", __FILE__, __LINE__);
+    std::lock_guard<std::mutex> lock(_listenersMutex);
+    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
+    if (it == _listeners.end()) {
+        res.SetErrorText(L"Can`t find listener for delete");
+        return res;
+    }
+    _listeners.erase(it);
+    return res;
+}
+
+void EventQueue::SetThreadStartCallback(std::function<void()> callback)
+{
+    _threadStartCallback = std::move(callback);
+}
+
+void EventQueue::Deliver(const EventPtr& event)
+{
+    std::lock_guard<std::mutex> lock(_listenersMutex);
+    for (IEventListener* listener : _listeners)
+        listener->OnEvent(event);
+}
+
+void EventQueue::ThreadMain()
+{
+    _threadId = os::GetThreadId();
+    if (_threadStartCallback)
+        _threadStartCallback();
+
+    for (;;) {
+        EventPtr idle;
+        {
+            std::unique_lock<std::mutex> lock(_wakeMutex);
+            if (!_started)
+                break;
+            if (_pending.empty()) {
+                if (_idleTimeoutMs <= 0 || !_idleEvent) {
+                    _wakeCv.wait(lock);
+                } else {
+                    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(_idleTimeoutMs);
+                    // Any wake-up, even a spurious one, cancels the idle event.
+                    if (_wakeCv.wait_until(lock, due) == std::cv_status::timeout && _pending.empty() && _started)
+                        idle = _idleEvent;
+                }
+            }
+        }
+        if (idle)
+            Deliver(idle);
+
+        for (;;) {
+            EventPtr event;
+            {
+                std::lock_guard<std::mutex> lock(_wakeMutex);
+                if (_pending.empty())
+                    break;
+                event = std::move(_pending.front());
+                _pending.pop_front();
+            }
+            if (event)
+                Deliver(event);
+        }
+    }
+}
+
+} // namespace Sync
