@@ -38,6 +38,7 @@ constexpr CodeName kCodeNames[] = {
 
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kCrashLineBytes = 300;
+constexpr unsigned kReportTimeoutSeconds = 20;
 // Room for the demangler's work arrays and the unwinder on top of the handler itself.
 constexpr size_t kAltStackBytes = 256 * 1024;
 
@@ -68,11 +69,25 @@ void EnterReport(uint64_t tid) {
   if (g_crashingThread.compare_exchange_strong(expected, tid)) return;
   if (expected == tid) DieNow();
   // Bounded, so that a report that hangs still lets the process end.
-  for (int i = 0; i < 3000; ++i) {
+  for (unsigned i = 0; i < kReportTimeoutSeconds * 100 + 100; ++i) {
     timespec ts{0, 10 * 1000 * 1000};
     nanosleep(&ts, nullptr);
   }
   DieNow();
+}
+
+// Ends the process through SIGALRM's default action should the report itself hang (a writer
+// stuck on a lock the failing thread held).
+void ArmReportTimeout() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGALRM, &dfl, nullptr);
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  alarm(kReportTimeoutSeconds);
 }
 
 // `pc` is the faulting instruction when known: the stack text starts at its frame. Otherwise
@@ -84,6 +99,7 @@ void EnterReport(uint64_t tid) {
   CrashWriter writer = g_writer.load();
   void* context = g_context.load();
   if (writer != nullptr) {
+    ArmReportTimeout();
     size_t n = FormatCrashLine(g_line, sizeof g_line, code, tid, address);
     writer(g_line, n, context);
 

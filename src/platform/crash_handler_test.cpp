@@ -45,6 +45,11 @@ void FaultingWriter(const char* text, size_t length, void* context) {
   DerefNull();
 }
 
+void HangingWriter(const char* text, size_t length, void* context) {
+  WriteToLog("writer entered\n", 15, context);
+  for (;;) pause();  // as if stuck on a lock the failing thread held
+}
+
 // The faults go through inline assembly where the sanitizers would catch them first.
 __attribute__((noinline)) void DerefNull() {
 #if defined(__x86_64__)
@@ -81,6 +86,10 @@ __attribute__((noinline)) void ThrowUncaught() { throw std::runtime_error("nobod
 void Run(const std::string& mode) {
   if (mode == "second-fault") {
     platform::InstallCrashHandler(FaultingWriter, nullptr);
+    DerefNull();
+  }
+  if (mode == "hanging-writer") {
+    platform::InstallCrashHandler(HangingWriter, nullptr);
     DerefNull();
   }
   platform::InstallCrashHandler(WriteToLog, nullptr);
@@ -259,6 +268,13 @@ TEST_F(CrashHandlerChild, FaultInsideTheHandlerStillEndsTheProcess) {
   ChildResult r = RunChild("second-fault");
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.signal, SIGSEGV);
+  EXPECT_EQ(r.log, "writer entered\n");
+}
+
+TEST_F(CrashHandlerChild, WriterThatHangsStillLetsTheProcessEnd) {
+  ChildResult r = RunChild("hanging-writer");  // the report's real time limit
+  EXPECT_FALSE(r.exited);
+  EXPECT_EQ(r.signal, SIGALRM);
   EXPECT_EQ(r.log, "writer entered\n");
 }
 
