@@ -1,0 +1,72 @@
+#pragma once
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/process_log.h"
+
+namespace Network::tls_testing {
+
+// A log that keeps every line with its level (-1 for unconditional writes).
+class CaptureLog : public cmn::IProcessLog {
+ public:
+  explicit CaptureLog(int level = 4) : level_(level) {}
+  void WriteAlways(const std::wstring& text) override { Add(-1, text); }
+  void Write(int level, const std::wstring& text) override {
+    if (level <= level_) Add(level, text);
+  }
+  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
+  // Every stream is on, so managers and sockets log in detail.
+  bool IsLogEnabled(const std::wstring&) override { return true; }
+
+  std::vector<std::pair<int, std::wstring>> Lines() const;
+  bool Contains(const std::wstring& part) const;
+  // Index of the first line holding the text at or after `from`, -1 when none.
+  int Find(const std::wstring& part, int from = 0) const;
+  int Count(const std::wstring& part) const;
+  std::wstring Dump() const;
+
+ private:
+  void Add(int level, const std::wstring& text);
+  int level_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<int, std::wstring>> lines_;
+};
+
+// A fresh folder under the system temp folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }
+  std::wstring WPath() const;
+
+ private:
+  std::string path_;
+};
+
+struct CertSpec {
+  std::string commonName = "localhost";
+  std::vector<std::string> dnsNames{"localhost"};
+  std::vector<std::string> ipAddresses{"127.0.0.1"};
+  long notBeforeSeconds = -3600;  // relative to now
+  long notAfterSeconds = 86400;
+};
+
+struct CertPair {
+  std::string certPem;
+  std::string keyPem;
+};
+
+// A self-signed certificate and its EC key, made with the TLS library at run time.
+CertPair MakeSelfSigned(const CertSpec& spec = {});
+
+void WriteTextFile(const std::string& path, const std::string& text);
+
+// Puts server.pem and server.key (and, when pinned, the certificate as ca.pem) into
+// <programFolder>/certs/json. Empty texts leave that file out.
+void InstallCerts(const std::string& programFolder, const std::string& certPem, const std::string& keyPem,
+                  const std::string& caPem);
+
+}  // namespace Network::tls_testing
