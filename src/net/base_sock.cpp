@@ -1,0 +1,92 @@
+#include "net/base_sock.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "base/process_log.h"
+#include "base/string_format.h"
+
+namespace Network {
+
+namespace {
+std::atomic<BaseSock::UsageHook> g_usageHook{nullptr};
+
+void CountUsage(int delta) {
+  if (BaseSock::UsageHook hook = g_usageHook.load()) hook(delta);
+}
+}  // namespace
+
+void BaseSock::SetUsageHook(UsageHook hook) { g_usageHook.store(hook); }
+
+BaseSock::BaseSock(INetManagerImpl& manager, const wchar_t* kindName)
+    : log_(manager.GetLog()),
+      manager_(manager),
+      name_(manager.GetName()),
+      logging_(manager.IsLoggingEnabled()),
+      mutex_(std::wstring(kindName) + L"::_SockMutex", true) {
+  CountUsage(+1);
+}
+
+BaseSock::~BaseSock() {
+  LogAt(2, StringFormat(L"%ls: destroy basic socket object %d (%08X)", name_.c_str(), GetSocket(),
+                        GetIdentity()));
+  CountUsage(-1);
+}
+
+void BaseSock::LogAt(int level, const std::wstring& text) const {
+  if (logging_ && log_) log_->Write(level, text);
+}
+
+void BaseSock::LogAnyway(int level, const std::wstring& text) const {
+  if (log_) log_->Write(level, text);
+}
+
+void BaseSock::Log(const std::wstring& text) const {
+  LogAt(2, StringFormat(L"%ls: socket %d (%08X): %ls", name_.c_str(), GetSocket(), GetIdentity(),
+                        text.c_str()));
+}
+
+void BaseSock::ReportError(const ErrInfo& err) {
+  NamedLockGuard lock(mutex_, L"");
+  OnError(err);
+}
+
+void BaseSock::ReportClose(const ErrInfo& err) {
+  NamedLockGuard lock(mutex_, L"");
+  OnClose(err);
+}
+
+std::wstring BaseSock::EventsToText(uint32_t events) {
+  std::wstring text;
+  if (events & SOCK_EV_IDLE) text += L"IDLE ";
+  if (events & SOCK_EV_ACCEPT) text += L"FD_ACCEPT ";
+  if (events & SOCK_EV_READ) text += L"FD_READ ";
+  if (events & SOCK_EV_WRITE) text += L"FD_WRITE ";
+  if (events & SOCK_EV_CONNECT) text += L"FD_CONNECT ";
+  if (events & SOCK_EV_CLOSE) text += L"FD_CLOSE ";
+  if (events & SOCK_EV_OOB) text += L"FD_OOB ";
+  return text;
+}
+
+void BaseSock::LogEvents(const wchar_t* kindText, uint32_t events) const {
+  if (!logging_ || !log_) return;
+  log_->WriteAlways(StringFormat(L"%ls: %ls socket %d (%08X): handle events = %ls", name_.c_str(),
+                                 kindText, GetSocket(), GetIdentity(),
+                                 EventsToText(events).c_str()));
+}
+
+bool BaseSock::CloseSocket() {
+  NamedLockGuard lock(mutex_, L"Close");
+  int fd = handle_.load();
+  if (fd < 0) return false;
+  manager_.UninstallSocketEventHandling(this);
+  LogAt(2, StringFormat(L"%ls: socket %d (%08X): close socket handle", name_.c_str(), fd,
+                        GetIdentity()));
+  int type = GetSockType();
+  if (type == 3 || type == 4) shutdown(fd, SHUT_RDWR);
+  handle_.store(-1);
+  close(fd);
+  return true;
+}
+
+}  // namespace Network

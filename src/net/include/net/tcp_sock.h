@@ -1,0 +1,125 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "base/concurrent_queue.h"
+#include "base/err_info.h"
+#include "net/base_sock.h"
+#include "net/packet.h"
+#include "net/sock_addr.h"
+
+namespace Network {
+
+class ITcpSock;
+
+// The owner of a TCP socket. Callbacks come with the socket lock held: OnConnect, OnError,
+// OnClose and direct OnDataReceived on the manager's service thread, deferred OnDataReceived on
+// its post-processing thread.
+class ITcpSockManager {
+ public:
+  virtual ~ITcpSockManager() = default;
+  virtual void OnConnect(ITcpSock* socket) = 0;
+  virtual void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) = 0;
+  virtual void OnError(ITcpSock* socket, const ErrInfo& err) = 0;
+  virtual void OnClose(ITcpSock* socket, const ErrInfo& err) { OnError(socket, err); }
+};
+
+struct TcpSockParams {
+  SockAddr LocalAddr;   // bind before connecting when set; a listening socket's address
+  SockAddr RemoteAddr;  // the server; for an accepted socket the peer
+  uint32_t SendPacketSize = 8192;
+  uint32_t RecvPacketSize = 8192;
+  uint32_t LoadWeight = 1000;
+  std::weak_ptr<ITcpSockManager> Manager;
+  bool Secure = false;  // read by the listening socket only
+};
+
+class ITcpSock {
+ public:
+  enum State { Disconnected = 0, Connecting = 1, Connected = 2 };
+
+  virtual ~ITcpSock() = default;
+  virtual INetManager& GetNetManager() = 0;
+  virtual ErrInfo Open(const TcpSockParams& params) = 0;
+  virtual void Close() = 0;
+  virtual ErrInfo Send(std::shared_ptr<Packet> packet) = 0;
+  virtual ErrInfo Send(const std::shared_ptr<Packet>* packets, size_t count) = 0;
+  virtual ErrInfo Send(const void* data, size_t length) = 0;
+  virtual TcpSockParams GetParams() const = 0;
+  virtual int GetState() const = 0;
+  virtual void Log(const std::wstring& text) const = 0;
+  virtual size_t GetPendingOutputCount() const = 0;
+  virtual bool IsOpen() const = 0;
+};
+
+// A TCP stream socket: outgoing ones are connected by Open, incoming ones are made connected by
+// the listening socket. All socket input and output runs on the manager's service thread.
+class TcpSock : public ITcpSock, public BaseSock {
+ public:
+  // Outgoing.
+  explicit TcpSock(INetManagerImpl& manager);
+  // Incoming: an accepted handle, already connected.
+  TcpSock(INetManagerImpl& manager, int acceptedHandle, const TcpSockParams& params);
+  ~TcpSock() override;
+
+  // Made only through the manager or the listening socket (shared ownership is required).
+  static std::shared_ptr<TcpSock> CreateOutgoing(INetManagerImpl& manager);
+  static std::shared_ptr<TcpSock> CreateIncoming(INetManagerImpl& manager, int acceptedHandle,
+                                                 const TcpSockParams& params);
+
+  // ITcpSock
+  INetManager& GetNetManager() override { return manager_; }
+  ErrInfo Open(const TcpSockParams& params) override;
+  void Close() override;
+  ErrInfo Send(std::shared_ptr<Packet> packet) override;
+  ErrInfo Send(const std::shared_ptr<Packet>* packets, size_t count) override;
+  ErrInfo Send(const void* data, size_t length) override;
+  TcpSockParams GetParams() const override;
+  int GetState() const override;
+  void Log(const std::wstring& text) const override { BaseSock::Log(text); }
+  size_t GetPendingOutputCount() const override;
+  bool IsOpen() const override { return BaseSock::IsOpen(); }
+
+  // BaseSock
+  std::shared_ptr<BaseSock> SharedFromThis() override;
+  int GetSockType() const override { return 3; }
+  uint32_t GetEventMask() const override;
+  bool HandleSocketEvents(uint32_t events) override;
+  bool HasPendingOutput() const override;
+  bool IsConnecting() const override { return state_.load() == Connecting; }
+  uint32_t GetLoadWeight() const override { return loadWeight_.load(); }
+  void OnError(const ErrInfo& err) override;
+  void OnClose(const ErrInfo& err) override;
+
+  // Overridden by the TLS socket.
+  virtual ErrInfo OnTcpConnectCompleted();
+  virtual ErrInfo ProcessInboundData(std::shared_ptr<Packet> packet);
+  virtual ErrInfo PreprocessOutboundData();
+  virtual bool StartIncoming() { return true; }
+  virtual bool OnConnectEvent();
+  virtual bool OnReadEvent();
+  virtual bool OnWriteEvent();
+  virtual bool OnCloseEvent();
+
+  class CallbackJob;
+
+ protected:
+  // The TCP Send(packet), not the overridable one.
+  ErrInfo SendPacket(std::shared_ptr<Packet> packet);
+  ErrInfo CheckSendable(const char* method) const;
+  std::shared_ptr<ITcpSockManager> LockOwner() const;
+
+  TcpSockParams params_;
+  std::atomic<int> state_{Disconnected};
+  std::atomic<uint32_t> loadWeight_{1000};
+  ConcurrentQueue<std::shared_ptr<Packet>> sendQueue_;
+  bool writeReady_ = true;
+  bool readReady_ = true;
+  std::weak_ptr<TcpSock> self_;
+  std::function<bool()> completion_;  // used by the TLS socket
+};
+
+}  // namespace Network

@@ -1,0 +1,123 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/err_info.h"
+#include "net/base_sock.h"
+#include "net/packet.h"
+#include "net/sock_addr.h"
+
+namespace Network {
+
+class IUdpSock;
+class UdpSock;
+}  // namespace Network
+
+class ErrorState;
+
+namespace Network {
+
+// The owner of a UDP socket, held weakly by it.
+class IUdpReceiver {
+ public:
+  virtual ~IUdpReceiver() = default;
+  // One datagram; the receiver may take the packet.
+  virtual void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet,
+                              const SockAddr& sender) = 0;
+  virtual void OnError(IUdpSock* socket, ErrInfo err) = 0;
+  virtual void OnClose(IUdpSock* socket, ErrInfo err) {}
+};
+
+struct UdpSockParams {
+  SockAddr RecvAddr;      // local address to bind; for multicast the group and port
+  SockAddr SendAddr;      // default destination
+  bool Broadcast = false;
+  bool Multicast = false;  // also sets SO_REUSEADDR
+  SockAddr MulticastIf;    // 127.0.0.1 when not set
+  uint32_t RecvPacketSize = 1472;
+  uint32_t LoadWeight = 1000;
+  std::weak_ptr<IUdpReceiver> Receiver;
+  bool SyncSend = true;        // send on the caller's thread; no queue
+  uint32_t SendQueueSize = 100;  // queued mode only
+  bool WaitOnBlock = true;
+};
+
+class IUdpSock {
+ public:
+  virtual ~IUdpSock() = default;
+  virtual INetManager& GetNetManager() = 0;
+  virtual ErrInfo Open(const UdpSockParams& params) = 0;
+  virtual void Close() = 0;
+  virtual ErrInfo SetSendAddr(const SockAddr& addr) = 0;
+  virtual ErrInfo Send(std::unique_ptr<Packet>&& packet, const SockAddr& dest) = 0;
+  virtual ErrInfo Send(std::shared_ptr<Packet> packet, const SockAddr& dest) = 0;
+  virtual ErrInfo Send(const void* data, size_t length, const SockAddr& dest) = 0;
+  virtual const SockAddr& GetRecvAddr() const = 0;
+  virtual UdpSock* GetUdpSock() = 0;
+};
+
+// The datagram socket. Receives on the manager's service thread; sends either at once on the
+// caller's thread (SyncSend) or through a single-producer ring drained by the service thread.
+class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from_this<UdpSock> {
+ public:
+  explicit UdpSock(INetManagerImpl& manager);
+  ~UdpSock() override;
+
+  // IUdpSock
+  INetManager& GetNetManager() override { return manager_; }
+  ErrInfo Open(const UdpSockParams& params) override;
+  void Close() override;
+  ErrInfo SetSendAddr(const SockAddr& addr) override;
+  ErrInfo Send(std::unique_ptr<Packet>&& packet, const SockAddr& dest) override;
+  ErrInfo Send(std::shared_ptr<Packet> packet, const SockAddr& dest) override;
+  ErrInfo Send(const void* data, size_t length, const SockAddr& dest) override;
+  const SockAddr& GetRecvAddr() const override { return params_.RecvAddr; }
+  UdpSock* GetUdpSock() override { return this; }
+
+  // BaseSock
+  std::shared_ptr<BaseSock> SharedFromThis() override { return shared_from_this(); }
+  int GetSockType() const override { return 1; }
+  uint32_t GetEventMask() const override;
+  bool HandleSocketEvents(uint32_t events) override;
+  bool HasPendingOutput() const override;
+  uint32_t GetLoadWeight() const override { return params_.LoadWeight; }
+  void OnError(const ErrInfo& err) override;
+  void OnClose(const ErrInfo& err) override;
+
+  class CallbackJob;
+
+ private:
+  struct SendItem {
+    std::unique_ptr<Packet> owned;
+    std::shared_ptr<Packet> shared;
+    SockAddr dest;
+    const Packet* Get() const { return owned ? owned.get() : shared.get(); }
+    bool Empty() const { return !owned && !shared; }
+    void Reset() {
+      owned.reset();
+      shared.reset();
+    }
+  };
+
+  ErrInfo SendSync(const void* data, size_t length, const SockAddr& dest);
+  ErrInfo SendAsync(SendItem&& item);
+  ErrInfo& AddSendContext(ErrInfo& result, const SockAddr& dest);
+  bool OnWriteEvent();
+  bool ReadDatagrams();
+  const SockAddr& PickDest(const SockAddr& dest) const;
+
+  UdpSockParams params_;
+  SendItem current_;
+  std::vector<SendItem> ring_;
+  std::unique_ptr<ErrorState> sendErrors_;
+  std::atomic<uint64_t> head_{0};
+  std::atomic<uint64_t> tail_{0};
+  bool writable_ = true;
+};
+
+// Creates a UDP socket on the manager.
+std::shared_ptr<IUdpSock> CreateUdpSockOn(INetManager& manager);
+
+}  // namespace Network

@@ -1,0 +1,489 @@
+#include "net/net_manager.h"
+
+#include <errno.h>
+
+#include <sstream>
+
+#include "base/debug_log.h"
+#include "base/err_info.h"
+#include "base/process_log.h"
+#include "base/statistics.h"
+#include "base/string_format.h"
+#include "base/thread.h"
+#include "base/time_utils.h"
+#include "net/base_sock.h"
+#include "net/tcp_sock.h"
+#include "net/udp_sock.h"
+#include "platform/socket_events.h"
+
+namespace Network {
+
+namespace {
+
+constexpr size_t kCollectionStep = 128;
+constexpr size_t kMinFreeAfterGrowth = 44;
+
+const wchar_t* const kDurationNames[] = {
+    L"Total (mks)",        L"Wait (mks)",         L"UdpRecv (mks)",   L"UdpRecvCallback (mks)",
+    L"UdpSendSleep (mks)", L"UdpSendSync (mks)",  L"UdpSendAsync (mks)", L"TcpRecv (mks)",
+    L"TcpRecvCallback (mks)", L"TcpSend (mks)",   L"TlsHandshake (mks)"};
+
+const wchar_t* const kCounterLabels[] = {
+    L" UdpRecvBytes=",       L" UdpSentSyncBytes=",   L" UdpSentAsyncBytes=",
+    L" UdpSendSyncDrops=",   L" UdpSendAsyncDrops=",  L" UdpSendSyncBlocks=",
+    L" UdpSendAsyncBlocks=", L" TcpRecvBytes=",       L" TcpSendBytes="};
+
+static_assert(std::size(kDurationNames) == static_cast<size_t>(NetStats::NetStatCount));
+static_assert(std::size(kCounterLabels) == static_cast<size_t>(NetCounter::NetCounterCount));
+
+// Socket lock site labels of the manager.
+constexpr const wchar_t* kHandleSite = L"Network::NetManager::HandleSocketEvents";
+
+}  // namespace
+
+NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing,
+                       NetManagerOptions options)
+    : log_(options.log ? options.log : cmn::GetProcessLog()),
+      options_(std::move(options)),
+      postProcessing_(postProcessing),
+      name_(name ? name : L""),
+      collectionMutex_(L"NetManager::ServicedSocketsMutex", true),
+      tlsTimers_(options_.tlsClock) {
+  if (log_) {
+    statistics_ = log_->GetLogStreamState(L"NetManager-Stat") != 1 &&
+                  log_->GetLogStreamState(L"NetManager-" + name_ + L"-Stat") != 1;
+    auto* debugLog = dynamic_cast<IDebugLog*>(log_.get());
+    bool levelAllows = debugLog == nullptr || debugLog->GetLoggingLevel() >= 4;
+    logging_ = levelAllows && (log_->IsLogEnabled(L"NetManager") ||
+                               log_->IsLogEnabled(L"NetManager-" + name_));
+  }
+  if (options_.maxWaitMs == 0) options_.maxWaitMs = 3000;
+
+  jobRing_.resize(kJobRingSize);
+  double scale = 1000000.0 / static_cast<double>(cmn::GetPerfFrequency());
+  for (const wchar_t* n : kDurationNames) {
+    durations_.push_back(std::make_unique<DurationStatistics>(n));
+    durations_.back()->Init(1, scale);
+  }
+  counters_.assign(static_cast<size_t>(NetCounter::NetCounterCount), 0);
+  statisticsPeriod_ = std::make_unique<MinutePeriodGate>(1, options_.statisticsClock);
+  statisticsPrefix_ = L"STATISTICS: " + name_ + L": ";
+
+  LogAt(0, StringFormat(L"NetManager \"%ls\" created; statistic is %ls; logging is %ls; watcher %ls",
+                        name_.c_str(), statistics_ ? L"ON" : L"OFF", logging_ ? L"ON" : L"OFF",
+                        L"epoll"));
+  selector_ = std::make_unique<platform::SocketEventSelector>();
+  if (start) Start();
+}
+
+NetManager::~NetManager() {
+  if (running_.load()) Stop();
+  // Sockets left in a stopped manager are closed while the manager is still whole.
+  if (GetNumSockets() != 0) ClearAll();
+  LogAt(0, StringFormat(L"NetManager \"%ls\" destroyed", name_.c_str()));
+}
+
+void NetManager::LogAt(int level, const std::wstring& text) const {
+  if (log_) log_->Write(level, text);
+}
+
+bool NetManager::Start() {
+  if (running_.load()) return true;
+  running_.store(true);
+  serviceThread_ = std::thread(&NetManager::Process, this);
+  if (postProcessing_) postThread_ = std::thread(&NetManager::PostProcess, this);
+  return running_.load();
+}
+
+bool NetManager::Stop() {
+  if (!running_.load()) return false;
+  running_.store(false);
+  Wake();
+  if (postProcessing_ && postThread_.joinable()) {
+    {
+      std::lock_guard lock(ringMutex_);
+      ringSignal_.store(true);
+    }
+    ringCondition_.notify_all();
+    postThread_.join();
+  }
+  if (serviceThread_.joinable()) serviceThread_.join();
+  return true;
+}
+
+void NetManager::Wake() { selector_->Wake(); }
+
+template <class T>
+std::shared_ptr<T> NetManager::AddNew(std::shared_ptr<T> socket, const wchar_t* kindText) {
+  NamedLockGuard lock(socket->GetMutex(), L"");
+  if (logging_)
+    LogAt(2, StringFormat(L"%ls: Create %ls socket (%08X)", name_.c_str(), kindText,
+                          socket->GetIdentity()));
+  AddSocketToService(socket);
+  return socket;
+}
+
+std::shared_ptr<IUdpSock> NetManager::CreateUdpSock() {
+  return AddNew(std::make_shared<UdpSock>(*this), L"UDP");
+}
+
+std::shared_ptr<ITcpSock> NetManager::CreateTcpSock() {
+  return AddNew(TcpSock::CreateOutgoing(*this), L"TCP");
+}
+
+std::shared_ptr<ITcpSock> NetManager::CreateTcpSecureSock() { return nullptr; }
+
+std::shared_ptr<ITcpListenSock> NetManager::CreateTcpListenSock() { return nullptr; }
+
+size_t NetManager::GetNumSockets() const {
+  NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetNumSockets");
+  return collection_.size() - freeCount_;
+}
+
+uint64_t NetManager::GetLoad() const {
+  NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetLoad");
+  return load_;
+}
+
+size_t NetManager::GetCollectionSize() const {
+  NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetCollectionSize");
+  return collection_.size();
+}
+
+void NetManager::AddSocketToService(const std::shared_ptr<BaseSock>& socket) {
+  if (!socket) {
+    if (log_)
+      log_->WriteAlways(StringFormat(L"%ls: Error: Attempt to add <null> socket to service",
+                                     name_.c_str()));
+    return;
+  }
+  if (socket->GetServiceIndex() != -1) {
+    if (log_)
+      log_->WriteAlways(StringFormat(L"%ls: Error: Socket %3d (%08X) alredy added to service as %zu",
+                                     name_.c_str(), socket->GetSocket(), socket->GetIdentity(),
+                                     static_cast<size_t>(socket->GetServiceIndex())));
+    return;
+  }
+  NamedLockGuard lock(collectionMutex_, L"Network::NetManager::AddSocketToService");
+  if (freeCount_ < kMinFreeAfterGrowth) {
+    size_t used = collection_.size() - freeCount_;
+    size_t newSize = (collection_.size() + kCollectionStep) / kCollectionStep * kCollectionStep;
+    collection_.resize(newSize);
+    freeCount_ = newSize - used;
+    if (logging_)
+      LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Socket collection expanded: size = %zu; free = %zu",
+                            name_.c_str(), socket->GetSocket(), socket->GetIdentity(),
+                            collection_.size(), freeCount_));
+  }
+  size_t size = collection_.size();
+  size_t index = (lastIndex_ + 3) % size;
+  while (collection_[index]) {
+    index = (index + 1) % size;
+    if (index == lastIndex_) break;
+  }
+  collection_[index] = socket;
+  socket->SetServiceIndex(static_cast<int>(index));
+  lastIndex_ = index;
+  --freeCount_;
+  load_ += socket->GetLoadWeight();
+  if (logging_)
+    LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Added to socket collection: index = #%zu; size = %zu; free = %zu",
+                          name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index,
+                          collection_.size(), freeCount_));
+}
+
+void NetManager::RemoveSocketFromService(BaseSock* socket) {
+  std::shared_ptr<BaseSock> taken;
+  {
+    NamedLockGuard lock(collectionMutex_, L"Network::NetManager::RemoveSocketFromService");
+    size_t index = static_cast<size_t>(static_cast<unsigned>(socket->GetServiceIndex()));
+    if (index < collection_.size() && collection_[index].get() == socket) {
+      taken = std::move(collection_[index]);
+      collection_[index].reset();
+      socket->SetServiceIndex(-1);
+      ++freeCount_;
+      load_ -= socket->GetLoadWeight();
+      if (logging_)
+        LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Removed from socket collection: index = #%zu; size = %zu",
+                              name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index,
+                              collection_.size()));
+      bool shrunk = false;
+      while (!collection_.empty() && !collection_.back() && freeCount_ >= kMinFreeAfterGrowth) {
+        collection_.pop_back();
+        --freeCount_;
+        shrunk = true;
+      }
+      if (shrunk && logging_)
+        LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Socket collection shrinked: size = %zu; free = %zu",
+                              name_.c_str(), socket->GetSocket(), socket->GetIdentity(),
+                              collection_.size(), freeCount_));
+    } else if (index < collection_.size()) {
+      if (log_)
+        log_->WriteAlways(StringFormat(
+            L"%ls: Error: Socket %3d (%08X) contains invalid indx = %zu (attempt to remove)",
+            name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index));
+    } else if (!collection_.empty()) {
+      if (log_)
+        log_->WriteAlways(StringFormat(
+            L"%ls: Error: Socket %3d (%08X) is not under service: indx = %zu (attempt to remove)",
+            name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index));
+    }
+  }
+  // `taken` goes here, outside the lock.
+}
+
+bool NetManager::InstallSocketEventHandling(BaseSock* socket) {
+  if (logging_)
+    LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Install event handling (epoll)", name_.c_str(),
+                          socket->GetSocket(), socket->GetIdentity()));
+  bool ok = false;
+  {
+    NamedLockGuard lock(socket->GetMutex(), L"Network::NetManager::InstallSocketEventHandling");
+    if (socket->IsOpen()) {
+      int rc = selector_->Select(socket->GetSocket(), socket->GetEventMask());
+      ok = rc == 0;
+      if (!ok) errno = rc;
+    } else {
+      errno = EBADF;
+    }
+  }
+  Wake();
+  return ok;
+}
+
+void NetManager::UninstallSocketEventHandling(BaseSock* socket) {
+  ClearTlsTimeout(socket);
+  {
+    NamedLockGuard lock(socket->GetMutex(), L"Network::NetManager::UninstallSocketEventHandling");
+    if (socket->IsOpen()) selector_->Select(socket->GetSocket(), 0);
+  }
+  RemoveSocketFromService(socket);
+  Wake();
+}
+
+void NetManager::NotifyConnectCompleted(BaseSock* socket) {
+  socket->SetConnectPending(true);
+  Wake();
+}
+
+void NetManager::NotifySendBlocked(BaseSock* socket) {
+  selector_->Reenable(socket->GetSocket(), SOCK_EV_WRITE);
+}
+
+void NetManager::ReenableSocketEvents(BaseSock* socket, uint32_t events) {
+  selector_->Reenable(socket->GetSocket(), events);
+}
+
+bool NetManager::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
+  bool ok = tlsTimers_.SetTlsTimeout(socket, milliseconds);
+  if (ok) {
+    if (logging_)
+      LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Set TLS timeout in %d sec", name_.c_str(),
+                            socket->GetSocket(), socket->GetIdentity(),
+                            static_cast<int>(milliseconds / 1000)));
+    selector_->WakeTimer();
+  }
+  return ok;
+}
+
+bool NetManager::ClearTlsTimeout(BaseSock* socket) {
+  bool found = tlsTimers_.ClearTlsTimeout(socket);
+  if (found) {
+    if (logging_)
+      LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Clear TLS timeout", name_.c_str(),
+                            socket->GetSocket(), socket->GetIdentity()));
+    selector_->WakeTimer();
+  }
+  return found;
+}
+
+void NetManager::AddDuration(NetStats index, uint64_t start, uint64_t end) {
+  if (!statistics_) return;
+  std::lock_guard lock(statisticsMutex_);
+  durations_[static_cast<size_t>(index)]->AddInterval(static_cast<int64_t>(start),
+                                                      static_cast<int64_t>(end));
+}
+
+void NetManager::AddCounter(NetCounter index, uint64_t value) {
+  if (!statistics_) return;
+  std::lock_guard lock(statisticsMutex_);
+  counters_[static_cast<size_t>(index)] += value;
+}
+
+void NetManager::OutputStatistics() {
+  if (!statistics_ || !statisticsPeriod_->IsNewPeriod()) return;
+  size_t sockets = GetNumSockets();
+  std::wostringstream text;
+  {
+    std::lock_guard lock(statisticsMutex_);
+    text << statisticsPrefix_ << L"IoStat: Sockets=" << sockets;
+    for (size_t i = 0; i < counters_.size(); ++i)
+      if (counters_[i] != 0) text << kCounterLabels[i] << counters_[i];
+    std::wstring separator = log_ ? log_->GetContinuationSeparator() : std::wstring(L"\r\n");
+    for (auto& d : durations_) {
+      DurationStatisticsData data = d->GetData(true);
+      if (data.steps > 0) text << separator << statisticsPrefix_ << data;
+    }
+    counters_.assign(counters_.size(), 0);
+  }
+  if (log_) log_->WriteAlways(text.str());
+}
+
+void NetManager::PostCallbackJob(std::shared_ptr<ICallbackJob> job) {
+  if (!job) return;
+  for (;;) {
+    uint64_t write = ringWrite_.load(std::memory_order_relaxed);
+    uint64_t next = write + 1 == kJobRingSize ? 0 : write + 1;
+    if (next != ringRead_.load(std::memory_order_acquire)) {
+      jobRing_[write] = std::move(job);
+      ringWrite_.store(next, std::memory_order_release);
+      if (!ringSignal_.load()) {
+        {
+          std::lock_guard lock(ringMutex_);
+          ringSignal_.store(true);
+        }
+        ringCondition_.notify_one();
+      }
+      return;
+    }
+    if (!running_.load() || job->GetKind() == ICallbackJob::kUdpRecv) return;  // dropped
+    cmn::SleepMicroseconds(10);
+  }
+}
+
+void NetManager::PostProcess() {
+  LogAt(1, StringFormat(L"NetManager \"%ls\" post processing thread started", name_.c_str()));
+  if (uint32_t e = os::SetCurrentThreadPriority(2)) {
+    ErrInfo err = ERR_INFO_HERE("Network::NetManager::PostProcess");
+    err.SetError(e, L"Can not set realtime priority");
+  }
+  while (running_.load()) {
+    {
+      std::unique_lock lock(ringMutex_);
+      ringCondition_.wait(lock, [&] {
+        return ringSignal_.load() || ringRead_.load() != ringWrite_.load() || !running_.load();
+      });
+      ringSignal_.store(false);
+    }
+    for (;;) {
+      uint64_t read = ringRead_.load(std::memory_order_relaxed);
+      if (read == ringWrite_.load(std::memory_order_acquire)) break;
+      if (!running_.load()) {
+        ringRead_.store(0);
+        ringWrite_.store(0);
+        break;
+      }
+      std::shared_ptr<ICallbackJob> job = std::move(jobRing_[read]);
+      ringRead_.store(read + 1 == kJobRingSize ? 0 : read + 1, std::memory_order_release);
+      if (!job) continue;
+      uint64_t start = cmn::GetPerfCounter();
+      job->Execute();
+      uint64_t end = cmn::GetPerfCounter();
+      if (job->GetKind() == ICallbackJob::kTcpRecv) AddDuration(NetStats::TcpRecvCallback, start, end);
+      else if (job->GetKind() == ICallbackJob::kUdpRecv) AddDuration(NetStats::UdpRecvCallback, start, end);
+    }
+  }
+  LogAt(1, StringFormat(L"NetManager \"%ls\" post processing thread ended", name_.c_str()));
+}
+
+bool NetManager::HandleSocketEvents(BaseSock* socket) {
+  platform::SocketNetworkEvents ev;
+  {
+    NamedLockGuard lock(socket->GetMutex(), kHandleSite);
+    if (!socket->IsOpen()) return false;
+    if (int rc = selector_->Enum(socket->GetSocket(), &ev)) {
+      ErrInfo err = ERR_INFO_HERE("Network::NetManager::HandleSocketEvents");
+      err.SetError(static_cast<uint32_t>(rc), L"WSAEnumNetworkEvents failed");
+      socket->OnError(err);
+      return false;
+    }
+    if (ev.connectError != 0) {
+      socket->HandleSocketEvents(SOCK_EV_CLOSE);  // a failed connect
+      return true;
+    }
+    if ((ev.events & SOCK_EV_CONNECT) || socket->IsConnectPending()) {
+      if (socket->IsConnecting()) socket->HandleSocketEvents(SOCK_EV_CONNECT);
+      socket->SetConnectPending(false);
+    }
+  }
+  uint32_t events = ev.events & (SOCK_EV_READ | SOCK_EV_WRITE | SOCK_EV_OOB | SOCK_EV_CLOSE |
+                                 SOCK_EV_ACCEPT);
+  if (socket->HasPendingOutput()) events |= SOCK_EV_IDLE;
+  return socket->HandleSocketEvents(events);
+}
+
+void NetManager::Process() {
+  serviceThreadId_.store(os::GetThreadId());
+  LogAt(1, StringFormat(L"NetManager \"%ls\" started; service thread ID=%u", name_.c_str(),
+                        serviceThreadId_.load()));
+  if (uint32_t e = os::SetCurrentThreadPriority(2)) {
+    ErrInfo err = ERR_INFO_HERE("Network::NetManager::Process");
+    err.SetError(e, L"Can not set realtime priority");
+  }
+  uint64_t waitEnd = cmn::GetPerfCounter();
+  uint64_t lastPass = 0;
+  unsigned lastActive = 0;
+  std::vector<std::shared_ptr<BaseSock>> pass;
+  while (running_.load()) {
+    int tls = tlsTimers_.CheckTimeouts();
+    if (statistics_) {
+      AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
+      OutputStatistics();
+    }
+    int timeout = tls >= 1 && tls <= static_cast<int>(options_.maxWaitMs)
+                      ? tls
+                      : static_cast<int>(options_.maxWaitMs);
+    uint64_t waitStart = cmn::GetPerfCounter();
+    platform::SocketWaitResult woke = selector_->Wait(timeout);
+    if (!running_.load()) break;
+    waitEnd = cmn::GetPerfCounter();
+    if (statistics_) {
+      AddDuration(NetStats::Wait, waitStart, waitEnd);
+      if (logging_)
+        LogAt(3, StringFormat(L"%ls: Wait for socket events: active = %u sockets; just.wait = %llu mcs; prev.proc = %llu mcs",
+                              name_.c_str(), lastActive,
+                              static_cast<unsigned long long>(cmn::PerfTicksToUs(waitEnd - waitStart)),
+                              static_cast<unsigned long long>(cmn::PerfTicksToUs(lastPass))));
+    }
+    if (woke != platform::kWaitTimer) {
+      {
+        NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetAllServicedSockets");
+        pass.clear();
+        for (auto& s : collection_)
+          if (s) pass.push_back(s);
+      }
+      for (auto& s : pass) HandleSocketEvents(s.get());
+      lastActive = static_cast<unsigned>(pass.size());
+      pass.clear();
+      lastPass = cmn::GetPerfCounter() - waitEnd;
+    }
+    if (!running_.load()) break;
+  }
+  ClearAll();
+  LogAt(1, StringFormat(L"NetManager \"%ls\" main thread ended", name_.c_str()));
+}
+
+void NetManager::ClearAll() {
+  LogAt(1, StringFormat(L"NetManager \"%ls\" proceed to stop and cleanup", name_.c_str()));
+  std::vector<std::shared_ptr<BaseSock>> all;
+  {
+    NamedLockGuard lock(collectionMutex_, L"Network::NetManager::ClearAll");
+    for (auto& s : collection_)
+      if (s) {
+        s->SetServiceIndex(-1);
+        all.push_back(std::move(s));
+      }
+    collection_.clear();
+    freeCount_ = 0;
+    lastIndex_ = 0;
+    load_ = 0;
+  }
+  for (auto& s : all) s->Close();
+}
+
+std::shared_ptr<INetManager> CreateNetManager(const wchar_t* name, bool start, unsigned threadCount,
+                                              bool postProcessing) {
+  return std::make_shared<NetManager>(name, start, postProcessing);
+}
+
+}  // namespace Network

@@ -1,0 +1,180 @@
+#include "net/net_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "net/base_sock.h"
+#include "net/udp_sock.h"
+#include "testing/net_test_log.h"
+
+namespace {
+
+using namespace Network;
+using net_testing::Eventually;
+using net_testing::TestLog;
+
+int IndexOf(const std::shared_ptr<IUdpSock>& s) { return s->GetUdpSock()->GetServiceIndex(); }
+
+struct ManagerTest : ::testing::Test {
+  std::shared_ptr<TestLog> log = std::make_shared<TestLog>();
+  int64_t utcSeconds = 1700000000 / 60 * 60;
+  NetManagerOptions Options() {
+    NetManagerOptions o;
+    o.log = log;
+    o.statisticsClock = [this] { return utcSeconds; };
+    return o;
+  }
+};
+
+TEST_F(ManagerTest, CollectionPlacesGrowsAndShrinks) {
+  NetManager m(L"M", false, false, Options());
+  EXPECT_TRUE(log->Contains(L"NetManager \"M\" created; statistic is ON; logging is ON; watcher epoll"));
+  std::vector<std::shared_ptr<IUdpSock>> socks;
+  socks.push_back(m.CreateUdpSock());
+  EXPECT_EQ(IndexOf(socks[0]), 3);
+  EXPECT_EQ(m.GetCollectionSize(), 128u);
+  EXPECT_TRUE(log->Contains(L"Added to socket collection: index = #3; size = 128; free = 127"));
+  socks.push_back(m.CreateUdpSock());
+  EXPECT_EQ(IndexOf(socks[1]), 6);
+  while (socks.size() < 85) socks.push_back(m.CreateUdpSock());
+  EXPECT_EQ(m.GetCollectionSize(), 128u);
+  EXPECT_EQ(m.GetNumSockets(), 85u);
+  EXPECT_EQ(m.GetLoad(), 85u * 1000);
+  socks.push_back(m.CreateUdpSock());  // free count 43: grows first
+  EXPECT_EQ(m.GetCollectionSize(), 256u);
+  EXPECT_TRUE(log->Contains(L"Socket collection expanded: size = 256; free = 171"));
+  EXPECT_TRUE(log->Contains(L"free = 170"));
+
+  // Removing from the top shrinks by trailing empty entries while 44 or more are free.
+  for (auto& s : socks) ASSERT_TRUE(s->Open(UdpSockParams()).IsOk());
+  for (auto& s : socks) s->Close();
+  EXPECT_EQ(m.GetNumSockets(), 0u);
+  EXPECT_EQ(m.GetLoad(), 0u);
+  EXPECT_LE(m.GetCollectionSize(), 256u);
+  EXPECT_TRUE(log->Contains(L"Socket collection shrinked"));
+}
+
+TEST_F(ManagerTest, RefusedAddsAndRemovals) {
+  NetManager m(L"M", false, false, Options());
+  auto a = m.CreateUdpSock();
+  ASSERT_TRUE(a->Open(UdpSockParams()).IsOk());
+  m.AddSocketToService(a->GetUdpSock()->SharedFromThis());
+  EXPECT_TRUE(log->Contains(L"M: Error: Socket "));
+  EXPECT_TRUE(log->Contains(L") alredy added to service as 3"));
+  EXPECT_EQ(m.GetNumSockets(), 1u);
+  m.AddSocketToService(nullptr);
+  EXPECT_TRUE(log->Contains(L"M: Error: Attempt to add <null> socket to service"));
+
+  // A socket of another manager was never added here.
+  NetManager other(L"O", false, false, Options());
+  auto stranger = other.CreateUdpSock();
+  stranger->GetUdpSock()->SetServiceIndex(-1);
+  m.RemoveSocketFromService(stranger->GetUdpSock());
+  EXPECT_TRUE(log->Contains(L"is not under service: indx = 4294967295 (attempt to remove)"));
+  a->Close();
+  EXPECT_EQ(m.GetCollectionSize(), 43u);  // shrinking stops below 44 free entries
+  NetManager fresh(L"F", false, false, Options());
+  log->Clear();
+  fresh.RemoveSocketFromService(stranger->GetUdpSock());  // empty collection: nothing
+  EXPECT_FALSE(log->Contains(L"attempt to remove"));
+  stranger->GetUdpSock()->SetServiceIndex(3);
+}
+
+TEST_F(ManagerTest, StopStartAndClearAll) {
+  NetManager m(L"M", true, false, Options());
+  EXPECT_TRUE(m.IsRunning());
+  EXPECT_TRUE(m.Start());
+  auto s = m.CreateUdpSock();
+  UdpSockParams p;
+  p.RecvAddr = SockAddr(L"127.0.0.1", 0);
+  ASSERT_TRUE(s->Open(p).IsOk());
+  EXPECT_TRUE(m.Stop());
+  EXPECT_FALSE(m.Stop());
+  EXPECT_FALSE(m.IsRunning());
+  EXPECT_FALSE(s->GetUdpSock()->IsOpen());  // closed by the cleanup
+  EXPECT_EQ(m.GetNumSockets(), 0u);
+  EXPECT_TRUE(log->Contains(L"NetManager \"M\" proceed to stop and cleanup"));
+  EXPECT_TRUE(log->Contains(L"NetManager \"M\" main thread ended"));
+  EXPECT_TRUE(m.Start());
+  EXPECT_EQ(m.GetNumSockets(), 0u);
+  // Open after the cleanup puts the socket back into service.
+  ASSERT_TRUE(s->Open(p).IsOk());
+  EXPECT_EQ(m.GetNumSockets(), 1u);
+  s.reset();
+}
+
+TEST_F(ManagerTest, MinuteStatisticsBlock) {
+  NetManager m(L"M", false, false, Options());
+  auto s = m.CreateUdpSock();
+  m.OutputStatistics();  // arms the gate
+  m.AddCounter(NetCounter::TcpSendBytes, 5);
+  m.AddCounter(NetCounter::UdpRecvBytes, 7);
+  m.AddDuration(NetStats::TcpSend, 100, 200);
+  m.OutputStatistics();  // same minute: nothing
+  EXPECT_FALSE(log->Contains(L"STATISTICS:"));
+  utcSeconds += 60;
+  m.OutputStatistics();
+  std::wstring text;
+  for (auto& l : log->Lines())
+    if (l.find(L"STATISTICS:") == 0) text = l;
+  EXPECT_EQ(text.substr(0, text.find(L"\r\n")),
+            L"STATISTICS: M: IoStat: Sockets=1 UdpRecvBytes=7 TcpSendBytes=5");
+  EXPECT_NE(text.find(L"\r\nSTATISTICS: M: TcpSend (mks): steps=1"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"TcpRecv (mks)"), std::wstring::npos);  // no samples
+  log->Clear();
+  utcSeconds += 60;
+  m.OutputStatistics();  // counters were reset
+  ASSERT_EQ(log->Lines().size(), 1u);
+  EXPECT_EQ(log->Lines()[0], L"STATISTICS: M: IoStat: Sockets=1");
+}
+
+TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {
+  for (const wchar_t* stream : {L"NetManager-Stat", L"NetManager-M-Stat"}) {
+    log = std::make_shared<TestLog>();
+    log->SetStreamState(stream, 1);
+    NetManager m(L"M", false, false, Options());
+    EXPECT_FALSE(m.IsStatisticsOn());
+    EXPECT_TRUE(log->Contains(L"statistic is OFF"));
+    m.OutputStatistics();
+    m.AddCounter(NetCounter::TcpSendBytes, 5);
+    utcSeconds += 60;
+    m.OutputStatistics();
+    EXPECT_FALSE(log->Contains(L"STATISTICS:"));
+  }
+  log = std::make_shared<TestLog>(false);
+  log->SetStreamState(L"NetManager-Stat", 2);
+  NetManager m(L"M", false, false, Options());
+  EXPECT_TRUE(m.IsStatisticsOn());
+  EXPECT_FALSE(m.IsLoggingEnabled());
+}
+
+class CountJob : public ICallbackJob {
+ public:
+  CountJob(int kind, std::atomic<int>* runs) : ICallbackJob(kind), runs_(runs) {}
+  void Execute() override { ++*runs_; }
+
+ private:
+  std::atomic<int>* runs_;
+};
+
+TEST_F(ManagerTest, JobRingHolds8192JobsAndRunsThemInOrder) {
+  NetManager m(L"M", false, true, Options());
+  EXPECT_TRUE(m.HasPostProcessing());
+  std::atomic<int> runs{0};
+  std::atomic<int> lateRuns{0};
+  for (int i = 0; i < 8192; ++i) m.PostCallbackJob(std::make_shared<CountJob>(ICallbackJob::kUdpRecv, &runs));
+  // Full: a UDP job is dropped at once, and so is a TCP job while the manager does not run.
+  m.PostCallbackJob(std::make_shared<CountJob>(ICallbackJob::kUdpRecv, &lateRuns));
+  m.PostCallbackJob(std::make_shared<CountJob>(ICallbackJob::kTcpRecv, &lateRuns));
+  m.PostCallbackJob(nullptr);
+  m.Start();
+  EXPECT_TRUE(Eventually([&] { return runs.load() == 8192; }));
+  // A running manager delivers a TCP job once there is room.
+  m.PostCallbackJob(std::make_shared<CountJob>(ICallbackJob::kTcpRecv, &lateRuns));
+  EXPECT_TRUE(Eventually([&] { return lateRuns.load() == 1; }));
+  EXPECT_TRUE(log->WaitFor(L"NetManager \"M\" post processing thread started"));
+  m.Stop();
+  EXPECT_TRUE(log->Contains(L"NetManager \"M\" post processing thread ended"));
+  EXPECT_EQ(lateRuns.load(), 1);
+}
+
+}  // namespace

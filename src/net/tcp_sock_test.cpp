@@ -1,0 +1,288 @@
+#include "net/tcp_sock.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "net/net_manager.h"
+#include "testing/net_test_log.h"
+
+namespace {
+
+using namespace Network;
+using net_testing::Eventually;
+using net_testing::TestLog;
+
+// Records every callback.
+class Owner : public ITcpSockManager {
+ public:
+  void OnConnect(ITcpSock*) override {
+    std::lock_guard lock(mutex);
+    ++connects;
+    connectThread = std::this_thread::get_id();
+  }
+  void OnDataReceived(ITcpSock*, std::shared_ptr<Packet> packet) override {
+    std::lock_guard lock(mutex);
+    data.append(packet->Vector().begin(), packet->Vector().end());
+  }
+  void OnError(ITcpSock*, const ErrInfo& err) override {
+    std::lock_guard lock(mutex);
+    errors.push_back(err.GetText());
+  }
+  void OnClose(ITcpSock*, const ErrInfo& err) override {
+    std::lock_guard lock(mutex);
+    closes.push_back(err.GetText());
+    dataAtClose = data.size();
+  }
+  size_t DataSize() {
+    std::lock_guard lock(mutex);
+    return data.size();
+  }
+  size_t CloseCount() {
+    std::lock_guard lock(mutex);
+    return closes.size();
+  }
+
+  std::mutex mutex;
+  int connects = 0;
+  std::thread::id connectThread;
+  std::string data;
+  size_t dataAtClose = 0;
+  std::vector<std::wstring> errors;
+  std::vector<std::wstring> closes;
+};
+
+// A plain POSIX listener on 127.0.0.1.
+struct Peer {
+  int listener = -1;
+  int conn = -1;
+  explicit Peer(int rcvbuf = 0) {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (rcvbuf) setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 4);
+  }
+  ~Peer() {
+    if (conn >= 0) close(conn);
+    if (listener >= 0) close(listener);
+  }
+  SockAddr Addr() const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    return SockAddr(L"127.0.0.1", ntohs(a.sin_port));
+  }
+  void Accept() { conn = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+  std::string ReadExactly(size_t n) {
+    std::string out;
+    char buf[65536];
+    while (out.size() < n) {
+      ssize_t r = recv(conn, buf, std::min(sizeof buf, n - out.size()), 0);
+      if (r <= 0) break;
+      out.append(buf, static_cast<size_t>(r));
+    }
+    return out;
+  }
+  void Reset() {
+    linger lg{1, 0};
+    setsockopt(conn, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    close(conn);
+    conn = -1;
+  }
+};
+
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+struct TcpTest : ::testing::Test {
+  std::shared_ptr<TestLog> log = std::make_shared<TestLog>(false);
+  std::unique_ptr<NetManager> manager =
+      std::make_unique<NetManager>(L"T", true, false, NetManagerOptions{log});
+  std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+
+  TcpSockParams Params(const SockAddr& remote) {
+    TcpSockParams p;
+    p.RemoteAddr = remote;
+    p.Manager = owner;
+    return p;
+  }
+  // An open, connected socket with the peer's side accepted.
+  std::shared_ptr<ITcpSock> Connected(Peer& peer, TcpSockParams p) {
+    auto s = manager->CreateTcpSock();
+    EXPECT_TRUE(s->Open(p).IsOk());
+    peer.Accept();
+    EXPECT_TRUE(Eventually([&] { return s->GetState() == ITcpSock::Connected; }));
+    return s;
+  }
+  void TearDown() override { manager->Stop(); }
+};
+
+TEST_F(TcpTest, ConnectsOnceOnTheServiceThreadAndDeliversInOrder) {
+  Peer peer;
+  auto s = Connected(peer, Params(peer.Addr()));
+  EXPECT_TRUE(Eventually([&] { return owner->connects == 1; }));
+  EXPECT_NE(owner->connectThread, std::this_thread::get_id());
+  EXPECT_EQ(manager->GetNumSockets(), 1u);
+
+  // 20000 bytes queue as 8192, 8192 and 3616 while the service thread is held off.
+  std::string bytes = Pattern(20000);
+  {
+    std::lock_guard hold(dynamic_cast<TcpSock&>(*s).GetMutex());
+    EXPECT_TRUE(s->Send(bytes.data(), bytes.size()).IsOk());
+    EXPECT_EQ(s->GetPendingOutputCount(), 3u);
+  }
+  EXPECT_EQ(peer.ReadExactly(20000), bytes);
+  EXPECT_TRUE(s->Send(bytes.data(), 0).IsOk());
+
+  ASSERT_EQ(send(peer.conn, "pong", 4, 0), 4);
+  EXPECT_TRUE(Eventually([&] { return owner->DataSize() == 4; }));
+  EXPECT_EQ(owner->data, "pong");
+  EXPECT_EQ(owner->connects, 1);
+  s->Close();
+  EXPECT_EQ(manager->GetNumSockets(), 0u);
+  EXPECT_EQ(owner->CloseCount(), 0u);  // a socket closed by its owner reports nothing
+}
+
+TEST_F(TcpTest, BlockedSendKeepsTheRestAtTheHeadOfTheQueue) {
+  Peer peer(4096);  // small buffers fill fast
+  auto s = Connected(peer, Params(peer.Addr()));
+  const size_t total = 4 * 1024 * 1024;
+  std::string bytes = Pattern(total);
+  ASSERT_TRUE(s->Send(bytes.data(), bytes.size()).IsOk());
+  // The peer does not read: sending stops with data left in the queue.
+  size_t pending = 0;
+  ASSERT_TRUE(Eventually([&] {
+    size_t before = s->GetPendingOutputCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pending = s->GetPendingOutputCount();
+    return pending != 0 && pending == before;
+  }));
+  EXPECT_EQ(peer.ReadExactly(total), bytes);  // nothing lost or reordered
+  EXPECT_TRUE(Eventually([&] { return s->GetPendingOutputCount() == 0; }));
+}
+
+TEST_F(TcpTest, SendTextsBeforeConnectAndAfterClose) {
+  Peer live;
+  auto s = manager->CreateTcpSock();
+  // Hold the socket so the connect cannot complete before the first send.
+  {
+    std::lock_guard hold(dynamic_cast<TcpSock&>(*s).GetMutex());
+    ASSERT_TRUE(s->Open(Params(live.Addr())).IsOk());
+    ErrInfo early = s->Send("x", 1);
+    EXPECT_EQ(early.GetText(), L"TCP send failure : Socket is not connected yet");
+    EXPECT_TRUE(early.IsChecked());
+    EXPECT_EQ(s->GetPendingOutputCount(), 0u);
+  }
+  EXPECT_TRUE(log->Contains(L"send failure; socket is not connected yet"));
+  s->Close();
+  ErrInfo late = s->Send("x", 1);
+  EXPECT_EQ(late.GetText(), L"TCP send failure : Socket is not open");
+  EXPECT_TRUE(late.IsChecked());
+  EXPECT_EQ(s->GetState(), ITcpSock::Disconnected);
+
+  ErrInfo noAddr = s->Open(Params(SockAddr()));
+  EXPECT_EQ(noAddr.GetText(), L"outgoing TCP connection: undefined address");
+  noAddr.SetChecked();
+  EXPECT_FALSE(s->IsOpen());
+}
+
+TEST_F(TcpTest, RefusedConnectClosesWithoutConnect) {
+  SockAddr closedPort;
+  {
+    Peer gone;
+    closedPort = gone.Addr();
+  }
+  auto s = manager->CreateTcpSock();
+  ASSERT_TRUE(s->Open(Params(closedPort)).IsOk());
+  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
+  EXPECT_EQ(owner->connects, 0);
+  EXPECT_FALSE(s->IsOpen());
+  EXPECT_EQ(manager->GetNumSockets(), 0u);
+}
+
+TEST_F(TcpTest, PeerCloseAfterLastMessageDeliversTheMessage) {
+  Peer peer;
+  auto s = Connected(peer, Params(peer.Addr()));
+  ASSERT_EQ(send(peer.conn, "last words", 10, 0), 10);
+  close(peer.conn);
+  peer.conn = -1;
+  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  EXPECT_EQ(owner->data, "last words");
+  EXPECT_EQ(owner->dataAtClose, 10u);
+  // Either the read loop meets the end of the stream or the close event follows the data.
+  EXPECT_TRUE(owner->closes[0] == L"TCP socket disconnected; read shutdown detected" ||
+              owner->closes[0] == L"TCP socket disconnected")
+      << owner->closes[0].c_str();
+}
+
+TEST_F(TcpTest, PeerResetIsAReadErrorAndSendsNeverRaiseSigpipe) {
+  struct sigaction old {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, &old);  // a SIGPIPE would end the test program
+  Peer peer;
+  auto s = Connected(peer, Params(peer.Addr()));
+  peer.Reset();
+  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  EXPECT_EQ(owner->closes[0], L"TCP socket disconnected; read error detected");
+  EXPECT_TRUE(log->Contains(L"receive error : errno == 104"));
+
+  // A send into a broken connection fails quietly instead of raising SIGPIPE.
+  Peer peer2;
+  owner = std::make_shared<Owner>();
+  auto s2 = Connected(peer2, Params(peer2.Addr()));
+  std::string bytes = Pattern(65536);
+  {
+    std::lock_guard hold(dynamic_cast<TcpSock&>(*s2).GetMutex());
+    shutdown(peer2.conn, SHUT_RDWR);
+    peer2.Reset();
+    for (int i = 0; i < 8; ++i) s2->Send(bytes.data(), bytes.size());
+  }
+  EXPECT_TRUE(Eventually([&] { return !s2->IsOpen(); }));
+  sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST_F(TcpTest, OpenOnAnOpenSocketKeepsItsStateAndReopenServicesAgain) {
+  Peer peer;
+  auto s = Connected(peer, Params(peer.Addr()));
+  ASSERT_TRUE(Eventually([&] { return owner->connects == 1; }));
+  auto other = std::make_shared<Owner>();
+  {
+    std::lock_guard hold(dynamic_cast<TcpSock&>(*s).GetMutex());
+    ASSERT_TRUE(s->Send("abc", 3).IsOk());
+    TcpSockParams p;
+    p.RemoteAddr = SockAddr(L"127.0.0.1", 9);
+    p.Manager = other;
+    ErrInfo again = s->Open(p);
+    EXPECT_EQ(again.GetText(), L"outgoing TCP connection: can not open socket");
+    again.SetChecked();
+    EXPECT_TRUE(s->GetParams().RemoteAddr == peer.Addr());
+    EXPECT_EQ(s->GetParams().Manager.lock(), owner);
+    EXPECT_EQ(s->GetPendingOutputCount(), 1u);
+  }
+  EXPECT_EQ(peer.ReadExactly(3), "abc");
+
+  s->Close();
+  EXPECT_EQ(manager->GetNumSockets(), 0u);
+  Peer peer2;
+  ASSERT_TRUE(s->Open(Params(peer2.Addr())).IsOk());
+  EXPECT_EQ(manager->GetNumSockets(), 1u);
+  peer2.Accept();
+  EXPECT_TRUE(Eventually([&] { return owner->connects == 2; }));
+}
+
+}  // namespace

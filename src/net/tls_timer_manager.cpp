@@ -1,0 +1,90 @@
+#include "net/tls_timer_manager.h"
+
+#include <vector>
+
+#include "net/base_sock.h"
+#include "base/time_utils.h"
+
+namespace Network {
+
+namespace {
+void CallTimeout(BaseSock* socket) { socket->OnTlsTimeout(); }
+}  // namespace
+
+TlsTimerManagerImpl::TlsTimerManagerImpl(Clock clock) : clock_(std::move(clock)) {}
+
+int64_t TlsTimerManagerImpl::Now() const {
+  return clock_ ? clock_() : static_cast<int64_t>(cmn::GetPerfCounter());
+}
+
+bool TlsTimerManagerImpl::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
+  if (socket == nullptr || !socket->IsOpen()) return false;
+  std::lock_guard lock(mutex_);
+  int64_t handle = socket->GetSocket();
+  auto it = deadlines_.find(handle);
+  if (it == deadlines_.end()) {
+    Entry e;
+    e.socket = socket->SharedFromThis();
+    if (e.socket->IsOpen()) {
+      e.start = Now();
+      e.timeout = milliseconds;
+      e.action = CallTimeout;
+      e.active = true;
+    }
+    deadlines_.emplace(handle, std::move(e));
+  } else if (it->second.socket && it->second.socket->IsOpen()) {
+    it->second.action = CallTimeout;
+    it->second.start = Now();
+    it->second.timeout = milliseconds;
+    it->second.active = true;
+  } else {
+    it->second.active = false;
+    it->second.action = nullptr;
+  }
+  return true;
+}
+
+bool TlsTimerManagerImpl::ClearTlsTimeout(BaseSock* socket) {
+  if (socket == nullptr || !socket->IsOpen()) return false;
+  std::lock_guard lock(mutex_);
+  auto it = deadlines_.find(socket->GetSocket());
+  if (it == deadlines_.end()) return false;
+  it->second.active = false;
+  it->second.action = nullptr;
+  return true;
+}
+
+int TlsTimerManagerImpl::CheckTimeouts() {
+  std::vector<Entry> expired;
+  int result = -1;
+  {
+    std::lock_guard lock(mutex_);
+    int64_t now = Now();
+    for (auto it = deadlines_.begin(); it != deadlines_.end();) {
+      Entry& e = it->second;
+      if (!e.active) {
+        it = deadlines_.erase(it);
+        continue;
+      }
+      int64_t elapsed = now - e.start;
+      if (elapsed < static_cast<int64_t>(e.timeout) * 10000) {
+        int left = static_cast<int>(e.timeout - elapsed / 10000);
+        result = result == -1 ? left : std::min(result, left);
+        ++it;
+      } else {
+        expired.push_back(std::move(e));
+        it = deadlines_.erase(it);
+      }
+    }
+  }
+  for (Entry& e : expired)
+    if (e.socket && e.action && e.socket->IsOpen()) e.action(e.socket.get());
+  return result;
+}
+
+size_t TlsTimerManagerImpl::GetEntryCount() const {
+  std::lock_guard lock(mutex_);
+  return deadlines_.size();
+}
+
+}  // namespace Network

@@ -1,0 +1,82 @@
+#include "net/tls_timer_manager.h"
+
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include "net/base_sock.h"
+#include "net/net_manager.h"
+#include "testing/net_test_log.h"
+
+namespace {
+
+using namespace Network;
+
+// A socket with a real handle that counts its time-outs.
+class TimedSock : public BaseSock, public std::enable_shared_from_this<TimedSock> {
+ public:
+  explicit TimedSock(INetManagerImpl& m) : BaseSock(m, L"TimedSock") {
+    handle_.store(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  }
+  ~TimedSock() override { Close(); }
+  std::shared_ptr<BaseSock> SharedFromThis() override { return shared_from_this(); }
+  void Close() override { CloseSocket(); }
+  bool HandleSocketEvents(uint32_t) override { return false; }
+  uint32_t GetLoadWeight() const override { return 1; }
+  void OnTlsTimeout() override { ++timeouts; }
+  int timeouts = 0;
+};
+
+struct TlsTimerTest : ::testing::Test {
+  int64_t now = 1000000000;  // 100-ns units
+  void Advance(int ms) { now += int64_t{ms} * 10000; }
+  NetManager manager{L"T", false, false,
+                     NetManagerOptions{std::make_shared<net_testing::TestLog>(false)}};
+  TlsTimerManagerImpl timers{[this] { return now; }};
+};
+
+TEST_F(TlsTimerTest, DeadlinesExpireOnceAndBoundTheWait) {
+  EXPECT_EQ(timers.CheckTimeouts(), -1);
+  auto a = std::make_shared<TimedSock>(manager);
+  auto b = std::make_shared<TimedSock>(manager);
+  EXPECT_TRUE(timers.SetTlsTimeout(a.get(), 3000));
+  Advance(1200);
+  EXPECT_TRUE(timers.SetTlsTimeout(b.get(), 800));
+  EXPECT_EQ(timers.CheckTimeouts(), 800);
+  Advance(1300);
+  EXPECT_EQ(timers.CheckTimeouts(), 500);  // b expired, a armed 2500 ms ago
+  EXPECT_EQ(b->timeouts, 1);
+  Advance(500);
+  EXPECT_EQ(timers.CheckTimeouts(), -1);
+  EXPECT_EQ(a->timeouts, 1);
+  Advance(5000);
+  EXPECT_EQ(timers.CheckTimeouts(), -1);
+  EXPECT_EQ(a->timeouts + b->timeouts, 2);
+  EXPECT_EQ(timers.GetEntryCount(), 0u);
+}
+
+TEST_F(TlsTimerTest, ClearAndRearm) {
+  auto a = std::make_shared<TimedSock>(manager);
+  EXPECT_FALSE(timers.ClearTlsTimeout(a.get()));
+  timers.SetTlsTimeout(a.get(), 3000);
+  EXPECT_TRUE(timers.ClearTlsTimeout(a.get()));
+  EXPECT_EQ(a.use_count(), 2);  // the entry stays until the next check
+  Advance(4000);
+  EXPECT_EQ(timers.CheckTimeouts(), -1);
+  EXPECT_EQ(a->timeouts, 0);
+  EXPECT_EQ(a.use_count(), 1);
+
+  timers.SetTlsTimeout(a.get(), 3000);
+  Advance(2000);
+  timers.SetTlsTimeout(a.get(), 1000);  // restarts from now with the new length
+  EXPECT_EQ(timers.CheckTimeouts(), 1000);
+
+  a->Close();
+  EXPECT_FALSE(timers.SetTlsTimeout(a.get(), 3000));
+  EXPECT_FALSE(timers.ClearTlsTimeout(a.get()));
+  Advance(2000);
+  EXPECT_EQ(timers.CheckTimeouts(), -1);  // closed handle: no action
+  EXPECT_EQ(a->timeouts, 0);
+}
+
+}  // namespace

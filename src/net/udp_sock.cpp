@@ -1,0 +1,405 @@
+#include "net/udp_sock.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "base/process_log.h"
+#include "base/statistics.h"
+#include "base/string_format.h"
+#include "base/system_utils.h"
+#include "base/thread.h"
+#include "base/time_utils.h"
+
+namespace Network {
+
+namespace {
+std::wstring AddrText(const SockAddr& addr) {
+  return addr.IsAddrSet() ? addr.ToString() : std::wstring(L"empty");
+}
+}  // namespace
+
+// Carries one datagram to the post-processing thread.
+class UdpSock::CallbackJob : public ICallbackJob {
+ public:
+  CallbackJob(std::weak_ptr<IUdpReceiver> receiver, std::weak_ptr<UdpSock> socket,
+              std::unique_ptr<Packet> packet, const SockAddr& sender)
+      : ICallbackJob(kUdpRecv), receiver_(std::move(receiver)), socket_(std::move(socket)),
+        packet_(std::move(packet)), sender_(sender) {}
+
+  void Execute() override {
+    auto receiver = receiver_.lock();
+    auto socket = socket_.lock();
+    if (!receiver || !socket) return;
+    NamedLockGuard lock(socket->GetMutex(), L"");
+    if (socket->IsOpen()) receiver->OnDataReceived(socket.get(), std::move(packet_), sender_);
+  }
+
+ private:
+  std::weak_ptr<IUdpReceiver> receiver_;
+  std::weak_ptr<UdpSock> socket_;
+  std::unique_ptr<Packet> packet_;
+  SockAddr sender_;
+};
+
+UdpSock::UdpSock(INetManagerImpl& manager)
+    : BaseSock(manager, L"UdpSock"), sendErrors_(std::make_unique<ErrorState>(L"UdpSock::Send")) {
+  LogAt(0, StringFormat(L"%ls: UDP socket created (%08X)", name_.c_str(), GetIdentity()));
+}
+
+UdpSock::~UdpSock() {
+  Close();
+  LogAt(0, StringFormat(L"%ls: UDP socket destroyed (%08X)", name_.c_str(), GetIdentity()));
+}
+
+std::shared_ptr<IUdpSock> CreateUdpSockOn(INetManager& manager) { return manager.CreateUdpSock(); }
+
+uint32_t UdpSock::GetEventMask() const {
+  return params_.SyncSend ? SOCK_EV_READ : (SOCK_EV_READ | SOCK_EV_WRITE);
+}
+
+bool UdpSock::HasPendingOutput() const {
+  if (params_.SyncSend) return false;
+  return !current_.Empty() || head_.load() != tail_.load();
+}
+
+void UdpSock::OnError(const ErrInfo& err) {
+  if (auto receiver = params_.Receiver.lock()) receiver->OnError(this, err);
+}
+
+void UdpSock::OnClose(const ErrInfo& err) {
+  if (auto receiver = params_.Receiver.lock()) receiver->OnClose(this, err);
+}
+
+ErrInfo UdpSock::Open(const UdpSockParams& params) {
+  ErrInfo result = ERR_INFO_HERE("Network::UdpSock::Open");
+  NamedLockGuard lock(GetMutex(), L"Open");
+  // An open socket keeps its parameters and its queue.
+  if (IsOpen()) return result.SetErrorText(L"UDP socket: can not open socket");
+  params_ = params;
+  current_.Reset();
+  ring_.clear();
+  ring_.resize(params_.SyncSend ? 1 : static_cast<size_t>(params_.SendQueueSize) + 1);
+  tail_.store(0);
+  head_.store(0);
+  writable_ = true;
+
+  // A socket closed before is no longer serviced; put it back or its events go unhandled.
+  if (GetServiceIndex() < 0) {
+    manager_.AddSocketToService(shared_from_this());
+    if (GetServiceIndex() < 0)
+      return result.SetErrorText(L"UDP socket: post-open in netmanager failed");
+  }
+
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (fd < 0) return result.SetError(errno, L"UDP socket: create failed");
+  handle_.store(fd);
+  auto fail = [&](const std::wstring& text) -> ErrInfo {
+    int e = errno;
+    Close();
+    return result.SetError(e, text);
+  };
+  int one = 1;
+  if (params_.Broadcast && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0)
+    return fail(L"UDP socket: setsockopt SO_BROADCAST failed");
+  if (params_.Multicast && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+    return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
+  in_addr mcastIf{};
+  mcastIf.s_addr = params_.MulticastIf.IsAddrSet() ? params_.MulticastIf.In().sin_addr.s_addr
+                                                   : htonl(INADDR_LOOPBACK);
+  if (params_.RecvAddr.IsAddrSet()) {
+    SockAddr local = params_.RecvAddr;
+    if (params_.Multicast) local.In().sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(fd, local.Get(), SockAddr::Length()) != 0) {
+      int e = errno;
+      std::wstring text = StringFormat(L"%ls: UDP socket %d (%08X) bind() has failed to \"%ls\"; Error: %ls",
+                                       name_.c_str(), fd, GetIdentity(),
+                                       params_.RecvAddr.ToString().c_str(),
+                                       cmn::GetSystemErrorText(e).c_str());
+      errno = e;
+      return fail(text);
+    }
+    if (params_.Multicast) {
+      ip_mreq mreq{};
+      mreq.imr_multiaddr = params_.RecvAddr.In().sin_addr;
+      mreq.imr_interface = mcastIf;
+      if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0)
+        return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
+    }
+    LogAt(0, StringFormat(L"%ls: UDP socket %d (%08X) has been opened and bound to \"%ls\"",
+                          name_.c_str(), fd, GetIdentity(), params_.RecvAddr.ToString().c_str()));
+  } else {
+    if (params_.Multicast &&
+        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &mcastIf, sizeof mcastIf) != 0)
+      return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
+    LogAt(0, StringFormat(L"%ls: UDP socket %d (%08X) has been opened (unbound)", name_.c_str(), fd,
+                          GetIdentity()));
+  }
+  if (!manager_.InstallSocketEventHandling(this))
+    return fail(L"UDP socket: post-open in netmanager failed");
+  return result;
+}
+
+void UdpSock::Close() {
+  LogAt(0, StringFormat(L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(),
+                        GetIdentity()));
+  NamedLockGuard lock(GetMutex(), L"CloseUDP");
+  params_.Receiver.reset();
+  CloseSocket();
+}
+
+ErrInfo UdpSock::SetSendAddr(const SockAddr& addr) {
+  ErrInfo result = ERR_INFO_HERE("Network::UdpSock::SetSendAddr");
+  NamedLockGuard lock(GetMutex(), L"UDP socket: SetSendAddr");
+  if (!IsOpen()) return result.SetErrorText(L"UDP socket: Invalid socket");
+  params_.SendAddr = addr;
+  return result;
+}
+
+const SockAddr& UdpSock::PickDest(const SockAddr& dest) const {
+  return dest.IsAddrSet() ? dest : params_.SendAddr;
+}
+
+ErrInfo UdpSock::Send(std::unique_ptr<Packet>&& packet, const SockAddr& dest) {
+  const SockAddr& to = PickDest(dest);
+  if (params_.SyncSend) {
+    std::unique_ptr<Packet> held = std::move(packet);
+    return held ? SendSync(held->Data(), held->Size(), to) : SendSync(nullptr, 0, to);
+  }
+  SendItem item;
+  item.owned = std::move(packet);
+  item.dest = to;
+  return SendAsync(std::move(item));
+}
+
+ErrInfo UdpSock::Send(std::shared_ptr<Packet> packet, const SockAddr& dest) {
+  const SockAddr& to = PickDest(dest);
+  if (params_.SyncSend)
+    return packet ? SendSync(packet->Data(), packet->Size(), to) : SendSync(nullptr, 0, to);
+  SendItem item;
+  item.shared = std::move(packet);
+  item.dest = to;
+  return SendAsync(std::move(item));
+}
+
+ErrInfo UdpSock::Send(const void* data, size_t length, const SockAddr& dest) {
+  const SockAddr& to = PickDest(dest);
+  if (params_.SyncSend) return SendSync(data, length, to);
+  SendItem item;
+  item.owned = std::make_unique<Packet>(length);
+  item.owned->Append(data, length);
+  item.dest = to;
+  return SendAsync(std::move(item));
+}
+
+ErrInfo& UdpSock::AddSendContext(ErrInfo& result, const SockAddr& dest) {
+  sendErrors_->SetState(result);
+  if (!result.IsOk() && !result.IsChecked()) {
+    result.AddErrorText(StringFormat(L"%ls: UDP socket %d (%08X); self = '%ls', dest = '%ls'",
+                                     name_.c_str(), GetSocket(), GetIdentity(),
+                                     AddrText(params_.RecvAddr).c_str(), AddrText(dest).c_str()));
+  }
+  return result;
+}
+
+ErrInfo UdpSock::SendSync(const void* data, size_t length, const SockAddr& dest) {
+  ErrInfo result = ERR_INFO_HERE("Network::UdpSock::SendSync");
+  uint64_t start = cmn::GetPerfCounter();
+  NamedLockGuard lock(GetMutex(), L"UDP socket: SendDirect");
+  if (!IsOpen()) {
+    result.SetErrorText(L"Invalid socket");
+    return AddSendContext(result, dest);
+  }
+  if (!dest.IsAddrSet()) {
+    result.SetErrorText(L"UDP socket: send address undefined");
+    return AddSendContext(result, dest);
+  }
+  for (;;) {
+    ssize_t n = sendto(GetSocket(), data, length, MSG_NOSIGNAL, dest.Get(), SockAddr::Length());
+    if (n >= 0) {
+      manager_.AddCounter(NetCounter::UdpSentSyncBytes, length);
+      break;
+    }
+    int e = errno;
+    if (e == EINTR) continue;
+    if (e == EAGAIN || e == EWOULDBLOCK) {
+      manager_.AddCounter(NetCounter::UdpSendSyncBlocks, 1);
+      if (!params_.WaitOnBlock) {
+        manager_.AddCounter(NetCounter::UdpSendSyncDrops, 1);
+        manager_.AddDuration(NetStats::UdpSendSync, start, cmn::GetPerfCounter());
+        return result;  // dropped on purpose
+      }
+      uint64_t sleepStart = cmn::GetPerfCounter();
+      cmn::SleepMicroseconds(10);
+      manager_.AddDuration(NetStats::UdpSendSleep, sleepStart, cmn::GetPerfCounter());
+      continue;
+    }
+    manager_.AddCounter(NetCounter::UdpSendSyncDrops, 1);
+    result.SetError(e, L"UDP socket: sendto() failed");
+    break;
+  }
+  manager_.AddDuration(NetStats::UdpSendSync, start, cmn::GetPerfCounter());
+  return AddSendContext(result, dest);
+}
+
+ErrInfo UdpSock::SendAsync(SendItem&& item) {
+  ErrInfo result = ERR_INFO_HERE("Network::UdpSock::SendAsync");
+  if (!IsOpen()) {
+    result.SetErrorText(L"Invalid socket");
+    return AddSendContext(result, item.dest);
+  }
+  if (!item.dest.IsAddrSet()) {
+    result.SetErrorText(L"UDP socket: send address undefined");
+    return AddSendContext(result, item.dest);
+  }
+  uint64_t size = ring_.size();
+  uint64_t tail = tail_.load(std::memory_order_relaxed);
+  uint64_t next = tail + 1 == size ? 0 : tail + 1;
+  if (next == head_.load(std::memory_order_acquire)) {
+    manager_.AddCounter(NetCounter::UdpSendAsyncDrops, 1);
+    result.SetErrorText(L"UDP socket: Send buffer overflow");
+    return AddSendContext(result, item.dest);
+  }
+  ring_[tail] = std::move(item);
+  tail_.store(next, std::memory_order_release);
+  manager_.Wake();
+  return AddSendContext(result, ring_[tail].dest);
+}
+
+bool UdpSock::OnWriteEvent() {
+  int fd = GetSocket();
+  uint64_t size = ring_.size();
+  for (;;) {
+    if (current_.Empty()) {
+      uint64_t head = head_.load(std::memory_order_relaxed);
+      if (head != tail_.load(std::memory_order_acquire)) {
+        current_ = std::move(ring_[head]);
+        head_.store(head + 1 == size ? 0 : head + 1, std::memory_order_release);
+      }
+    }
+    if (current_.Empty()) return false;
+    const Packet* packet = current_.Get();
+    if (packet == nullptr || packet->Size() == 0 || !current_.dest.IsAddrSet()) {
+      current_.Reset();
+      continue;
+    }
+    uint64_t start = cmn::GetPerfCounter();
+    ssize_t n = sendto(fd, packet->Data(), packet->Size(), MSG_NOSIGNAL, current_.dest.Get(),
+                       SockAddr::Length());
+    int e = errno;
+    manager_.AddDuration(NetStats::UdpSendAsync, start, cmn::GetPerfCounter());
+    if (n >= 0) {
+      size_t length = packet->Size();
+      current_.Reset();
+      manager_.AddCounter(NetCounter::UdpSentAsyncBytes, length);
+      LogAt(4, StringFormat(L"%ls: UDP socket %d (%08X): send %d bytes", name_.c_str(), fd,
+                            GetIdentity(), static_cast<int>(length)));
+      continue;
+    }
+    if (e == EINTR) continue;
+    if ((e == EAGAIN || e == EWOULDBLOCK) && params_.WaitOnBlock) {
+      writable_ = false;
+      manager_.AddCounter(NetCounter::UdpSendAsyncBlocks, 1);
+      manager_.NotifySendBlocked(this);
+      return true;
+    }
+    if (e == EAGAIN || e == EWOULDBLOCK) manager_.AddCounter(NetCounter::UdpSendAsyncDrops, 1);
+    current_.Reset();
+    ErrInfo err = ERR_INFO_HERE("Network::UdpSock::OnWriteEvent");
+    err.SetError(e, L"Can't send UDP data");
+    ReportError(err);
+    Close();
+    return false;
+  }
+}
+
+bool UdpSock::HandleSocketEvents(uint32_t events) {
+  LogEvents(L"UDP", events);
+  if (events == 0) return false;
+  if (events & SOCK_EV_CLOSE) {
+    LogAt(0, StringFormat(L"%ls: UDP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
+                          GetIdentity()));
+    ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
+    err.SetErrorText(L"UDP socket closed").SetChecked();
+    ReportClose(err);
+    Close();
+    return true;
+  }
+  bool result = false;
+  if (params_.SyncSend) {
+    if (!(events & SOCK_EV_READ)) {
+      LogAt(5, StringFormat(L"%ls: UDP socket %d (%08X): event = %08X", name_.c_str(), GetSocket(),
+                            GetIdentity(), events));
+      return false;
+    }
+  } else {
+    NamedLockGuard lock(GetMutex(), L"UDP socket: HandleSocketEvents(write)");
+    if (!IsOpen()) return false;
+    if (events & SOCK_EV_WRITE) {
+      writable_ = true;
+      LogAt(4, StringFormat(L"%ls: UDP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
+                            GetIdentity()));
+    }
+    if (writable_) result = OnWriteEvent();
+  }
+  if (!(events & SOCK_EV_READ)) return result;
+  return ReadDatagrams() || result;
+}
+
+bool UdpSock::ReadDatagrams() {
+  NamedLockGuard lock(GetMutex(), L"UDP socket: HandleSocketEvents(read)");
+  if (!IsOpen()) return false;
+  // An unbound socket, or one bound to port 0, never reads; its READ stays unarmed.
+  if (!params_.RecvAddr.IsValid()) return false;
+  int fd = GetSocket();
+  bool any = false;
+  while (IsOpen()) {
+    auto packet = Packet::Create(params_.RecvPacketSize);
+    packet->Resize(packet->Capacity());
+    SockAddr sender;
+    socklen_t len = SockAddr::Length();
+    uint64_t start = cmn::GetPerfCounter();
+    // MSG_TRUNC returns the real length, so an oversize datagram is seen as such.
+    ssize_t n = recvfrom(fd, packet->Data(), packet->Size(), MSG_TRUNC, sender.Get(), &len);
+    int e = errno;
+    manager_.AddDuration(NetStats::UdpRecv, start, cmn::GetPerfCounter());
+    if (n >= 0 && static_cast<size_t>(n) > packet->Size()) {
+      n = -1;
+      e = EMSGSIZE;
+    }
+    if (n < 0) {
+      if (e == EINTR) continue;
+      if (e != EAGAIN && e != EWOULDBLOCK) {
+        ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
+        err.SetError(e, L"UDP socket: recv failed");
+        ReportError(err);
+      }
+      break;
+    }
+    manager_.AddCounter(NetCounter::UdpRecvBytes, static_cast<uint64_t>(n));
+    if (logging_) {
+      LogAt(5, StringFormat(L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls",
+                            name_.c_str(), fd, GetIdentity(), static_cast<int>(n),
+                            sender.ToString().c_str()));
+    }
+    packet->Resize(static_cast<size_t>(n));
+    auto receiver = params_.Receiver.lock();
+    if (n > 0 && receiver) {
+      if (manager_.HasPostProcessing()) {
+        manager_.PostCallbackJob(std::make_shared<CallbackJob>(
+            params_.Receiver, weak_from_this(), std::move(packet), sender));
+      } else {
+        uint64_t cb = cmn::GetPerfCounter();
+        receiver->OnDataReceived(this, std::move(packet), sender);
+        manager_.AddDuration(NetStats::UdpRecvCallback, cb, cmn::GetPerfCounter());
+      }
+    }
+    any = true;
+  }
+  // Re-arms READ: whatever is still queued (say behind an oversize datagram) is reported again.
+  if (IsOpen()) manager_.ReenableSocketEvents(this, SOCK_EV_READ);
+  return any;
+}
+
+}  // namespace Network

@@ -1,0 +1,183 @@
+#include "net/udp_sock.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "net/net_manager.h"
+#include "testing/net_test_log.h"
+
+namespace {
+
+using namespace Network;
+using net_testing::Eventually;
+using net_testing::TestLog;
+
+class Receiver : public IUdpReceiver {
+ public:
+  void OnDataReceived(IUdpSock*, std::unique_ptr<Packet>&& packet, const SockAddr& sender) override {
+    std::lock_guard lock(mutex);
+    datagrams.emplace_back(std::string(packet->Vector().begin(), packet->Vector().end()), sender);
+  }
+  void OnError(IUdpSock*, ErrInfo err) override {
+    std::lock_guard lock(mutex);
+    errors.push_back(err.GetText());
+    err.SetChecked();
+  }
+  size_t Count() {
+    std::lock_guard lock(mutex);
+    return datagrams.size();
+  }
+  std::mutex mutex;
+  std::vector<std::pair<std::string, SockAddr>> datagrams;
+  std::vector<std::wstring> errors;
+};
+
+// A plain POSIX datagram socket on 127.0.0.1.
+struct Peer {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  Peer() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~Peer() { close(fd); }
+  SockAddr Addr() const {
+    SockAddr a;
+    socklen_t len = SockAddr::Length();
+    getsockname(fd, a.Get(), &len);
+    return a;
+  }
+  void SendTo(const SockAddr& to, const std::string& bytes) {
+    sendto(fd, bytes.data(), bytes.size(), 0, to.Get(), SockAddr::Length());
+  }
+};
+
+// The port a fresh socket of the system gets for `addr` (bound and closed again).
+SockAddr FreePort() {
+  Peer p;
+  return p.Addr();
+}
+
+struct UdpTest : ::testing::Test {
+  std::shared_ptr<TestLog> log = std::make_shared<TestLog>(false);
+  std::unique_ptr<NetManager> manager =
+      std::make_unique<NetManager>(L"U", true, false, NetManagerOptions{log});
+  std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
+  void TearDown() override { manager->Stop(); }
+  std::shared_ptr<IUdpSock> OpenBound(UdpSockParams p = {}) {
+    auto s = manager->CreateUdpSock();
+    p.RecvAddr = FreePort();
+    p.Receiver = receiver;
+    ErrInfo err = s->Open(p);
+    EXPECT_TRUE(err.IsOk()) << err.ToString().c_str();
+    return s;
+  }
+};
+
+TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
+  auto s = OpenBound();
+  Peer peer;
+  peer.SendTo(s->GetRecvAddr(), "one");
+  peer.SendTo(s->GetRecvAddr(), "");                  // dropped
+  peer.SendTo(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: recv failed
+  peer.SendTo(s->GetRecvAddr(), "two");
+  ASSERT_TRUE(Eventually([&] { return receiver->Count() == 2; }));
+  std::lock_guard lock(receiver->mutex);
+  EXPECT_EQ(receiver->datagrams[0].first, "one");
+  EXPECT_TRUE(receiver->datagrams[0].second == peer.Addr());
+  EXPECT_EQ(receiver->datagrams[1].first, "two");
+  ASSERT_EQ(receiver->errors.size(), 1u);
+  EXPECT_EQ(receiver->errors[0], L"UDP socket: recv failed");
+  EXPECT_TRUE(s->GetUdpSock()->IsOpen());
+}
+
+TEST_F(UdpTest, QueuedSendOverflowsAtTheQueueSize) {
+  UdpSockParams p;
+  p.SyncSend = false;
+  p.SendQueueSize = 100;
+  Peer peer;
+  p.SendAddr = peer.Addr();
+  auto s = OpenBound(p);
+  {
+    // The service thread cannot drain while the socket is held.
+    std::lock_guard hold(s->GetUdpSock()->GetMutex());
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(s->Send("d", 1, SockAddr()).IsOk()) << i;
+    ErrInfo err = s->Send("d", 1, SockAddr());
+    EXPECT_EQ(err.GetText().substr(0, 32), L"UDP socket: Send buffer overflow");
+    EXPECT_NE(err.GetText().find(L"dest = '" + peer.Addr().ToString() + L"'"), std::wstring::npos);
+    err.SetChecked();
+  }
+  char buf[8];
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(recv(peer.fd, buf, sizeof buf, 0), 1) << i;
+}
+
+TEST_F(UdpTest, SendWithoutAnyAddressFails) {
+  for (bool sync : {true, false}) {
+    UdpSockParams p;
+    p.SyncSend = sync;
+    auto s = manager->CreateUdpSock();
+    ASSERT_TRUE(s->Open(p).IsOk());
+    ErrInfo err = s->Send("d", 1, SockAddr());
+    EXPECT_EQ(err.GetText().substr(0, 34), L"UDP socket: send address undefined");
+    EXPECT_NE(err.GetText().find(L"self = 'empty', dest = 'empty'"), std::wstring::npos);
+    err.SetChecked();
+    s->Close();
+    ErrInfo closed = s->Send("d", 1, SockAddr(L"127.0.0.1", 9));
+    EXPECT_EQ(closed.GetText().substr(0, 14), L"Invalid socket");
+    closed.SetChecked();
+    ErrInfo addr = s->SetSendAddr(SockAddr(L"127.0.0.1", 9));
+    EXPECT_EQ(addr.GetText(), L"UDP socket: Invalid socket");
+    addr.SetChecked();
+  }
+}
+
+TEST_F(UdpTest, OpenOnAnOpenSocketFailsAndKeepsItsParameters) {
+  auto s = OpenBound();
+  SockAddr bound = s->GetRecvAddr();
+  UdpSockParams p;
+  p.RecvAddr = FreePort();
+  ErrInfo err = s->Open(p);
+  EXPECT_FALSE(err.IsOk());
+  err.SetChecked();
+  EXPECT_TRUE(s->GetRecvAddr() == bound);
+  Peer peer;
+  peer.SendTo(bound, "still here");
+  EXPECT_TRUE(Eventually([&] { return receiver->Count() == 1; }));
+}
+
+double ProcessCpuSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+TEST_F(UdpTest, UnboundSocketThatNeverReadsStaysIdle) {
+  Peer peer;
+  UdpSockParams p;
+  p.SendAddr = peer.Addr();
+  p.Receiver = receiver;
+  auto s = manager->CreateUdpSock();
+  ASSERT_TRUE(s->Open(p).IsOk());
+  ASSERT_TRUE(s->Send("hello", 5, SockAddr()).IsOk());  // gives it a port
+  SockAddr from;
+  socklen_t len = SockAddr::Length();
+  char buf[16];
+  ASSERT_EQ(recvfrom(peer.fd, buf, sizeof buf, 0, from.Get(), &len), 5);
+  peer.SendTo(from, "unread");  // readable from now on, but the socket never reads
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double before = ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  double used = ProcessCpuSeconds() - before;
+  EXPECT_LT(used, 0.5) << "the service thread spins";
+  EXPECT_EQ(receiver->Count(), 0u);
+}
+
+}  // namespace
