@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 namespace Sync {
 
@@ -38,7 +39,12 @@ ErrInfo EventQueue::Start()
         res.SetErrorText(L"EventQueue already started");
         return res;
     }
-    _thread = std::thread([this] { ThreadMain(); });
+    // Callers may test GetThreadId right after Start (synchronous calls pick inline or queued by
+    // it), so Start returns once the thread has published its id and run its start callback.
+    std::promise<void> ready;
+    std::future<void> published = ready.get_future();
+    _thread = std::thread([this, &ready] { ThreadMain(&ready); });
+    published.wait();
     return res;
 }
 
@@ -109,11 +115,12 @@ void EventQueue::Deliver(const EventPtr& event)
         listener->OnEvent(event);
 }
 
-void EventQueue::ThreadMain()
+void EventQueue::ThreadMain(std::promise<void>* ready)
 {
     _threadId = os::GetThreadId();
     if (_threadStartCallback)
         _threadStartCallback();
+    ready->set_value();
 
     for (;;) {
         EventPtr idle;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,7 +48,7 @@ public:
     void SetThreadStartCallback(std::function<void()> callback) override;
 
 private:
-    void ThreadMain();
+    void ThreadMain(std::promise<void>* ready);
     void Deliver(const EventPtr& event);
 
     std::atomic<bool> _started{false};
