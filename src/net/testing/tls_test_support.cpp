@@ -10,6 +10,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <sys/socket.h>
+
+#include <thread>
+
 #include "base/string_utils.h"
 
 namespace Network::tls_testing {
@@ -138,6 +142,99 @@ void InstallCerts(const std::string& programFolder, const std::string& certPem, 
                                                           std::filesystem::perms::owner_write);
   }
   if (!caPem.empty()) WriteTextFile(dir + "/ca.pem", caPem);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void RecordingOwner::OnConnect(ITcpSock* socket) {
+  {
+    std::lock_guard lock(mutex_);
+    ++connects_;
+  }
+  if (onConnect) onConnect(socket);
+}
+
+void RecordingOwner::OnDataReceived(ITcpSock*, std::shared_ptr<Packet> packet) {
+  std::lock_guard lock(mutex_);
+  data_.append(packet->Vector().begin(), packet->Vector().end());
+}
+
+void RecordingOwner::OnError(ITcpSock*, const ErrInfo& err) {
+  std::lock_guard lock(mutex_);
+  errors_.push_back(err.GetText());
+}
+
+void RecordingOwner::OnClose(ITcpSock*, const ErrInfo& err) {
+  std::lock_guard lock(mutex_);
+  closes_.push_back(err.GetText());
+}
+
+int RecordingOwner::Connects() const {
+  std::lock_guard lock(mutex_);
+  return connects_;
+}
+
+std::string RecordingOwner::Data() const {
+  std::lock_guard lock(mutex_);
+  return data_;
+}
+
+size_t RecordingOwner::DataSize() const {
+  std::lock_guard lock(mutex_);
+  return data_.size();
+}
+
+std::vector<std::wstring> RecordingOwner::Errors() const {
+  std::lock_guard lock(mutex_);
+  return errors_;
+}
+
+std::vector<std::wstring> RecordingOwner::Closes() const {
+  std::lock_guard lock(mutex_);
+  return closes_;
+}
+
+std::shared_ptr<ITcpSockManager> AcceptingOwner::OnAccept(ITcpListenSock*, std::shared_ptr<ITcpSock> socket) {
+  if (onAccept) onAccept(socket.get());
+  std::lock_guard lock(mutex_);
+  sockets_.push_back(socket);
+  owners_.push_back(std::make_shared<RecordingOwner>());
+  if (refuse) return nullptr;
+  return owners_.back();
+}
+
+void AcceptingOwner::OnError(ITcpListenSock*, const ErrInfo&) {}
+
+size_t AcceptingOwner::AcceptCount() const {
+  std::lock_guard lock(mutex_);
+  return sockets_.size();
+}
+
+std::shared_ptr<ITcpSock> AcceptingOwner::Socket(size_t i) const {
+  std::lock_guard lock(mutex_);
+  return i < sockets_.size() ? sockets_[i] : nullptr;
+}
+
+std::shared_ptr<RecordingOwner> AcceptingOwner::Owner(size_t i) const {
+  std::lock_guard lock(mutex_);
+  return i < owners_.size() ? owners_[i] : nullptr;
+}
+
+SockAddr Loopback(int port) { return SockAddr(L"127.0.0.1", port); }
+
+int BoundPort(const std::shared_ptr<ITcpListenSock>& listener) {
+  auto* base = dynamic_cast<BaseSock*>(listener.get());
+  sockaddr_in a{};
+  socklen_t len = sizeof(a);
+  if (!base || ::getsockname(base->GetSocket(), reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
+  return ntohs(a.sin_port);
 }
 
 }  // namespace Network::tls_testing

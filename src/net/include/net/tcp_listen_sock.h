@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <mutex>
+
+#include "base/err_info.h"
+#include "net/base_sock.h"
+#include "net/tcp_sock.h"
+
+namespace Network {
+
+class ITcpListenSock;
+
+// The owner of a listening socket. Both calls come from the service thread with the listening
+// socket's lock held (OnAccept of a TLS connection: from the new socket's service thread after
+// its handshake, with the new socket's lock held).
+class ITcpListenSockManager {
+ public:
+  virtual ~ITcpListenSockManager() = default;
+  // A new connection; the answer owns it from now on, an empty answer refuses (closes) it.
+  virtual std::shared_ptr<ITcpSockManager> OnAccept(ITcpListenSock* listener, std::shared_ptr<ITcpSock> socket) = 0;
+  virtual void OnError(ITcpListenSock* listener, const ErrInfo& err) = 0;
+};
+
+// LocalAddr is the listening address; the other fields are the template of accepted sockets.
+struct TcpListenSockParams : TcpSockParams {
+  std::weak_ptr<ITcpListenSockManager> ListenManager;
+};
+
+class ITcpListenSock {
+ public:
+  virtual ~ITcpListenSock() = default;
+  virtual INetManager& GetNetManager() = 0;
+  virtual ErrInfo Open(const TcpListenSockParams& params) = 0;
+  virtual void Close() = 0;
+};
+
+// Listens on a local TCP address and hands every accepted connection (a TcpSock, or a
+// TcpSecureSock once its handshake is done when Secure is set) to its owner.
+class TcpListenSock : public ITcpListenSock, public BaseSock {
+ public:
+  explicit TcpListenSock(INetManagerImpl& manager);
+  ~TcpListenSock() override;
+
+  static std::shared_ptr<TcpListenSock> Create(INetManagerImpl& manager);
+
+  // ITcpListenSock
+  INetManager& GetNetManager() override { return manager_; }
+  // Fails on a socket that is already open (the first handle stays in use).
+  ErrInfo Open(const TcpListenSockParams& params) override;
+  void Close() override;
+
+  // BaseSock
+  std::shared_ptr<BaseSock> SharedFromThis() override;
+  int GetSockType() const override { return 5; }
+  uint32_t GetEventMask() const override { return SOCK_EV_ACCEPT; }
+  bool HandleSocketEvents(uint32_t events) override;
+  uint32_t GetLoadWeight() const override;
+  void OnError(const ErrInfo& err) override;
+
+  TcpListenSockParams GetParams() const;
+  // The owner, read under a lock of its own: the TLS completion runs on another socket's thread
+  // with that socket's lock held, and must not take this socket's lock.
+  std::shared_ptr<ITcpListenSockManager> LockListenManager() const;
+
+ private:
+  void AcceptOne();
+
+  mutable std::mutex ownerMutex_;
+  TcpListenSockParams params_;
+  std::weak_ptr<TcpListenSock> self_;
+};
+
+// Sockets made and put into service on a given manager, as the manager's Create... operations
+// make them (the pool uses them for its children).
+std::shared_ptr<ITcpSock> CreateTcpSecureSockOn(INetManagerImpl& manager);
+std::shared_ptr<ITcpListenSock> CreateTcpListenSockOn(INetManagerImpl& manager);
+
+}  // namespace Network

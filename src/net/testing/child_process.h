@@ -1,0 +1,43 @@
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace Network::tls_testing {
+
+// A program run with pipes on stdin and on stdout+stderr (merged), for driving the openssl tool.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();  // kills and reaps the child if it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // argv[0] is looked up in PATH. False when the program could not be started.
+  bool Start(const std::vector<std::string>& argv);
+  bool WriteStdin(const std::string& text);
+  void CloseStdin();
+  // Reads what the child printed until `part` shows up or the time is over; true when found.
+  bool WaitForOutput(const std::string& part, std::chrono::milliseconds limit);
+  const std::string& Output() const { return output_; }
+  // Waits for the exit; -1 when it did not end in time (then it is killed).
+  int WaitExit(std::chrono::milliseconds limit);
+
+  // Full path of a program found in PATH, empty when there is none.
+  static std::string FindProgram(const std::string& name);
+
+ private:
+  void ReadAvailable(int timeoutMs);
+
+  pid_t pid_ = -1;
+  int stdinFd_ = -1;
+  int outFd_ = -1;
+  std::string output_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeLoopbackPort();
+
+}  // namespace Network::tls_testing
