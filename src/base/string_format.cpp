@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cwchar>
 #include <vector>
 
@@ -34,6 +35,23 @@ std::wstring StringFormatImpl(const wchar_t* format, ...) {
     big.assign(size, 0);
     buf = big.data();
   }
+}
+
+std::string StringFormatImpl(const char* format, ...) {
+  if (!format) return {};
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<size_t>(n));
+    if (vsnprintf(out.data(), out.size() + 1, format, again) != n) out.clear();
+  }
+  va_end(again);
+  return out;
 }
 
 }  // namespace detail

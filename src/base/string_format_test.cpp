@@ -24,7 +24,14 @@ TEST(StringFormatTest, LongTextsGrowTheBuffer) {
 TEST(StringFormatTest, FormatterFailureGivesEmpty) {
   // A narrow argument that is not valid in the C locale's encoding cannot be converted.
   EXPECT_EQ(StringFormat(L"a%sb", "\xFF\xFE"), L"");
-  EXPECT_EQ(StringFormat(nullptr), L"");
+  EXPECT_EQ(StringFormat(static_cast<const wchar_t*>(nullptr)), L"");
+}
+
+TEST(StringFormatTest, NarrowForm) {
+  EXPECT_EQ(StringFormat("%s=%d", "a", 5), "a=5");
+  std::string big(100000, 'y');
+  EXPECT_EQ(StringFormat("%s!", big.c_str()).size(), big.size() + 1);
+  EXPECT_EQ(StringFormat(""), "");
 }
 
 }  // namespace

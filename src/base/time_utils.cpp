@@ -1,5 +1,6 @@
 #include "base/time_utils.h"
 
+#include <chrono>
 #include <iomanip>
 #include <limits>
 #include <ostream>
@@ -47,6 +48,12 @@ int64_t MulDiv64(int64_t a, uint32_t b, uint32_t c) {
   if (r > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
   if (r < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(r);
+}
+
+int64_t GetSteadyClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 int64_t GetUtcTime100ns() { return platform::ReadUtcTime100ns(); }

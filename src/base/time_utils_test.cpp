@@ -27,6 +27,12 @@ TEST(PerfCounterTest, TenMegahertzConversions) {
   EXPECT_GT(a, 0u);
   EXPECT_GE(b, a);
   EXPECT_GT(cmn::GetUtcTime100ns(), int64_t{16'000'000'000'000'000});
+  const int64_t s1 = cmn::GetSteadyClockMs();
+  EXPECT_GE(cmn::GetSteadyClockMs(), s1);
+  const int64_t us = cmn::GetPerfTimeUs();
+  const int64_t ms = cmn::GetPerfTimeMs();
+  EXPECT_GE(ms, us / 1000);
+  EXPECT_LT(ms - us / 1000, 1000);  // same clock, read one after the other
 }
 
 TEST(MulDivTest, TruncatesTowardZeroAndDoesNotOverflow) {

@@ -22,6 +22,8 @@ class ErrInfo {
  public:
   enum Kind : uint32_t { KindNotSet = 0, KindOs = 1, KindText = 3, KindInfo = 7 };
 
+  // Success without a location.
+  ErrInfo() = default;
   ErrInfo(const char* method, const char* file, int line)
       : method_(method), file_(file), line_(line) {}
   // Copies and moves hand the duty to report to the new value.

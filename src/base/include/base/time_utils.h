@@ -25,6 +25,9 @@ int64_t MulDivDouble(int64_t a, int64_t b, int64_t c);
 // 0 when c is 0.
 int64_t MulDiv64(int64_t a, uint32_t b, uint32_t c);
 
+// std::chrono::steady_clock in milliseconds.
+int64_t GetSteadyClockMs();
+
 // System time in 100 ns units since 1970-01-01 UTC.
 int64_t GetUtcTime100ns();
 
