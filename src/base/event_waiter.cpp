@@ -8,13 +8,17 @@ void EventWaiter::Set() {
   cv_.notify_one();
 }
 
+namespace {
+// Keeps the deadline arithmetic inside the steady clock's range (about 35 years).
+constexpr int64_t kMaxWaitMs = int64_t{1} << 40;
+}  // namespace
+
 bool EventWaiter::Wait(int64_t seconds) {
-  // Clamp keeps the deadline arithmetic inside the steady clock's range.
-  constexpr int64_t kMaxSeconds = int64_t{1} << 40;
-  return WaitMs((seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000);
+  return WaitMs(seconds > kMaxWaitMs / 1000 ? kMaxWaitMs : seconds * 1000);
 }
 
 bool EventWaiter::WaitMs(int64_t ms) {
+  if (ms > kMaxWaitMs) ms = kMaxWaitMs;
   std::unique_lock<std::mutex> lock(mutex_);
   if (!signalled_ && ms > 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

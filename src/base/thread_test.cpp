@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <stdexcept>
 
@@ -115,6 +120,46 @@ TEST(MyThreadTest, RefusedPriorityRunsOnAndIsLoggedOnce) {
     EXPECT_NE(lines[0].text.find(L"ErrType: 1"), std::wstring::npos);
   } else {
     EXPECT_TRUE(lines.empty());
+  }
+}
+
+// Capabilities are per thread and inherited by threads created afterwards, so dropping
+// CAP_SYS_NICE here makes an unprivileged run without touching the rest of the test process.
+bool DropSysNiceForThisThread() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST(MyThreadTest, UnprivilegedRaiseRunsOnAndLogsOncePerThread) {
+  testing_support::ScopedFakeLog fake;
+  bool refused = false;
+  std::thread unprivileged([&] {
+    DropSysNiceForThisThread();
+    std::thread probe([&] {
+      const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+      refused = setpriority(PRIO_PROCESS, tid, -10) != 0;
+    });
+    probe.join();
+    if (!refused) return;
+    FnThread t([] { return 9; });
+    t.SetPriorityClass(5);
+    for (int run = 0; run < 2; ++run) {
+      ASSERT_TRUE(t.Start(1));
+      t.Wait(1);
+      EXPECT_EQ(t.GetResult(), 9);
+    }
+  });
+  unprivileged.join();
+  if (!refused) GTEST_SKIP() << "raising the priority is permitted here";
+  const auto lines = fake.log->Lines();
+  ASSERT_EQ(lines.size(), 2u);  // one line for each of the two threads
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.level, -1);
+    EXPECT_NE(line.text.find(L"Error: Can not set thread priority class 5"), std::wstring::npos);
+    EXPECT_NE(line.text.find(L"Method=os::MyThread::ThreadBody"), std::wstring::npos);
   }
 }
 
