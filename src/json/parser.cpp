@@ -292,6 +292,13 @@ bool Parser::NumberEnd(wchar_t ch) {
   return error_ == 0;
 }
 
+void Parser::AppendDigits(const wchar_t* first, const wchar_t* last) {
+  const size_t at = numberText_.size();
+  numberText_.resize(at + static_cast<size_t>(last - first));
+  char* out = numberText_.data() + at;
+  for (const wchar_t* q = first; q < last; ++q) *out++ = static_cast<char>(*q);
+}
+
 void Parser::AddChar(uint32_t c) {
   if (keyMode_)
     ORV_CB->OnKeyChar(c);
@@ -650,19 +657,51 @@ size_t Parser::PutChars(const wchar_t* text, size_t count) {
           ORV_CB->OnStringChars(run, static_cast<size_t>(p - run));
         if (p == end) break;
       }
-    } else if (state_ == NumberInteger && !negative_) {
-      // Digits of a positive integer part, with the same overflow rule as Step.
+    } else if (state_ == NumberInteger) {
+      // Digits of the integer part, with the same overflow rule as Step.
       const wchar_t* run = p;
+      const uint64_t limit = negative_ ? kInt64Max + 1 : kInt64Max;
       uint64_t m = mantissa_;
       while (p < end && IsDigit(static_cast<uint32_t>(*p)) && m <= kInt64MaxDiv10) {
         const uint64_t next = m * 10 + static_cast<uint32_t>(*p - '0');
-        if (next > kInt64Max) break;
+        if (next > limit) break;
         m = next;
         ++p;
       }
       mantissa_ = m;
-      for (const wchar_t* q = run; q < p; ++q) numberText_.push_back(static_cast<char>(*q));
+      AppendDigits(run, p);
       if (p == end) break;
+    } else if (state_ == NumberFraction) {
+      const wchar_t* run = p;
+      uint64_t f = static_cast<uint64_t>(fraction_);
+      while (p < end && IsDigit(static_cast<uint32_t>(*p)) && f <= kInt64MaxDiv10) {
+        const uint64_t next = f * 10 + static_cast<uint32_t>(*p - '0');
+        if (next > kInt64Max) break;
+        f = next;
+        ++p;
+      }
+      fraction_ = static_cast<int64_t>(f);
+      fractionDigits_ += p - run;
+      AppendDigits(run, p);
+      if (p == end) break;
+    } else if (state_ <= ArrayFirst && state_ >= ExpectValue) {
+      // A whole literal in the block.
+      const uint32_t c = static_cast<uint32_t>(*p);
+      if (c == 't' || c == 'f' || c == 'n') {
+        const char* word = c == 't' ? kLiteralTrue : c == 'f' ? kLiteralFalse : kLiteralNull;
+        const size_t n = c == 'f' ? 5 : 4;
+        if (static_cast<size_t>(end - p) >= n) {
+          size_t i = 1;
+          while (i < n && static_cast<uint32_t>(p[i]) == static_cast<unsigned char>(word[i])) ++i;
+          if (i == n) {
+            p += n;
+            ValueComplete();
+            ORV_CB->OnLiteral(c == 't' ? 3 : c == 'f' ? 2 : 1);
+            if (state_ == Done) break;
+            continue;
+          }
+        }
+      }
     }
     const bool ok = Step(*p++);
     if (!ok || state_ == Done) break;

@@ -71,7 +71,7 @@ void ParsingBuilder::OnKeyEnd() {
   Frame& top = stack_.back();
   if (top.container->type_ != ValueType::Object) throw Exception("internal error");
   DropDiscard(top);
-  auto [it, inserted] = top.container->items_.try_emplace(key_);
+  auto [it, inserted] = top.container->MutableItems().try_emplace(key_);
   if (inserted) {
     current_ = &it->second;
   } else {

@@ -54,17 +54,22 @@ bool KeyLess::Less(std::wstring_view a, std::wstring_view b) noexcept {
 void Value::Become(ValueType type) noexcept {
   switch (type) {
     case String: new (&text_) std::wstring(); break;
-    case Object: new (&items_) Items(); break;
+    case Object: items_ = nullptr; break;
     case Array: new (&elements_) Elements(); break;
     default: break;
   }
   type_ = type;
 }
 
+Value::Items& Value::MutableItems() {
+  if (!items_) items_ = new Items();
+  return *items_;
+}
+
 void Value::DestroyPayload() noexcept {
   switch (type_) {
     case String: text_.~basic_string(); break;
-    case Object: items_.~Items(); break;
+    case Object: delete items_; break;
     case Array: elements_.~Elements(); break;
     default: break;
   }
@@ -73,7 +78,7 @@ void Value::DestroyPayload() noexcept {
 Value::Value(const Value& other) : type_(Undefined), literal_(other.literal_), num_(other.num_) {
   switch (other.type_) {
     case String: new (&text_) std::wstring(other.text_); break;
-    case Object: new (&items_) Items(other.items_); break;
+    case Object: items_ = other.items_ && !other.items_->empty() ? new Items(*other.items_) : nullptr; break;
     case Array: new (&elements_) Elements(other.elements_); break;
     default: break;
   }
@@ -83,7 +88,7 @@ Value::Value(const Value& other) : type_(Undefined), literal_(other.literal_), n
 Value::Value(Value&& other) noexcept : type_(other.type_), literal_(other.literal_), num_(other.num_) {
   switch (type_) {
     case String: new (&text_) std::wstring(std::move(other.text_)); other.text_.clear(); break;
-    case Object: new (&items_) Items(std::move(other.items_)); other.items_.clear(); break;
+    case Object: items_ = other.items_; other.items_ = nullptr; break;
     case Array: new (&elements_) Elements(std::move(other.elements_)); other.elements_.clear(); break;
     default: break;
   }
@@ -106,9 +111,12 @@ Value& Value::operator=(Value&& other) noexcept {
       case String: text_ = std::move(other.text_); other.text_.clear(); break;
       case Object: {
         // Take the members first: other may live inside this value's own tree.
-        Items taken(std::move(other.items_));
-        other.items_.clear();
-        items_.swap(taken);
+        // Take the members first: other may live inside this value's own tree.
+        Items* taken = other.items_;
+        other.items_ = nullptr;
+        Items* old = items_;
+        items_ = taken;
+        delete old;
         break;
       }
       case Array: {
@@ -128,7 +136,7 @@ Value& Value::operator=(Value&& other) noexcept {
   type_ = Undefined;
   switch (taken.type_) {
     case String: new (&text_) std::wstring(std::move(taken.text_)); break;
-    case Object: new (&items_) Items(std::move(taken.items_)); break;
+    case Object: items_ = taken.items_; taken.items_ = nullptr; break;
     case Array: new (&elements_) Elements(std::move(taken.elements_)); break;
     default: break;
   }
@@ -197,17 +205,19 @@ Value& Value::operator=(bool flag) {
 Value& Value::operator[](std::wstring_view key) {
   if (type_ == Undefined) Become(Object);
   if (type_ != Object) Throw("access object{} item for non-object object");
-  auto it = items_.lower_bound(key);
-  if (it != items_.end() && it->first == key) return it->second;
-  return items_.emplace_hint(it, std::wstring(key), Value())->second;
+  Items& items = MutableItems();
+  auto it = items.lower_bound(key);
+  if (it != items.end() && it->first == key) return it->second;
+  return items.emplace_hint(it, std::wstring(key), Value())->second;
 }
 
 Value& Value::operator[](std::wstring&& key) {
   if (type_ == Undefined) Become(Object);
   if (type_ != Object) Throw("access object{} item for non-object object");
-  auto it = items_.lower_bound(key);
-  if (it != items_.end() && it->first == key) return it->second;
-  return items_.emplace_hint(it, std::move(key), Value())->second;
+  Items& items = MutableItems();
+  auto it = items.lower_bound(key);
+  if (it != items.end() && it->first == key) return it->second;
+  return items.emplace_hint(it, std::move(key), Value())->second;
 }
 
 void Value::GrowArray(size_t newSize, size_t capacityIndex) {
@@ -231,9 +241,9 @@ Value& Value::operator[](size_t index) {
 
 const Value& Value::operator[](const wchar_t* key) const {
   if (type_ != Object) Throw("access object{} item for non-object object");
-  if (items_.empty()) Throw("access item in empty object{}");
-  auto it = items_.find(std::wstring_view(key ? key : L""));
-  if (it == items_.end()) Throw("key not found in object{} for item access");
+  if (!items_ || items_->empty()) Throw("access item in empty object{}");
+  auto it = items_->find(std::wstring_view(key ? key : L""));
+  if (it == items_->end()) Throw("key not found in object{} for item access");
   return it->second;
 }
 
@@ -250,14 +260,15 @@ const Value& Value::operator[](int index) const {
 
 const Value* Value::FindItem(std::wstring_view key) const {
   if (type_ != Object) Throw("access object{} item for non-object object");
-  if (items_.empty()) return nullptr;
-  auto it = items_.find(key);
-  return it == items_.end() ? nullptr : &it->second;
+  if (!items_ || items_->empty()) return nullptr;
+  auto it = items_->find(key);
+  return it == items_->end() ? nullptr : &it->second;
 }
 
 void Value::ForEachItem(const std::function<void(const std::wstring&, const Value&)>& fn) const {
   if (type_ != Object) Throw("enumerate object{} items for non-object object");
-  for (const auto& [key, member] : items_) fn(key, member);
+  if (!items_) return;
+  for (const auto& [key, member] : *items_) fn(key, member);
 }
 
 // ---- typed getters ----
@@ -330,7 +341,7 @@ size_t Value::ArraySize() const {
 
 size_t Value::ObjectSize() const {
   if (type_ != Object) Throw("access array[] size for non-array object");
-  return items_.size();
+  return items_ ? items_->size() : 0;
 }
 
 void Value::SetType(ValueType type) {

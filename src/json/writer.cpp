@@ -66,13 +66,15 @@ std::wstring& Value::AppendText(std::wstring& out) const {
       break;
     case Object: {
       out.push_back(L'{');
-      bool first = true;
-      for (const auto& [key, member] : items_) {
-        if (!first) out.push_back(L',');
-        first = false;
-        AppendEscaped(out, key);
-        out.push_back(L':');
-        member.AppendText(out);
+      if (items_) {
+        bool first = true;
+        for (const auto& [key, member] : *items_) {
+          if (!first) out.push_back(L',');
+          first = false;
+          AppendEscaped(out, key);
+          out.push_back(L':');
+          member.AppendText(out);
+        }
       }
       out.push_back(L'}');
       break;

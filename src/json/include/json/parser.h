@@ -149,6 +149,7 @@ class Parser final : public IParser {
   void ReportNumber();
   bool NumberEnd(wchar_t c);
   void AddChar(uint32_t c);
+  void AppendDigits(const wchar_t* first, const wchar_t* last);
   void FlushSurrogate();
   void AddEscapedUnit(uint32_t unit);
   bool Step(wchar_t c);

@@ -198,6 +198,7 @@ class Value {
 
   void Become(ValueType type) noexcept;  // from Undefined to an empty value of type
   void DestroyPayload() noexcept;
+  Items& MutableItems();
   void GrowArray(size_t newSize, size_t capacityIndex);
 
   ValueType type_;
@@ -206,10 +207,11 @@ class Value {
     int64_t integer;
     double real;
   } num_;
-  // Only the member selected by type_ is alive.
+  // Only the member selected by type_ is alive. An object's members live on the heap (null
+  // while it has none), which keeps a value small: 56 bytes, so a member node fits a fast bin.
   union {
     std::wstring text_;
-    Items items_;
+    Items* items_;
     Elements elements_;
   };
 };
