@@ -216,6 +216,28 @@ TEST(JsonParser, BuilderMisuse) {
   delete CreateParser(nullptr);
 }
 
+// Long UTF-8 input is converted block by block; the result must equal converting it whole, with
+// multi-byte characters and invalid bytes at every offset around the block edges.
+TEST(JsonParser, Utf8BlocksMatchWholeConversion) {
+  const char* pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE2\x82", "\\u00e9"};
+  for (int shift = 0; shift < 8; ++shift) {
+    std::string text = "[\"" + std::string(static_cast<size_t>(shift), 'x');
+    for (int i = 0; text.size() < 40000; ++i) {
+      text += pieces[(i * 7 + shift) % 8];
+      if (i % 97 == 0) text += "\",\"";
+    }
+    text += "\"]";
+    Value blocks, whole;
+    ASSERT_TRUE(ParseUtf8Text(text, blocks));
+    ASSERT_TRUE(ParseText(cmn::Utf8ToWide(text), whole));
+    EXPECT_EQ(blocks.ToString(), whole.ToString()) << shift;
+  }
+  Value v;
+  EXPECT_TRUE(ParseUtf8Text(std::string("[1]\0[", 5), v));
+  EXPECT_FALSE(ParseUtf8Text(std::string(20000, ' ') + "[1", v));
+  EXPECT_TRUE(ParseUtf8Text(std::string(20000, ' ') + "1 x", v));
+}
+
 class JsonParserFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/string_utils.h"
 #include "base/whole_file.h"
@@ -148,8 +150,50 @@ bool ParseText(const std::wstring& text, Value& target) {
   return Parser::ParseText(parser, text, true);
 }
 
+// Converts and parses block by block, so a large text never needs its whole wide copy. Blocks
+// are cut before a byte that starts a character, which gives the same characters as converting
+// the whole text at once.
 bool ParseUtf8Text(const std::string& text, Value& target) {
-  return ParseText(cmn::Utf8ToWide(text), target);
+  constexpr size_t kBlock = 8192;
+  target.Clear();
+  ParsingBuilder builder(&target);
+  Parser parser(&builder);
+  try {
+    const std::string_view all(text);
+    size_t pos = 0;
+    bool ended = false;  // a NUL character ends the text
+    while (pos < all.size() && !ended) {
+      size_t cut = pos + kBlock;
+      if (cut >= all.size()) {
+        cut = all.size();
+      } else {
+        for (size_t back = 0; back < 4; ++back) {
+          if ((static_cast<uint8_t>(all[cut - back]) & 0xC0) != 0x80) {
+            cut -= back;
+            break;
+          }
+        }
+      }
+      const std::wstring wide = cmn::Utf8ToWide(all.substr(pos, cut - pos));
+      pos = cut;
+      size_t length = wide.find(L'\0');
+      if (length != std::wstring::npos)
+        ended = true;
+      else
+        length = wide.size();
+      size_t at = 0;
+      while (at < length) {
+        const size_t used = parser.PutChars(wide.data() + at, length - at);
+        if (parser.HasError()) return false;
+        if (parser.IsDone()) return true;
+        if (used == 0) return false;
+        at += used;
+      }
+    }
+    return parser.PutEnd() && parser.IsDone();
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool ParseFile(const std::wstring& path, Value& target) {
