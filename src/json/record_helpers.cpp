@@ -69,7 +69,7 @@ std::wstring Value::GetWStringOr(std::wstring_view key, const std::wstring& def)
 Value Value::GetValueOr(std::wstring_view key, const Value& def) const {
   try {
     if (const Value* member = FindItem(key)) return *member;
-  } catch (const Exception&) {
+  } catch (...) {
   }
   return def;
 }

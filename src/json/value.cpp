@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace JSON {
@@ -221,6 +222,8 @@ Value& Value::operator[](std::wstring&& key) {
 }
 
 void Value::GrowArray(size_t newSize, size_t capacityIndex) {
+  // An index near SIZE_MAX would wrap the size arithmetic below.
+  if (capacityIndex >= elements_.max_size() - 16) throw std::length_error("JSON array index too large");
   // Capacity is the smallest multiple of 16 above the index.
   const size_t capacity = (capacityIndex + 16) & ~static_cast<size_t>(15);
   if (elements_.capacity() < capacity) elements_.reserve(capacity);

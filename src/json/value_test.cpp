@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace JSON {
@@ -70,6 +71,9 @@ TEST(JsonValue, ArrayGrowsToMultiplesOfSixteen) {
   v[16] = 1;
   EXPECT_EQ(v.ArraySize(), 17u);
   EXPECT_EQ(ValueInspector::Capacity(v), 32u);
+  Value huge;
+  EXPECT_THROW(huge[static_cast<size_t>(-1)], std::length_error);
+  EXPECT_THROW(huge.ResizeArray(static_cast<size_t>(-1)), std::length_error);
   Value r;
   r.ResizeArray(33);
   EXPECT_EQ(ValueInspector::Capacity(r), 48u);
