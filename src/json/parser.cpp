@@ -166,11 +166,12 @@ void Parser::Reset() {
   if (callback_) callback_->Reset();
 }
 
-#define ORV_CB (callback_ ? callback_ : &gNullCallback)
+
+IParserCallback* Parser::Sink() const { return callback_ ? callback_ : &gNullCallback; }
 
 void Parser::Fail(int32_t code) {
   error_ = code;
-  ORV_CB->OnError(code);
+  Sink()->OnError(code);
 }
 
 bool Parser::Push(uint32_t kind) {
@@ -213,7 +214,7 @@ bool Parser::Pop(uint32_t kind) {
 }
 
 void Parser::ReportNumber() {
-  IParserCallback* cb = ORV_CB;
+  IParserCallback* cb = Sink();
   if (fractionDigits_ == 0 && exponentDigits_ == 0) {
     const uint64_t bits = negative_ ? 0 - mantissa_ : mantissa_;
     cb->OnInteger(static_cast<int64_t>(bits));
@@ -258,7 +259,7 @@ void Parser::ReportNumber() {
 bool Parser::NumberEnd(wchar_t ch) {
   const uint32_t c = static_cast<uint32_t>(ch);
   const uint32_t cls = ClassOf(c);
-  IParserCallback* cb = ORV_CB;
+  IParserCallback* cb = Sink();
   if (cls == ClsEnd) {
     ValueComplete();
     ReportNumber();
@@ -301,9 +302,9 @@ void Parser::AppendDigits(const wchar_t* first, const wchar_t* last) {
 
 void Parser::AddChar(uint32_t c) {
   if (keyMode_)
-    ORV_CB->OnKeyChar(c);
+    Sink()->OnKeyChar(c);
   else
-    ORV_CB->OnStringChar(c);
+    Sink()->OnStringChar(c);
 }
 
 void Parser::FlushSurrogate() {
@@ -340,7 +341,7 @@ bool Parser::PutChar(uint32_t c) {
 bool Parser::Step(wchar_t ch) {
   const uint32_t c = static_cast<uint32_t>(ch);
   const uint32_t cls = ClassOf(c);
-  IParserCallback* cb = ORV_CB;
+  IParserCallback* cb = Sink();
   switch (state_) {
     case Start:
       state_ = ExpectValue;
@@ -652,9 +653,9 @@ size_t Parser::PutChars(const wchar_t* text, size_t count) {
       if (p != run) {
         FlushSurrogate();
         if (keyMode_)
-          ORV_CB->OnKeyChars(run, static_cast<size_t>(p - run));
+          Sink()->OnKeyChars(run, static_cast<size_t>(p - run));
         else
-          ORV_CB->OnStringChars(run, static_cast<size_t>(p - run));
+          Sink()->OnStringChars(run, static_cast<size_t>(p - run));
         if (p == end) break;
       }
     } else if (state_ == NumberInteger) {
@@ -696,7 +697,7 @@ size_t Parser::PutChars(const wchar_t* text, size_t count) {
           if (i == n) {
             p += n;
             ValueComplete();
-            ORV_CB->OnLiteral(c == 't' ? 3 : c == 'f' ? 2 : 1);
+            Sink()->OnLiteral(c == 't' ? 3 : c == 'f' ? 2 : 1);
             if (state_ == Done) break;
             continue;
           }

@@ -142,6 +142,7 @@ class Parser final : public IParser {
     uint32_t count;
   };
 
+  IParserCallback* Sink() const;  // the callback, or one that ignores everything
   void Fail(int32_t code);
   bool Push(uint32_t kind);
   void ValueComplete();
