@@ -1,0 +1,70 @@
+#pragma once
+// The process environment: owns the debug log and the other diagnostic services every component
+// reaches without being handed them. Made on first use; lives until the process ends.
+#include <memory>
+#include <string>
+
+#include "base/debug_log.h"
+
+class IStackTraceLogger;
+namespace cmn {
+class IUsageCounterManager;
+}
+
+class IEnvironment {
+ public:
+  virtual ~IEnvironment() = default;
+  // Empty only when making the log failed.
+  virtual std::shared_ptr<IDebugLog> GetDebugLog() = 0;
+  virtual std::shared_ptr<IStackTraceLogger> GetStackTraceLogger() = 0;
+  virtual std::shared_ptr<cmn::IUsageCounterManager> GetUsageCounterManager() = 0;
+  // No trailing separator.
+  virtual const std::wstring& GetAppFolderPath() = 0;
+};
+
+// Makers of the services built beside the log, given the new log. Each is called once by the
+// environment's constructor (usage counters first, then the stack-trace logger, whose
+// installation the maker performs); they must not call EnvironmentRef::Get. Unset makers leave
+// the service empty.
+struct EnvironmentServiceMakers {
+  std::shared_ptr<cmn::IUsageCounterManager> (*usageCounters)(
+      const std::shared_ptr<IDebugLog>& log) = nullptr;
+  std::shared_ptr<IStackTraceLogger> (*stackTraceLogger)(const std::shared_ptr<IDebugLog>& log) =
+      nullptr;
+};
+// Registers the makers; call before the environment is first made (from static registration).
+void SetEnvironmentServiceMakers(const EnvironmentServiceMakers& makers);
+
+class EnvironmentCommon : public IEnvironment {
+ public:
+  // appFolder null or empty: the program's folder.
+  explicit EnvironmentCommon(const wchar_t* appFolder);
+  ~EnvironmentCommon() override;
+
+  std::shared_ptr<IDebugLog> GetDebugLog() override { return debugLog_; }
+  std::shared_ptr<IStackTraceLogger> GetStackTraceLogger() override { return stackTraceLogger_; }
+  std::shared_ptr<cmn::IUsageCounterManager> GetUsageCounterManager() override {
+    return usageCounterManager_;
+  }
+  const std::wstring& GetAppFolderPath() override { return appFolder_; }
+
+ private:
+  std::shared_ptr<IDebugLog> debugLog_;
+  std::shared_ptr<IStackTraceLogger> stackTraceLogger_;
+  std::shared_ptr<cmn::IUsageCounterManager> usageCounterManager_;
+  std::wstring appFolder_;
+};
+
+// Access to the one environment. The first Get makes it (once, even when several threads ask at
+// the same time), installs its log as the process log and arranges for the log to be closed
+// with its footer at process exit. The environment is never destroyed.
+class EnvironmentRef {
+ public:
+  EnvironmentRef() = default;
+  ~EnvironmentRef() = default;
+  IEnvironment* Get();
+  void Release() {}
+
+  // Application folder used when the environment is made (tests); "" = the program's folder.
+  static void SetAppFolder(const std::wstring& folder);
+};
