@@ -25,13 +25,13 @@ class Generator {
 
   std::string Mutate(std::string s) {
     const int edits = 1 + static_cast<int>(rng_() % 4);
-    static const char kPieces[] = "{}[],:\"\\-+.eE0123456789tfnu \t\n\x01\x7F\x80\xC3\xE2\xF0\xFF";
+    static const char kFragments[] = "{}[],:\"\\-+.eE0123456789tfnu \t\n\x01\x7F\x80\xC3\xE2\xF0\xFF";
     for (int i = 0; i < edits && !s.empty(); ++i) {
       const size_t at = rng_() % s.size();
       switch (rng_() % 5) {
         case 0: s.erase(at, 1 + rng_() % 3); break;
-        case 1: s.insert(at, 1, kPieces[rng_() % (sizeof kPieces - 1)]); break;
-        case 2: s[at] = kPieces[rng_() % (sizeof kPieces - 1)]; break;
+        case 1: s.insert(at, 1, kFragments[rng_() % (sizeof kFragments - 1)]); break;
+        case 2: s[at] = kFragments[rng_() % (sizeof kFragments - 1)]; break;
         case 3: s.resize(at); break;
         default: s.insert(at, s.substr(rng_() % s.size(), 1 + rng_() % 8)); break;
       }

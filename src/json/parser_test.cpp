@@ -219,11 +219,11 @@ TEST(JsonParser, BuilderMisuse) {
 // Long UTF-8 input is converted block by block; the result must equal converting it whole, with
 // multi-byte characters and invalid bytes at every offset around the block edges.
 TEST(JsonParser, Utf8BlocksMatchWholeConversion) {
-  const char* pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE2\x82", "\\u00e9"};
+  const char* fragments[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE2\x82", "\\u00e9"};
   for (int shift = 0; shift < 8; ++shift) {
     std::string text = "[\"" + std::string(static_cast<size_t>(shift), 'x');
     for (int i = 0; text.size() < 40000; ++i) {
-      text += pieces[(i * 7 + shift) % 8];
+      text += fragments[(i * 7 + shift) % 8];
       if (i % 97 == 0) text += "\",\"";
     }
     text += "\"]";
