@@ -1,0 +1,100 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/err_info.h"
+#include "net/udp_sock.h"
+
+namespace cmn {
+class IProcessLog;
+}
+class ErrorState;
+
+namespace Network {
+
+class UdpSockAuto;
+
+class IUdpSockAutoOpener {
+ public:
+  virtual ~IUdpSockAutoOpener() = default;
+  virtual void Add(std::weak_ptr<UdpSockAuto> socket) = 0;
+};
+
+// A UDP socket whose failed Open is retried in the background (process-wide re-open thread,
+// every 5 s) until it succeeds or the socket is destroyed; the owner keeps this one object.
+// Only a failed Open starts the retries: a socket that opened and failed later stays closed.
+class UdpSockAuto final : public IUdpSock, public std::enable_shared_from_this<UdpSockAuto> {
+ public:
+  // `log` is the process log unless a test gives another.
+  static std::shared_ptr<UdpSockAuto> Create(std::shared_ptr<INetManager> manager,
+                                             std::shared_ptr<cmn::IProcessLog> log = {});
+  ~UdpSockAuto() override;
+
+  INetManager& GetNetManager() override;
+  ErrInfo Open(const UdpSockParams& params) override;
+  // Closes the inner socket; a pending re-open stays pending.
+  void Close() override;
+  ErrInfo SetSendAddr(const SockAddr& addr) override;
+  ErrInfo Send(std::unique_ptr<Packet>&& packet, const SockAddr& dest) override;
+  ErrInfo Send(std::shared_ptr<Packet> packet, const SockAddr& dest) override;
+  ErrInfo Send(const void* data, size_t length, const SockAddr& dest) override;
+  const SockAddr& GetRecvAddr() const override { return params_.RecvAddr; }
+  // The inner socket; null while not open.
+  UdpSock* GetUdpSock() override;
+
+  // Re-open thread: true when the socket is open afterwards.
+  bool TryOpen();
+
+ private:
+  UdpSockAuto(std::shared_ptr<INetManager> manager, std::shared_ptr<cmn::IProcessLog> log);
+  std::shared_ptr<IUdpSock> Inner();
+  ErrInfo& CountSend(ErrInfo& result, bool open);
+  void Log(const std::wstring& text) const;
+
+  const std::shared_ptr<cmn::IProcessLog> log_;
+  const std::shared_ptr<INetManager> manager_;
+  const uint32_t identity_;
+  bool logging_ = false;
+  std::mutex mutex_;  // guards inner_, prefix_ and params_ against a concurrent (re-)open
+  std::wstring prefix_;
+  std::shared_ptr<IUdpSock> inner_;
+  UdpSockParams params_;
+  std::atomic<bool> reopenRequested_{false};
+  std::unique_ptr<ErrorState> sendErrState_;
+  std::unique_ptr<ErrorState> openErrState_;
+};
+
+// The process-wide re-open thread: tries every waiting socket once per period, drops the ones
+// that opened or no longer exist. Lives from the first failed Open to the end of the process.
+class UdpSockAutoOpener final : public IUdpSockAutoOpener {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultRetryPeriod{5000};
+
+  UdpSockAutoOpener();
+  ~UdpSockAutoOpener() override;
+
+  // Appends the socket to the list; the next pass tries it.
+  void Add(std::weak_ptr<UdpSockAuto> socket) override;
+
+  // The process-wide instance, created on first use.
+  static UdpSockAutoOpener& Instance();
+  // The time between passes; tests shorten it.
+  static void SetRetryPeriod(std::chrono::milliseconds period);
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::vector<std::weak_ptr<UdpSockAuto>> sockets_;
+  std::thread thread_;
+};
+
+}  // namespace Network

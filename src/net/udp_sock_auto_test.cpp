@@ -1,0 +1,207 @@
+#include "net/udp_sock_auto.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "net/net_manager.h"
+#include "testing/net_test_log.h"
+
+namespace {
+
+using namespace Network;
+using namespace std::chrono_literals;
+using net_testing::TestLog;
+
+class Receiver : public IUdpReceiver {
+ public:
+  void OnDataReceived(IUdpSock*, std::unique_ptr<Packet>&& packet, const SockAddr&) override {
+    std::lock_guard lock(mutex_);
+    data_.emplace_back(packet->Vector().begin(), packet->Vector().end());
+  }
+  void OnError(IUdpSock*, ErrInfo err) override { err.SetChecked(); }
+  std::vector<std::string> Data() {
+    std::lock_guard lock(mutex_);
+    return data_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> data_;
+};
+
+// A plain datagram socket bound to 127.0.0.1 on a port of the system's choice.
+struct Peer {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  Peer() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  ~Peer() { Close(); }
+  void Close() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  SockAddr Addr() const {
+    SockAddr a;
+    socklen_t len = SockAddr::Length();
+    getsockname(fd, a.Get(), &len);
+    return a;
+  }
+  void SendTo(const SockAddr& to, const std::string& bytes) const {
+    sendto(fd, bytes.data(), bytes.size(), 0, to.Get(), SockAddr::Length());
+  }
+  std::string Receive() const {
+    timeval tv{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[64];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  }
+};
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct UdpSockAutoTest : ::testing::Test {
+  std::shared_ptr<TestLog> log = std::make_shared<TestLog>(true);
+  std::shared_ptr<NetManager> manager =
+      std::make_shared<NetManager>(L"A", true, false, NetManagerOptions{std::make_shared<TestLog>(false)});
+  std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
+
+  void SetUp() override { UdpSockAutoOpener::SetRetryPeriod(100ms); }
+  void TearDown() override {
+    manager->Stop();
+    UdpSockAutoOpener::SetRetryPeriod(UdpSockAutoOpener::kDefaultRetryPeriod);
+  }
+  UdpSockParams Params(const SockAddr& recv) {
+    UdpSockParams p;
+    p.RecvAddr = recv;
+    p.Receiver = receiver;
+    return p;
+  }
+};
+
+// The retry period at its real value: the port held by another socket is taken over within
+// about 5 s of its release, with no further call.
+TEST_F(UdpSockAutoTest, BusyPortIsTakenOverOnceFreeAtTheRealPeriod) {
+  UdpSockAutoOpener::SetRetryPeriod(UdpSockAutoOpener::kDefaultRetryPeriod);
+  auto holder = std::make_unique<Peer>();
+  const SockAddr port = holder->Addr();
+  auto sock = UdpSockAuto::Create(manager, log);
+  ErrInfo err = sock->Open(Params(port));
+  ASSERT_FALSE(err.IsOk());
+  EXPECT_NE(err.GetText().find(L"bind() has failed"), std::wstring::npos) << err.ToString().c_str();
+  err.SetChecked();
+  ErrInfo again = sock->Open(Params(port));
+  EXPECT_TRUE(EndsWith(again.GetText(), L"Open() - Reopen already requested"));
+  again.SetChecked();
+  EXPECT_EQ(sock->GetUdpSock(), nullptr);
+  // The first retry fails while the port is still held; the next one comes a period later.
+  ASSERT_TRUE(log->WaitFor(L"re-open attempt done, Result: ErrType"));
+
+  holder.reset();
+  const auto released = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitUntil([&] { return sock->GetUdpSock() != nullptr; }, 30s));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+  RecordProperty("reopen_ms", std::to_string(took.count()));
+  EXPECT_GE(took, 2000ms);  // waited for the period, not polled
+
+  Peer peer;
+  peer.SendTo(port, "hello");
+  ASSERT_TRUE(WaitUntil([&] { return !receiver->Data().empty(); }, 10s));
+  EXPECT_EQ(receiver->Data()[0], "hello");
+  ErrInfo third = sock->Open(Params(port));
+  EXPECT_TRUE(EndsWith(third.GetText(), L"Open() - Socket already opened"));
+  third.SetChecked();
+  EXPECT_TRUE(log->Contains(L"UDP auto socket init auto due to open fault; Error: "));
+  EXPECT_TRUE(log->Contains(L"UDP auto socket re-open attempt done, Result: "));
+}
+
+TEST_F(UdpSockAutoTest, SendAndSetSendAddrWhileWaitingAndOpen) {
+  auto holder = std::make_unique<Peer>();
+  const SockAddr port = holder->Addr();
+  Peer peer;
+  auto sock = UdpSockAuto::Create(manager, log);
+  sock->Open(Params(port)).SetChecked();
+
+  ErrInfo send = sock->Send("x", 1, peer.Addr());
+  EXPECT_EQ(send.GetText().rfind(L"Send() - socket not opened", 0), 0u);
+  send.SetChecked();
+  ErrInfo setAddr = sock->SetSendAddr(peer.Addr());
+  EXPECT_TRUE(EndsWith(setAddr.GetText(), L"SetSendAddr() - socket not opened"));
+  setAddr.SetChecked();
+
+  holder.reset();
+  ASSERT_TRUE(WaitUntil([&] { return sock->GetUdpSock() != nullptr; }, 20s));
+  // The refused SetSendAddr left the re-open without a default destination.
+  ErrInfo noDest = sock->Send("x", 1, SockAddr());
+  EXPECT_FALSE(noDest.IsOk());
+  noDest.SetChecked();
+
+  ASSERT_TRUE(sock->SetSendAddr(peer.Addr()).IsOk());
+  ASSERT_TRUE(sock->Send(std::string("to peer").data(), 7, SockAddr()).IsOk());
+  EXPECT_EQ(peer.Receive(), "to peer");
+  EXPECT_TRUE(log->Contains(L"UDP auto socket SetSendAddr: SendAddr = \"" + peer.Addr().ToString() + L"\""));
+
+  sock->Close();
+  EXPECT_EQ(sock->GetUdpSock(), nullptr);
+  EXPECT_TRUE(log->Contains(L"Socket closed "));
+}
+
+TEST_F(UdpSockAutoTest, ReleasedWaitingSocketIsNeverReopened) {
+  auto holder = std::make_unique<Peer>();
+  const SockAddr port = holder->Addr();
+  auto sock = UdpSockAuto::Create(manager, log);
+  sock->Open(Params(port)).SetChecked();
+  sock.reset();
+  EXPECT_TRUE(log->Contains(L"Socket destroyed"));
+  holder.reset();
+  std::this_thread::sleep_for(500ms);  // several passes of the re-open thread
+  // The port is still free: nobody took it over.
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(bind(fd, port.Get(), SockAddr::Length()), 0);
+  close(fd);
+}
+
+TEST_F(UdpSockAutoTest, OpenAtOnceAndCloseOfANeverOpenedSocket) {
+  auto idle = UdpSockAuto::Create(manager, log);
+  log->Clear();
+  idle->Close();
+  EXPECT_TRUE(log->Lines().empty());
+  EXPECT_EQ(&idle->GetNetManager(), manager.get());
+
+  SockAddr free;
+  {
+    Peer probe;
+    free = probe.Addr();
+  }
+  auto sock = UdpSockAuto::Create(manager, log);
+  ASSERT_TRUE(sock->Open(Params(free)).IsOk());
+  EXPECT_NE(sock->GetUdpSock(), nullptr);
+  EXPECT_EQ(sock->GetRecvAddr(), free);
+  EXPECT_TRUE(log->Contains(L"RecvAddr=\"" + free.ToString() + L"\": Socket opened"));
+  Peer peer;
+  peer.SendTo(free, "direct");
+  ASSERT_TRUE(WaitUntil([&] { return !receiver->Data().empty(); }, 10s));
+}
+
+}  // namespace
