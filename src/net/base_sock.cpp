@@ -28,8 +28,8 @@ BaseSock::BaseSock(INetManagerImpl& manager, const wchar_t* kindName)
 }
 
 BaseSock::~BaseSock() {
-  LogAt(2, StringFormat(L"%ls: destroy basic socket object %d (%08X)", name_.c_str(), GetSocket(),
-                        GetIdentity()));
+  LogF(2, L"%ls: destroy basic socket object %d (%08X)", name_.c_str(), GetSocket(),
+                        GetIdentity());
   CountUsage(-1);
 }
 
@@ -42,8 +42,8 @@ void BaseSock::LogAnyway(int level, const std::wstring& text) const {
 }
 
 void BaseSock::Log(const std::wstring& text) const {
-  LogAt(2, StringFormat(L"%ls: socket %d (%08X): %ls", name_.c_str(), GetSocket(), GetIdentity(),
-                        text.c_str()));
+  LogF(2, L"%ls: socket %d (%08X): %ls", name_.c_str(), GetSocket(), GetIdentity(),
+                        text.c_str());
 }
 
 void BaseSock::ReportError(const ErrInfo& err) {
@@ -80,8 +80,8 @@ bool BaseSock::CloseSocket() {
   int fd = handle_.load();
   if (fd < 0) return false;
   manager_.UninstallSocketEventHandling(this);
-  LogAt(2, StringFormat(L"%ls: socket %d (%08X): close socket handle", name_.c_str(), fd,
-                        GetIdentity()));
+  LogF(2, L"%ls: socket %d (%08X): close socket handle", name_.c_str(), fd,
+                        GetIdentity());
   int type = GetSockType();
   if (type == 3 || type == 4) shutdown(fd, SHUT_RDWR);
   handle_.store(-1);

@@ -45,7 +45,7 @@ class TcpSock::CallbackJob : public ICallbackJob {
 };
 
 TcpSock::TcpSock(INetManagerImpl& manager) : BaseSock(manager, L"TcpSock") {
-  LogAt(2, StringFormat(L"%ls: TCP socket created (%08X) (outgoing)", name_.c_str(), GetIdentity()));
+  LogF(2, L"%ls: TCP socket created (%08X) (outgoing)", name_.c_str(), GetIdentity());
 }
 
 TcpSock::TcpSock(INetManagerImpl& manager, int acceptedHandle, const TcpSockParams& params)
@@ -53,13 +53,13 @@ TcpSock::TcpSock(INetManagerImpl& manager, int acceptedHandle, const TcpSockPara
   loadWeight_.store(params.LoadWeight);
   handle_.store(acceptedHandle);
   state_.store(Connected);
-  LogAt(2, StringFormat(L"%ls: TCP socket created %d (%08X) (incoming); state = Connected",
-                        name_.c_str(), acceptedHandle, GetIdentity()));
+  LogF(2, L"%ls: TCP socket created %d (%08X) (incoming); state = Connected",
+                        name_.c_str(), acceptedHandle, GetIdentity());
 }
 
 TcpSock::~TcpSock() {
   Close();
-  LogAt(2, StringFormat(L"%ls: TCP socket destroyed (%08X)", name_.c_str(), GetIdentity()));
+  LogF(2, L"%ls: TCP socket destroyed (%08X)", name_.c_str(), GetIdentity());
 }
 
 std::shared_ptr<TcpSock> TcpSock::CreateOutgoing(INetManagerImpl& manager) {
@@ -137,8 +137,8 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   }
   handle_.store(fd);
   state_.store(Connecting);
-  LogAt(2, StringFormat(L"%ls: TCP socket %d (%08X) : non-blocking connect; state = Connecting",
-                        name_.c_str(), fd, GetIdentity()));
+  LogF(2, L"%ls: TCP socket %d (%08X) : non-blocking connect; state = Connecting",
+                        name_.c_str(), fd, GetIdentity());
 
   if (params_.LocalAddr.IsAddrSet()) {
     std::wstring host = params_.LocalAddr.ToString();
@@ -150,29 +150,29 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
       Close();
       return result.SetError(e, text);
     }
-    LogAt(2, StringFormat(L"%ls: TCP socket %d (%08X) has been bound : host = \"%ls\"",
-                          name_.c_str(), fd, GetIdentity(), host.c_str()));
+    LogF(2, L"%ls: TCP socket %d (%08X) has been bound : host = \"%ls\"",
+                          name_.c_str(), fd, GetIdentity(), host.c_str());
   }
 
   // Connect before the events are armed: an unconnected stream socket looks hung up to epoll.
   std::wstring peer = params_.RemoteAddr.ToString();
-  LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X) : host = \"%ls\" : Invoke CONNECT",
-                        name_.c_str(), fd, GetIdentity(), peer.c_str()));
+  LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : Invoke CONNECT",
+                        name_.c_str(), fd, GetIdentity(), peer.c_str());
   bool completed = false;
   int rc = connect(fd, params_.RemoteAddr.Get(), SockAddr::Length());
   if (rc == 0) {
     completed = true;
   } else if (errno == EINPROGRESS || errno == EAGAIN) {
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() not completed; "
+    LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() not completed; "
                           L"errno = EINPROGRESS; state = Connecting",
-                          name_.c_str(), fd, GetIdentity(), peer.c_str()));
+                          name_.c_str(), fd, GetIdentity(), peer.c_str());
   } else {
     int e = errno;
     state_.store(Disconnected);
     std::wstring sys = cmn::GetSystemErrorText(e);
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned = %d ; "
+    LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned = %d ; "
                           L"errno = %d (%ls); state = Disconnected",
-                          name_.c_str(), fd, GetIdentity(), peer.c_str(), rc, e, sys.c_str()));
+                          name_.c_str(), fd, GetIdentity(), peer.c_str(), rc, e, sys.c_str());
     std::wstring text =
         StringFormat(L"%ls: TCP socket %d (%08X) connect() has failed : host = \"%ls\"; Error: %ls",
                      name_.c_str(), fd, GetIdentity(), peer.c_str(), sys.c_str());
@@ -187,20 +187,20 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   }
   if (completed) {
     manager_.NotifyConnectCompleted(this);
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned OK; "
+    LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned OK; "
                           L"state = Connecting. OnConnect will come from NetManager thread later",
-                          name_.c_str(), fd, GetIdentity(), peer.c_str()));
+                          name_.c_str(), fd, GetIdentity(), peer.c_str());
   }
-  LogAt(2, StringFormat(L"%ls: TCP socket %d (%08X) %ls: peer = \"%ls\"", name_.c_str(), fd,
+  LogF(2, L"%ls: TCP socket %d (%08X) %ls: peer = \"%ls\"", name_.c_str(), fd,
                         GetIdentity(),
                         state_.load() == Connecting ? L"connection in progress" : L"has been connected",
-                        peer.c_str()));
+                        peer.c_str());
   return result;
 }
 
 void TcpSock::Close() {
-  LogAt(2, StringFormat(L"%ls: TCP socket %d (%08X): Close() invoked; state = Disconnected",
-                        name_.c_str(), GetSocket(), GetIdentity()));
+  LogF(2, L"%ls: TCP socket %d (%08X): Close() invoked; state = Disconnected",
+                        name_.c_str(), GetSocket(), GetIdentity());
   NamedLockGuard lock(GetMutex(), L"CloseTCP");
   state_.store(Disconnected);
   sendQueue_.clear();
@@ -212,8 +212,8 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
   LogEvents(L"TCP", events);
   if (events == 0 || !BaseSock::IsOpen()) return false;
   if (events & SOCK_EV_CLOSE) {
-    LogAt(2, StringFormat(L"%ls: TCP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
-                          GetIdentity()));
+    LogF(2, L"%ls: TCP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
+                          GetIdentity());
     return OnCloseEvent();
   }
   NamedLockGuard lock(GetMutex(), L"OnConnect");
@@ -225,8 +225,8 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
   if (!BaseSock::IsOpen()) return false;
   if ((events & SOCK_EV_WRITE) && state_.load() == Connected) {
     writeReady_ = true;
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
-                          GetIdentity()));
+    LogF(4, L"%ls: TCP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
+                          GetIdentity());
   }
   ErrInfo pre = PreprocessOutboundData();
   if (!pre.IsOk()) {
@@ -239,16 +239,16 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
   if (!BaseSock::IsOpen()) return false;
   if (events & SOCK_EV_READ) {
     readReady_ = true;
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): event = READ", name_.c_str(), GetSocket(),
-                          GetIdentity()));
+    LogF(4, L"%ls: TCP socket %d (%08X): event = READ", name_.c_str(), GetSocket(),
+                          GetIdentity());
   }
   if (readReady_) OnReadEvent();
   return true;
 }
 
 bool TcpSock::OnConnectEvent() {
-  LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): CONNECT event; state = Connected",
-                        name_.c_str(), GetSocket(), GetIdentity()));
+  LogF(4, L"%ls: TCP socket %d (%08X): CONNECT event; state = Connected",
+                        name_.c_str(), GetSocket(), GetIdentity());
   ErrInfo err = OnTcpConnectCompleted();
   if (!err.IsOk()) {
     LogAnyway(0, StringFormat(L"%ls: TCP socket %d (%08X): Error %ls", name_.c_str(), GetSocket(),
@@ -285,8 +285,8 @@ bool TcpSock::OnReadEvent() {
       int e = errno;
       if (e == EAGAIN || e == EWOULDBLOCK) {
         readReady_ = false;
-        LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): receive nothing; errno == EWOULDBLOCK",
-                              name_.c_str(), fd, GetIdentity()));
+        LogF(4, L"%ls: TCP socket %d (%08X): receive nothing; errno == EWOULDBLOCK",
+                              name_.c_str(), fd, GetIdentity());
         manager_.ReenableSocketEvents(this, SOCK_EV_READ);
         break;
       }
@@ -294,16 +294,16 @@ bool TcpSock::OnReadEvent() {
       std::wstring sys = cmn::GetSystemErrorText(e);
       LogAnyway(0, StringFormat(L"%ls: TCP socket %d (%08X): receive error : errno == %d (%ls)",
                                 name_.c_str(), fd, GetIdentity(), e, sys.c_str()));
-      LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): read error; errno == %d", name_.c_str(),
-                            fd, GetIdentity(), e));
+      LogF(4, L"%ls: TCP socket %d (%08X): read error; errno == %d", name_.c_str(),
+                            fd, GetIdentity(), e);
       ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnReadEvent");
       err.SetError(e, L"TCP socket disconnected; read error detected");
       ReportClose(err);
       Close();
       break;
     }
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): receive %d bytes", name_.c_str(), fd,
-                          GetIdentity(), static_cast<int>(n)));
+    LogF(4, L"%ls: TCP socket %d (%08X): receive %d bytes", name_.c_str(), fd,
+                          GetIdentity(), static_cast<int>(n));
     if (n == 0) {
       ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnReadEvent");
       err.SetErrorText(L"TCP socket disconnected; read shutdown detected");
@@ -324,13 +324,13 @@ ErrInfo TcpSock::ProcessInboundData(std::shared_ptr<Packet> packet) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSock::ProcessInboundData");
   auto owner = LockOwner();
   if (!owner) {
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): SockManager is not initialized; can't call "
+    LogF(4, L"%ls: TCP socket %d (%08X): SockManager is not initialized; can't call "
                           L"OnDataReceived()",
-                          name_.c_str(), GetSocket(), GetIdentity()));
+                          name_.c_str(), GetSocket(), GetIdentity());
     return result.SetErrorText(L"SockManager is not initialized; can't call OnDataReceived()");
   }
-  LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): callback OnDataReceived()", name_.c_str(),
-                        GetSocket(), GetIdentity()));
+  LogF(4, L"%ls: TCP socket %d (%08X): callback OnDataReceived()", name_.c_str(),
+                        GetSocket(), GetIdentity());
   if (manager_.HasPostProcessing()) {
     manager_.PostCallbackJob(std::make_shared<CallbackJob>(owner, self_, std::move(packet)));
   } else {
@@ -374,8 +374,8 @@ bool TcpSock::OnWriteEvent() {
       sendQueue_.PushFront(std::move(packet));
     }
     manager_.AddCounter(NetCounter::TcpSendBytes, static_cast<uint64_t>(n));
-    LogAt(4, StringFormat(L"%ls: TCP socket %d (%08X): send %d bytes", name_.c_str(), fd,
-                          GetIdentity(), static_cast<int>(length)));
+    LogF(4, L"%ls: TCP socket %d (%08X): send %d bytes", name_.c_str(), fd,
+                          GetIdentity(), static_cast<int>(length));
   }
   return true;
 }
@@ -399,8 +399,8 @@ ErrInfo TcpSock::Send(std::shared_ptr<Packet> packet) { return SendPacket(std::m
 ErrInfo TcpSock::SendPacket(std::shared_ptr<Packet> packet) {
   ErrInfo result = CheckSendable("Network::TcpSock::Send");
   if (!result.IsOk()) return result;
-  sendQueue_.PushBack(std::move(packet));
-  manager_.RequestService(this);
+  // A queue that was not empty already has a pass (or a WRITE event) coming.
+  if (sendQueue_.PushBack(std::move(packet))) manager_.RequestService(this);
   return result;
 }
 

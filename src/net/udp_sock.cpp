@@ -45,12 +45,12 @@ class UdpSock::CallbackJob : public ICallbackJob {
 
 UdpSock::UdpSock(INetManagerImpl& manager)
     : BaseSock(manager, L"UdpSock"), sendErrors_(std::make_unique<ErrorState>(L"UdpSock::Send")) {
-  LogAt(0, StringFormat(L"%ls: UDP socket created (%08X)", name_.c_str(), GetIdentity()));
+  LogF(0, L"%ls: UDP socket created (%08X)", name_.c_str(), GetIdentity());
 }
 
 UdpSock::~UdpSock() {
   Close();
-  LogAt(0, StringFormat(L"%ls: UDP socket destroyed (%08X)", name_.c_str(), GetIdentity()));
+  LogF(0, L"%ls: UDP socket destroyed (%08X)", name_.c_str(), GetIdentity());
 }
 
 std::shared_ptr<IUdpSock> CreateUdpSockOn(INetManager& manager) { return manager.CreateUdpSock(); }
@@ -127,14 +127,14 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
       if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0)
         return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
     }
-    LogAt(0, StringFormat(L"%ls: UDP socket %d (%08X) has been opened and bound to \"%ls\"",
-                          name_.c_str(), fd, GetIdentity(), params_.RecvAddr.ToString().c_str()));
+    LogF(0, L"%ls: UDP socket %d (%08X) has been opened and bound to \"%ls\"",
+                          name_.c_str(), fd, GetIdentity(), params_.RecvAddr.ToString().c_str());
   } else {
     if (params_.Multicast &&
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &mcastIf, sizeof mcastIf) != 0)
       return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
-    LogAt(0, StringFormat(L"%ls: UDP socket %d (%08X) has been opened (unbound)", name_.c_str(), fd,
-                          GetIdentity()));
+    LogF(0, L"%ls: UDP socket %d (%08X) has been opened (unbound)", name_.c_str(), fd,
+                          GetIdentity());
   }
   if (!manager_.InstallSocketEventHandling(this))
     return fail(L"UDP socket: post-open in netmanager failed");
@@ -142,8 +142,8 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
 }
 
 void UdpSock::Close() {
-  LogAt(0, StringFormat(L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(),
-                        GetIdentity()));
+  LogF(0, L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(),
+                        GetIdentity());
   NamedLockGuard lock(GetMutex(), L"CloseUDP");
   params_.Receiver.reset();
   CloseSocket();
@@ -293,8 +293,8 @@ bool UdpSock::OnWriteEvent() {
       size_t length = packet->Size();
       current_.Reset();
       manager_.AddCounter(NetCounter::UdpSentAsyncBytes, length);
-      LogAt(4, StringFormat(L"%ls: UDP socket %d (%08X): send %d bytes", name_.c_str(), fd,
-                            GetIdentity(), static_cast<int>(length)));
+      LogF(4, L"%ls: UDP socket %d (%08X): send %d bytes", name_.c_str(), fd,
+                            GetIdentity(), static_cast<int>(length));
       continue;
     }
     if (e == EINTR) continue;
@@ -318,8 +318,8 @@ bool UdpSock::HandleSocketEvents(uint32_t events) {
   LogEvents(L"UDP", events);
   if (events == 0) return false;
   if (events & SOCK_EV_CLOSE) {
-    LogAt(0, StringFormat(L"%ls: UDP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
-                          GetIdentity()));
+    LogF(0, L"%ls: UDP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
+                          GetIdentity());
     ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
     err.SetErrorText(L"UDP socket closed").SetChecked();
     ReportClose(err);
@@ -329,8 +329,8 @@ bool UdpSock::HandleSocketEvents(uint32_t events) {
   bool result = false;
   if (params_.SyncSend) {
     if (!(events & SOCK_EV_READ)) {
-      LogAt(5, StringFormat(L"%ls: UDP socket %d (%08X): event = %08X", name_.c_str(), GetSocket(),
-                            GetIdentity(), events));
+      LogF(5, L"%ls: UDP socket %d (%08X): event = %08X", name_.c_str(), GetSocket(),
+                            GetIdentity(), events);
       return false;
     }
   } else {
@@ -338,8 +338,8 @@ bool UdpSock::HandleSocketEvents(uint32_t events) {
     if (!IsOpen()) return false;
     if (events & SOCK_EV_WRITE) {
       writable_ = true;
-      LogAt(4, StringFormat(L"%ls: UDP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
-                            GetIdentity()));
+      LogF(4, L"%ls: UDP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
+                            GetIdentity());
     }
     if (writable_) result = OnWriteEvent();
   }
@@ -379,9 +379,9 @@ bool UdpSock::ReadDatagrams() {
     }
     manager_.AddCounter(NetCounter::UdpRecvBytes, static_cast<uint64_t>(n));
     if (logging_) {
-      LogAt(5, StringFormat(L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls",
+      LogF(5, L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls",
                             name_.c_str(), fd, GetIdentity(), static_cast<int>(n),
-                            sender.ToString().c_str()));
+                            sender.ToString().c_str());
     }
     packet->Resize(static_cast<size_t>(n));
     auto receiver = params_.Receiver.lock();

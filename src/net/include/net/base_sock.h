@@ -6,6 +6,7 @@
 
 #include "base/err_info.h"
 #include "base/named_mutex.h"
+#include "base/string_format.h"
 #include "net/net_interfaces.h"
 
 namespace cmn {
@@ -75,8 +76,12 @@ class BaseSock {
  protected:
   // Stops the service and closes the handle; false when there was none.
   bool CloseSocket();
-  // Written only with the manager's logging switch on.
+  // Written only with the manager's logging switch on; formatted only then.
   void LogAt(int level, const std::wstring& text) const;
+  template <class... Args>
+  void LogF(int level, const wchar_t* format, Args... args) const {
+    if (logging_ && log_) LogAt(level, StringFormat(format, args...));
+  }
   // Written whatever the logging switch (still subject to the level).
   void LogAnyway(int level, const std::wstring& text) const;
 
