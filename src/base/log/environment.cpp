@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/stack_trace_logger.h"
 #include "base/string_utils.h"
+#include "base/usage_counters.h"
 #include "platform/program_folder.h"
 
 namespace {
@@ -11,7 +13,6 @@ namespace {
 std::mutex g_envMutex;
 IEnvironment* g_environment = nullptr;
 std::wstring g_appFolder;
-EnvironmentServiceMakers g_makers;
 
 void CloseProcessLogAtExit() {
   IEnvironment* env;
@@ -24,17 +25,13 @@ void CloseProcessLogAtExit() {
 
 }  // namespace
 
-void SetEnvironmentServiceMakers(const EnvironmentServiceMakers& makers) {
-  std::lock_guard<std::mutex> lock(g_envMutex);
-  g_makers = makers;
-}
-
 EnvironmentCommon::EnvironmentCommon(const wchar_t* appFolder) {
   appFolder_ = (appFolder && *appFolder) ? std::wstring(appFolder)
                                          : cmn::Utf8ToWide(platform::ProgramFolder());
   debugLog_ = CreateDebugLogFromSettings(nullptr, appFolder);
-  if (g_makers.usageCounters) usageCounterManager_ = g_makers.usageCounters(debugLog_);
-  if (g_makers.stackTraceLogger) stackTraceLogger_ = g_makers.stackTraceLogger(debugLog_);
+  usageCounterManager_ = cmn::MakeUsageCounterManager(debugLog_);
+  stackTraceLogger_ = MakeStackTraceLogger(debugLog_);
+  if (stackTraceLogger_) stackTraceLogger_->InstallExceptionFilter();
 }
 
 EnvironmentCommon::~EnvironmentCommon() {

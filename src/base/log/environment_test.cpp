@@ -34,8 +34,8 @@ TEST(Environment, MadeOnceWhenTwoThreadsAskAtOnce) {
   EXPECT_EQ(env->GetAppFolderPath(), tmp.wpath());
   ASSERT_NE(env->GetDebugLog(), nullptr);
   EXPECT_EQ(cmn::GetProcessLog(), env->GetDebugLog());
-  EXPECT_EQ(env->GetUsageCounterManager(), nullptr);
-  EXPECT_EQ(env->GetStackTraceLogger(), nullptr);
+  EXPECT_NE(env->GetUsageCounterManager(), nullptr);
+  EXPECT_NE(env->GetStackTraceLogger(), nullptr);
   EXPECT_TRUE(std::filesystem::exists(tmp.File("base_log_tests.log_settings.json")));
   EXPECT_TRUE(std::filesystem::is_directory(tmp.File("t/base_log_tests.logs")));
 }
