@@ -28,7 +28,5 @@ void StackTraceLogger::WriteCrashText(const char* text, size_t length, void* sel
 }
 
 std::shared_ptr<IStackTraceLogger> MakeStackTraceLogger(const std::shared_ptr<IDebugLog>& log) {
-  auto logger = std::make_shared<StackTraceLogger>(log);
-  logger->InstallExceptionFilter();
-  return logger;
+  return std::make_shared<StackTraceLogger>(log);
 }

@@ -59,6 +59,7 @@ const bool g_ran = [] {
   static CrashingSniffer sniffer;
   log->AddSniffer(&sniffer);
   std::shared_ptr<IStackTraceLogger> logger = MakeStackTraceLogger(log);
+  logger->InstallExceptionFilter();
   log->WriteAlways(L"crash now");
   std::this_thread::sleep_for(std::chrono::seconds(60));
   _exit(0);  // the writer thread did not crash

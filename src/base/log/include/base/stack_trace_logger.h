@@ -48,5 +48,5 @@ class StackTraceLogger : public IStackTraceLogger {
   ProcessDumperPosix dumper_;
 };
 
-// The environment's maker: a logger on the given log, its handler installed.
+// The environment's maker: a logger on the given log; the environment installs it.
 std::shared_ptr<IStackTraceLogger> MakeStackTraceLogger(const std::shared_ptr<IDebugLog>& log);
