@@ -22,22 +22,10 @@ class IEnvironment {
   virtual const std::wstring& GetAppFolderPath() = 0;
 };
 
-// Makers of the services built beside the log, given the new log. Each is called once by the
-// environment's constructor (usage counters first, then the stack-trace logger, whose
-// installation the maker performs); they must not call EnvironmentRef::Get. Unset makers leave
-// the service empty.
-struct EnvironmentServiceMakers {
-  std::shared_ptr<cmn::IUsageCounterManager> (*usageCounters)(
-      const std::shared_ptr<IDebugLog>& log) = nullptr;
-  std::shared_ptr<IStackTraceLogger> (*stackTraceLogger)(const std::shared_ptr<IDebugLog>& log) =
-      nullptr;
-};
-// Registers the makers; call before the environment is first made (from static registration).
-void SetEnvironmentServiceMakers(const EnvironmentServiceMakers& makers);
-
 class EnvironmentCommon : public IEnvironment {
  public:
-  // appFolder null or empty: the program's folder.
+  // appFolder null or empty: the program's folder. Makes the log (from the settings file), the
+  // usage-counter manager and the stack-trace logger, whose crash handler it installs at once.
   explicit EnvironmentCommon(const wchar_t* appFolder);
   ~EnvironmentCommon() override;
 
