@@ -68,18 +68,20 @@ void BackgroundWorker::Start(unsigned threadCount, int priorityType, int niceVal
 
 void BackgroundWorker::Post(const void* key, const std::function<void()>& job) {
   if (!_started.load() || _stopping.load()) return;
-  std::lock_guard<std::mutex> lock(_mutex);
-  auto [it, created] = _workflows.try_emplace(key);
-  Workflow& wf = it->second;
-  if (created || wf.jobs.empty()) {
-    // A busy workflow with an empty list had its jobs taken by the running batch.
-    _ready.push_back(it);
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto [it, created] = _workflows.try_emplace(key);
+    Workflow& wf = it->second;
+    if (created || wf.jobs.empty()) {
+      // A busy workflow with an empty list had its jobs taken by the running batch.
+      _ready.push_back(it);
+    }
+    wf.jobs.push_back(job);
+    if (!wf.busy) wake = _wake = true;
   }
-  wf.jobs.push_back(job);
-  if (!wf.busy) {
-    _wake = true;
-    _wakeCv.notify_one();
-  }
+  // Outside the lock, so that the woken thread does not at once block on it.
+  if (wake) _wakeCv.notify_one();
 }
 
 void BackgroundWorker::Wait(const void* key) {
