@@ -3,7 +3,7 @@
 
 namespace cmn {
 
-// Unsigned ratio; a/b equals c/d when c*b == d*a. The JSON form follows with the JSON library.
+// Unsigned ratio; a/b equals c/d when c*b == d*a. Its JSON form is in json/rational_json.h.
 struct Rational {
   uint32_t numerator = 0;
   uint32_t denominator = 0;
