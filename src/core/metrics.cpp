@@ -1,15 +1,10 @@
 #include "core/metrics.h"
 
-#include <chrono>
+#include "base/time_utils.h"
 
 namespace metrics {
 
-int64_t NowTicks100ns() {
-  using namespace std::chrono;
-  return duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(
-             system_clock::now().time_since_epoch())
-      .count();
-}
+int64_t NowTicks100ns() { return cmn::GetUtcTime100ns(); }
 
 int64_t NowMicroseconds() { return NowTicks100ns() / 10; }
 

@@ -1,9 +1,9 @@
 #include "core/metrics_stat_data.h"
 
-#include <ctime>
 #include <iomanip>
 #include <ostream>
 
+#include "base/time_utils.h"
 #include "json/value.h"
 
 namespace metrics {
@@ -11,11 +11,7 @@ namespace {
 
 // " at HH:MM:SS" in local time; nothing for a time whose whole seconds are 0.
 void WriteTimeOfDay(std::wostream& out, int64_t ticks100ns) {
-  const time_t seconds = static_cast<time_t>(ticks100ns / 10000000);
-  if (seconds == 0) return;
-  std::tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return;
-  out << std::put_time(&local, L" at %T");
+  out << cmn::TimeFormat(ticks100ns, L" at %T", false);
 }
 
 }  // namespace
