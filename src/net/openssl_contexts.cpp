@@ -106,11 +106,10 @@ ErrInfo OpenSSLContexts::InitializeSSL(const std::shared_ptr<cmn::IProcessLog>& 
 }
 
 void OpenSSLContexts::InitializeOnce(const std::shared_ptr<cmn::IProcessLog>& log) {
-  {
-    std::lock_guard<std::mutex> lock(initMutex_);
-    if (initRan_) return;
-    initRan_ = true;
-  }
+  // Held throughout, so that concurrent first users wait for the contexts.
+  std::lock_guard<std::mutex> once(onceMutex_);
+  if (initRan_) return;
+  initRan_ = true;
   ErrInfo err = InitializeSSL(log);
   if (err.IsOk())
     LogAt(log, 4, L"OpenSSL successfully initialized");

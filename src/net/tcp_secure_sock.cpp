@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/named_mutex.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
 #include "base/string_utils.h"
@@ -53,12 +54,12 @@ std::shared_ptr<TcpSecureSock> TcpSecureSock::CreateIncoming(INetManagerImpl& ma
 }
 
 void TcpSecureSock::SetPeerHostName(const std::wstring& host) {
-  std::lock_guard lock(GetMutex());
+  NamedLockGuard lock(GetMutex(), L"");
   peerHostName_ = host;
 }
 
 void TcpSecureSock::SetCompletionCallback(std::function<bool()> callback) {
-  std::lock_guard lock(GetMutex());
+  NamedLockGuard lock(GetMutex(), L"");
   completion_ = std::move(callback);
 }
 
@@ -95,7 +96,7 @@ void TcpSecureSock::OnTlsTimeout() {
 void TcpSecureSock::Close() {
   LogAt(2, StringFormat(L"%ls: TCP secure socket %d (%08X): Close() invoked; state = Disconnected",
                         name_.c_str(), GetSocket(), GetIdentity()));
-  std::lock_guard lock(GetMutex());
+  NamedLockGuard lock(GetMutex(), L"CloseTCPSecure");
   state_.store(Disconnected);  // before the ring is emptied: a waiting Send sees it (see QueuePlaintext)
   {
     std::lock_guard r(ringMutex_);
@@ -111,7 +112,7 @@ void TcpSecureSock::Close() {
 void TcpSecureSock::Reset() { session_->Reset(); }
 
 bool TcpSecureSock::HandshakeStart(const std::wstring& peerText) {
-  std::lock_guard lock(GetMutex());
+  NamedLockGuard lock(GetMutex(), L"");
   if (session_->GetState() != OpenSSLSessionImpl::kIdle) return false;
   session_->SetState(OpenSSLSessionImpl::kHandshaking);
   if (session_->GetMode() == OpenSSLSessionImpl::kClient) {
@@ -257,7 +258,7 @@ std::pair<bool, size_t> TcpSecureSock::EncryptAndFlush(const uint8_t* data, size
 
 ErrInfo TcpSecureSock::PreprocessOutboundData() {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSecureSock::PreprocessOutboundData");
-  std::lock_guard lock(GetMutex());
+  NamedLockGuard lock(GetMutex(), L"PreprocessOutboundData");
   for (;;) {
     std::shared_ptr<Packet> packet;
     {
@@ -290,7 +291,7 @@ ErrInfo TcpSecureSock::ProcessInboundData(std::shared_ptr<Packet> packet) {
 ErrInfo TcpSecureSock::ProcessInboundData(const uint8_t* data, size_t length) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSecureSock::ProcessInboundData");
   if (!data || length == 0) return result.SetErrorText(L"Trying to process empty packet");
-  std::lock_guard lock(GetMutex());
+  NamedLockGuard lock(GetMutex(), L"");
   size_t offset = 0;
   while (offset < length) {
     int written = session_->WriteInput(data + offset, length - offset);

@@ -57,6 +57,7 @@ class OpenSSLContexts {
  private:
   std::wstring programFolder_;
   std::mutex initMutex_;
+  std::mutex onceMutex_;
   bool initRan_ = false;
   std::atomic<bool> initialized_{false};
   ssl_ctx_st* clientContext_ = nullptr;
