@@ -12,6 +12,8 @@
 #include "base/thread.h"
 #include "base/time_utils.h"
 #include "net/base_sock.h"
+#include "net/net_manager_multi.h"
+#include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
 #include "net/udp_sock.h"
 #include "platform/socket_events.h"
@@ -131,9 +133,11 @@ std::shared_ptr<ITcpSock> NetManager::CreateTcpSock() {
   return AddNew(TcpSock::CreateOutgoing(*this), L"TCP");
 }
 
-std::shared_ptr<ITcpSock> NetManager::CreateTcpSecureSock() { return nullptr; }
+std::shared_ptr<ITcpSock> NetManager::CreateTcpSecureSock() { return CreateTcpSecureSockOn(*this); }
 
-std::shared_ptr<ITcpListenSock> NetManager::CreateTcpListenSock() { return nullptr; }
+std::shared_ptr<ITcpListenSock> NetManager::CreateTcpListenSock() {
+  return CreateTcpListenSockOn(*this);
+}
 
 size_t NetManager::GetNumSockets() const {
   NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetNumSockets");
@@ -483,6 +487,8 @@ void NetManager::ClearAll() {
 
 std::shared_ptr<INetManager> CreateNetManager(const wchar_t* name, bool start, unsigned threadCount,
                                               bool postProcessing) {
+  if (threadCount > 1)
+    return std::make_shared<NetManagerMulti>(name, start, threadCount, postProcessing);
   return std::make_shared<NetManager>(name, start, postProcessing);
 }
 

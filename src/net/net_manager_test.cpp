@@ -178,3 +178,17 @@ TEST_F(ManagerTest, JobRingHolds8192JobsAndRunsThemInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CreateNetManager, SingleOrPool) {
+  auto single = Network::CreateNetManager(L"S", false, 1, false);
+  EXPECT_NE(dynamic_cast<Network::NetManager*>(single.get()), nullptr);
+  EXPECT_FALSE(single->IsRunning());
+  auto pool = Network::CreateNetManager(L"P", true, 2, false);
+  EXPECT_EQ(dynamic_cast<Network::NetManager*>(pool.get()), nullptr);
+  EXPECT_TRUE(pool->IsRunning());
+  pool->Stop();
+}
+
+}  // namespace

@@ -47,7 +47,6 @@ class NetManager : public INetManagerImpl {
   bool IsRunning() const override { return running_.load(); }
   std::shared_ptr<IUdpSock> CreateUdpSock() override;
   std::shared_ptr<ITcpSock> CreateTcpSock() override;
-  // TLS and listening sockets are not part of this library yet: both return null.
   std::shared_ptr<ITcpSock> CreateTcpSecureSock() override;
   std::shared_ptr<ITcpListenSock> CreateTcpListenSock() override;
   bool IsLogging() const override { return logging_; }
@@ -128,8 +127,8 @@ class NetManager : public INetManagerImpl {
   TlsTimerManagerImpl tlsTimers_;
 };
 
-// name, start, thread count, post-processing. A thread count above 1 asks for a manager pool,
-// which this library does not build yet; such requests get a single manager.
+// name, start, thread count, post-processing: a pool (NetManagerMulti) for a thread count above 1,
+// else a single manager.
 std::shared_ptr<INetManager> CreateNetManager(const wchar_t* name, bool start, unsigned threadCount,
                                               bool postProcessing);
 
