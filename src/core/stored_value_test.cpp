@@ -10,6 +10,17 @@
 #include <memory>
 
 namespace {
+// Never registered anywhere.
+struct UnregisteredRecord {
+    void ToJson(JSON::Value&) const {}
+    bool FromJson(const JSON::Value&) { return true; }
+};
+constexpr const wchar_t* UnregisteredRecordTypeId = L"TestUnregistered";
+} // namespace
+
+STORAGE_VALUE_TYPE(UnregisteredRecord, UnregisteredRecordTypeId);
+
+namespace {
 
 using namespace CoreTest;
 
@@ -64,7 +75,7 @@ TEST(StoredValue, RegistryCreatesByTypeIdAndForgetsUnregistered)
     ASSERT_TRUE(v);
     EXPECT_TRUE(v->IsValid());
     EXPECT_TRUE(Storage::CreateValue<NumberRecord>());
-    EXPECT_FALSE(Storage::CreateValue<TextRecord>());  // never registered
+    EXPECT_FALSE(Storage::CreateValue<UnregisteredRecord>());
     // The type id is taken up to its first NUL.
     std::unique_ptr<Storage::ValueBase> cut(Storage::CreateValue(std::wstring(L"TestNumber\0x", 12)));
     EXPECT_TRUE(cut);
