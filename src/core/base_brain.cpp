@@ -6,6 +6,7 @@
 #include "base/utf8_locale.h"
 #include "core/key_storage_proxy.h"
 #include "core/key_storage_self_check.h"
+#include "core/storage_filer.h"
 #include "core_log.h"
 #include "platform/program_folder.h"
 
@@ -37,7 +38,8 @@ BaseBrain::BaseBrain(const BrainParams& params)
     , _storage(Storage::KeyStorageSelfCheck::Create())
 {
     _storageProxy = std::make_shared<Storage::KeyStorageProxy>(_storage, *this);
-    _filer = _params.Filer ? _params.Filer : Storage::MemoryKeyStorageFiler::Create();
+    _filer = _params.Filer ? _params.Filer : Storage::KeyStorageFiler::Create();
+    _operationLog = std::make_unique<Storage::KeyStorageLogger>();
 
     _baseFolder = _params.BaseFolder.empty() ? cmn::Utf8ToWide(platform::ProgramFolder()) : _params.BaseFolder;
     cmn::NormalizePath(_baseFolder);
@@ -50,6 +52,7 @@ BaseBrain::~BaseBrain()
     _watchDog.reset();
     _tickTimer.Destroy();
     _queue.Stop(false).SetChecked();
+    _operationLog.reset();
     detail::LogWrite(1, L"BaseBrain object deleted");
 }
 
@@ -113,6 +116,14 @@ ErrInfo BaseBrain::Init()
     } else if (!_params.SuppressTimeEvents) {
         // Kicks come only from the second events, so without them there is no watchdog.
         _watchDog = std::make_unique<WatchDog>(this, timeout <= 10 ? 10 : timeout, _params.Timing.WatchDog);
+    }
+
+    if (config->GetOperationLogEnabled()) {
+        std::wstring logFolder = cmn::CombinePaths(_baseFolder, L"operation_log");
+        cmn::NormalizePath(logFolder);
+        fs->CreateDir(logFolder.c_str(), 0700);
+        _operationLog->Start(_storage, logFolder, L"operation_log", int32_t(config->GetOperationLogRetentionDays()),
+                             config->GetOperationLogTotalBytesLimit());
     }
 
     if (_params.WipeStorageOnInit)

@@ -11,6 +11,7 @@
 #include "core/event_queue.h"
 #include "core/key_storage.h"
 #include "core/key_storage_filer.h"
+#include "core/key_storage_logger.h"
 #include "core/simple_timer.h"
 #include "core/watchdog.h"
 
@@ -55,7 +56,7 @@ struct BrainParams {
     bool SuppressTimeEvents = false;
     bool WipeStorageOnInit = false;
     std::vector<Storage::KeyValuePair> InitialValues;
-    // Empty: a MemoryKeyStorageFiler, which keeps nothing on disk.
+    // Empty: the file-backed Storage::KeyStorageFiler.
     Storage::KeyStorageFilerPtr Filer;
     BrainTiming Timing;
 };
@@ -130,6 +131,7 @@ private:
     std::shared_ptr<Storage::IKeyStorage> _storage;
     std::shared_ptr<Storage::IKeyStorage> _storageProxy;
     Storage::KeyStorageFilerPtr _filer;
+    std::unique_ptr<Storage::KeyStorageLogger> _operationLog;
     int64_t _storageHandle = -1;
 
     uint64_t _subscriptionCounter = 0;
