@@ -156,6 +156,16 @@ TEST_F(TlsSocketTest, AcceptsOurClientAfterTheHandshakeAndCarriesDataBothWays) {
   EXPECT_TRUE(owner->Errors().empty());
 }
 
+TEST_F(TlsSocketTest, EmptyAnswerAfterTheHandshakeClosesTheConnection) {
+  Install(/*withKey=*/true, /*pin=*/true);
+  acceptor_->refuse = true;
+  auto owner = std::make_shared<RecordingOwner>();
+  Connect(Listen(), owner);
+  ASSERT_TRUE(WaitUntil([&] { return acceptor_->AcceptCount() == 1 && !owner->Closes().empty(); }))
+      << Narrow(log_->Dump());
+  EXPECT_FALSE(acceptor_->Socket(0)->IsOpen());
+}
+
 TEST_F(TlsSocketTest, ClientRefusesAServerItCannotVerify) {
   Install(/*withKey=*/true, /*pin=*/false);
   auto owner = std::make_shared<RecordingOwner>();
