@@ -51,6 +51,7 @@ TcpSock::TcpSock(INetManagerImpl& manager) : BaseSock(manager, L"TcpSock") {
 TcpSock::TcpSock(INetManagerImpl& manager, int acceptedHandle, const TcpSockParams& params)
     : BaseSock(manager, L"TcpSock"), params_(params) {
   loadWeight_.store(params.LoadWeight);
+  sendPacketSize_.store(params.SendPacketSize);
   handle_.store(acceptedHandle);
   state_.store(Connected);
   LogF(2, L"%ls: TCP socket created %d (%08X) (incoming); state = Connected",
@@ -117,6 +118,7 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
     return result.SetErrorText(L"outgoing TCP connection: can not open socket");
   params_ = params;
   loadWeight_.store(params.LoadWeight);
+  sendPacketSize_.store(params.SendPacketSize);
   sendQueue_.clear();
   writeReady_ = readReady_ = true;
   if (!params_.RemoteAddr.IsAddrSet())
@@ -417,7 +419,8 @@ ErrInfo TcpSock::Send(const std::shared_ptr<Packet>* packets, size_t count) {
 
 ErrInfo TcpSock::Send(const void* data, size_t length) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSock::Send");
-  size_t chunk = params_.SendPacketSize == 0 ? 8192 : params_.SendPacketSize;
+  // A size of 0 would never advance; it is read as the default.
+  size_t chunk = sendPacketSize_.load() == 0 ? 8192 : sendPacketSize_.load();
   const auto* p = static_cast<const uint8_t*>(data);
   for (size_t off = 0; off < length; off += chunk) {
     size_t n = std::min(chunk, length - off);

@@ -115,6 +115,7 @@ class TcpSock : public ITcpSock, public BaseSock {
   TcpSockParams params_;
   std::atomic<int> state_{Disconnected};
   std::atomic<uint32_t> loadWeight_{1000};
+  std::atomic<uint32_t> sendPacketSize_{8192};  // read by senders on any thread
   ConcurrentQueue<std::shared_ptr<Packet>> sendQueue_;
   bool writeReady_ = true;
   bool readReady_ = true;
