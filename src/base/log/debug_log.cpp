@@ -89,6 +89,8 @@ void CDebugLog::Enqueue(std::wstring&& text, int level) {
     Process(item);
     return;
   }
+  // The writer drains the queue before it waits, so only a push into an empty queue must wake it.
+  bool wake = queue_.empty();
   if (limit == 0) {
     queue_.push_back(std::move(item));
   } else {
@@ -116,7 +118,7 @@ void CDebugLog::Enqueue(std::wstring&& text, int level) {
     }
   }
   lock.unlock();
-  queueCv_.notify_one();
+  if (wake) queueCv_.notify_one();
 }
 
 void CDebugLog::Process(const LogItem& item) {
