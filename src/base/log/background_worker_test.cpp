@@ -183,6 +183,23 @@ TEST_F(BackgroundWorkerTest, StopFromOwnJobDoesNotDeadlock) {
   EXPECT_EQ(laterRuns.load(), 0);
 }
 
+TEST_F(BackgroundWorkerTest, StopReleasesWaitersAndQueuedJobsRunAfterTheNextStart) {
+  os::BackgroundWorker worker(L"queued", Options());
+  worker.Start(0, 0);  // no thread: posted jobs stay queued
+  int key = 0;
+  std::atomic<int> runs{0};
+  worker.Post(&key, [&] { ++runs; });
+  auto waiter = std::async(std::launch::async, [&] { worker.Wait(&key); });
+  EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  worker.Stop();
+  EXPECT_EQ(waiter.wait_for(kHang), std::future_status::ready);
+  EXPECT_EQ(runs.load(), 0);
+
+  worker.Start(1, 0);
+  worker.Wait(&key);
+  EXPECT_EQ(runs.load(), 1);
+}
+
 TEST_F(BackgroundWorkerTest, ThreadsWriteStartedAndEndedLines) {
   {
     os::BackgroundWorker worker(L"W", Options());
