@@ -19,13 +19,18 @@ EventQueue::~EventQueue()
 
 void EventQueue::OnEvent(const EventPtr& event)
 {
+    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(_wakeMutex);
         if (_closed)
             return;
+        wasEmpty = _pending.empty();
         _pending.push_back(event);
     }
-    _wakeCv.notify_one();
+    // The dispatch thread waits only after finding the queue empty under the wake mutex, so a
+    // push onto a non-empty queue needs no wake-up.
+    if (wasEmpty)
+        _wakeCv.notify_one();
 }
 
 ErrInfo EventQueue::Start()
