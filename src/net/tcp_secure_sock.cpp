@@ -177,10 +177,12 @@ int TcpSecureSock::DoHandshake() {
           LogAnyway(0, StringFormat(L"%ls: TCP secure socket %d (%08X): TLS handshake failed",
                                     name_.c_str(), GetSocket(), GetIdentity()));
         }
-        session_->LogSslErrors("DoHandshake");
       }
-      session_->Error(L"Hanshake failed", -1, true);
-      if (fatal) Close();
+      session_->Error(L"Hanshake failed", -1, true);  // reads the library's queued error
+      if (fatal) {
+        session_->LogSslErrors("DoHandshake");
+        Close();
+      }
       return kFailed;
     }
     case SSL_ERROR_WANT_READ:

@@ -170,7 +170,9 @@ TEST_F(TlsSocketTest, ClientRefusesAServerItCannotVerify) {
   Install(/*withKey=*/true, /*pin=*/false);
   auto owner = std::make_shared<RecordingOwner>();
   auto client = Connect(Listen(), owner);
-  ASSERT_TRUE(WaitUntil([&] { return !owner->Closes().empty(); })) << Narrow(log_->Dump());
+  // OnClose, then OnError.
+  ASSERT_TRUE(WaitUntil([&] { return !owner->Errors().empty(); })) << Narrow(log_->Dump());
+  EXPECT_EQ(owner->Closes().size(), 1u);
   EXPECT_EQ(owner->Connects(), 0);
   EXPECT_EQ(owner->Errors().back(), L"Hanshake failed");
   EXPECT_TRUE(log_->Contains(L"server certificate refused: self-signed certificate; peer = \"127.0.0.1\""))
@@ -352,7 +354,7 @@ TEST_F(TlsSocketTest, EncryptionFailureClosesInsteadOfLeavingAGap) {
     ASSERT_TRUE(client->Send(second).IsOk());
   }
   ASSERT_TRUE(WaitUntil([&] { return !client->IsOpen(); })) << Narrow(log_->Dump());
-  ASSERT_FALSE(owner->Errors().empty());
+  ASSERT_EQ(owner->Errors().size(), 1u);
   EXPECT_EQ(owner->Errors().back(), L"SSL failed to encrypt and write");
   ASSERT_TRUE(WaitUntil([&] { return !serverOwner->Closes().empty(); }));
   EXPECT_EQ(serverOwner->DataSize(), 0u);
