@@ -77,14 +77,19 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
   return true;
 }
 
+NetManagerOptions QuietOptions() {
+  NetManagerOptions o;
+  o.log = std::make_shared<TestLog>(false);
+  return o;
+}
+
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct UdpSockAutoTest : ::testing::Test {
   std::shared_ptr<TestLog> log = std::make_shared<TestLog>(true);
-  std::shared_ptr<NetManager> manager =
-      std::make_shared<NetManager>(L"A", true, false, NetManagerOptions{std::make_shared<TestLog>(false)});
+  std::shared_ptr<NetManager> manager = std::make_shared<NetManager>(L"A", true, false, QuietOptions());
   std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
 
   void SetUp() override { UdpSockAutoOpener::SetRetryPeriod(100ms); }
