@@ -286,3 +286,33 @@ TEST_F(TcpTest, OpenOnAnOpenSocketKeepsItsStateAndReopenServicesAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
+  auto log = std::make_shared<TestLog>(false);
+  NetManager manager(L"P", true, true, NetManagerOptions{log});
+  auto owner = std::make_shared<Owner>();
+  Peer peer;
+  auto s = manager.CreateTcpSock();
+  TcpSockParams p;
+  p.RemoteAddr = peer.Addr();
+  p.Manager = owner;
+  p.RecvPacketSize = 1000;  // many chunks
+  ASSERT_TRUE(s->Open(p).IsOk());
+  peer.Accept();
+  ASSERT_TRUE(Eventually([&] { return owner->connects == 1; }));
+  std::string bytes = Pattern(200000);
+  size_t off = 0;
+  while (off < bytes.size()) {
+    ssize_t n = send(peer.conn, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+    ASSERT_GT(n, 0);
+    off += static_cast<size_t>(n);
+  }
+  ASSERT_TRUE(Eventually([&] { return owner->DataSize() == bytes.size(); }));
+  EXPECT_EQ(owner->data, bytes);
+  s->Close();
+  manager.Stop();
+}
+
+}  // namespace

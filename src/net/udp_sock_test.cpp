@@ -181,3 +181,48 @@ TEST_F(UdpTest, UnboundSocketThatNeverReadsStaysIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
+  auto log = std::make_shared<TestLog>(false);
+  NetManager manager(L"P", true, true, NetManagerOptions{log});
+  auto receiver = std::make_shared<Receiver>();
+  auto s = manager.CreateUdpSock();
+  UdpSockParams p;
+  p.RecvAddr = FreePort();
+  p.Receiver = receiver;
+  ASSERT_TRUE(s->Open(p).IsOk());
+  Peer peer;
+  for (int i = 0; i < 50; ++i) peer.SendTo(p.RecvAddr, std::to_string(i));
+  ASSERT_TRUE(Eventually([&] { return receiver->Count() == 50; }));
+  std::lock_guard lock(receiver->mutex);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(receiver->datagrams[i].first, std::to_string(i));
+  s->Close();
+  manager.Stop();
+}
+
+TEST(UdpMulticast, BindsTheAnyAddressWithTheGroupPort) {
+  auto log = std::make_shared<TestLog>(false);
+  NetManager manager(L"M", true, false, NetManagerOptions{log});
+  auto s = manager.CreateUdpSock();
+  UdpSockParams p;
+  p.Multicast = true;
+  p.RecvAddr = SockAddr(L"239.1.2.3", FreePort().GetPort());
+  ErrInfo err = s->Open(p);
+  if (!err.IsOk()) {
+    // No multicast route on the loopback-only test machine: the join is what fails.
+    EXPECT_EQ(err.GetText(), L"UDP socket: setsockopt SO_MULTICAST failed");
+    err.SetChecked();
+    EXPECT_FALSE(s->GetUdpSock()->IsOpen());
+  } else {
+    SockAddr local;
+    socklen_t len = SockAddr::Length();
+    getsockname(s->GetUdpSock()->GetSocket(), local.Get(), &len);
+    EXPECT_EQ(local.AddrToString(), L"0.0.0.0");
+    EXPECT_EQ(local.GetPort(), p.RecvAddr.GetPort());
+  }
+  manager.Stop();
+}
+
+}  // namespace
