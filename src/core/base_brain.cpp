@@ -1,5 +1,6 @@
 #include "core/base_brain.h"
 
+#include "base/environment.h"
 #include "base/file_system.h"
 #include "base/string_utils.h"
 #include "base/thread.h"
@@ -8,7 +9,6 @@
 #include "core/key_storage_self_check.h"
 #include "core/storage_filer.h"
 #include "core_log.h"
-#include "platform/program_folder.h"
 
 #include <condition_variable>
 #include <exception>
@@ -41,7 +41,11 @@ BaseBrain::BaseBrain(const BrainParams& params)
     _filer = _params.Filer ? _params.Filer : Storage::KeyStorageFiler::Create();
     _operationLog = std::make_unique<Storage::KeyStorageLogger>();
 
-    _baseFolder = _params.BaseFolder.empty() ? cmn::Utf8ToWide(platform::ProgramFolder()) : _params.BaseFolder;
+    _baseFolder = _params.BaseFolder;
+    if (_baseFolder.empty()) {
+        EnvironmentRef environment;
+        _baseFolder = environment.Get()->GetAppFolderPath();
+    }
     cmn::NormalizePath(_baseFolder);
     _storageFolder = cmn::CombinePaths(_baseFolder, _params.StorageFolderName);
     cmn::NormalizePath(_storageFolder);

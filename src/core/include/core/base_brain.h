@@ -12,6 +12,7 @@
 #include "core/key_storage.h"
 #include "core/key_storage_filer.h"
 #include "core/key_storage_logger.h"
+#include "core/metrics_registry.h"
 #include "core/simple_timer.h"
 #include "core/watchdog.h"
 
@@ -50,7 +51,7 @@ struct BrainTiming {
 
 struct BrainParams {
     BaseBrainConfigDefaults ConfigDefaults;
-    std::wstring BaseFolder;  // empty: the program folder
+    std::wstring BaseFolder;  // empty: the environment's application folder
     std::wstring StorageFolderName = L"storage";
     std::wstring EditFolderName = L"storage-edit";
     bool SuppressTimeEvents = false;
@@ -97,6 +98,8 @@ public:
     const std::wstring& GetStorageFolder() const { return _storageFolder; }
     uint32_t GetBrainThreadId() const { return _queue.GetThreadId(); }
     const WatchDog* GetWatchDog() const { return _watchDog.get(); }
+    // For the application's components; the brain registers no family of its own.
+    metrics::Registry& GetMetricsRegistry() { return _metrics; }
 
 protected:
     void AddController(std::unique_ptr<BaseController> controller);
@@ -115,6 +118,7 @@ private:
     void SubscribeOwnHandlers();
     void OnMinuteStatistics();
 
+    metrics::Registry _metrics;
     std::wstring _baseFolder;
     std::wstring _storageFolder;
     Sync::EventQueue _queue;
