@@ -36,7 +36,7 @@ TEST(KeyStorageLogger, OneLinePerDescriptorInIdOrder)
     TempFolder dir;
     auto storage = Storage::KeyStorage::Create();
     std::filesystem::create_directories(dir.Path("oplog"));
-    auto logger = std::make_unique<Storage::KeyStorageLogger>(Storage::KeyStorageLoggerTiming{200ms, 20ms});
+    auto logger = std::make_unique<Storage::KeyStorageLogger>(Storage::KeyStorageLoggerTiming{1000ms, 10s});
     logger->Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
     logger->Start(storage, dir.Wide("other"), L"x", 1, 0);  // ignored while running
     EXPECT_TRUE(logger->IsRunning());
@@ -51,7 +51,8 @@ TEST(KeyStorageLogger, OneLinePerDescriptorInIdOrder)
     other->Description = L"Desc";
     storage->SetValue(L"x", Num(9), other);
     storage->SetValue(L"y", Num(9), nullptr);  // no descriptor, no line
-    std::this_thread::sleep_for(600ms);
+    // Both groups fall due in the cycle that Stop wakes, so they come in Id order.
+    std::this_thread::sleep_for(1500ms);
     logger.reset();  // stops and removes its listener
     storage->SetValue(L"z", Num(1), other);
 

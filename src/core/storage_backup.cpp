@@ -14,6 +14,7 @@
 #include "storage_file_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -143,11 +144,17 @@ int KeyStorageFiler::StorageEditStep(uint64_t index)
     for (const std::wstring& path : *files) {
         std::string data;
         std::wstring reason;
-        if (!detail::ReadOwnRegularFile(path, data, reason)) {
+        const detail::OwnFileRead read = detail::ReadOwnRegularFile(path, data, reason);
+        if (read == detail::OwnFileRead::Refused) {
             // Someone else's file or a link is never applied; it stays and is reported once.
             if (_refusedEditFiles.insert(path).second)
                 Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"): " + path);
             continue;
+        }
+        if (read == detail::OwnFileRead::Failed) {
+            ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
+                .SetErrorText(L"Cannot read storage edit file (" + reason + L"): " + path);
+            return 1;
         }
         JSON::Value json;
         if (!JSON::ParseUtf8Text(data, json))

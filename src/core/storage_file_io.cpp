@@ -60,31 +60,35 @@ void SyncFolder(const std::wstring& folder)
     ::close(fd);
 }
 
-bool ReadOwnRegularFile(const std::wstring& path, std::string& data, std::wstring& reason)
+OwnFileRead ReadOwnRegularFile(const std::wstring& path, std::string& data, std::wstring& reason)
 {
     data.clear();
     int fd = ::open(cmn::WideToUtf8(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = errno == ELOOP ? L"a symbolic link" : L"cannot be opened";
-        return false;
+        const bool link = errno == ELOOP;
+        reason = link ? L"a symbolic link" : L"cannot be opened";
+        return link ? OwnFileRead::Refused : OwnFileRead::Failed;
     }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
+    OwnFileRead result = OwnFileRead::Ok;
+    if (::fstat(fd, &st) != 0) {
+        reason = L"cannot be examined";
+        result = OwnFileRead::Failed;
+    } else if (!S_ISREG(st.st_mode)) {
         reason = L"not a regular file";
-        ok = false;
-    } else if (ok && st.st_uid != ::geteuid()) {
+        result = OwnFileRead::Refused;
+    } else if (st.st_uid != ::geteuid()) {
         reason = L"owned by another user";
-        ok = false;
+        result = OwnFileRead::Refused;
     }
-    while (ok) {
+    while (result == OwnFileRead::Ok) {
         char buffer[16384];
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             reason = L"read error";
-            ok = false;
+            result = OwnFileRead::Failed;
         } else if (n == 0) {
             break;
         } else {
@@ -92,7 +96,7 @@ bool ReadOwnRegularFile(const std::wstring& path, std::string& data, std::wstrin
         }
     }
     ::close(fd);
-    return ok;
+    return result;
 }
 
 UnpackedValue UtcFields(int64_t seconds)

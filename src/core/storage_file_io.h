@@ -14,8 +14,10 @@ namespace Storage::detail {
 ErrInfo WritePrivateFile(const std::wstring& path, const std::string& data);
 // fsync of the folder, so created, renamed and deleted entries survive a power loss.
 void SyncFolder(const std::wstring& folder);
-// Reads a regular file owned by this user without following a symlink; false (and a reason) else.
-bool ReadOwnRegularFile(const std::wstring& path, std::string& data, std::wstring& reason);
+enum class OwnFileRead { Ok, Refused, Failed };
+// Reads a regular file owned by this user without following a symlink. Refused: a link, not a
+// regular file or another owner; Failed: it could not be opened or read. reason says which.
+OwnFileRead ReadOwnRegularFile(const std::wstring& path, std::string& data, std::wstring& reason);
 // UTC fields of seconds since 1970.
 UnpackedValue UtcFields(int64_t secondsSince1970);
 

@@ -73,7 +73,14 @@ KeyStorageFiler::KeyStorageFiler(FilerTiming timing)
 
 KeyStorageFiler::~KeyStorageFiler()
 {
-    // An owner that forgot RemoveStorage still gets its queue written rather than a terminate.
+    // An owner that forgot RemoveStorage still gets its queue written rather than a terminate,
+    // and no storage keeps calling into a destroyed filer.
+    {
+        std::lock_guard<std::mutex> lock(_slotsMutex);
+        for (StorageSlot& slot : _slots)
+            if (slot.storage)
+                slot.storage->RemoveChangeListener(slot.listener);
+    }
     if (_thread.joinable()) {
         {
             std::lock_guard<std::mutex> lock(_queueMutex);
