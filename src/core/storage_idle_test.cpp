@@ -99,6 +99,22 @@ TEST_F(IdleFixture, EditFileIsAppliedAfterTheQuietTimeAndDeleted)
     EXPECT_NE(journal.find(" @  @ StorageEdit @ Editing storage K from file: " + path), std::string::npos) << journal;
 }
 
+TEST_F(IdleFixture, NoImportWhileChangesKeepArriving)
+{
+    Storage::FilerTiming t;
+    t.IdleWait = 1000ms;
+    Attach(t);
+    const std::string path = dir.Path("edit/e.json");
+    WriteFile(path, NumRecordText("K", 9));
+    // A change every 100 ms restarts the quiet time each time.
+    for (int i = 0; i < 15; ++i) {
+        storage->SetValue(L"busy", Num(i), nullptr);
+        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(Exists(path)) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
+}
+
 TEST_F(IdleFixture, EditImportStopsAtABrokenFileAndRefusesLinksAndSpecialFiles)
 {
     Attach(ManualTiming());
