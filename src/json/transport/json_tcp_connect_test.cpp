@@ -198,5 +198,40 @@ TEST(JsonTcpManagerTest, InitHalvesAPeriodThatIsTooLong) {
   }
 }
 
+TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
+  tls_testing::AcceptingOwner owner;
+  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  NetManagerOptions options;
+  options.log = log;
+  NetManagerMulti net(L"release", true, 2, false, options);
+  auto ownerRef = std::shared_ptr<ITcpListenSockManager>(&owner, [](ITcpListenSockManager*) {});
+  auto listener = net.CreateTcpListenSock();
+  TcpListenSockParams listen;
+  listen.LocalAddr = tls_testing::Loopback(0);
+  listen.ListenManager = ownerRef;
+  ASSERT_TRUE(listener->Open(listen).IsOk());
+
+  auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
+  JsonTcpManagerParams params;
+  params.releaseDelayMs = 2000;
+  ASSERT_TRUE(manager->Init(params).IsOk());
+  ASSERT_TRUE(manager->Start().IsOk());
+  std::shared_ptr<IJsonTcpConnect> c;
+  ASSERT_TRUE(manager->CreateClientConnect(c, SockAddr(), tls_testing::Loopback(tls_testing::BoundPort(listener)),
+                                           L"p", false)
+                  .IsOk());
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return c->GetState() == ITcpSock::Connected; }));
+  EXPECT_EQ(manager->GetConnectCount(), 1u);
+  c->Disconnect();
+  EXPECT_EQ(manager->GetConnectCount(), 0u);
+  manager->ServicePass();
+  EXPECT_EQ(manager->GetClosedCount(), 1u);
+  std::this_thread::sleep_for(2100ms);
+  manager->ServicePass();
+  EXPECT_EQ(manager->GetClosedCount(), 0u);
+  listener->Close();
+  manager->Stop();
+}
+
 }  // namespace
 }  // namespace Network
