@@ -171,6 +171,30 @@ TEST_F(BrainTest, SubscriptionsDuringADelivery)
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
 }
 
+TEST_F(BrainTest, AHandlerRetiringItselfAndOthersKeepsItsCapturesAlive)
+{
+    auto brain = MakeBrain();
+    struct Context {
+        Core::BaseBrain* brain;
+        Sync::SubscriptionHandle self;
+        std::vector<Sync::SubscriptionHandle> others;
+        int calls = 0;
+    } ctx{brain.get(), {}, {}};
+    // One pointer of capture: the handler is stored inside its std::function, not on the heap.
+    Context* c = &ctx;
+    ctx.self = brain->Subscribe(60, [c](const Sync::Event&) {
+        c->brain->Unsubscribe(c->self);
+        for (const auto& h : c->others)
+            c->brain->Unsubscribe(h);
+        ++c->calls;  // still reads its own capture
+    });
+    for (int i = 0; i < 20; ++i)
+        ctx.others.push_back(brain->Subscribe(60, [](const Sync::Event&) { FAIL() << "retired before its turn"; }));
+    brain->SendEvent(Sync::MakeEvent(60));
+    brain->SendEvent(Sync::MakeEvent(60));
+    EXPECT_EQ(ctx.calls, 1);
+}
+
 TEST_F(BrainTest, DoVoidFuncSyncRunsOnTheBrainThreadAndRethrows)
 {
     auto brain = MakeBrain();

@@ -140,7 +140,8 @@ private:
 
     uint64_t _subscriptionCounter = 0;
     std::map<int, std::list<Subscription>> _subscriptions;
-    std::vector<Sync::EventHandler> _retired;
+    // A list: a retired handler may be running while more handlers are retired.
+    std::list<Sync::EventHandler> _retired;
     int _sendDepth = 0;
 
     std::map<int, std::unique_ptr<BaseController>> _controllers;
