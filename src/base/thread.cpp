@@ -9,6 +9,7 @@
 
 #include "base/err_info.h"
 #include "base/string_format.h"
+#include "platform/crash_handler.h"
 #include "platform/thread_priority.h"
 
 namespace os {
@@ -54,6 +55,8 @@ void MyThread::Wait(int pollMs) {
 }
 
 void MyThread::Body() {
+  // A crash report needs a stack of its own, a stack overflow above all.
+  platform::EnsureCrashSignalStack();
   // The class is applied by the thread itself: the pthread equivalent of a suspended start.
   if (uint32_t rc = SetCurrentThreadPriorityClass(priorityClass_)) {
     ErrInfo err("os::MyThread::ThreadBody", __FILE__, __LINE__);

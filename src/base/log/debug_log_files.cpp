@@ -15,6 +15,7 @@
 #include "base/string_utils.h"
 #include "base/system_utils.h"
 #include "build_info/build_info.h"
+#include "platform/crash_handler.h"
 #include "c_debug_log.h"
 #include "log_time.h"
 
@@ -97,6 +98,7 @@ void CDebugLog::Shutdown() {
 }
 
 void CDebugLog::WriterMain() {
+  platform::EnsureCrashSignalStack();
   if (config_.writeToDisk) {
     OpenFile();
     StartCleanup();
