@@ -1,5 +1,6 @@
 #include "net/tls_timer_manager.h"
 
+#include <utility>
 #include <vector>
 
 #include "net/base_sock.h"
@@ -19,10 +20,7 @@ int64_t TlsTimerManagerImpl::Now() const {
 
 bool TlsTimerManagerImpl::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
   if (socket == nullptr || !socket->IsOpen()) return false;
-  std::lock_guard lock(mutex_);
-  int64_t handle = socket->GetSocket();
-  auto it = deadlines_.find(handle);
-  if (it == deadlines_.end()) {
+  auto fresh = [&] {
     Entry e;
     e.socket = socket->SharedFromThis();
     if (e.socket->IsOpen()) {
@@ -31,15 +29,22 @@ bool TlsTimerManagerImpl::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds)
       e.action = CallTimeout;
       e.active = true;
     }
-    deadlines_.emplace(handle, std::move(e));
+    return e;
+  };
+  Entry stale;  // released after the lock, so a closed socket's destructor never runs under it
+  std::lock_guard lock(mutex_);
+  int64_t handle = socket->GetSocket();
+  auto it = deadlines_.find(handle);
+  if (it == deadlines_.end()) {
+    deadlines_.emplace(handle, fresh());
   } else if (it->second.socket && it->second.socket->IsOpen()) {
     it->second.action = CallTimeout;
     it->second.start = Now();
     it->second.timeout = milliseconds;
     it->second.active = true;
   } else {
-    it->second.active = false;
-    it->second.action = nullptr;
+    // The entry belongs to a closed socket whose handle the system has handed to this one.
+    stale = std::exchange(it->second, fresh());
   }
   return true;
 }

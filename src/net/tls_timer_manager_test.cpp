@@ -79,4 +79,32 @@ TEST_F(TlsTimerTest, ClearAndRearm) {
   EXPECT_EQ(a->timeouts, 0);
 }
 
+// Linux hands a closed socket's descriptor to the next socket at once; the entry left by the closed
+// one must give way to a full deadline for the new one.
+TEST_F(TlsTimerTest, NewSocketOnReusedHandleGetsItsOwnDeadline) {
+  for (bool clearedOnClose : {false, true}) {
+    SCOPED_TRACE(clearedOnClose ? "cleared before close" : "closed while armed");
+    auto a = std::make_shared<TimedSock>(manager);
+    int handle = a->GetSocket();
+    ASSERT_TRUE(timers.SetTlsTimeout(a.get(), 3000));
+    Advance(2000);
+    if (clearedOnClose) timers.ClearTlsTimeout(a.get());
+    a->Close();
+
+    auto b = std::make_shared<TimedSock>(manager);
+    ASSERT_EQ(b->GetSocket(), handle) << "descriptor not reused";
+    EXPECT_TRUE(timers.SetTlsTimeout(b.get(), 3000));
+    EXPECT_EQ(a.use_count(), 1);  // the closed socket's entry is gone
+    EXPECT_EQ(timers.CheckTimeouts(), 3000);
+    Advance(1000);  // past where a's deadline would have run
+    EXPECT_EQ(timers.CheckTimeouts(), 2000);
+    EXPECT_EQ(b->timeouts, 0);
+    Advance(2000);
+    EXPECT_EQ(timers.CheckTimeouts(), -1);
+    EXPECT_EQ(b->timeouts, 1);
+    EXPECT_EQ(a->timeouts, 0);
+    EXPECT_EQ(timers.GetEntryCount(), 0u);
+  }
+}
+
 }  // namespace
