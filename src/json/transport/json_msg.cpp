@@ -112,6 +112,7 @@ std::unique_ptr<JsonMsg> JsonMsg::FromPacket(const Packet& packet, IJsonMsgFacto
     if (!JSON::Parser::ParseText(parser, text, true)) return nullptr;
     std::unique_ptr<JsonMsg> msg = CreateFromValue(value, factory, peer);
     if (!msg) return nullptr;
+    if (msg->att > kMaxAttachmentBytes) return nullptr;
     if (msg->att != 0) {
       const size_t available = packet.Size() - textLength - 1;
       const size_t copied = static_cast<size_t>(std::min<uint64_t>(msg->att, available));

@@ -219,6 +219,14 @@ TEST(JsonMsgTest, FromPacketCases) {
   ASSERT_EQ(att->attachment.size(), 10u);
   EXPECT_EQ(att->attachment[3], 'D');
   EXPECT_EQ(att->attachment[4], 0);
+
+  // A small datagram must not make the receiver allocate what it announces beyond the bound.
+  EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":4000000000}", "AB"),
+                                nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":16777217}", "AB"),
+                                nullptr, nullptr),
+            nullptr);
 }
 
 TEST(JsonMsgTest, LogTextMasksSecretsAtAnyDepthButWireTextDoesNot) {

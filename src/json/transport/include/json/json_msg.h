@@ -52,7 +52,10 @@ class JsonMsg {
   // Text, a 0 byte, then the attachment. limit 0 means none; a limit is checked only when the
   // packet has to grow.
   ErrInfo ToPacket(Packet& packet, bool replyRequested, size_t limit) const;
-  // The message of one datagram, or null.
+  // Largest attachment a peer may announce; a larger announcement drops the message.
+  static constexpr size_t kMaxAttachmentBytes = 16u << 20;
+
+  // The message of one datagram, or null (also when "att" announces more than the bound).
   static std::unique_ptr<JsonMsg> FromPacket(const Packet& packet, IJsonMsgFactory* factory,
                                              const SockAddr* peer);
   // The factory chain: common messages first, then the factory. Never throws; null when the
