@@ -15,20 +15,10 @@
 
 class CDebugLog final : public IDebugLog {
  public:
-  struct Config {
+  struct Config : DebugLogOptions {
     std::wstring appFolder;
     std::wstring logFolder;  // "" = the current folder
     std::wstring logName;
-    uint64_t segmentSize = 1048576;
-    uint64_t totalBytesLimit = 31457280;
-    uint32_t maxDaysKeepAlive = 30;
-    int loggingLevel = 2;
-    bool timeLogging = true;
-    bool threadIdLogging = true;
-    bool useFilesFilter = true;
-    uint32_t entriesPerMinute = 10000;
-    bool writeToDisk = true;
-    bool stackDumpInDebug = false;
     bool synchronous = false;
     bool rotateAfterWrite = true;
     std::vector<std::pair<std::wstring, bool>> logStates;

@@ -308,16 +308,7 @@ std::shared_ptr<IDebugLog> CreateDebugLog(const DebugLogParams& params, const wc
   c.appFolder = (appFolder && *appFolder) ? std::wstring(appFolder) : ProgramFolderW();
   c.logName = params.debugLogName.empty() ? ProgramFileNameW() : params.debugLogName;
   c.logFolder = MakeLogFolderAbsolute(c.appFolder, params.logFolderPath);
-  c.segmentSize = params.logSegmentSize;
-  c.totalBytesLimit = params.totalBytesLimit;
-  c.maxDaysKeepAlive = params.maxDaysKeepAlive;
-  c.loggingLevel = params.loggingLevel;
-  c.timeLogging = params.timeLogging;
-  c.threadIdLogging = params.threadIdLogging;
-  c.useFilesFilter = params.useFilesFilter;
-  c.entriesPerMinute = params.entriesPerMinute;
-  c.writeToDisk = params.writeToDisk;
-  c.stackDumpInDebug = params.stackDumpInDebug;
+  static_cast<DebugLogOptions&>(c) = params;
   c.headerText = params.headerText;
   c.footerText = params.footerText;
   if (params.onFileOpened) c.fileOpened.push_back(params.onFileOpened);
@@ -337,16 +328,7 @@ std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName,
   DebugLogSettings s = LoadDebugLogSettings(c.appFolder, c.logName, cmn::GetTempFolder());
   if (s.applied) {
     c.logFolder = s.logFolder;
-    c.segmentSize = s.logSegmentSize;
-    c.totalBytesLimit = s.totalBytesLimit;
-    c.maxDaysKeepAlive = s.maxDaysKeepAlive;
-    c.loggingLevel = s.loggingLevel;
-    c.timeLogging = s.timeLogging;
-    c.threadIdLogging = s.threadIdLogging;
-    c.useFilesFilter = s.useFilesFilter;
-    c.entriesPerMinute = s.entriesPerMinute;
-    c.writeToDisk = s.writeToDisk;
-    c.stackDumpInDebug = s.stackDumpInDebug;
+    static_cast<DebugLogOptions&>(c) = s;
     c.logStates = std::move(s.logStates);
   }
   auto log = std::make_shared<CDebugLog>(std::move(c), timing);

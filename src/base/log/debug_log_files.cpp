@@ -137,7 +137,7 @@ void CDebugLog::WriterMain() {
 std::wstring CDebugLog::NewFilePath() {
   std::wstring folder = config_.logFolder;
   if (!folder.empty()) cmn::AppendSeparator(folder);
-  if (config_.segmentSize == 0) return folder + config_.logName + L".log";
+  if (config_.logSegmentSize == 0) return folder + config_.logName + L".log";
   // Two files opened in one millisecond would share a name: wait until the name is new.
   for (int attempt = 0;; ++attempt) {
     int64_t now = debug_log_detail::SystemNow100ns();
@@ -208,7 +208,7 @@ void CDebugLog::WriteHeader() {
         std::to_wstring(static_cast<uint32_t>(level_.load())));
   param(L"Max days to keep files     : ", std::to_wstring(config_.maxDaysKeepAlive));
   param(L"Max total bytes in files   : ", std::to_wstring(config_.totalBytesLimit));
-  param(L"Max bytes per log file     : ", std::to_wstring(config_.segmentSize));
+  param(L"Max bytes per log file     : ", std::to_wstring(config_.logSegmentSize));
   param(L"Max log records per minute : ", std::to_wstring(entriesPerMinute_.load()));
   line(L"------------------------<<< BEGIN LOG >>>------------------------");
   if (config_.headerText) {
@@ -227,7 +227,7 @@ void CDebugLog::OpenFile() {
   // Closed-file compression is an NTFS feature; nothing to switch off here.
   if (!IsUsableLogFolder(config_.logFolder)) return;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
-  if (config_.segmentSize != 0) flags |= O_TRUNC;
+  if (config_.logSegmentSize != 0) flags |= O_TRUNC;
   int fd = ::open(ToOs(path).c_str(), flags, 0666);
   if (fd < 0) return;
   off_t end = ::lseek(fd, 0, SEEK_END);
@@ -272,7 +272,7 @@ void CDebugLog::Rotate() {
 
 void CDebugLog::RotationCheck() {
   if (rotationBusy_) return;
-  bool full = config_.segmentSize != 0 && fileBytes_.load() > config_.segmentSize;
+  bool full = config_.logSegmentSize != 0 && fileBytes_.load() > config_.logSegmentSize;
   if (!full && !newFileRequest_) return;
   Rotate();
 }

@@ -124,10 +124,9 @@ class LogToConsoleSniffer : public IDebugLogSniffer {
   void OnLogLine(const std::wstring& line) override;
 };
 
-// Parameters of CreateDebugLog, defaults inline.
-struct DebugLogParams {
-  std::wstring logFolderPath;
-  std::wstring debugLogName;
+// Options common to the CreateDebugLog parameters, the settings file and the log; defaults
+// inline.
+struct DebugLogOptions {
   uint64_t logSegmentSize = 1048576;
   uint64_t totalBytesLimit = 31457280;
   uint32_t maxDaysKeepAlive = 30;
@@ -138,6 +137,12 @@ struct DebugLogParams {
   uint32_t entriesPerMinute = 10000;
   bool writeToDisk = true;
   bool stackDumpInDebug = false;
+};
+
+// Parameters of CreateDebugLog, defaults inline.
+struct DebugLogParams : DebugLogOptions {
+  std::wstring logFolderPath;
+  std::wstring debugLogName;
   std::function<void()> onFileOpened;
   std::function<std::wstring()> headerText;
   std::function<std::wstring()> footerText;

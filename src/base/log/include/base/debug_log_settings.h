@@ -6,23 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/debug_log.h"
+
 namespace JSON {
 class Value;
 }
 
 // What the settings file decides, with the defaults of a missing or unusable key.
-struct DebugLogSettings {
+struct DebugLogSettings : DebugLogOptions {
   std::wstring logFolder;  // the log's own folder ("<LogFolderPath>/<log name>.logs")
-  uint64_t logSegmentSize = 1048576;
-  uint64_t totalBytesLimit = 31457280;
-  uint32_t maxDaysKeepAlive = 30;
-  int loggingLevel = 2;
-  bool timeLogging = true;
-  bool threadIdLogging = true;
-  bool useFilesFilter = true;
-  uint32_t entriesPerMinute = 10000;
-  bool writeToDisk = true;
-  bool stackDumpInDebug = false;
   // Stream switches in file order; a later element with the same id wins.
   std::vector<std::pair<std::wstring, bool>> logStates;
   // False when the file was empty or unreadable: nothing above was applied.
