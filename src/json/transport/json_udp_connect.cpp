@@ -310,17 +310,20 @@ void JsonUdpConnect::HandleAck(const JsonMsg& ack) {
 bool JsonUdpConnect::IsDuplicate(uint32_t msgId, const SockAddr& source) {
   const uint64_t key = SourceKey(source);
   auto it = lastAccepted_.find(key);
-  if (it != lastAccepted_.end()) {
-    if (it->second == msgId) return true;
-    it->second = msgId;
-    return false;
+  if (it == lastAccepted_.end()) {
+    if (lastAccepted_.size() >= kMaxRememberedSources) {
+      lastAccepted_.erase(lastAcceptedOrder_.front());
+      lastAcceptedOrder_.pop_front();
+    }
+    it = lastAccepted_.emplace(key, RecentIds()).first;
+    lastAcceptedOrder_.push_back(key);
   }
-  if (lastAccepted_.size() >= kMaxRememberedSources) {
-    lastAccepted_.erase(lastAcceptedOrder_.front());
-    lastAcceptedOrder_.pop_front();
+  RecentIds& recent = it->second;
+  for (uint32_t id : recent.ids) {
+    if (id == msgId) return true;
   }
-  lastAccepted_.emplace(key, msgId);
-  lastAcceptedOrder_.push_back(key);
+  recent.ids[recent.next] = msgId;
+  recent.next = (recent.next + 1) % recent.ids.size();
   return false;
 }
 

@@ -152,6 +152,9 @@ TEST_F(JsonUdpConnectTest, RepeatedMessageIsAckedAgainButDeliveredOncePerSource)
   EXPECT_EQ(again->ack_msg_id, first.GetMsgId());
   one.SendMsg(to, NoteMsg(L"next"));
   ASSERT_TRUE(one.ReceiveMsg());
+  // A copy the network held back arrives after a newer message: acked, not delivered again.
+  one.SendMsg(to, first);
+  ASSERT_TRUE(one.ReceiveMsg());
   ASSERT_TRUE(b.recorder.WaitFor([&] { return b.recorder.received.size() == 3; }));
   std::this_thread::sleep_for(50ms);
   auto notes = b.recorder.Notes();
@@ -161,8 +164,8 @@ TEST_F(JsonUdpConnectTest, RepeatedMessageIsAckedAgainButDeliveredOncePerSource)
   EXPECT_EQ(static_cast<NoteMsg&>(*notes[2]).text, L"next");
   auto s = b.connect->GetStatistics();
   EXPECT_EQ(s.msgAccepted, 3u);
-  EXPECT_EQ(s.duplicates, 1u);
-  EXPECT_EQ(s.duplicatesAgain, 1u);
+  EXPECT_EQ(s.duplicates, 2u);
+  EXPECT_EQ(s.duplicatesAgain, 2u);
 }
 
 TEST_F(JsonUdpConnectTest, WithAPeerAddressOtherSourcesAreDroppedAndCounted) {

@@ -2,6 +2,7 @@
 // Reliable JSON over UDP: stop-and-wait delivery with acknowledgements and resends, duplicate
 // suppression, large attachments split into "attach" segments, and an optional "ping" keep-alive.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -69,6 +70,9 @@ class JsonUdpConnect : public IJsonUdpConnect,
   // Bounds the per-source duplicate memory and one reassembled attachment.
   static constexpr size_t kMaxRememberedSources = 1024;
   static constexpr size_t kMaxAttachmentBytes = 16u << 20;
+  // Accepted msg_ids remembered per source: an old copy held back by the network and arriving
+  // after newer messages is still recognised as a duplicate.
+  static constexpr size_t kRememberedIdsPerSource = 32;
 
   // log empty: the environment's debug log.
   static std::shared_ptr<JsonUdpConnect> Create(const ComponentInfo& component, INetManager& netManager,
@@ -133,7 +137,11 @@ class JsonUdpConnect : public IJsonUdpConnect,
   int64_t lastTransmit100ns_ = 0;
 
   // Receive side: network manager thread only.
-  std::map<uint64_t, uint32_t> lastAccepted_;  // source -> last accepted msg_id
+  struct RecentIds {
+    std::array<uint32_t, kRememberedIdsPerSource> ids{};  // msg_id 0 is never sent
+    size_t next = 0;
+  };
+  std::map<uint64_t, RecentIds> lastAccepted_;  // source -> recently accepted msg_ids
   std::deque<uint64_t> lastAcceptedOrder_;
   std::shared_ptr<JsonMsg> pendingLeader_;
   SockAddr pendingSource_;
