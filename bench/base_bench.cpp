@@ -15,8 +15,8 @@ BENCHMARK(BM_GetPerfCounter);
 
 // Mixed text: ASCII with two-, three- and four-byte characters, like log lines with names.
 std::wstring SampleWide(size_t chars) {
-  static const wchar_t kPattern[] = {L'L', L'o', L'g', L' ', 0xE9, L'=', 0x444, 0x20AC, L'x',
-                                     0x1F600, L'a', L'b', L'c', L'd', L' ', L'1'};
+  static const wchar_t kPattern[] = {L'L', L'o',    L'g', L' ', 0xE9, L'=', 0x444, 0x20AC,
+                                     L'x', 0x1F600, L'a', L'b', L'c', L'd', L' ',  L'1'};
   std::wstring text;
   text.reserve(chars);
   for (size_t i = 0; i < chars; ++i) text.push_back(kPattern[i % (sizeof(kPattern) / sizeof(kPattern[0]))]);

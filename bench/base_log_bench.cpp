@@ -50,9 +50,7 @@ class CountingSniffer : public IDebugLogCallbackSniffer {
 // A sink that takes a millisecond per line: the writer falls far behind.
 class SlowSink : public IDebugLogSniffer {
  public:
-  void OnLogLine(const std::wstring&) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  void OnLogLine(const std::wstring&) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 
 DebugLogParams DiskParams(const TempDir& dir) {
@@ -133,8 +131,9 @@ BENCHMARK(BM_WriterThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RawWriteSyscall(benchmark::State& state) {
   TempDir dir;
   int fd = ::open((dir.path + "/raw.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  std::string line = "2026/01/01 12:00:00.000 @ 0000abcd @ "
-                     "NetManager: TCP socket 42 (0000BEEF): event = READ, 1460 bytes\r\n";
+  std::string line =
+      "2026/01/01 12:00:00.000 @ 0000abcd @ "
+      "NetManager: TCP socket 42 (0000BEEF): event = READ, 1460 bytes\r\n";
   const int batch = 20000;
   for (auto _ : state) {
     for (int i = 0; i < batch; ++i) benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));

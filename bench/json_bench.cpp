@@ -18,8 +18,8 @@
 namespace {
 
 const wchar_t* const kNames[] = {
-    L"Пульт диспетчера №5", L"Gate North", L"Служба безопасности", L"受付カウンター", L"Büro Müller",
-    L"Loading dock 😀 B", L"Ωmega control", L"Aula magna", L"Склад 3 — вход", L"Café lounge"};
+    L"Пульт диспетчера №5", L"Gate North",    L"Служба безопасности", L"受付カウンター", L"Büro Müller",
+    L"Loading dock 😀 B",    L"Ωmega control", L"Aula magna",          L"Склад 3 — вход", L"Café lounge"};
 const wchar_t* const kStates[] = {L"Idle", L"Listen", L"Talk", L"ListenTalk", L"Calling", L"Busy"};
 
 JSON::Value MakeDocument() {

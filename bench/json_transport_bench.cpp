@@ -31,7 +31,9 @@ using namespace Network;
 
 class QuietLog : public cmn::IProcessLog {
  public:
-  void WriteAlways(const std::wstring& text) override { fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str()); }
+  void WriteAlways(const std::wstring& text) override {
+    fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str());
+  }
   void Write(int level, const std::wstring& text) override {
     if (level <= 0) WriteAlways(text);
   }
@@ -68,10 +70,11 @@ struct CertFolder {
     path = mkdtemp(tmpl.data());
     const std::string dir = path + "/certs/json";
     std::filesystem::create_directories(dir);
-    const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
-                            "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                            dir + "/server.key' -out '" + dir + "/server.pem' >/dev/null 2>&1 && cp '" + dir +
-                            "/server.pem' '" + dir + "/ca.pem'";
+    const std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
+        "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        dir + "/server.key' -out '" + dir + "/server.pem' >/dev/null 2>&1 && cp '" + dir + "/server.pem' '" +
+        dir + "/ca.pem'";
     if (std::system(cmd.c_str()) != 0) fprintf(stderr, "certificate command failed: %s\n", cmd.c_str());
     auto contexts = std::make_shared<OpenSSLContexts>(cmn::Utf8ToWide(path));
     contexts->InitializeOnce(std::make_shared<QuietLog>());
@@ -127,7 +130,8 @@ struct JsonPair : IPacketPipeReceiver {
     started.SetChecked();
     ErrInfo linked = client->ConnectToJsonServer(link, L"127.0.0.1", port, L"server", secure);
     linked.SetChecked();
-    for (int i = 0; i < 5000 && !(connected.load() && serverLink); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !(connected.load() && serverLink); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sink = pipes.GetPipe(L"bin", this);
     sink->AddReceiver(this, this);
   }

@@ -27,7 +27,9 @@ using namespace Network;
 
 class QuietLog : public cmn::IProcessLog {
  public:
-  void WriteAlways(const std::wstring& text) override { fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str()); }
+  void WriteAlways(const std::wstring& text) override {
+    fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str());
+  }
   void Write(int level, const std::wstring& text) override {
     if (level <= 0) WriteAlways(text);
   }

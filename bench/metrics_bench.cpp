@@ -54,8 +54,8 @@ BENCHMARK(BM_DurationStatLap)->ThreadRange(1, 4)->UseRealTime();
 void BM_Collect50x10(benchmark::State& state) {
   metrics::Registry registry;
   for (int f = 0; f < 50; ++f) {
-    auto& family = registry.Add<metrics::Counter<long long>>("family_" + std::to_string(f), "help",
-                                                             {{"site", "a"}});
+    auto& family =
+        registry.Add<metrics::Counter<long long>>("family_" + std::to_string(f), "help", {{"site", "a"}});
     for (int m = 0; m < 10; ++m) family.Add({{"id", std::to_string(m)}}).Increment(m);
   }
   for (auto _ : state) {

@@ -47,10 +47,11 @@ struct CertFolder {
     path = mkdtemp(tmpl.data());
     const std::string dir = path + "/certs/json";
     std::filesystem::create_directories(dir);
-    const std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
-                            "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                            dir + "/server.key' -out '" + dir + "/server.pem' >/dev/null 2>&1 && cp '" + dir +
-                            "/server.pem' '" + dir + "/ca.pem'";
+    const std::string cmd =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
+        "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        dir + "/server.key' -out '" + dir + "/server.pem' >/dev/null 2>&1 && cp '" + dir + "/server.pem' '" +
+        dir + "/ca.pem'";
     const int rc = std::system(cmd.c_str());
     ok = rc == 0;
     if (!ok) fprintf(stderr, "certificate command failed (%d): %s\n", rc, cmd.c_str());
@@ -191,7 +192,8 @@ void BM_TlsHandshakeLoopback(benchmark::State& state) {
   opened.SetChecked();
   sockaddr_in a{};
   socklen_t len = sizeof(a);
-  ::getsockname(dynamic_cast<Network::BaseSock*>(listener.get())->GetSocket(), reinterpret_cast<sockaddr*>(&a), &len);
+  ::getsockname(dynamic_cast<Network::BaseSock*>(listener.get())->GetSocket(),
+                reinterpret_cast<sockaddr*>(&a), &len);
   Network::TcpSockParams cp;
   cp.RemoteAddr = Network::SockAddr(L"127.0.0.1", ntohs(a.sin_port));
   cp.Manager = counter;

@@ -22,8 +22,10 @@ template <class C>
 std::vector<std::wstring> Keys(const C& c) {
   std::vector<std::wstring> out;
   for (const auto& e : c) {
-    if constexpr (std::is_same_v<C, fs::Dir::Map>) out.push_back(e.first);
-    else out.push_back(e);
+    if constexpr (std::is_same_v<C, fs::Dir::Map>)
+      out.push_back(e.first);
+    else
+      out.push_back(e);
   }
   return out;
 }

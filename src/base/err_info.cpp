@@ -25,9 +25,7 @@ const std::wstring& EmptyText() {
   return *empty;
 }
 
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 
@@ -168,15 +166,11 @@ ErrInfo& ErrInfo::SetErrorText(const std::wstring& text) {
   return *this;
 }
 
-ErrInfo& ErrInfo::SetErrorText(const wchar_t* text) {
-  return SetErrorText(std::wstring(text ? text : L""));
-}
+ErrInfo& ErrInfo::SetErrorText(const wchar_t* text) { return SetErrorText(std::wstring(text ? text : L"")); }
 
 ErrInfo& ErrInfo::SetErrorText(std::wstring_view text) { return SetErrorText(std::wstring(text)); }
 
-ErrInfo& ErrInfo::SetErrorText(const std::string& utf8) {
-  return SetErrorText(cmn::Utf8ToWide(utf8));
-}
+ErrInfo& ErrInfo::SetErrorText(const std::string& utf8) { return SetErrorText(cmn::Utf8ToWide(utf8)); }
 
 ErrInfo& ErrInfo::AddErrorText(const std::wstring& text) {
   ErrData& d = ErrorPayload();
@@ -184,9 +178,7 @@ ErrInfo& ErrInfo::AddErrorText(const std::wstring& text) {
   return AppendText(text);
 }
 
-ErrInfo& ErrInfo::AddErrorText(const wchar_t* text) {
-  return AddErrorText(std::wstring(text ? text : L""));
-}
+ErrInfo& ErrInfo::AddErrorText(const wchar_t* text) { return AddErrorText(std::wstring(text ? text : L"")); }
 
 ErrInfo& ErrInfo::AppendText(const std::wstring& text) {
   ErrData& d = TextPayload();

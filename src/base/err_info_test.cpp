@@ -47,14 +47,11 @@ TEST(ErrInfoTest, PrintLayoutByKind) {
        L"Error: Erro Method=Foo::Bar File=x.cpp:12 "},
       {"three letters", [](ErrInfo& e) { e.SetErrorText(L"Err"); },
        L"Error: Err Method=Foo::Bar File=x.cpp:12 "},
-      {"info text", [](ErrInfo& e) { e.AppendText(L"note"); },
-       L"Ok: note Method=Foo::Bar File=x.cpp:12 "},
+      {"info text", [](ErrInfo& e) { e.AppendText(L"note"); }, L"Ok: note Method=Foo::Bar File=x.cpp:12 "},
       {"info beginning with Ok", [](ErrInfo& e) { e.AppendText(L"Ok done"); },
        L"Ok done Method=Foo::Bar File=x.cpp:12 "},
-      {"info O alone", [](ErrInfo& e) { e.AppendText(L"O"); },
-       L"Ok: O Method=Foo::Bar File=x.cpp:12 "},
-      {"empty text error", [](ErrInfo& e) { e.SetErrorText(L""); },
-       L"Error: Method=Foo::Bar File=x.cpp:12 "},
+      {"info O alone", [](ErrInfo& e) { e.AppendText(L"O"); }, L"Ok: O Method=Foo::Bar File=x.cpp:12 "},
+      {"empty text error", [](ErrInfo& e) { e.SetErrorText(L""); }, L"Error: Method=Foo::Bar File=x.cpp:12 "},
   };
   for (const Case& c : cases) {
     ErrInfo err("Foo::Bar", "dir/x.cpp", 12);

@@ -51,8 +51,7 @@ uint32_t InterfaceAttributes(const struct stat& st, const char* name) {
   if (S_ISLNK(st.st_mode)) a |= AttrReparsePoint;
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) a |= AttrDevice;
   if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
-  if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-    a |= AttrHidden;
+  if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) a |= AttrHidden;
   return a;
 }
 
@@ -131,17 +130,11 @@ class ImplFS final : public IFS {
   }
   bool CreateDir(const char* path) override { return MkdirOs(ToOsPath(path), 0777); }
   bool CreateDir(const wchar_t* path) override { return MkdirOs(ToOsPath(path), 0777); }
-  bool CreateDir(const wchar_t* path, uint32_t mode) override {
-    return MkdirOs(ToOsPath(path), mode);
-  }
+  bool CreateDir(const wchar_t* path, uint32_t mode) override { return MkdirOs(ToOsPath(path), mode); }
   bool RemoveDir(const char* path) override { return Result(::rmdir(ToOsPath(path).c_str()) == 0); }
-  bool RemoveDir(const wchar_t* path) override {
-    return Result(::rmdir(ToOsPath(path).c_str()) == 0);
-  }
+  bool RemoveDir(const wchar_t* path) override { return Result(::rmdir(ToOsPath(path).c_str()) == 0); }
   bool SetAttributes(const char* path, uint32_t a) override { return SetAttrOs(ToOsPath(path), a); }
-  bool SetAttributes(const wchar_t* path, uint32_t a) override {
-    return SetAttrOs(ToOsPath(path), a);
-  }
+  bool SetAttributes(const wchar_t* path, uint32_t a) override { return SetAttrOs(ToOsPath(path), a); }
   uint32_t GetAttributes(const char* path) override { return GetAttrOs(ToOsPath(path)); }
   uint32_t GetAttributes(const wchar_t* path) override { return GetAttrOs(ToOsPath(path)); }
   uint32_t GetLastError() const override { return t_fsLastError; }
@@ -271,8 +264,7 @@ class ImplFile final : public OsFileHandle, public IFile {
     return ok ? Ok() : false;
   }
 
-  bool ReadAt(uint64_t position, void* buffer, uint32_t size, uint32_t* done,
-              bool keepPosition) override {
+  bool ReadAt(uint64_t position, void* buffer, uint32_t size, uint32_t* done, bool keepPosition) override {
     return AtPosition(position, keepPosition, [&] { return Read(buffer, size, done); });
   }
   bool WriteAt(uint64_t position, const void* buffer, uint32_t size, uint32_t* done,
@@ -318,9 +310,7 @@ class ImplFile final : public OsFileHandle, public IFile {
   }
 
   bool Lock(bool exclusive) override { return Flock(exclusive ? LOCK_EX : LOCK_SH); }
-  bool TryLock(bool exclusive) override {
-    return Flock((exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
-  }
+  bool TryLock(bool exclusive) override { return Flock((exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }
   bool Unlock() override { return Flock(LOCK_UN); }
 
   bool GetLastWriteTime(FileTime* out) override {
@@ -344,12 +334,13 @@ class ImplFile final : public OsFileHandle, public IFile {
   }
   bool GetTimesRaw(uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) override {
     struct statx sx;
-    if (fd_ < 0 ||
-        ::statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+    if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
       return false;
     }
     auto raw = [](const struct statx_timestamp& t) {
-      struct timespec ts{static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+      struct timespec ts {
+        static_cast<time_t>(t.tv_sec), static_cast<long>(t.tv_nsec)
+      };
       return RawFromTimespec(ts);
     };
     // Without a birth time the status-change time stands in for the creation time.
@@ -540,8 +531,8 @@ bool ImplFS::SetAttrOs(const std::string& p, uint32_t a) {
   struct stat st;
   if (::stat(p.c_str(), &st) != 0) return Result(false);
   mode_t mode = st.st_mode & 07777;
-  mode = (a & WinAttrReadOnly) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH))
-                               : (mode | S_IWUSR);
+  mode =
+      (a & WinAttrReadOnly) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
   return Result(::chmod(p.c_str(), mode) == 0);
 }
 
@@ -562,8 +553,10 @@ IFile* ImplFS::OpenOs(const std::string& p, uint32_t mode, uint32_t attributes) 
   int flags = O_CLOEXEC | (access == 1 ? O_RDONLY : access == 2 ? O_WRONLY : O_RDWR);
   if (mode & OpenNoFollow) flags |= O_NOFOLLOW;
   mode_t perm = (mode & OpenPrivate) ? 0600 : 0666;
-  if ((attributes & AttrReadOnly) && !(mode & OpenPrivate)) perm = 0444;
-  else if (attributes & AttrReadOnly) perm = 0400;
+  if ((attributes & AttrReadOnly) && !(mode & OpenPrivate))
+    perm = 0444;
+  else if (attributes & AttrReadOnly)
+    perm = 0400;
 
   int fd = -1;
   bool existed = false;
@@ -580,8 +573,10 @@ IFile* ImplFS::OpenOs(const std::string& p, uint32_t mode, uint32_t attributes) 
       fd = ::open(p.c_str(), flags | O_CREAT | O_EXCL, perm);
       if (fd >= 0 || errno != EEXIST) break;
       fd = ::open(p.c_str(), flags | ((mode & OpenTruncate) ? O_TRUNC : 0));
-      if (fd >= 0) existed = true;
-      else if (errno != ENOENT) break;
+      if (fd >= 0)
+        existed = true;
+      else if (errno != ENOENT)
+        break;
     }
   }
   if (fd < 0) {
@@ -591,8 +586,10 @@ IFile* ImplFS::OpenOs(const std::string& p, uint32_t mode, uint32_t attributes) 
 
   ImplFile* f = new (std::nothrow) ImplFile(this, fd);
   if (!f || !f->IsRegistered()) {
-    if (f) delete f;
-    else ::close(fd);
+    if (f)
+      delete f;
+    else
+      ::close(fd);
     t_fsLastError = kErrOutOfMemory;
     return nullptr;
   }
@@ -612,8 +609,10 @@ IFileFinder* ImplFS::FindFirst(const wchar_t* folder, FileDescription* out) {
   }
   ImplFileFinder* f = new (std::nothrow) ImplFileFinder(this, dir, p);
   if (!f || !f->IsRegistered()) {
-    if (f) delete f;
-    else ::closedir(dir);
+    if (f)
+      delete f;
+    else
+      ::closedir(dir);
     t_fsLastError = kErrOutOfMemory;
     return nullptr;
   }

@@ -80,8 +80,7 @@ TEST_F(FileSystemTest, DispositionsOfTheModeWord) {
   EXPECT_EQ(keep->GetLastError(), fs::kErrAlreadyExists);
   keep.reset();
   EXPECT_EQ(tmp_.Read("d"), "keep");
-  EXPECT_NE(FilePtr(fs_->OpenFile(p.c_str(), fs::OpenWrite | fs::OpenExisting | fs::OpenTruncate,
-                                  0)),
+  EXPECT_NE(FilePtr(fs_->OpenFile(p.c_str(), fs::OpenWrite | fs::OpenExisting | fs::OpenTruncate, 0)),
             nullptr);
   EXPECT_EQ(tmp_.Read("d"), "");
 }
@@ -94,9 +93,9 @@ TEST_F(FileSystemTest, NoFollowRefusesASymlinkAndPrivateCreatesMode0600) {
             nullptr);
   EXPECT_EQ(tmp_.Read("target"), "x");
 
-  ASSERT_NE(FilePtr(fs_->OpenFile(tmp_.WFile("p").c_str(),
-                                  fs::OpenWrite | fs::OpenTruncate | fs::OpenPrivate, 0)),
-            nullptr);
+  ASSERT_NE(
+      FilePtr(fs_->OpenFile(tmp_.WFile("p").c_str(), fs::OpenWrite | fs::OpenTruncate | fs::OpenPrivate, 0)),
+      nullptr);
   auto perms = std::filesystem::status(tmp_.File("p")).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -180,8 +179,7 @@ TEST_F(FileSystemTest, FolderOperationsAndAttributes) {
 
   std::wstring priv = tmp_.WFile("private");
   ASSERT_TRUE(fs_->CreateDir(priv.c_str(), 0700));
-  EXPECT_EQ(std::filesystem::status(tmp_.File("private")).permissions() &
-                std::filesystem::perms::all,
+  EXPECT_EQ(std::filesystem::status(tmp_.File("private")).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
 }
 

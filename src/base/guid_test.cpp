@@ -50,9 +50,9 @@ TEST(GuidTest, ParseRoundTripsAndRefusesBadText) {
   const wchar_t* bad[] = {
       L"04030201-0605-0807-090A0B0C0D0E0F1G",  // 'G'
       L"G4030201-0605-0807-090A0B0C0D0E0F10",
-      L"04030201-0605-0807",                   // ends early
-      L"04030201--0605-0807-090A0B0C0D0E0F10", // empty group
-      L"0403020-0605-0807-090A0B0C0D0E0F10",   // odd digit count
+      L"04030201-0605-0807",                    // ends early
+      L"04030201--0605-0807-090A0B0C0D0E0F10",  // empty group
+      L"0403020-0605-0807-090A0B0C0D0E0F10",    // odd digit count
       L"",
   };
   for (const wchar_t* text : bad) {
@@ -75,7 +75,8 @@ TEST(GuidTest, ShortUniqueIdAndUniqueness) {
     const std::wstring id = CorvaneCommon::NewShortUniqueId();
     ASSERT_EQ(id.size(), 9u);
     EXPECT_EQ(id[0], L'#');
-    for (size_t k = 1; k < 9; ++k) EXPECT_NE(std::wstring(L"0123456789ABCDEF").find(id[k]), std::wstring::npos);
+    for (size_t k = 1; k < 9; ++k)
+      EXPECT_NE(std::wstring(L"0123456789ABCDEF").find(id[k]), std::wstring::npos);
     EXPECT_TRUE(seen.insert(CorvaneCommon::NewGuidString()).second);
   }
 }

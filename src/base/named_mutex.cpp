@@ -39,25 +39,25 @@ NamedLockGuard::~NamedLockGuard() {
   auto log = cmn::GetProcessLog();
   if (!log) return;
   try {
-    std::wstring text = BuildLogLine(mutex_.GetName(), siteLabel_, method_, file_, line_,
-                                     thresholdMs_, waitStart_, acquired_, releaseStart, end);
+    std::wstring text = BuildLogLine(mutex_.GetName(), siteLabel_, method_, file_, line_, thresholdMs_,
+                                     waitStart_, acquired_, releaseStart, end);
     if (!text.empty()) log->WriteAlways(text);
   } catch (...) {
   }
 }
 
 std::wstring NamedLockGuard::BuildLogLine(const std::wstring& mutexName, const wchar_t* siteLabel,
-                                          const char* method, const char* file, int line,
-                                          int thresholdMs, uint64_t waitStart, uint64_t acquired,
-                                          uint64_t releaseStart, uint64_t end) {
+                                          const char* method, const char* file, int line, int thresholdMs,
+                                          uint64_t waitStart, uint64_t acquired, uint64_t releaseStart,
+                                          uint64_t end) {
   if (end - waitStart < cmn::MsToPerfTicks(static_cast<uint64_t>(thresholdMs < 0 ? 0 : thresholdMs))) {
     return {};
   }
   auto ms = [](uint64_t ticks) { return static_cast<int>(cmn::PerfTicksToMs(ticks)); };
-  std::wstring text = StringFormat(L"LOCK: %ls %ls: Total=%d Waiting=%d Owning=%d Release=%d",
-                                   mutexName.c_str(), siteLabel ? siteLabel : L"",
-                                   ms(end - waitStart), ms(acquired - waitStart),
-                                   ms(releaseStart - acquired), ms(end - releaseStart));
+  std::wstring text =
+      StringFormat(L"LOCK: %ls %ls: Total=%d Waiting=%d Owning=%d Release=%d", mutexName.c_str(),
+                   siteLabel ? siteLabel : L"", ms(end - waitStart), ms(acquired - waitStart),
+                   ms(releaseStart - acquired), ms(end - releaseStart));
   if (method && file && line > 0) {
     text += StringFormat(L" Method=%ls File=%ls Line=%d", cmn::Utf8ToWide(method).c_str(),
                          cmn::Utf8ToWide(file).c_str(), line);

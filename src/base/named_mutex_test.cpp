@@ -42,7 +42,10 @@ TEST(NamedLockGuardTest, WritesThroughProcessLogOnlyPastThreshold) {
   NamedMutex m(L"JsonTcpConnect::RequestsMutex");
   { NamedLockGuard g(m, L"fast", "A::B", "x.cpp", 3, 60'000); }
   EXPECT_EQ(fake.log->Count(), 0u);
-  { NAMED_LOCK_GUARD_HERE(g, m, L"slow", "A::B"); std::this_thread::sleep_for(std::chrono::milliseconds(6)); }
+  {
+    NAMED_LOCK_GUARD_HERE(g, m, L"slow", "A::B");
+    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+  }
   ASSERT_EQ(fake.log->Count(), 1u);
   const auto line = fake.log->Lines()[0];
   EXPECT_EQ(line.level, -1);

@@ -6,8 +6,7 @@ namespace {
 
 TEST(StringFormatTest, FormatsTheUsualConversions) {
   EXPECT_EQ(StringFormat(L"plain"), L"plain");
-  EXPECT_EQ(StringFormat(L"%ls: TCP socket %d (%08X)", L"Mgr", 7, 0xABCu),
-            L"Mgr: TCP socket 7 (00000ABC)");
+  EXPECT_EQ(StringFormat(L"%ls: TCP socket %d (%08X)", L"Mgr", 7, 0xABCu), L"Mgr: TCP socket 7 (00000ABC)");
   EXPECT_EQ(StringFormat(L"%02u|%3d|%zu", 5u, 4, size_t{9}), L"05|  4|9");
   EXPECT_EQ(StringFormat(L""), L"");
 }

@@ -100,13 +100,15 @@ TEST(Utf8Test, InvalidBytesBecomeQuestionMarks) {
     const wchar_t* wide;
   } cases[] = {
       {"\x41\xFF\x42", L"A?B"},
-      {"\x80", L"?"},             // lone continuation byte
-      {"\xC3", L"?"},             // truncated
-      {"\xE2\x82", L"??"},        // truncated three-byte form
-      {"\xC0\xAF", L"??"},        // overlong '/'
-      {"\xED\xA0\x80", L"???"},   // surrogate
+      {"\x80", L"?"},                 // lone continuation byte
+      {"\xC3", L"?"},                 // truncated
+      {"\xE2\x82", L"??"},            // truncated three-byte form
+      {"\xC0\xAF", L"??"},            // overlong '/'
+      {"\xED\xA0\x80", L"???"},       // surrogate
       {"\xF4\x90\x80\x80", L"????"},  // above U+10FFFF
-      {"\xC3" "A", L"?A"},
+      {"\xC3"
+       "A",
+       L"?A"},
   };
   for (const auto& c : cases) EXPECT_EQ(cmn::Utf8ToWide(c.utf8), c.wide);
   // Valid characters around a bad byte survive.

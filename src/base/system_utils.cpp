@@ -30,9 +30,7 @@ std::wstring GetModulePath(bool withFolder, bool withExtension, const void* modu
   size_t dot = path.rfind(L'.');
   size_t slash = path.find_last_of(L"/\\");
   size_t end = path.size();
-  if (!withExtension && dot != std::wstring::npos &&
-      !(slash != std::wstring::npos && slash > dot))
-    end = dot;
+  if (!withExtension && dot != std::wstring::npos && !(slash != std::wstring::npos && slash > dot)) end = dot;
   size_t begin = (withFolder || slash == std::wstring::npos) ? 0 : slash + 1;
   std::wstring result = path.substr(begin, end - begin);
   if (withFolder) NormalizePath(result);

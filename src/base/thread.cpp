@@ -80,22 +80,33 @@ void MyThread::Body() {
 
 uint32_t SetCurrentThreadPriorityClass(int priorityClass) {
   switch (priorityClass) {
-    case 0: return static_cast<uint32_t>(platform::SetCurrentThreadNice(19));
-    case 1: return static_cast<uint32_t>(platform::SetCurrentThreadNice(10));
-    case 2: return static_cast<uint32_t>(platform::SetCurrentThreadNice(5));
-    case 4: return static_cast<uint32_t>(platform::SetCurrentThreadNice(-5));
-    case 5: return static_cast<uint32_t>(platform::SetCurrentThreadNice(-10));
-    case 6: return static_cast<uint32_t>(platform::SetCurrentThreadRealtime());
-    default: return 0;  // normal: the inherited priority stays
+    case 0:
+      return static_cast<uint32_t>(platform::SetCurrentThreadNice(19));
+    case 1:
+      return static_cast<uint32_t>(platform::SetCurrentThreadNice(10));
+    case 2:
+      return static_cast<uint32_t>(platform::SetCurrentThreadNice(5));
+    case 4:
+      return static_cast<uint32_t>(platform::SetCurrentThreadNice(-5));
+    case 5:
+      return static_cast<uint32_t>(platform::SetCurrentThreadNice(-10));
+    case 6:
+      return static_cast<uint32_t>(platform::SetCurrentThreadRealtime());
+    default:
+      return 0;  // normal: the inherited priority stays
   }
 }
 
 uint32_t SetCurrentThreadPriority(int type) {
   switch (type) {
-    case 0: return static_cast<uint32_t>(platform::SetCurrentThreadNice(0));
-    case 1: return SetCurrentThreadPriorityClass(5);
-    case 2: return SetCurrentThreadPriorityClass(6);
-    default: return EINVAL;
+    case 0:
+      return static_cast<uint32_t>(platform::SetCurrentThreadNice(0));
+    case 1:
+      return SetCurrentThreadPriorityClass(5);
+    case 2:
+      return SetCurrentThreadPriorityClass(6);
+    default:
+      return EINVAL;
   }
 }
 

@@ -37,8 +37,7 @@ uint16_t MakeSeed16FromPerfCounter() {
 
 int64_t MulDivDouble(int64_t a, int64_t b, int64_t c) {
   if (c == 0) return 0;
-  return static_cast<int64_t>(static_cast<double>(a) * static_cast<double>(b) /
-                              static_cast<double>(c));
+  return static_cast<int64_t>(static_cast<double>(a) * static_cast<double>(b) / static_cast<double>(c));
 }
 
 int64_t MulDiv64(int64_t a, uint32_t b, uint32_t c) {
@@ -58,8 +57,7 @@ int64_t GetSteadyClockMs() {
 
 int64_t GetUtcTime100ns() { return platform::ReadUtcTime100ns(); }
 
-TimeFormat::TimeFormat(int64_t time100ns, const wchar_t* fmt, bool withMs)
-    : withMilliseconds(withMs) {
+TimeFormat::TimeFormat(int64_t time100ns, const wchar_t* fmt, bool withMs) : withMilliseconds(withMs) {
   const time_t seconds = static_cast<time_t>(time100ns / 10'000'000);
   if (seconds == 0) return;
   if (!localtime_r(&seconds, &local)) return;
@@ -190,8 +188,7 @@ uint32_t UnpackedValue::GetDateAsInteger() const {
   if (month < 1 || month > 12) {
     throw std::invalid_argument("UnpackedValue::GetDateAsInteger() : month must be 1..12");
   }
-  uint32_t days = ((year - 1968u) / 4u) * 1461u + kDaysBefore[month - 1] + day +
-                  (year % 4u) * 365u - 731u;
+  uint32_t days = ((year - 1968u) / 4u) * 1461u + kDaysBefore[month - 1] + day + (year % 4u) * 365u - 731u;
   if (year % 4 == 0 && month <= 2) --days;
   return days;
 }
@@ -209,8 +206,8 @@ bool UnpackedValue::ParseDateCompact(std::wstring_view t) {
 
 bool UnpackedValue::ParseDate(std::wstring_view t, wchar_t sep) {
   uint16_t y, m, d;
-  if (!ReadDigits(t, 0, 4, y) || !IsAt(t, 4, sep) || !ReadDigits(t, 5, 2, m) ||
-      !IsAt(t, 7, sep) || !ReadDigits(t, 8, 2, d)) {
+  if (!ReadDigits(t, 0, 4, y) || !IsAt(t, 4, sep) || !ReadDigits(t, 5, 2, m) || !IsAt(t, 7, sep) ||
+      !ReadDigits(t, 8, 2, d)) {
     return false;
   }
   year = y, month = m, day = d;
@@ -219,9 +216,8 @@ bool UnpackedValue::ParseDate(std::wstring_view t, wchar_t sep) {
 
 bool UnpackedValue::ParseTime(std::wstring_view t, wchar_t sep) {
   uint16_t h, mi, s, ms;
-  if (!ReadDigits(t, 0, 2, h) || !IsAt(t, 2, sep) || !ReadDigits(t, 3, 2, mi) ||
-      !IsAt(t, 5, sep) || !ReadDigits(t, 6, 2, s) || !IsAt(t, 8, L'.') ||
-      !ReadDigits(t, 9, 3, ms)) {
+  if (!ReadDigits(t, 0, 2, h) || !IsAt(t, 2, sep) || !ReadDigits(t, 3, 2, mi) || !IsAt(t, 5, sep) ||
+      !ReadDigits(t, 6, 2, s) || !IsAt(t, 8, L'.') || !ReadDigits(t, 9, 3, ms)) {
     return false;
   }
   hour = h, minute = mi, second = s, milliseconds = ms;

@@ -55,9 +55,8 @@ TEST(UnpackedValueTest, DateAsInteger) {
   const struct {
     uint16_t y, m, d;
     uint32_t days;
-  } cases[] = {{1970, 1, 1, 0},     {1970, 1, 2, 1},     {1972, 2, 29, 789},
-               {1972, 3, 1, 790},   {2000, 3, 1, 11017}, {2024, 12, 31, 20088},
-               {2100, 2, 28, 47540}};
+  } cases[] = {{1970, 1, 1, 0},     {1970, 1, 2, 1},       {1972, 2, 29, 789},  {1972, 3, 1, 790},
+               {2000, 3, 1, 11017}, {2024, 12, 31, 20088}, {2100, 2, 28, 47540}};
   for (const auto& c : cases) EXPECT_EQ(Date(c.y, c.m, c.d).GetDateAsInteger(), c.days) << c.y;
   try {
     Date(1969, 12, 31).GetDateAsInteger();
@@ -98,9 +97,7 @@ TEST(UnpackedValueTest, ParsersAcceptOnlyTheExactShape) {
   EXPECT_EQ(v.month, 5);
   EXPECT_EQ(v.day, 1);
   const UnpackedValue before = v;
-  const struct {
-    const wchar_t* text;
-  } badDates[] = {{L"2024-05-01"}, {L"2024.05"}, {L"20x4.05.01"}, {L""}};
+  const struct { const wchar_t* text; } badDates[] = {{L"2024-05-01"}, {L"2024.05"}, {L"20x4.05.01"}, {L""}};
   for (const auto& c : badDates) {
     EXPECT_FALSE(v.ParseDate(c.text, L'.'));
     EXPECT_EQ(v.year, before.year);
@@ -121,7 +118,8 @@ TEST(UnpackedValueTest, ParsersAcceptOnlyTheExactShape) {
   EXPECT_EQ(v.year, 2024);
   EXPECT_EQ(v.hour, 13);
   v.ParseDate(L"2000-01-01", L'-');
-  for (const wchar_t* bad : {L"2024-05-01  13_45_07.123", L"2024-05-01 13_45_07", L"2024-05-01T13_45_07.123"}) {
+  for (const wchar_t* bad :
+       {L"2024-05-01  13_45_07.123", L"2024-05-01 13_45_07", L"2024-05-01T13_45_07.123"}) {
     EXPECT_FALSE(v.ParseDateTime(bad, L'-', L'_'));
     EXPECT_EQ(v.year, 2000);  // the date stays when the time part fails
   }

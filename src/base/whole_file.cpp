@@ -72,8 +72,7 @@ ErrInfo ReadTextFile(const std::wstring& path, std::wstring& text) {
   return ReadTextFile(path.c_str(), text);
 }
 
-ErrInfo WriteToFile(const wchar_t* path, const char* data, size_t size, bool truncate,
-                    bool flush) {
+ErrInfo WriteToFile(const wchar_t* path, const char* data, size_t size, bool truncate, bool flush) {
   ErrInfo err = ERR_INFO_HERE("fs::WriteToFile");
   FSRef fsRef;
   IFS* fs = fsRef.Get();

@@ -6,25 +6,20 @@
 
 namespace Core::detail {
 
-void LogWrite(int level, const std::wstring& text)
-{
-    if (auto log = cmn::GetProcessLog())
-        log->Write(level, text);
+void LogWrite(int level, const std::wstring& text) {
+  if (auto log = cmn::GetProcessLog()) log->Write(level, text);
 }
 
-void LogWriteAlways(const std::wstring& text)
-{
-    if (auto log = cmn::GetProcessLog())
-        log->WriteAlways(text);
+void LogWriteAlways(const std::wstring& text) {
+  if (auto log = cmn::GetProcessLog()) log->WriteAlways(text);
 }
 
-void LogWriteRaw(const char* text)
-{
-    auto log = cmn::GetProcessLog();
-    if (auto debugLog = std::dynamic_pointer_cast<IDebugLog>(log))
-        debugLog->WriteRaw(text);
-    else if (log)
-        log->WriteAlways(cmn::Utf8ToWide(text));
+void LogWriteRaw(const char* text) {
+  auto log = cmn::GetProcessLog();
+  if (auto debugLog = std::dynamic_pointer_cast<IDebugLog>(log))
+    debugLog->WriteRaw(text);
+  else if (log)
+    log->WriteAlways(cmn::Utf8ToWide(text));
 }
 
-} // namespace Core::detail
+}  // namespace Core::detail

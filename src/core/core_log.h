@@ -10,4 +10,4 @@ void LogWriteAlways(const std::wstring& text);
 // One line straight into the current log file, bypassing queue and filters.
 void LogWriteRaw(const char* text);
 
-} // namespace Core::detail
+}  // namespace Core::detail

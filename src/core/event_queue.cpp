@@ -8,158 +8,137 @@
 
 namespace Sync {
 
-EventQueue::~EventQueue()
-{
-    Stop(false).SetChecked();
-    _threadStartCallback = nullptr;
+EventQueue::~EventQueue() {
+  Stop(false).SetChecked();
+  _threadStartCallback = nullptr;
+  std::lock_guard<std::mutex> lock(_wakeMutex);
+  _idleEvent.reset();
+  _pending.clear();
+}
+
+void EventQueue::OnEvent(const EventPtr& event) {
+  bool wasEmpty;
+  {
     std::lock_guard<std::mutex> lock(_wakeMutex);
-    _idleEvent.reset();
-    _pending.clear();
+    if (_closed) return;
+    wasEmpty = _pending.empty();
+    _pending.push_back(event);
+  }
+  // The dispatch thread waits only after finding the queue empty under the wake mutex, so a
+  // push onto a non-empty queue needs no wake-up.
+  if (wasEmpty) _wakeCv.notify_one();
 }
 
-void EventQueue::OnEvent(const EventPtr& event)
-{
-    bool wasEmpty;
-    {
-        std::lock_guard<std::mutex> lock(_wakeMutex);
-        if (_closed)
-            return;
-        wasEmpty = _pending.empty();
-        _pending.push_back(event);
-    }
-    // The dispatch thread waits only after finding the queue empty under the wake mutex, so a
-    // push onto a non-empty queue needs no wake-up.
-    if (wasEmpty)
-        _wakeCv.notify_one();
-}
-
-ErrInfo EventQueue::Start()
-{
-    ErrInfo res("Sync::EventQueue::Start", __FILE__, __LINE__);
-    {
-        std::lock_guard<std::mutex> lock(_wakeMutex);
-        _closed = false;
-    }
-    if (_started.exchange(true)) {
-        res.SetErrorText(L"EventQueue already started");
-        return res;
-    }
-    // Callers may test GetThreadId right after Start (synchronous calls pick inline or queued by
-    // it), so Start returns once the thread has published its id and run its start callback.
-    std::promise<void> ready;
-    std::future<void> published = ready.get_future();
-    _thread = std::thread([this, &ready] { ThreadMain(&ready); });
-    published.wait();
+ErrInfo EventQueue::Start() {
+  ErrInfo res("Sync::EventQueue::Start", __FILE__, __LINE__);
+  {
+    std::lock_guard<std::mutex> lock(_wakeMutex);
+    _closed = false;
+  }
+  if (_started.exchange(true)) {
+    res.SetErrorText(L"EventQueue already started");
     return res;
+  }
+  // Callers may test GetThreadId right after Start (synchronous calls pick inline or queued by
+  // it), so Start returns once the thread has published its id and run its start callback.
+  std::promise<void> ready;
+  std::future<void> published = ready.get_future();
+  _thread = std::thread([this, &ready] { ThreadMain(&ready); });
+  published.wait();
+  return res;
 }
 
-ErrInfo EventQueue::Stop(bool close)
-{
-    ErrInfo res("Sync::EventQueue::Stop", __FILE__, __LINE__);
-    if (!_started.load() && !_thread.joinable())
-        return res;
-    {
-        // Cleared under the wake mutex so the dispatch thread cannot miss it between test and wait.
-        std::lock_guard<std::mutex> lock(_wakeMutex);
-        _started = false;
-    }
-    _wakeCv.notify_all();
-    if (_thread.joinable())
-        _thread.join();
-    _threadId = 0;
-    std::deque<EventPtr> discarded;
-    {
-        std::lock_guard<std::mutex> lock(_wakeMutex);
-        if (close)
-            _closed = true;
-        discarded.swap(_pending);
-    }
+ErrInfo EventQueue::Stop(bool close) {
+  ErrInfo res("Sync::EventQueue::Stop", __FILE__, __LINE__);
+  if (!_started.load() && !_thread.joinable()) return res;
+  {
+    // Cleared under the wake mutex so the dispatch thread cannot miss it between test and wait.
+    std::lock_guard<std::mutex> lock(_wakeMutex);
+    _started = false;
+  }
+  _wakeCv.notify_all();
+  if (_thread.joinable()) _thread.join();
+  _threadId = 0;
+  std::deque<EventPtr> discarded;
+  {
+    std::lock_guard<std::mutex> lock(_wakeMutex);
+    if (close) _closed = true;
+    discarded.swap(_pending);
+  }
+  return res;
+}
+
+void EventQueue::SetIdleEvent(int timeoutMs, EventPtr idleEvent) {
+  {
+    std::lock_guard<std::mutex> lock(_wakeMutex);
+    _idleTimeoutMs = timeoutMs;
+    _idleEvent = std::move(idleEvent);
+  }
+  _wakeCv.notify_all();
+}
+
+ErrInfo EventQueue::AddListener(IEventListener* listener) {
+  ErrInfo res("Sync::EventQueue::AddListener", __FILE__, __LINE__);
+  std::lock_guard<std::mutex> lock(_listenersMutex);
+  _listeners.push_back(listener);
+  return res;
+}
+
+ErrInfo EventQueue::DelListener(IEventListener* listener) {
+  ErrInfo res("Sync::EventQueue::DelListener", __FILE__, __LINE__);
+  std::lock_guard<std::mutex> lock(_listenersMutex);
+  auto it = std::find(_listeners.begin(), _listeners.end(), listener);
+  if (it == _listeners.end()) {
+    res.SetErrorText(L"Can`t find listener for delete");
     return res;
+  }
+  _listeners.erase(it);
+  return res;
 }
 
-void EventQueue::SetIdleEvent(int timeoutMs, EventPtr idleEvent)
-{
+void EventQueue::SetThreadStartCallback(std::function<void()> callback) {
+  _threadStartCallback = std::move(callback);
+}
+
+void EventQueue::Deliver(const EventPtr& event) {
+  std::lock_guard<std::mutex> lock(_listenersMutex);
+  for (IEventListener* listener : _listeners) listener->OnEvent(event);
+}
+
+void EventQueue::ThreadMain(std::promise<void>* ready) {
+  _threadId = os::GetThreadId();
+  if (_threadStartCallback) _threadStartCallback();
+  ready->set_value();
+
+  for (;;) {
+    EventPtr idle;
     {
-        std::lock_guard<std::mutex> lock(_wakeMutex);
-        _idleTimeoutMs = timeoutMs;
-        _idleEvent = std::move(idleEvent);
+      std::unique_lock<std::mutex> lock(_wakeMutex);
+      if (!_started) break;
+      if (_pending.empty()) {
+        if (_idleTimeoutMs <= 0 || !_idleEvent) {
+          _wakeCv.wait(lock);
+        } else {
+          auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(_idleTimeoutMs);
+          // Any wake-up, even a spurious one, cancels the idle event.
+          if (_wakeCv.wait_until(lock, due) == std::cv_status::timeout && _pending.empty() && _started)
+            idle = _idleEvent;
+        }
+      }
     }
-    _wakeCv.notify_all();
-}
-
-ErrInfo EventQueue::AddListener(IEventListener* listener)
-{
-    ErrInfo res("Sync::EventQueue::AddListener", __FILE__, __LINE__);
-    std::lock_guard<std::mutex> lock(_listenersMutex);
-    _listeners.push_back(listener);
-    return res;
-}
-
-ErrInfo EventQueue::DelListener(IEventListener* listener)
-{
-    ErrInfo res("Sync::EventQueue::DelListener", __FILE__, __LINE__);
-    std::lock_guard<std::mutex> lock(_listenersMutex);
-    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
-    if (it == _listeners.end()) {
-        res.SetErrorText(L"Can`t find listener for delete");
-        return res;
-    }
-    _listeners.erase(it);
-    return res;
-}
-
-void EventQueue::SetThreadStartCallback(std::function<void()> callback)
-{
-    _threadStartCallback = std::move(callback);
-}
-
-void EventQueue::Deliver(const EventPtr& event)
-{
-    std::lock_guard<std::mutex> lock(_listenersMutex);
-    for (IEventListener* listener : _listeners)
-        listener->OnEvent(event);
-}
-
-void EventQueue::ThreadMain(std::promise<void>* ready)
-{
-    _threadId = os::GetThreadId();
-    if (_threadStartCallback)
-        _threadStartCallback();
-    ready->set_value();
+    if (idle) Deliver(idle);
 
     for (;;) {
-        EventPtr idle;
-        {
-            std::unique_lock<std::mutex> lock(_wakeMutex);
-            if (!_started)
-                break;
-            if (_pending.empty()) {
-                if (_idleTimeoutMs <= 0 || !_idleEvent) {
-                    _wakeCv.wait(lock);
-                } else {
-                    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(_idleTimeoutMs);
-                    // Any wake-up, even a spurious one, cancels the idle event.
-                    if (_wakeCv.wait_until(lock, due) == std::cv_status::timeout && _pending.empty() && _started)
-                        idle = _idleEvent;
-                }
-            }
-        }
-        if (idle)
-            Deliver(idle);
-
-        for (;;) {
-            EventPtr event;
-            {
-                std::lock_guard<std::mutex> lock(_wakeMutex);
-                if (_pending.empty())
-                    break;
-                event = std::move(_pending.front());
-                _pending.pop_front();
-            }
-            if (event)
-                Deliver(event);
-        }
+      EventPtr event;
+      {
+        std::lock_guard<std::mutex> lock(_wakeMutex);
+        if (_pending.empty()) break;
+        event = std::move(_pending.front());
+        _pending.pop_front();
+      }
+      if (event) Deliver(event);
     }
+  }
 }
 
-} // namespace Sync
+}  // namespace Sync

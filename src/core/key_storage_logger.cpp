@@ -8,123 +8,108 @@ namespace Storage {
 
 namespace {
 
-std::wstring LocalTimeText()
-{
-    UnpackedValue now;
-    now.SetLocalNow();
-    wchar_t buffer[40];
-    now.FormatDate(buffer, L'/');
-    std::wstring text(buffer);
-    now.FormatTime(buffer, L':');
-    text += L' ';
-    text += buffer;
-    return text;
+std::wstring LocalTimeText() {
+  UnpackedValue now;
+  now.SetLocalNow();
+  wchar_t buffer[40];
+  now.FormatDate(buffer, L'/');
+  std::wstring text(buffer);
+  now.FormatTime(buffer, L':');
+  text += L' ';
+  text += buffer;
+  return text;
 }
 
-} // namespace
+}  // namespace
 
 KeyStorageLogger::KeyStorageLogger(KeyStorageLoggerTiming timing) : _timing(timing) {}
 
-KeyStorageLogger::~KeyStorageLogger()
-{
-    Stop();
-}
+KeyStorageLogger::~KeyStorageLogger() { Stop(); }
 
-std::wstring KeyStorageLogger::FormatLine(const std::wstring& time, const OperationInfo& info)
-{
-    return StringFormat(L"%ls @ %ls @ %ls @ %ls", time.c_str(), info.Section.c_str(), info.Operation.c_str(),
-                        info.Description.c_str());
+std::wstring KeyStorageLogger::FormatLine(const std::wstring& time, const OperationInfo& info) {
+  return StringFormat(L"%ls @ %ls @ %ls @ %ls", time.c_str(), info.Section.c_str(), info.Operation.c_str(),
+                      info.Description.c_str());
 }
 
 void KeyStorageLogger::Start(std::shared_ptr<IKeyStorage> storage, const std::wstring& folder,
-                             const std::wstring& name, int32_t keepDays, int64_t totalBytesLimit)
-{
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_running.load() || !storage)
-        return;
-    DebugLogParams params;
-    params.logFolderPath = folder;
-    params.debugLogName = name;
-    params.logSegmentSize = 50ull * 1048576;
-    params.totalBytesLimit = uint64_t(totalBytesLimit);
-    params.maxDaysKeepAlive = uint32_t(keepDays < 0 ? 0 : keepDays);
-    params.loggingLevel = 2;
-    params.timeLogging = false;
-    params.threadIdLogging = false;
-    params.useFilesFilter = false;
-    params.entriesPerMinute = 10000;
-    params.writeToDisk = true;
-    params.stackDumpInDebug = false;
-    params.synchronous = false;
-    params.rotateAfterWrite = true;
-    _log = CreateDebugLog(params, folder.c_str());
-    _storage = std::move(storage);
-    _listener = _storage->AddChangeListener([this](const NotifyBatch& changes) { OnChanges(changes); });
-    _running = true;
-    _thread = std::thread([this] { ThreadProc(); });
+                             const std::wstring& name, int32_t keepDays, int64_t totalBytesLimit) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (_running.load() || !storage) return;
+  DebugLogParams params;
+  params.logFolderPath = folder;
+  params.debugLogName = name;
+  params.logSegmentSize = 50ull * 1048576;
+  params.totalBytesLimit = uint64_t(totalBytesLimit);
+  params.maxDaysKeepAlive = uint32_t(keepDays < 0 ? 0 : keepDays);
+  params.loggingLevel = 2;
+  params.timeLogging = false;
+  params.threadIdLogging = false;
+  params.useFilesFilter = false;
+  params.entriesPerMinute = 10000;
+  params.writeToDisk = true;
+  params.stackDumpInDebug = false;
+  params.synchronous = false;
+  params.rotateAfterWrite = true;
+  _log = CreateDebugLog(params, folder.c_str());
+  _storage = std::move(storage);
+  _listener = _storage->AddChangeListener([this](const NotifyBatch& changes) { OnChanges(changes); });
+  _running = true;
+  _thread = std::thread([this] { ThreadProc(); });
 }
 
-void KeyStorageLogger::Stop()
-{
-    if (_storage) {
-        // No batch reaches a stopped logger.
-        _storage->RemoveChangeListener(_listener);
-    }
-    if (_running.exchange(false)) {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _wake = true;
-        }
-        _cv.notify_all();
-    }
-    if (_thread.joinable())
-        _thread.join();
-    std::lock_guard<std::mutex> lock(_mutex);
-    _groups.clear();
-    if (_log)
-        _log->Shutdown();
-    _log.reset();
-    _storage.reset();
-}
-
-void KeyStorageLogger::OnChanges(const NotifyBatch& changes)
-{
+void KeyStorageLogger::Stop() {
+  if (_storage) {
+    // No batch reaches a stopped logger.
+    _storage->RemoveChangeListener(_listener);
+  }
+  if (_running.exchange(false)) {
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        for (const NotifyStruct& change : changes) {
-            if (!change.Info)
-                continue;
-            auto found = _groups.find(change.Info->Id);
-            if (found == _groups.end())
-                found = _groups.emplace(change.Info->Id,
-                                        Group{LocalTimeText(), std::chrono::steady_clock::now(), {}}).first;
-            found->second.changes.push_back(change);
-        }
-        _wake = true;
+      std::lock_guard<std::mutex> lock(_mutex);
+      _wake = true;
     }
     _cv.notify_all();
+  }
+  if (_thread.joinable()) _thread.join();
+  std::lock_guard<std::mutex> lock(_mutex);
+  _groups.clear();
+  if (_log) _log->Shutdown();
+  _log.reset();
+  _storage.reset();
 }
 
-void KeyStorageLogger::ThreadProc()
-{
-    while (_running.load()) {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _cv.wait_for(lock, _timing.Wait, [this] { return _wake; });
-        _wake = false;
-        if (_groups.empty())
-            continue;
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = _groups.begin(); it != _groups.end();) {
-            if (now - it->second.first >= _timing.GroupAge && !it->second.changes.empty()) {
-                const OperationInfo& info = *it->second.changes.front().Info;
-                if (_log)
-                    _log->WriteAlways(FormatLine(it->second.localTime, info));
-                it = _groups.erase(it);
-            } else {
-                ++it;
-            }
-        }
+void KeyStorageLogger::OnChanges(const NotifyBatch& changes) {
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (const NotifyStruct& change : changes) {
+      if (!change.Info) continue;
+      auto found = _groups.find(change.Info->Id);
+      if (found == _groups.end())
+        found = _groups.emplace(change.Info->Id, Group{LocalTimeText(), std::chrono::steady_clock::now(), {}})
+                    .first;
+      found->second.changes.push_back(change);
     }
+    _wake = true;
+  }
+  _cv.notify_all();
 }
 
-} // namespace Storage
+void KeyStorageLogger::ThreadProc() {
+  while (_running.load()) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    _cv.wait_for(lock, _timing.Wait, [this] { return _wake; });
+    _wake = false;
+    if (_groups.empty()) continue;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = _groups.begin(); it != _groups.end();) {
+      if (now - it->second.first >= _timing.GroupAge && !it->second.changes.empty()) {
+        const OperationInfo& info = *it->second.changes.front().Info;
+        if (_log) _log->WriteAlways(FormatLine(it->second.localTime, info));
+        it = _groups.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+}  // namespace Storage

@@ -70,7 +70,8 @@ bool SameValue(const ClientMetric::Value& a, const ClientMetric::Value& b) {
         if constexpr (std::is_same_v<X, ClientMetric::Summary>) {
           if (x.count != y.count || x.sum != y.sum || x.quantiles.size() != y.quantiles.size()) return false;
           for (size_t i = 0; i < x.quantiles.size(); ++i)
-            if (x.quantiles[i].quantile != y.quantiles[i].quantile || x.quantiles[i].value != y.quantiles[i].value)
+            if (x.quantiles[i].quantile != y.quantiles[i].quantile ||
+                x.quantiles[i].value != y.quantiles[i].value)
               return false;
           return true;
         } else if constexpr (std::is_same_v<X, ClientMetric::Histogram>) {
@@ -196,17 +197,34 @@ TEST(MetricFamilyJson, ReadFailures) {
     std::function<void(JSON::Value&)> spoil;
   };
   const Case cases[] = {
-      {"no VarType", [](JSON::Value& v) { v = JSON::Value(); v[L"Labels"].MakeArray(); }},
+      {"no VarType",
+       [](JSON::Value& v) {
+         v = JSON::Value();
+         v[L"Labels"].MakeArray();
+       }},
       {"VarType 9", [](JSON::Value& v) { v[L"VarType"] = 9; }},
       {"VarType -2", [](JSON::Value& v) { v[L"VarType"] = -2; }},
-      {"no Labels", [](JSON::Value& v) { JSON::Value c; c[L"VarType"] = 0; v = c; }},
+      {"no Labels",
+       [](JSON::Value& v) {
+         JSON::Value c;
+         c[L"VarType"] = 0;
+         v = c;
+       }},
       {"Labels not an array", [](JSON::Value& v) { v[L"Labels"] = 3; }},
       {"label without name", [](JSON::Value& v) { v[L"Labels"][0][L"Name"] = L""; }},
       {"summary without Value", [](JSON::Value& v) { v[L"VarType"] = 2; }},
       {"summary without Quantiles",
-       [](JSON::Value& v) { v[L"VarType"] = 2; v[L"Value"].Clear(); v[L"Value"][L"Sum"] = 1.0; }},
+       [](JSON::Value& v) {
+         v[L"VarType"] = 2;
+         v[L"Value"].Clear();
+         v[L"Value"][L"Sum"] = 1.0;
+       }},
       {"histogram without Buckets",
-       [](JSON::Value& v) { v[L"VarType"] = 5; v[L"Value"].Clear(); v[L"Value"][L"Sum"] = 1.0; }},
+       [](JSON::Value& v) {
+         v[L"VarType"] = 5;
+         v[L"Value"].Clear();
+         v[L"Value"][L"Sum"] = 1.0;
+       }},
       {"not an object", [](JSON::Value& v) { v = 5; }},
   };
   for (const auto& c : cases) {

@@ -16,9 +16,7 @@ bool IsAlnumOrUnderscore(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-uint64_t Combine(uint64_t seed, uint64_t h) {
-  return seed ^ (h + 0x9e3779b9ull + (seed << 6) + (seed >> 2));
-}
+uint64_t Combine(uint64_t seed, uint64_t h) { return seed ^ (h + 0x9e3779b9ull + (seed << 6) + (seed >> 2)); }
 
 }  // namespace
 

@@ -78,10 +78,8 @@ Family& Registry::AddFamily(VarType type, const std::string& name, const std::st
     if (family->GetName() != name) continue;
     if (family->GetType() != type)
       throw std::invalid_argument("Family name already exists with different type");
-    if (behavior_ == InsertBehavior::Throw)
-      throw std::invalid_argument("Family name already exists");
-    if (behavior_ == InsertBehavior::Merge && family->GetConstantLabels() == constantLabels)
-      return *family;
+    if (behavior_ == InsertBehavior::Throw) throw std::invalid_argument("Family name already exists");
+    if (behavior_ == InsertBehavior::Merge && family->GetConstantLabels() == constantLabels) return *family;
   }
   families_.push_back(make(name, help, constantLabels));
   return *families_.back();

@@ -28,17 +28,14 @@ TEST(MetricsNames, FamilyAndLabelNameRules) {
   }
   for (const char* bad : {"", "9x", "__x", "a-b", "a b"}) {
     Registry r;
-    EXPECT_EQ(ThrownText([&] { r.Add<Counter<long long>>(bad, "", {}); }), "Invalid metric name")
-        << bad;
+    EXPECT_EQ(ThrownText([&] { r.Add<Counter<long long>>(bad, "", {}); }), "Invalid metric name") << bad;
   }
   Registry r;
-  EXPECT_EQ(ThrownText([&] { r.Add<Counter<long long>>("x", "", {{"a:b", "1"}}); }),
-            "Invalid label name");
+  EXPECT_EQ(ThrownText([&] { r.Add<Counter<long long>>("x", "", {{"a:b", "1"}}); }), "Invalid label name");
   EXPECT_TRUE(r.Collect().empty());
   auto& fam = r.Add<Counter<long long>>("x", "", {{"c", "1"}});
   EXPECT_EQ(ThrownText([&] { fam.Add({{"9a", "1"}}); }), "Invalid label name");
-  EXPECT_EQ(ThrownText([&] { fam.Add({{"c", "2"}}); }),
-            "Label name already present in constant labels");
+  EXPECT_EQ(ThrownText([&] { fam.Add({{"c", "2"}}); }), "Label name already present in constant labels");
 }
 
 TEST(MetricsRegistry, InsertBehaviours) {
@@ -64,7 +61,9 @@ TEST(MetricsRegistry, InsertBehaviours) {
   {
     Registry r(InsertBehavior::Throw);
     r.Add<Counter<long long>>("n", "", {});
-    EXPECT_EQ(ThrownText([&] { r.Add<Counter<long long>>("n", "", {{"k", "1"}}); }),
+    EXPECT_EQ(ThrownText([&] {
+                r.Add<Counter<long long>>("n", "", {{"k", "1"}});
+              }),
               "Family name already exists");
   }
   {
@@ -150,9 +149,9 @@ TEST(MetricsDurationStat, LapsGiveStepsMinMaxAvgAndRatio) {
 TEST(MetricsDurationStat, StartAndAddMeasureBusyShareOfTheWindow) {
   DurationStat<long long> d;
   d.Start(100);
-  d.Lap(110);   // 10
+  d.Lap(110);  // 10
   d.Start(150);
-  d.Lap(160);   // 10
+  d.Lap(160);       // 10
   d.Add(180, 200);  // 20
   auto s = d.Snapshot(false);
   EXPECT_EQ(s.steps, 3u);

@@ -21,157 +21,139 @@
 
 namespace Storage {
 
-bool KeyStorageFiler::BackupStep(uint64_t index)
-{
-    std::unique_lock<std::mutex> slotsLock(_slotsMutex, std::defer_lock);
-    std::unique_lock<std::mutex> policyLock(_policyMutex, std::defer_lock);
-    std::lock(slotsLock, policyLock);
+bool KeyStorageFiler::BackupStep(uint64_t index) {
+  std::unique_lock<std::mutex> slotsLock(_slotsMutex, std::defer_lock);
+  std::unique_lock<std::mutex> policyLock(_policyMutex, std::defer_lock);
+  std::lock(slotsLock, policyLock);
 
-    if (index >= _slots.size())
-        return false;
-    if (!_archiveWriter || !_policy.Enabled)
-        return true;
-    StorageSlot& slot = _slots[index];
-    const int64_t now = NowSeconds();
-    const int64_t period = int64_t(_policy.PeriodHours ? _policy.PeriodHours : 1);
-    if (!slot.backupDue) {
-        const int64_t day = now / 86400, lastDay = slot.lastBackup / 86400;
-        const int64_t hour = now % 86400 / 3600, lastHour = slot.lastBackup % 86400 / 3600;
-        if (day > lastDay || hour / period > lastHour / period) {
-            slot.backupDue = true;
-            slot.dueSince = now;
-        }
-        if (!slot.backupDue)
-            return true;
+  if (index >= _slots.size()) return false;
+  if (!_archiveWriter || !_policy.Enabled) return true;
+  StorageSlot& slot = _slots[index];
+  const int64_t now = NowSeconds();
+  const int64_t period = int64_t(_policy.PeriodHours ? _policy.PeriodHours : 1);
+  if (!slot.backupDue) {
+    const int64_t day = now / 86400, lastDay = slot.lastBackup / 86400;
+    const int64_t hour = now % 86400 / 3600, lastHour = slot.lastBackup % 86400 / 3600;
+    if (day > lastDay || hour / period > lastHour / period) {
+      slot.backupDue = true;
+      slot.dueSince = now;
     }
-    // A slot that never changed counts as quiet.
-    const bool quiet = slot.lastChange == 0 || now - slot.lastChange > _timing.BackupQuietSeconds;
-    if (!quiet && now - slot.dueSince <= _timing.BackupOverdueSeconds)
-        return true;
+    if (!slot.backupDue) return true;
+  }
+  // A slot that never changed counts as quiet.
+  const bool quiet = slot.lastChange == 0 || now - slot.lastChange > _timing.BackupQuietSeconds;
+  if (!quiet && now - slot.dueSince <= _timing.BackupOverdueSeconds) return true;
 
-    auto access = slot.access;
-    auto backupFolder = slot.backupFolder;
-    auto excluded = slot.excludedTypes;
-    auto writer = _archiveWriter;
-    slot.lastBackup = now;
-    slot.backupDue = false;
-    slot.dueSince = 0;
-    const int32_t keepDays = _policy.KeepDays;
-    policyLock.unlock();
-    slotsLock.unlock();
+  auto access = slot.access;
+  auto backupFolder = slot.backupFolder;
+  auto excluded = slot.excludedTypes;
+  auto writer = _archiveWriter;
+  slot.lastBackup = now;
+  slot.backupDue = false;
+  slot.dueSince = 0;
+  const int32_t keepDays = _policy.KeepDays;
+  policyLock.unlock();
+  slotsLock.unlock();
 
-    if (!access || !backupFolder)
-        return true;
+  if (!access || !backupFolder) return true;
 
-    wchar_t stamp[32];
-    detail::UtcFields(now).FormatDateTimeCompact(stamp);
-    const std::wstring path = cmn::CombinePaths(*backupFolder, std::wstring(stamp) + L".zip");
-    const int64_t t0 = cmn::GetPerfTimeUs();
-    std::unique_ptr<IArchive> archive(writer->CreateArchive());
-    if (archive) {
-        ErrInfo opened = archive->Open(path);
-        std::vector<std::tuple<std::wstring, std::wstring, ValuePtr>> entries;
-        access->ForEachValue([&](const std::wstring& key, ValuePtr value) {
-            if (value && !(excluded && excluded->count(value->TypeId())))
-                entries.emplace_back(value->TypeId(), key, value);
-            return true;
-        });
-        for (const auto& [typeId, key, value] : entries) {
-            const std::string text = value->ToRecordText(&key);
-            ErrInfo added = archive->AddFile(text.data(), text.size(), MakeValueFileName(typeId, key));
-        }
-        ErrInfo closed = archive->Close();
+  wchar_t stamp[32];
+  detail::UtcFields(now).FormatDateTimeCompact(stamp);
+  const std::wstring path = cmn::CombinePaths(*backupFolder, std::wstring(stamp) + L".zip");
+  const int64_t t0 = cmn::GetPerfTimeUs();
+  std::unique_ptr<IArchive> archive(writer->CreateArchive());
+  if (archive) {
+    ErrInfo opened = archive->Open(path);
+    std::vector<std::tuple<std::wstring, std::wstring, ValuePtr>> entries;
+    access->ForEachValue([&](const std::wstring& key, ValuePtr value) {
+      if (value && !(excluded && excluded->count(value->TypeId())))
+        entries.emplace_back(value->TypeId(), key, value);
+      return true;
+    });
+    for (const auto& [typeId, key, value] : entries) {
+      const std::string text = value->ToRecordText(&key);
+      ErrInfo added = archive->AddFile(text.data(), text.size(), MakeValueFileName(typeId, key));
     }
-    Core::detail::LogWriteAlways(L"Backup to " + path + L" elapsed: " +
-                                 std::to_wstring((cmn::GetPerfTimeUs() - t0) / 1000) + L" ms");
-    const int64_t t1 = cmn::GetPerfTimeUs();
-    DeleteOldBackups(*backupFolder, now / 86400 - keepDays);
-    Core::detail::LogWriteAlways(L"Cleanup in " + *backupFolder + L" elapsed: " +
-                                 std::to_wstring((cmn::GetPerfTimeUs() - t1) / 1000) + L" ms");
-    return true;
+    ErrInfo closed = archive->Close();
+  }
+  Core::detail::LogWriteAlways(L"Backup to " + path + L" elapsed: " +
+                               std::to_wstring((cmn::GetPerfTimeUs() - t0) / 1000) + L" ms");
+  const int64_t t1 = cmn::GetPerfTimeUs();
+  DeleteOldBackups(*backupFolder, now / 86400 - keepDays);
+  Core::detail::LogWriteAlways(L"Cleanup in " + *backupFolder + L" elapsed: " +
+                               std::to_wstring((cmn::GetPerfTimeUs() - t1) / 1000) + L" ms");
+  return true;
 }
 
-void KeyStorageFiler::DeleteOldBackups(const std::wstring& folder, int64_t cutoffDay)
-{
-    fs::DirSetMatching listing(folder, L".*\\.zip$", fs::Dir::Files);
-    auto files = listing.GetEntries();
-    if (files->size() < 2)
-        return;
-    std::map<std::wstring, int64_t> dated;  // name -> day number
-    for (const std::wstring& path : *files) {
-        const std::wstring name = cmn::GetLastPathComponent(path);
-        bool digits = name.size() >= 8;
-        for (size_t i = 0; digits && i < 8; ++i)
-            digits = name[i] >= L'0' && name[i] <= L'9';
-        UnpackedValue date;
-        if (!digits || !date.ParseDateCompact(name))
-            continue;
-        try {
-            dated[name] = int64_t(date.GetDateAsInteger());
-        } catch (const std::exception&) {
-        }
+void KeyStorageFiler::DeleteOldBackups(const std::wstring& folder, int64_t cutoffDay) {
+  fs::DirSetMatching listing(folder, L".*\\.zip$", fs::Dir::Files);
+  auto files = listing.GetEntries();
+  if (files->size() < 2) return;
+  std::map<std::wstring, int64_t> dated;  // name -> day number
+  for (const std::wstring& path : *files) {
+    const std::wstring name = cmn::GetLastPathComponent(path);
+    bool digits = name.size() >= 8;
+    for (size_t i = 0; digits && i < 8; ++i) digits = name[i] >= L'0' && name[i] <= L'9';
+    UnpackedValue date;
+    if (!digits || !date.ParseDateCompact(name)) continue;
+    try {
+      dated[name] = int64_t(date.GetDateAsInteger());
+    } catch (const std::exception&) {
     }
-    if (dated.empty())
-        return;
-    // The newest archive (the names sort by their time) stays whatever its date.
-    dated.erase(std::prev(dated.end()));
-    fs::FSRef fs;
-    for (const auto& [name, day] : dated)
-        if (day < cutoffDay)
-            fs->DeleteFile(cmn::CombinePaths(folder, name).c_str());
+  }
+  if (dated.empty()) return;
+  // The newest archive (the names sort by their time) stays whatever its date.
+  dated.erase(std::prev(dated.end()));
+  fs::FSRef fs;
+  for (const auto& [name, day] : dated)
+    if (day < cutoffDay) fs->DeleteFile(cmn::CombinePaths(folder, name).c_str());
 }
 
-int KeyStorageFiler::StorageEditStep(uint64_t index)
-{
-    std::shared_ptr<IKeyStorage> access;
-    std::shared_ptr<const std::wstring> editFolder;
-    bool exists = false;
-    {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index >= _slots.size())
-            return -1;
-        access = _slots[index].access;
-        editFolder = _slots[index].editFolder;
-        exists = _slots[index].editFolderExists;
+int KeyStorageFiler::StorageEditStep(uint64_t index) {
+  std::shared_ptr<IKeyStorage> access;
+  std::shared_ptr<const std::wstring> editFolder;
+  bool exists = false;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return -1;
+    access = _slots[index].access;
+    editFolder = _slots[index].editFolder;
+    exists = _slots[index].editFolderExists;
+  }
+  if (!exists || !access || !editFolder) return 1;
+  fs::DirSetMatching listing(*editFolder, L".*\\.json$", fs::Dir::Files);
+  auto files = listing.GetEntries();
+  if (files->empty()) return 1;
+  fs::FSRef fs;
+  for (const std::wstring& path : *files) {
+    std::string data;
+    std::wstring reason;
+    const detail::OwnFileRead read = detail::ReadOwnRegularFile(path, data, reason);
+    if (read == detail::OwnFileRead::Refused) {
+      // Someone else's file or a link is never applied; it stays and is reported once.
+      if (_refusedEditFiles.insert(path).second)
+        Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"): " + path);
+      continue;
     }
-    if (!exists || !access || !editFolder)
-        return 1;
-    fs::DirSetMatching listing(*editFolder, L".*\\.json$", fs::Dir::Files);
-    auto files = listing.GetEntries();
-    if (files->empty())
-        return 1;
-    fs::FSRef fs;
-    for (const std::wstring& path : *files) {
-        std::string data;
-        std::wstring reason;
-        const detail::OwnFileRead read = detail::ReadOwnRegularFile(path, data, reason);
-        if (read == detail::OwnFileRead::Refused) {
-            // Someone else's file or a link is never applied; it stays and is reported once.
-            if (_refusedEditFiles.insert(path).second)
-                Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"): " + path);
-            continue;
-        }
-        if (read == detail::OwnFileRead::Failed) {
-            ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
-                .SetErrorText(L"Cannot read storage edit file (" + reason + L"): " + path);
-            return 1;
-        }
-        JSON::Value json;
-        if (!JSON::ParseUtf8Text(data, json))
-            return 1;
-        std::wstring key;
-        ValueBase* raw = ValueFromRecordJson(json, &key);
-        if (!raw)
-            return 1;
-        ValuePtr value(raw);
-        auto info = std::make_shared<OperationInfo>();
-        info->Operation = L"StorageEdit";
-        info->Description = StringFormat(L"Editing storage %ls from file: %ls", key.c_str(), path.c_str());
-        access->SetValue(key, value, info);
-        fs->DeleteFile(path.c_str());
-        _refusedEditFiles.erase(path);
+    if (read == detail::OwnFileRead::Failed) {
+      ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
+          .SetErrorText(L"Cannot read storage edit file (" + reason + L"): " + path);
+      return 1;
     }
-    return 0;
+    JSON::Value json;
+    if (!JSON::ParseUtf8Text(data, json)) return 1;
+    std::wstring key;
+    ValueBase* raw = ValueFromRecordJson(json, &key);
+    if (!raw) return 1;
+    ValuePtr value(raw);
+    auto info = std::make_shared<OperationInfo>();
+    info->Operation = L"StorageEdit";
+    info->Description = StringFormat(L"Editing storage %ls from file: %ls", key.c_str(), path.c_str());
+    access->SetValue(key, value, info);
+    fs->DeleteFile(path.c_str());
+    _refusedEditFiles.erase(path);
+  }
+  return 0;
 }
 
-} // namespace Storage
+}  // namespace Storage

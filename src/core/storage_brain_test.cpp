@@ -16,127 +16,121 @@ namespace {
 using namespace CoreTest;
 
 class StorageBrainTest : public ::testing::Test {
-protected:
-    StorageBrainTest()
-    {
-        params.BaseFolder = dir.Wide();
-        params.SuppressTimeEvents = true;
-    }
-    ErrInfo InitAndDeinit()
-    {
-        Core::BaseBrain brain(params);
-        ErrInfo res = brain.Init();
-        res.SetChecked();
-        brain.Deinit();
-        return res;
-    }
+ protected:
+  StorageBrainTest() {
+    params.BaseFolder = dir.Wide();
+    params.SuppressTimeEvents = true;
+  }
+  ErrInfo InitAndDeinit() {
+    Core::BaseBrain brain(params);
+    ErrInfo res = brain.Init();
+    res.SetChecked();
+    brain.Deinit();
+    return res;
+  }
 
-    ScopedCaptureLog log;
-    TempFolder dir;
-    Core::BrainParams params;
+  ScopedCaptureLog log;
+  TempFolder dir;
+  Core::BrainParams params;
 };
 
-TEST_F(StorageBrainTest, EmptyFolderGetsTheConfigFileItsMirrorAndTheMarker)
-{
-    ASSERT_TRUE(InitAndDeinit().IsOk());
-    const std::string text = ReadFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json"));
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.rfind("{\"key\":\"BaseBrainConfig\",\"type\":\"BaseBrainConfig\",\"value\":{", 0), 0u) << text;
-    EXPECT_NE(text.back(), '\n');
+TEST_F(StorageBrainTest, EmptyFolderGetsTheConfigFileItsMirrorAndTheMarker) {
+  ASSERT_TRUE(InitAndDeinit().IsOk());
+  const std::string text = ReadFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json"));
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.rfind("{\"key\":\"BaseBrainConfig\",\"type\":\"BaseBrainConfig\",\"value\":{", 0), 0u)
+      << text;
+  EXPECT_NE(text.back(), '\n');
+  JSON::Value json;
+  ASSERT_TRUE(JSON::ParseUtf8Text(text, json));
+  EXPECT_EQ(json[L"value"].ObjectSize(), 7u);
+  EXPECT_EQ(ReadFile(dir.Path("storage/copy/BaseBrainConfig-BaseBrainConfig.json")), text);
+  EXPECT_EQ(ReadFile(dir.Path("storage/copy/_transaction.state")), Storage::kTransactionOffText);
+  EXPECT_FALSE(Exists(dir.Path("operation_log")));
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.Path("storage").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A second start reads it back.
+  ASSERT_TRUE(InitAndDeinit().IsOk());
+  EXPECT_EQ(ReadFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json")), text);
+}
+
+TEST_F(StorageBrainTest, CorruptedStorageStopsInitUnlessIgnored) {
+  ASSERT_TRUE(InitAndDeinit().IsOk());
+  WriteFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json"), "{");
+  WriteFile(dir.Path("storage/copy/BaseBrainConfig-BaseBrainConfig.json"), "}");
+  ErrInfo res = InitAndDeinit();
+  EXPECT_FALSE(res.IsOk());
+  EXPECT_EQ(res.GetText(), L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
+
+  params.ConfigDefaults.IgnoreStorageReadFailure = true;
+  EXPECT_TRUE(InitAndDeinit().IsOk());
+}
+
+TEST_F(StorageBrainTest, OperationLogRunsOnlyWhenEnabled) {
+  params.ConfigDefaults.OperationLogEnabled = true;
+  ASSERT_TRUE(InitAndDeinit().IsOk());
+  EXPECT_TRUE(Exists(dir.Path("operation_log")));
+}
+
+TEST(CoreRegistration, RecordTypesAreRegisteredBeforeMain) {
+  for (const wchar_t* typeId :
+       {L"BaseBrainConfig", L"NetworkState", L"ServerOperationState", L"ServerRedundancyConfig"}) {
+    std::unique_ptr<Storage::ValueBase> v(Storage::CreateValue(typeId));
+    ASSERT_TRUE(v) << typeId;
+    EXPECT_EQ(v->TypeId(), typeId);
+  }
+}
+
+TEST(ServerRedundancy, ConfigReadsWithTheDefaultsOfItsReader) {
+  Storage::Value<Redundancy::ServerRedundancyConfig> config;
+  const std::string text = config.ToRecordText(nullptr);
+  std::unique_ptr<Storage::ValueBase> back(Storage::ValueFromRecordText(text, nullptr));
+  auto* typed = dynamic_cast<Storage::Value<Redundancy::ServerRedundancyConfig>*>(back.get());
+  ASSERT_TRUE(typed);
+  EXPECT_TRUE(typed->Record() == config.Record());
+
+  JSON::Value json;
+  ASSERT_TRUE(
+      JSON::ParseText(L"{\"RedundancyIpAddrA0\":\"10.0.0.1\",\"RedundancyRole\":\"b\","
+                      L"\"OperationMode\":\"Other\"}",
+                      json));
+  Redundancy::ServerRedundancyConfig read;
+  EXPECT_TRUE(read.FromJson(json));
+  EXPECT_EQ(read.RedundancyIpAddrA0, L"10.0.0.1");
+  EXPECT_EQ(read.RedundancyIpAddrB1, L"");
+  EXPECT_EQ(read.RedundancyServerPort, 15355);
+  EXPECT_EQ(read.RedundancyRole, Redundancy::RoleA);
+  EXPECT_EQ(read.OperationMode, Redundancy::OperationModeOffline);
+  EXPECT_TRUE(read.RedundancySecureTCP);
+}
+
+TEST(ServerRedundancy, RunningStateTexts) {
+  const struct {
+    const wchar_t* text;
+    int state;
+    const wchar_t* written;
+  } cases[] = {
+      {L"Stopped", 0, L"Stopped"}, {L"Selection", 1, L"Selection"}, {L"Standby", 2, L"Standby"},
+      {L"Active", 3, L"Active"},   {L"Failure", 4, L"Failure"},     {L"Invalid", 4, L"Failure"},
+      {L"", 4, L"Failure"},        {L"active", 4, L"Failure"},
+  };
+  for (const auto& c : cases) {
     JSON::Value json;
-    ASSERT_TRUE(JSON::ParseUtf8Text(text, json));
-    EXPECT_EQ(json[L"value"].ObjectSize(), 7u);
-    EXPECT_EQ(ReadFile(dir.Path("storage/copy/BaseBrainConfig-BaseBrainConfig.json")), text);
-    EXPECT_EQ(ReadFile(dir.Path("storage/copy/_transaction.state")), Storage::kTransactionOffText);
-    EXPECT_FALSE(Exists(dir.Path("operation_log")));
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.Path("storage").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    // A second start reads it back.
-    ASSERT_TRUE(InitAndDeinit().IsOk());
-    EXPECT_EQ(ReadFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json")), text);
+    json[L"RunningState"] = c.text;
+    json[L"Generation"] = int64_t(42);
+    json[L"ConfigGUID"] = L"00112233-4455-6677-8899AABBCCDDEEFF";
+    Redundancy::ServerOperationState state;
+    EXPECT_TRUE(state.FromJson(json));
+    EXPECT_EQ(state.RunningState, c.state) << c.text;
+    EXPECT_EQ(state.Generation, 42);
+    JSON::Value out;
+    state.ToJson(out);
+    EXPECT_EQ(out.GetWStringOr(L"RunningState", L"?"), c.written);
+    EXPECT_EQ(out.GetWStringOr(L"ConfigGUID", L"?"), L"00112233-4455-6677-8899AABBCCDDEEFF");
+  }
+  EXPECT_EQ(Redundancy::RunningStateToString(9), L"Invalid");
 }
 
-TEST_F(StorageBrainTest, CorruptedStorageStopsInitUnlessIgnored)
-{
-    ASSERT_TRUE(InitAndDeinit().IsOk());
-    WriteFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json"), "{");
-    WriteFile(dir.Path("storage/copy/BaseBrainConfig-BaseBrainConfig.json"), "}");
-    ErrInfo res = InitAndDeinit();
-    EXPECT_FALSE(res.IsOk());
-    EXPECT_EQ(res.GetText(), L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
-
-    params.ConfigDefaults.IgnoreStorageReadFailure = true;
-    EXPECT_TRUE(InitAndDeinit().IsOk());
-}
-
-TEST_F(StorageBrainTest, OperationLogRunsOnlyWhenEnabled)
-{
-    params.ConfigDefaults.OperationLogEnabled = true;
-    ASSERT_TRUE(InitAndDeinit().IsOk());
-    EXPECT_TRUE(Exists(dir.Path("operation_log")));
-}
-
-TEST(CoreRegistration, RecordTypesAreRegisteredBeforeMain)
-{
-    for (const wchar_t* typeId : {L"BaseBrainConfig", L"NetworkState", L"ServerOperationState",
-                                  L"ServerRedundancyConfig"}) {
-        std::unique_ptr<Storage::ValueBase> v(Storage::CreateValue(typeId));
-        ASSERT_TRUE(v) << typeId;
-        EXPECT_EQ(v->TypeId(), typeId);
-    }
-}
-
-TEST(ServerRedundancy, ConfigReadsWithTheDefaultsOfItsReader)
-{
-    Storage::Value<Redundancy::ServerRedundancyConfig> config;
-    const std::string text = config.ToRecordText(nullptr);
-    std::unique_ptr<Storage::ValueBase> back(Storage::ValueFromRecordText(text, nullptr));
-    auto* typed = dynamic_cast<Storage::Value<Redundancy::ServerRedundancyConfig>*>(back.get());
-    ASSERT_TRUE(typed);
-    EXPECT_TRUE(typed->Record() == config.Record());
-
-    JSON::Value json;
-    ASSERT_TRUE(JSON::ParseText(L"{\"RedundancyIpAddrA0\":\"10.0.0.1\",\"RedundancyRole\":\"b\","
-                                L"\"OperationMode\":\"Other\"}",
-                                json));
-    Redundancy::ServerRedundancyConfig read;
-    EXPECT_TRUE(read.FromJson(json));
-    EXPECT_EQ(read.RedundancyIpAddrA0, L"10.0.0.1");
-    EXPECT_EQ(read.RedundancyIpAddrB1, L"");
-    EXPECT_EQ(read.RedundancyServerPort, 15355);
-    EXPECT_EQ(read.RedundancyRole, Redundancy::RoleA);
-    EXPECT_EQ(read.OperationMode, Redundancy::OperationModeOffline);
-    EXPECT_TRUE(read.RedundancySecureTCP);
-}
-
-TEST(ServerRedundancy, RunningStateTexts)
-{
-    const struct {
-        const wchar_t* text;
-        int state;
-        const wchar_t* written;
-    } cases[] = {
-        {L"Stopped", 0, L"Stopped"}, {L"Selection", 1, L"Selection"}, {L"Standby", 2, L"Standby"},
-        {L"Active", 3, L"Active"},   {L"Failure", 4, L"Failure"},     {L"Invalid", 4, L"Failure"},
-        {L"", 4, L"Failure"},        {L"active", 4, L"Failure"},
-    };
-    for (const auto& c : cases) {
-        JSON::Value json;
-        json[L"RunningState"] = c.text;
-        json[L"Generation"] = int64_t(42);
-        json[L"ConfigGUID"] = L"00112233-4455-6677-8899AABBCCDDEEFF";
-        Redundancy::ServerOperationState state;
-        EXPECT_TRUE(state.FromJson(json));
-        EXPECT_EQ(state.RunningState, c.state) << c.text;
-        EXPECT_EQ(state.Generation, 42);
-        JSON::Value out;
-        state.ToJson(out);
-        EXPECT_EQ(out.GetWStringOr(L"RunningState", L"?"), c.written);
-        EXPECT_EQ(out.GetWStringOr(L"ConfigGUID", L"?"), L"00112233-4455-6677-8899AABBCCDDEEFF");
-    }
-    EXPECT_EQ(Redundancy::RunningStateToString(9), L"Invalid");
-}
-
-} // namespace
+}  // namespace

@@ -21,4 +21,4 @@ OwnFileRead ReadOwnRegularFile(const std::wstring& path, std::string& data, std:
 // UTC fields of seconds since 1970.
 UnpackedValue UtcFields(int64_t secondsSince1970);
 
-} // namespace Storage::detail
+}  // namespace Storage::detail

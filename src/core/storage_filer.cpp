@@ -14,405 +14,346 @@ namespace Storage {
 
 namespace {
 
-bool IsEmptyText(const wchar_t* text)
-{
-    return !text || !*text;
-}
+bool IsEmptyText(const wchar_t* text) { return !text || !*text; }
 
-std::shared_ptr<const std::wstring> FolderText(const wchar_t* folder)
-{
-    std::wstring path(folder);
-    cmn::NormalizePath(path);
-    cmn::AppendSeparator(path);
-    return std::make_shared<const std::wstring>(std::move(path));
+std::shared_ptr<const std::wstring> FolderText(const wchar_t* folder) {
+  std::wstring path(folder);
+  cmn::NormalizePath(path);
+  cmn::AppendSeparator(path);
+  return std::make_shared<const std::wstring>(std::move(path));
 }
 
 // The edit folder counts only as a real folder of its own name; a symlink is not followed.
-bool IsRealFolder(const std::wstring& path)
-{
-    std::wstring p = path;
-    cmn::RemoveTrailingSeparator(p);
-    struct stat st {};
-    return ::lstat(cmn::WideToUtf8(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool IsRealFolder(const std::wstring& path) {
+  std::wstring p = path;
+  cmn::RemoveTrailingSeparator(p);
+  struct stat st {};
+  return ::lstat(cmn::WideToUtf8(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int CompareCodeUnits(const std::wstring& a, const std::wstring& b)
-{
-    return a.compare(b);
+int CompareCodeUnits(const std::wstring& a, const std::wstring& b) { return a.compare(b); }
+
+}  // namespace
+
+bool KeyStorageFiler::PendingKey::operator<(const PendingKey& other) const {
+  const std::wstring& fa = folder ? *folder : std::wstring();
+  const std::wstring& fb = other.folder ? *other.folder : std::wstring();
+  if (int c = CompareCodeUnits(fa, fb)) return c < 0;
+  if (int c = CompareCodeUnits(typeId, other.typeId)) return c < 0;
+  return CompareCodeUnits(key, other.key) < 0;
 }
 
-} // namespace
-
-bool KeyStorageFiler::PendingKey::operator<(const PendingKey& other) const
-{
-    const std::wstring& fa = folder ? *folder : std::wstring();
-    const std::wstring& fb = other.folder ? *other.folder : std::wstring();
-    if (int c = CompareCodeUnits(fa, fb))
-        return c < 0;
-    if (int c = CompareCodeUnits(typeId, other.typeId))
-        return c < 0;
-    return CompareCodeUnits(key, other.key) < 0;
-}
-
-std::shared_ptr<KeyStorageFiler> KeyStorageFiler::Create(FilerTiming timing)
-{
-    return std::make_shared<KeyStorageFiler>(std::move(timing));
+std::shared_ptr<KeyStorageFiler> KeyStorageFiler::Create(FilerTiming timing) {
+  return std::make_shared<KeyStorageFiler>(std::move(timing));
 }
 
 KeyStorageFiler::KeyStorageFiler(FilerTiming timing)
-    : _timing(std::move(timing))
-    , _queue(std::make_unique<Queue>())
-    , _minuteGate(1, _timing.StatisticsClock)
-{
-    if (auto log = cmn::GetProcessLog())
-        _statisticsOn = log->GetLogStreamState(L"KvsFilerStatistics") != 1;
-    const double scale = 1000000.0 / double(cmn::GetPerfFrequency());
-    for (DurationStatistics* s : {&_writeTotal, &_serialize, &_writeFile, &_delFile})
-        s->Init(1, scale);
+    : _timing(std::move(timing)), _queue(std::make_unique<Queue>()), _minuteGate(1, _timing.StatisticsClock) {
+  if (auto log = cmn::GetProcessLog()) _statisticsOn = log->GetLogStreamState(L"KvsFilerStatistics") != 1;
+  const double scale = 1000000.0 / double(cmn::GetPerfFrequency());
+  for (DurationStatistics* s : {&_writeTotal, &_serialize, &_writeFile, &_delFile}) s->Init(1, scale);
 }
 
-KeyStorageFiler::~KeyStorageFiler()
-{
-    // An owner that forgot RemoveStorage still gets its queue written rather than a terminate,
-    // and no storage keeps calling into a destroyed filer.
+KeyStorageFiler::~KeyStorageFiler() {
+  // An owner that forgot RemoveStorage still gets its queue written rather than a terminate,
+  // and no storage keeps calling into a destroyed filer.
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    for (StorageSlot& slot : _slots)
+      if (slot.storage) slot.storage->RemoveChangeListener(slot.listener);
+  }
+  if (_thread.joinable()) {
     {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        for (StorageSlot& slot : _slots)
-            if (slot.storage)
-                slot.storage->RemoveChangeListener(slot.listener);
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _stop = true;
     }
-    if (_thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            _stop = true;
-        }
-        _wake.notify_all();
-        _thread.join();
-    }
+    _wake.notify_all();
+    _thread.join();
+  }
 }
 
-int64_t KeyStorageFiler::NowSeconds() const
-{
-    return _timing.UtcNowSeconds ? _timing.UtcNowSeconds() : cmn::GetUtcSeconds();
+int64_t KeyStorageFiler::NowSeconds() const {
+  return _timing.UtcNowSeconds ? _timing.UtcNowSeconds() : cmn::GetUtcSeconds();
 }
 
 int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder,
                                     const wchar_t* backupFolder, const wchar_t* editFolder,
-                                    std::shared_ptr<IKeyStorage> access)
-{
-    if (!storage || IsEmptyText(folder) || IsEmptyText(backupFolder) || IsEmptyText(editFolder))
-        return -1;
-    auto folderText = FolderText(folder);
-    fs::FSRef fs;
-    fs->CreateDir((*folderText + kCopyFolderName).c_str(), 0700);
-    auto backupText = FolderText(backupFolder);
-    auto editText = FolderText(editFolder);
-    const bool editExists = IsRealFolder(*editText);
+                                    std::shared_ptr<IKeyStorage> access) {
+  if (!storage || IsEmptyText(folder) || IsEmptyText(backupFolder) || IsEmptyText(editFolder)) return -1;
+  auto folderText = FolderText(folder);
+  fs::FSRef fs;
+  fs->CreateDir((*folderText + kCopyFolderName).c_str(), 0700);
+  auto backupText = FolderText(backupFolder);
+  auto editText = FolderText(editFolder);
+  const bool editExists = IsRealFolder(*editText);
 
+  std::lock_guard<std::mutex> lock(_slotsMutex);
+  const bool wasEmpty = _slots.empty();
+  size_t index = 0;
+  while (index < _slots.size() && _slots[index].storage) ++index;
+  if (index == _slots.size()) _slots.emplace_back();
+  StorageSlot& slot = _slots[index];
+  slot = StorageSlot();
+  slot.storage = storage;
+  slot.access = std::move(access);
+  slot.folder = folderText;
+  slot.listener = storage->AddChangeListener(
+      [this, index](const NotifyBatch& changes) { OnStorageChanged(index, changes); });
+  slot.backupFolder = backupText;
+  slot.lastBackup = NowSeconds();
+  slot.editFolder = editText;
+  slot.editFolderExists = editExists;
+
+  if (wasEmpty) {
+    {
+      std::lock_guard<std::mutex> queueLock(_queueMutex);
+      _running = true;
+      _stop = false;
+    }
+    _thread = std::thread([this] { FilerThreadProc(); });
+  }
+  return int64_t(index);
+}
+
+void KeyStorageFiler::RemoveStorage(uint64_t index) {
+  bool empty = false;
+  {
     std::lock_guard<std::mutex> lock(_slotsMutex);
-    const bool wasEmpty = _slots.empty();
-    size_t index = 0;
-    while (index < _slots.size() && _slots[index].storage)
-        ++index;
-    if (index == _slots.size())
-        _slots.emplace_back();
-    StorageSlot& slot = _slots[index];
-    slot = StorageSlot();
-    slot.storage = storage;
-    slot.access = std::move(access);
-    slot.folder = folderText;
-    slot.listener = storage->AddChangeListener(
-        [this, index](const NotifyBatch& changes) { OnStorageChanged(index, changes); });
-    slot.backupFolder = backupText;
-    slot.lastBackup = NowSeconds();
-    slot.editFolder = editText;
-    slot.editFolderExists = editExists;
-
-    if (wasEmpty) {
-        {
-            std::lock_guard<std::mutex> queueLock(_queueMutex);
-            _running = true;
-            _stop = false;
-        }
-        _thread = std::thread([this] { FilerThreadProc(); });
+    if (index < _slots.size() && _slots[index].storage) {
+      _slots[index].storage->RemoveChangeListener(_slots[index].listener);
+      _slots[index] = StorageSlot();
     }
-    return int64_t(index);
-}
-
-void KeyStorageFiler::RemoveStorage(uint64_t index)
-{
-    bool empty = false;
+    while (!_slots.empty() && !_slots.back().storage) _slots.pop_back();
+    empty = _slots.empty();
+  }
+  if (empty && _thread.joinable()) {
     {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index < _slots.size() && _slots[index].storage) {
-            _slots[index].storage->RemoveChangeListener(_slots[index].listener);
-            _slots[index] = StorageSlot();
-        }
-        while (!_slots.empty() && !_slots.back().storage)
-            _slots.pop_back();
-        empty = _slots.empty();
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _stop = true;
     }
-    if (empty && _thread.joinable()) {
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            _stop = true;
-        }
-        _wake.notify_all();
-        _thread.join();
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        _stop = false;
-    }
+    _wake.notify_all();
+    _thread.join();
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _stop = false;
+  }
 }
 
-void KeyStorageFiler::SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer)
-{
-    std::lock_guard<std::mutex> lock(_policyMutex);
-    _archiveWriter = std::move(writer);
+void KeyStorageFiler::SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) {
+  std::lock_guard<std::mutex> lock(_policyMutex);
+  _archiveWriter = std::move(writer);
 }
 
-void KeyStorageFiler::SetBackupPolicy(const BackupPolicy& policy)
-{
-    std::lock_guard<std::mutex> lock(_policyMutex);
-    _policy = policy;
-    if (_policy.PeriodHours == 0)
-        _policy.PeriodHours = 1;
+void KeyStorageFiler::SetBackupPolicy(const BackupPolicy& policy) {
+  std::lock_guard<std::mutex> lock(_policyMutex);
+  _policy = policy;
+  if (_policy.PeriodHours == 0) _policy.PeriodHours = 1;
 }
 
-void KeyStorageFiler::AddExcludedType(uint64_t index, const std::wstring& typeId)
-{
+void KeyStorageFiler::AddExcludedType(uint64_t index, const std::wstring& typeId) {
+  std::lock_guard<std::mutex> lock(_slotsMutex);
+  if (index >= _slots.size() || !_slots[index].storage) return;
+  auto& set = _slots[index].excludedTypes;
+  // Copy on write: the listener and the backup hold the previous set without the lock.
+  auto updated =
+      set ? std::make_shared<std::set<std::wstring>>(*set) : std::make_shared<std::set<std::wstring>>();
+  updated->insert(typeId);
+  set = std::move(updated);
+}
+
+void KeyStorageFiler::OnStorageChanged(uint64_t index, const NotifyBatch& changes) {
+  std::shared_ptr<const std::wstring> folder;
+  std::shared_ptr<std::set<std::wstring>> excluded;
+  {
     std::lock_guard<std::mutex> lock(_slotsMutex);
-    if (index >= _slots.size() || !_slots[index].storage)
-        return;
-    auto& set = _slots[index].excludedTypes;
-    // Copy on write: the listener and the backup hold the previous set without the lock.
-    auto updated = set ? std::make_shared<std::set<std::wstring>>(*set) : std::make_shared<std::set<std::wstring>>();
-    updated->insert(typeId);
-    set = std::move(updated);
+    if (index >= _slots.size() || !_slots[index].storage || _slots[index].muted) return;
+    folder = _slots[index].folder;
+    excluded = _slots[index].excludedTypes;
+    _slots[index].lastChange = NowSeconds();
+  }
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    for (const NotifyStruct& change : changes) {
+      if ((change.NewValue && !change.NewValue->IsValid()) ||
+          (change.OldValue && !change.OldValue->IsValid()))
+        continue;
+      if (excluded && excluded->count(change.TypeId)) continue;
+      (*_queue)[PendingKey{folder, change.TypeId, change.Key}] = change.NewValue;
+      queued = true;
+    }
+  }
+  if (queued) _wake.notify_all();
 }
 
-void KeyStorageFiler::OnStorageChanged(uint64_t index, const NotifyBatch& changes)
-{
-    std::shared_ptr<const std::wstring> folder;
-    std::shared_ptr<std::set<std::wstring>> excluded;
+bool KeyStorageFiler::SaveStorage(uint64_t index) {
+  std::shared_ptr<IKeyStorage> storage;
+  std::shared_ptr<const std::wstring> folder;
+  std::shared_ptr<std::set<std::wstring>> excluded;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return false;
+    storage = _slots[index].storage;
+    folder = _slots[index].folder;
+    excluded = _slots[index].excludedTypes;
+  }
+  if (storage) {
     {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index >= _slots.size() || !_slots[index].storage || _slots[index].muted)
-            return;
-        folder = _slots[index].folder;
-        excluded = _slots[index].excludedTypes;
-        _slots[index].lastChange = NowSeconds();
-    }
-    bool queued = false;
-    {
-        std::lock_guard<std::mutex> lock(_queueMutex);
-        for (const NotifyStruct& change : changes) {
-            if ((change.NewValue && !change.NewValue->IsValid()) || (change.OldValue && !change.OldValue->IsValid()))
-                continue;
-            if (excluded && excluded->count(change.TypeId))
-                continue;
-            (*_queue)[PendingKey{folder, change.TypeId, change.Key}] = change.NewValue;
-            queued = true;
-        }
-    }
-    if (queued)
-        _wake.notify_all();
-}
-
-bool KeyStorageFiler::SaveStorage(uint64_t index)
-{
-    std::shared_ptr<IKeyStorage> storage;
-    std::shared_ptr<const std::wstring> folder;
-    std::shared_ptr<std::set<std::wstring>> excluded;
-    {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index >= _slots.size())
-            return false;
-        storage = _slots[index].storage;
-        folder = _slots[index].folder;
-        excluded = _slots[index].excludedTypes;
-    }
-    if (storage) {
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            storage->ForEachValue([&](const std::wstring& key, ValuePtr value) {
-                if (value && value->IsValid() && !(excluded && excluded->count(value->TypeId())))
-                    (*_queue)[PendingKey{folder, value->TypeId(), key}] = value;
-                return true;
-            });
-        }
-        _wake.notify_all();
-    }
-    return true;
-}
-
-void KeyStorageFiler::SaveAllStorages()
-{
-    for (uint64_t i = 0; SaveStorage(i); ++i) {
-    }
-}
-
-bool KeyStorageFiler::ClearStorage(uint64_t index)
-{
-    std::shared_ptr<IKeyStorage> storage;
-    std::shared_ptr<const std::wstring> folder;
-    {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index >= _slots.size())
-            return false;
-        storage = _slots[index].storage;
-        folder = _slots[index].folder;
-        _slots[index].lastChange = NowSeconds();
-    }
-    if (storage)
-        storage->DeleteAllValues();
-    WaitWriterIdle();
-    if (folder)
-        DeleteValueFiles(*folder);
-    return true;
-}
-
-void KeyStorageFiler::ClearAllStorages()
-{
-    for (uint64_t i = 0; ClearStorage(i); ++i) {
-    }
-}
-
-bool KeyStorageFiler::ReloadStorage(uint64_t index)
-{
-    std::shared_ptr<IKeyStorage> storage;
-    std::shared_ptr<const std::wstring> folder;
-    {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index >= _slots.size())
-            return false;
-        storage = _slots[index].storage;
-        folder = _slots[index].folder;
-        _slots[index].lastChange = NowSeconds();
-        if (storage)
-            _slots[index].muted = true;
-    }
-    if (!storage)
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      storage->ForEachValue([&](const std::wstring& key, ValuePtr value) {
+        if (value && value->IsValid() && !(excluded && excluded->count(value->TypeId())))
+          (*_queue)[PendingKey{folder, value->TypeId(), key}] = value;
         return true;
-    // The emptied values are about to be read back from their files: their deletions are not queued.
-    storage->DeleteAllValues();
+      });
+    }
+    _wake.notify_all();
+  }
+  return true;
+}
+
+void KeyStorageFiler::SaveAllStorages() {
+  for (uint64_t i = 0; SaveStorage(i); ++i) {
+  }
+}
+
+bool KeyStorageFiler::ClearStorage(uint64_t index) {
+  std::shared_ptr<IKeyStorage> storage;
+  std::shared_ptr<const std::wstring> folder;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return false;
+    storage = _slots[index].storage;
+    folder = _slots[index].folder;
+    _slots[index].lastChange = NowSeconds();
+  }
+  if (storage) storage->DeleteAllValues();
+  WaitWriterIdle();
+  if (folder) DeleteValueFiles(*folder);
+  return true;
+}
+
+void KeyStorageFiler::ClearAllStorages() {
+  for (uint64_t i = 0; ClearStorage(i); ++i) {
+  }
+}
+
+bool KeyStorageFiler::ReloadStorage(uint64_t index) {
+  std::shared_ptr<IKeyStorage> storage;
+  std::shared_ptr<const std::wstring> folder;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return false;
+    storage = _slots[index].storage;
+    folder = _slots[index].folder;
+    _slots[index].lastChange = NowSeconds();
+    if (storage) _slots[index].muted = true;
+  }
+  if (!storage) return true;
+  // The emptied values are about to be read back from their files: their deletions are not queued.
+  storage->DeleteAllValues();
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index < _slots.size() && _slots[index].storage == storage) _slots[index].muted = false;
+  }
+  if (!folder) return true;
+  // Earlier changes of this folder reach the disk before it is read.
+  WaitWriterIdle();
+  return LoadStorageFolder(*folder, storage);
+}
+
+void KeyStorageFiler::ReloadAllStorages() {
+  std::size_t count;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    count = _slots.size();
+  }
+  for (uint64_t i = 0; i < count; ++i)
+    if (!ReloadStorage(i)) break;
+}
+
+bool KeyStorageFiler::WaitWriteQueueEmpty() {
+  for (;;) {
     {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        if (index < _slots.size() && _slots[index].storage == storage)
-            _slots[index].muted = false;
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      if (_queue->empty()) return true;
+      if (!_running) return false;
     }
-    if (!folder)
-        return true;
-    // Earlier changes of this folder reach the disk before it is read.
-    WaitWriterIdle();
-    return LoadStorageFolder(*folder, storage);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
-void KeyStorageFiler::ReloadAllStorages()
-{
-    std::size_t count;
+bool KeyStorageFiler::WaitWriterIdle() {
+  for (;;) {
     {
-        std::lock_guard<std::mutex> lock(_slotsMutex);
-        count = _slots.size();
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      if (_queue->empty() && !_writing) return true;
+      if (!_running) return false;
     }
-    for (uint64_t i = 0; i < count; ++i)
-        if (!ReloadStorage(i))
-            break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
-bool KeyStorageFiler::WaitWriteQueueEmpty()
-{
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            if (_queue->empty())
-                return true;
-            if (!_running)
-                return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+void KeyStorageFiler::WriteStatistics() {
+  const bool any = _writeTotal.GetData(false).steps || _queueLen.GetData(false).count ||
+                   _serialize.GetData(false).steps || _writeFile.GetData(false).steps ||
+                   _delFile.GetData(false).steps;
+  if (!any) {
+    _writeTotal.Reset();
+    _queueLen.Reset();
+    _serialize.Reset();
+    _writeFile.Reset();
+    _delFile.Reset();
+    Core::detail::LogWriteAlways(L"STATISTICS: KvsFiler: No events");
+    return;
+  }
+  auto log = cmn::GetProcessLog();
+  const std::wstring separator = log ? log->GetContinuationSeparator() : std::wstring(L"\r\n");
+  std::wostringstream out;
+  _writeTotal.PrintAndReset(out);
+  out << separator;
+  _queueLen.GetData(true).Print(out);
+  out << separator;
+  _serialize.PrintAndReset(out);
+  out << separator;
+  _writeFile.PrintAndReset(out);
+  out << separator;
+  _delFile.PrintAndReset(out);
+  Core::detail::LogWriteAlways(out.str());
 }
 
-bool KeyStorageFiler::WaitWriterIdle()
-{
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(_queueMutex);
-            if (_queue->empty() && !_writing)
-                return true;
-            if (!_running)
-                return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void KeyStorageFiler::FilerThreadProc() {
+  std::unique_lock<std::mutex> lock(_queueMutex);
+  _running = true;
+  for (;;) {
+    if (_statisticsOn && _minuteGate.IsNewPeriod()) {
+      lock.unlock();
+      WriteStatistics();
+      lock.lock();
     }
-}
-
-void KeyStorageFiler::WriteStatistics()
-{
-    const bool any = _writeTotal.GetData(false).steps || _queueLen.GetData(false).count ||
-                     _serialize.GetData(false).steps || _writeFile.GetData(false).steps ||
-                     _delFile.GetData(false).steps;
-    if (!any) {
-        _writeTotal.Reset();
-        _queueLen.Reset();
-        _serialize.Reset();
-        _writeFile.Reset();
-        _delFile.Reset();
-        Core::detail::LogWriteAlways(L"STATISTICS: KvsFiler: No events");
-        return;
-    }
-    auto log = cmn::GetProcessLog();
-    const std::wstring separator = log ? log->GetContinuationSeparator() : std::wstring(L"\r\n");
-    std::wostringstream out;
-    _writeTotal.PrintAndReset(out);
-    out << separator;
-    _queueLen.GetData(true).Print(out);
-    out << separator;
-    _serialize.PrintAndReset(out);
-    out << separator;
-    _writeFile.PrintAndReset(out);
-    out << separator;
-    _delFile.PrintAndReset(out);
-    Core::detail::LogWriteAlways(out.str());
-}
-
-void KeyStorageFiler::FilerThreadProc()
-{
-    std::unique_lock<std::mutex> lock(_queueMutex);
-    _running = true;
-    for (;;) {
-        if (_statisticsOn && _minuteGate.IsNewPeriod()) {
-            lock.unlock();
-            WriteStatistics();
-            lock.lock();
-        }
-        if (_queue->empty()) {
-            if (_stop)
-                break;
-            const bool woken = _wake.wait_for(lock, _timing.IdleWait) == std::cv_status::no_timeout;
-            if (_queue->empty() && _stop)
-                break;
-            if (_queue->empty() && !woken) {
-                lock.unlock();
-                for (uint64_t i = 0; BackupStep(i); ++i) {
-                }
-                for (uint64_t i = 0; StorageEditStep(i) >= 0; ++i) {
-                }
-                lock.lock();
-            }
-            continue;
-        }
-        _queueLen.AddValue(_queue->size());
-        std::unique_ptr<Queue> taken = std::move(_queue);
-        _queue = std::make_unique<Queue>();
-        _writing = true;
+    if (_queue->empty()) {
+      if (_stop) break;
+      const bool woken = _wake.wait_for(lock, _timing.IdleWait) == std::cv_status::no_timeout;
+      if (_queue->empty() && _stop) break;
+      if (_queue->empty() && !woken) {
         lock.unlock();
-        WriteBatch(*taken);
-        taken.reset();
+        for (uint64_t i = 0; BackupStep(i); ++i) {
+        }
+        for (uint64_t i = 0; StorageEditStep(i) >= 0; ++i) {
+        }
         lock.lock();
-        _writing = false;
+      }
+      continue;
     }
-    _running = false;
+    _queueLen.AddValue(_queue->size());
+    std::unique_ptr<Queue> taken = std::move(_queue);
+    _queue = std::make_unique<Queue>();
+    _writing = true;
+    lock.unlock();
+    WriteBatch(*taken);
+    taken.reset();
+    lock.lock();
+    _writing = false;
+  }
+  _running = false;
 }
 
-} // namespace Storage
+}  // namespace Storage

@@ -20,15 +20,14 @@ using Storage::KeyStorageFiler;
 
 // A record whose JSON leaves a member undefined, so its record text comes out empty.
 struct BrokenRecord {
-    void ToJson(JSON::Value& target) const
-    {
-        target.Clear();
-        target[L"never"];
-    }
-    bool FromJson(const JSON::Value&) { return true; }
+  void ToJson(JSON::Value& target) const {
+    target.Clear();
+    target[L"never"];
+  }
+  bool FromJson(const JSON::Value&) { return true; }
 };
 
-} // namespace
+}  // namespace
 
 STORAGE_VALUE_TYPE(BrokenRecord, L"TestBroken");
 
@@ -39,315 +38,290 @@ const Storage::ValueTypeRegistration<BrokenRecord> g_brokenRegistration;
 
 // Blocks the filer thread at the start of its first transaction until opened.
 class Gate {
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(_m);
-        _cv.wait(lock, [&] { return _open; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(_m);
-        _open = true;
-        _cv.notify_all();
-    }
+ public:
+  void Wait() {
+    std::unique_lock<std::mutex> lock(_m);
+    _cv.wait(lock, [&] { return _open; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(_m);
+    _open = true;
+    _cv.notify_all();
+  }
 
-private:
-    std::mutex _m;
-    std::condition_variable _cv;
-    bool _open = false;
+ private:
+  std::mutex _m;
+  std::condition_variable _cv;
+  bool _open = false;
 };
 
-int NumberIn(const std::string& text)
-{
-    auto pos = text.find("\"N\":");
-    return pos == std::string::npos ? -1 : std::atoi(text.c_str() + pos + 4);
+int NumberIn(const std::string& text) {
+  auto pos = text.find("\"N\":");
+  return pos == std::string::npos ? -1 : std::atoi(text.c_str() + pos + 4);
 }
 
 // "on|A2 B1|A1 B1": marker, then main and mirror files by key and number.
-std::string Signature(const TempFolder& dir)
-{
-    auto part = [](const std::map<std::string, std::string>& files) {
-        std::string s;
-        for (const auto& [name, text] : files) {
-            if (name.rfind("TestNumber-", 0) != 0 || name.size() < 16 || name.substr(name.size() - 5) != ".json")
-                continue;
-            if (!s.empty())
-                s += ' ';
-            s += name.substr(11, name.size() - 16) + std::to_string(NumberIn(text));
-        }
-        return s;
-    };
-    const std::string marker = ReadFile(dir.Path("copy/_transaction.state"));
-    return std::string(marker == Storage::kTransactionOnText ? "on" : "off") + "|" + part(FolderFiles(dir.path)) +
-           "|" + part(FolderFiles(dir.Path("copy")));
+std::string Signature(const TempFolder& dir) {
+  auto part = [](const std::map<std::string, std::string>& files) {
+    std::string s;
+    for (const auto& [name, text] : files) {
+      if (name.rfind("TestNumber-", 0) != 0 || name.size() < 16 || name.substr(name.size() - 5) != ".json")
+        continue;
+      if (!s.empty()) s += ' ';
+      s += name.substr(11, name.size() - 16) + std::to_string(NumberIn(text));
+    }
+    return s;
+  };
+  const std::string marker = ReadFile(dir.Path("copy/_transaction.state"));
+  return std::string(marker == Storage::kTransactionOnText ? "on" : "off") + "|" +
+         part(FolderFiles(dir.path)) + "|" + part(FolderFiles(dir.Path("copy")));
 }
 
-void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values)
-{
-    std::filesystem::create_directories(dir.Path("copy"));
-    for (const auto& [key, n] : values) {
-        WriteFile(dir.Path(NumFileName(key)), NumRecordText(key, n));
-        WriteFile(dir.Path("copy/" + NumFileName(key)), NumRecordText(key, n));
-    }
-    WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOffText);
+void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values) {
+  std::filesystem::create_directories(dir.Path("copy"));
+  for (const auto& [key, n] : values) {
+    WriteFile(dir.Path(NumFileName(key)), NumRecordText(key, n));
+    WriteFile(dir.Path("copy/" + NumFileName(key)), NumRecordText(key, n));
+  }
+  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOffText);
 }
 
 struct Attached {
-    explicit Attached(const TempFolder& dir, Storage::FilerTiming timing = {})
-        : storage(KeyStorage::Create()), filer(KeyStorageFiler::Create(std::move(timing)))
-    {
-        index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(),
-                                  dir.Wide("storage-edit").c_str(), storage);
-    }
-    ~Attached() { Detach(); }
-    void Detach()
-    {
-        if (index >= 0)
-            filer->RemoveStorage(uint64_t(index));
-        index = -1;
-    }
+  explicit Attached(const TempFolder& dir, Storage::FilerTiming timing = {})
+      : storage(KeyStorage::Create()), filer(KeyStorageFiler::Create(std::move(timing))) {
+    index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(),
+                              dir.Wide("storage-edit").c_str(), storage);
+  }
+  ~Attached() { Detach(); }
+  void Detach() {
+    if (index >= 0) filer->RemoveStorage(uint64_t(index));
+    index = -1;
+  }
 
-    std::shared_ptr<KeyStorage> storage;
-    std::shared_ptr<KeyStorageFiler> filer;
-    int64_t index = -1;
+  std::shared_ptr<KeyStorage> storage;
+  std::shared_ptr<KeyStorageFiler> filer;
+  int64_t index = -1;
 };
 
-TEST(StorageFiler, FileNamesEscapeThirteenCharacters)
-{
-    const struct {
-        const wchar_t* type;
-        const wchar_t* key;
-        const wchar_t* name;
-    } cases[] = {
-        {L"Audio:Config", L"a/b", L"Audio.CConfig-a.Sb.json"},
-        {L"DesktopConfig", L"DesktopConfig0", L"DesktopConfig-DesktopConfig0.json"},
-        {L"T", L"x.y-z", L"T-x.y-z.json"},
-        {L"T", L"\"%'*,/:;?\\^`~", L"T-.q.P.a.A.c.S.C.s.Q.B.u.b.T.json"},
-        {L"T", L"<>|", L"T-<>|.json"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Storage::MakeValueFileName(c.type, c.key), c.name) << c.key;
+TEST(StorageFiler, FileNamesEscapeThirteenCharacters) {
+  const struct {
+    const wchar_t* type;
+    const wchar_t* key;
+    const wchar_t* name;
+  } cases[] = {
+      {L"Audio:Config", L"a/b", L"Audio.CConfig-a.Sb.json"},
+      {L"DesktopConfig", L"DesktopConfig0", L"DesktopConfig-DesktopConfig0.json"},
+      {L"T", L"x.y-z", L"T-x.y-z.json"},
+      {L"T", L"\"%'*,/:;?\\^`~", L"T-.q.P.a.A.c.S.C.s.Q.B.u.b.T.json"},
+      {L"T", L"<>|", L"T-<>|.json"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Storage::MakeValueFileName(c.type, c.key), c.name) << c.key;
 }
 
-TEST(StorageFiler, AddStorageRefusesMissingTexts)
-{
-    KeyStorageFiler filer(Storage::FilerTiming{});
-    auto s = KeyStorage::Create();
-    EXPECT_EQ(filer.AddStorage(nullptr, L"/tmp/x", L"/tmp/x", L"/tmp/x", s), -1);
-    EXPECT_EQ(filer.AddStorage(s, L"/tmp/x", L"/tmp/x", L"", s), -1);
-    EXPECT_EQ(filer.AddStorage(s, nullptr, L"/tmp/x", L"/tmp/x", s), -1);
-    EXPECT_TRUE(filer.WaitWriteQueueEmpty());
-    EXPECT_FALSE(filer.ReloadStorage(0));
+TEST(StorageFiler, AddStorageRefusesMissingTexts) {
+  KeyStorageFiler filer(Storage::FilerTiming{});
+  auto s = KeyStorage::Create();
+  EXPECT_EQ(filer.AddStorage(nullptr, L"/tmp/x", L"/tmp/x", L"/tmp/x", s), -1);
+  EXPECT_EQ(filer.AddStorage(s, L"/tmp/x", L"/tmp/x", L"", s), -1);
+  EXPECT_EQ(filer.AddStorage(s, nullptr, L"/tmp/x", L"/tmp/x", s), -1);
+  EXPECT_TRUE(filer.WaitWriteQueueEmpty());
+  EXPECT_FALSE(filer.ReloadStorage(0));
 }
 
-TEST(StorageFiler, BatchWritesMarkerMainFilesMarkerMirrors)
-{
-    TempFolder dir;
-    WriteGeneration(dir, {{"A", 1}, {"B", 1}, {"C", 1}});
-    std::mutex m;
-    std::vector<std::string> snapshots;
-    Storage::FilerTiming timing;
-    timing.TransactionHook = [&](size_t) {
-        std::lock_guard<std::mutex> lock(m);
-        snapshots.push_back(Signature(dir));
-    };
-    Attached a(dir, timing);
-    ASSERT_TRUE(a.filer->ReloadStorage(0));
-    a.storage->SetValues({{L"A", Num(2)}, {L"B", Num(2)}, {L"C", nullptr}}, nullptr);
-    a.Detach();
-    const std::vector<std::string> expected = {
-        "off|A1 B1 C1|A1 B1 C1", "on|A1 B1 C1|A1 B1 C1", "on|A2 B1 C1|A1 B1 C1",
-        "on|A2 B2 C1|A1 B1 C1",  "on|A2 B2|A1 B1 C1",    "off|A2 B2|A1 B1 C1",
-        "off|A2 B2|A2 B1 C1",    "off|A2 B2|A2 B2 C1",   "off|A2 B2|A2 B2",
-    };
-    EXPECT_EQ(snapshots, expected);
+TEST(StorageFiler, BatchWritesMarkerMainFilesMarkerMirrors) {
+  TempFolder dir;
+  WriteGeneration(dir, {{"A", 1}, {"B", 1}, {"C", 1}});
+  std::mutex m;
+  std::vector<std::string> snapshots;
+  Storage::FilerTiming timing;
+  timing.TransactionHook = [&](size_t) {
+    std::lock_guard<std::mutex> lock(m);
+    snapshots.push_back(Signature(dir));
+  };
+  Attached a(dir, timing);
+  ASSERT_TRUE(a.filer->ReloadStorage(0));
+  a.storage->SetValues({{L"A", Num(2)}, {L"B", Num(2)}, {L"C", nullptr}}, nullptr);
+  a.Detach();
+  const std::vector<std::string> expected = {
+      "off|A1 B1 C1|A1 B1 C1", "on|A1 B1 C1|A1 B1 C1", "on|A2 B1 C1|A1 B1 C1",
+      "on|A2 B2 C1|A1 B1 C1",  "on|A2 B2|A1 B1 C1",    "off|A2 B2|A1 B1 C1",
+      "off|A2 B2|A2 B1 C1",    "off|A2 B2|A2 B2 C1",   "off|A2 B2|A2 B2",
+  };
+  EXPECT_EQ(snapshots, expected);
 }
 
-TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes)
-{
-    ScopedCaptureLog log;
-    TempFolder dir;
-    Gate gate;
-    std::mutex m;
-    std::vector<size_t> hookSteps;
-    Storage::FilerTiming timing;
-    timing.TransactionHook = [&](size_t step) {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            hookSteps.push_back(step);
-        }
-        gate.Wait();
-    };
-    Attached a(dir, timing);
-    a.storage->SetValue(L"X", Num(1), nullptr);
-    // The thread now waits inside the first transaction; these queue behind it.
-    while (true) {
-        std::lock_guard<std::mutex> lock(m);
-        if (!hookSteps.empty())
-            break;
-    }
-    a.storage->SetValue(L"A", Num(1), nullptr);
-    a.storage->SetValue(L"A", Num(2), nullptr);
-    a.storage->SetValue(L"D", Num(5), nullptr);
-    a.storage->SetValue(L"D", nullptr, nullptr);
-    gate.Open();
-    a.Detach();
-    // First transaction one file (5 hooks), second two items: A written and D deleted (7 hooks).
-    EXPECT_EQ(hookSteps.size(), 12u);
-    EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), NumRecordText("A", 2));
-    EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A"))), NumRecordText("A", 2));
-    EXPECT_FALSE(Exists(dir.Path(NumFileName("D"))));
-    // D never reached the disk: its deletion fails for the main file and the mirror.
-    size_t deletes = 0;
-    for (const auto& line : log->Lines())
-        deletes += line.find(L"Error deleting Storage item: ") != std::wstring::npos;
-    EXPECT_EQ(deletes, 2u);
-}
-
-TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten)
-{
-    ScopedCaptureLog log;
-    TempFolder dir;
-    WriteFile(dir.Path("TestBroken-K.json"), "kept");
+TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
+  ScopedCaptureLog log;
+  TempFolder dir;
+  Gate gate;
+  std::mutex m;
+  std::vector<size_t> hookSteps;
+  Storage::FilerTiming timing;
+  timing.TransactionHook = [&](size_t step) {
     {
-        Attached a(dir);
-        a.filer->AddExcludedType(uint64_t(a.index), TextRecordTypeId);
-        a.filer->AddExcludedType(99, TextRecordTypeId);  // ignored
-        a.storage->SetValue(L"T", Text(L"t"), nullptr);
-        a.storage->SetValue(L"N", Num(3), nullptr);
-        a.storage->SetValue(L"K", std::make_shared<Storage::Value<BrokenRecord>>(), nullptr);
-        EXPECT_TRUE(a.filer->SaveStorage(uint64_t(a.index)));
-        EXPECT_FALSE(a.filer->SaveStorage(5));
+      std::lock_guard<std::mutex> lock(m);
+      hookSteps.push_back(step);
     }
-    const auto files = FolderFiles(dir.path);
-    EXPECT_EQ(files.count("TestText-T.json"), 0u);
-    EXPECT_EQ(files.at("TestNumber-N.json"), NumRecordText("N", 3));
-    EXPECT_EQ(files.at("TestBroken-K.json"), "kept");
-    EXPECT_FALSE(Exists(dir.Path("copy/TestBroken-K.json")));
-    size_t reports = 0;
-    for (const auto& line : log->Lines())
-        reports += line.find(L"Cannot serialize Storage item") != std::wstring::npos;
-    EXPECT_GE(reports, 1u);
+    gate.Wait();
+  };
+  Attached a(dir, timing);
+  a.storage->SetValue(L"X", Num(1), nullptr);
+  // The thread now waits inside the first transaction; these queue behind it.
+  while (true) {
+    std::lock_guard<std::mutex> lock(m);
+    if (!hookSteps.empty()) break;
+  }
+  a.storage->SetValue(L"A", Num(1), nullptr);
+  a.storage->SetValue(L"A", Num(2), nullptr);
+  a.storage->SetValue(L"D", Num(5), nullptr);
+  a.storage->SetValue(L"D", nullptr, nullptr);
+  gate.Open();
+  a.Detach();
+  // First transaction one file (5 hooks), second two items: A written and D deleted (7 hooks).
+  EXPECT_EQ(hookSteps.size(), 12u);
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), NumRecordText("A", 2));
+  EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A"))), NumRecordText("A", 2));
+  EXPECT_FALSE(Exists(dir.Path(NumFileName("D"))));
+  // D never reached the disk: its deletion fails for the main file and the mirror.
+  size_t deletes = 0;
+  for (const auto& line : log->Lines())
+    deletes += line.find(L"Error deleting Storage item: ") != std::wstring::npos;
+  EXPECT_EQ(deletes, 2u);
 }
 
-TEST(StorageFiler, FilesArePrivateAndHoldTheRecordText)
-{
-    TempFolder dir;
-    {
-        Attached a(dir);
-        a.storage->SetValue(L"k", Num(7), nullptr);
-    }
-    struct stat st {};
-    ASSERT_EQ(::stat(dir.Path("TestNumber-k.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(dir.Path("copy").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(ReadFile(dir.Path("TestNumber-k.json")), NumRecordText("k", 7));
-    EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
-}
-
-TEST(StorageFiler, ReloadKeepsTheFilesItLoadsAndRemoveWritesTheQueue)
-{
-    TempFolder dir;
-    WriteGeneration(dir, {{"A", 1}, {"B", 2}});
+TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
+  ScopedCaptureLog log;
+  TempFolder dir;
+  WriteFile(dir.Path("TestBroken-K.json"), "kept");
+  {
     Attached a(dir);
-    ASSERT_TRUE(a.filer->ReloadStorage(0));
-    ASSERT_TRUE(a.filer->ReloadStorage(0));  // a storage holding values
-    EXPECT_EQ(Numbers(*a.storage), (std::map<std::wstring, int>{{L"A", 1}, {L"B", 2}}));
-    a.storage->SetValue(L"C", Num(3), nullptr);
-    a.Detach();
-    EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
-    EXPECT_EQ(Signature(dir), "off|A1 B2 C3|A1 B2 C3");
+    a.filer->AddExcludedType(uint64_t(a.index), TextRecordTypeId);
+    a.filer->AddExcludedType(99, TextRecordTypeId);  // ignored
+    a.storage->SetValue(L"T", Text(L"t"), nullptr);
+    a.storage->SetValue(L"N", Num(3), nullptr);
+    a.storage->SetValue(L"K", std::make_shared<Storage::Value<BrokenRecord>>(), nullptr);
+    EXPECT_TRUE(a.filer->SaveStorage(uint64_t(a.index)));
+    EXPECT_FALSE(a.filer->SaveStorage(5));
+  }
+  const auto files = FolderFiles(dir.path);
+  EXPECT_EQ(files.count("TestText-T.json"), 0u);
+  EXPECT_EQ(files.at("TestNumber-N.json"), NumRecordText("N", 3));
+  EXPECT_EQ(files.at("TestBroken-K.json"), "kept");
+  EXPECT_FALSE(Exists(dir.Path("copy/TestBroken-K.json")));
+  size_t reports = 0;
+  for (const auto& line : log->Lines())
+    reports += line.find(L"Cannot serialize Storage item") != std::wstring::npos;
+  EXPECT_GE(reports, 1u);
+}
 
-    // A storage cleared through the filer loses its files.
-    Attached b(dir);
-    ASSERT_TRUE(b.filer->ReloadStorage(0));
-    EXPECT_TRUE(b.filer->ClearStorage(0));
-    EXPECT_FALSE(b.filer->ClearStorage(3));
-    b.Detach();
-    EXPECT_EQ(Signature(dir), "off||");
+TEST(StorageFiler, FilesArePrivateAndHoldTheRecordText) {
+  TempFolder dir;
+  {
+    Attached a(dir);
+    a.storage->SetValue(L"k", Num(7), nullptr);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.Path("TestNumber-k.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(dir.Path("copy").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(ReadFile(dir.Path("TestNumber-k.json")), NumRecordText("k", 7));
+  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
+}
+
+TEST(StorageFiler, ReloadKeepsTheFilesItLoadsAndRemoveWritesTheQueue) {
+  TempFolder dir;
+  WriteGeneration(dir, {{"A", 1}, {"B", 2}});
+  Attached a(dir);
+  ASSERT_TRUE(a.filer->ReloadStorage(0));
+  ASSERT_TRUE(a.filer->ReloadStorage(0));  // a storage holding values
+  EXPECT_EQ(Numbers(*a.storage), (std::map<std::wstring, int>{{L"A", 1}, {L"B", 2}}));
+  a.storage->SetValue(L"C", Num(3), nullptr);
+  a.Detach();
+  EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
+  EXPECT_EQ(Signature(dir), "off|A1 B2 C3|A1 B2 C3");
+
+  // A storage cleared through the filer loses its files.
+  Attached b(dir);
+  ASSERT_TRUE(b.filer->ReloadStorage(0));
+  EXPECT_TRUE(b.filer->ClearStorage(0));
+  EXPECT_FALSE(b.filer->ClearStorage(3));
+  b.Detach();
+  EXPECT_EQ(Signature(dir), "off||");
 }
 
 // Loading repairs each state an interrupted batch or a hand edit can leave.
 class StorageLoad : public ::testing::Test {
-protected:
-    bool Load()
-    {
-        KeyStorageFiler filer(Storage::FilerTiming{});
-        return filer.LoadStorageFolder(dir.Wide(), storage);
-    }
-    ScopedCaptureLog log;
-    TempFolder dir;
-    std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
+ protected:
+  bool Load() {
+    KeyStorageFiler filer(Storage::FilerTiming{});
+    return filer.LoadStorageFolder(dir.Wide(), storage);
+  }
+  ScopedCaptureLog log;
+  TempFolder dir;
+  std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
 };
 
-TEST_F(StorageLoad, MarkerSetRollsBack)
-{
-    WriteGeneration(dir, {{"A", 1}});
-    WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 2));
-    WriteFile(dir.Path(NumFileName("B")), NumRecordText("B", 2));
-    WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOnText);
-    EXPECT_TRUE(Load());
-    EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}}));
-    EXPECT_EQ(Signature(dir), "off|A1|A1");
+TEST_F(StorageLoad, MarkerSetRollsBack) {
+  WriteGeneration(dir, {{"A", 1}});
+  WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 2));
+  WriteFile(dir.Path(NumFileName("B")), NumRecordText("B", 2));
+  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOnText);
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}}));
+  EXPECT_EQ(Signature(dir), "off|A1|A1");
 }
 
-TEST_F(StorageLoad, MarkerClearRollsForward)
-{
-    WriteGeneration(dir, {{"A", 1}, {"C", 1}});
-    WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 2));
-    std::filesystem::remove(dir.Path(NumFileName("C")));
-    EXPECT_TRUE(Load());
-    EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 2}}));
-    EXPECT_EQ(Signature(dir), "off|A2|A2");
+TEST_F(StorageLoad, MarkerClearRollsForward) {
+  WriteGeneration(dir, {{"A", 1}, {"C", 1}});
+  WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 2));
+  std::filesystem::remove(dir.Path(NumFileName("C")));
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 2}}));
+  EXPECT_EQ(Signature(dir), "off|A2|A2");
 }
 
-TEST_F(StorageLoad, MissingMarkerIsCreatedAndCopyLeftOversRemoved)
-{
-    std::filesystem::create_directories(dir.Path("copy"));
-    WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 4));
-    WriteFile(dir.Path("copy/X.json.copy"), "old");
-    EXPECT_TRUE(Load());
-    EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
-    EXPECT_FALSE(Exists(dir.Path("copy/X.json.copy")));
-    EXPECT_EQ(Signature(dir), "off|A4|A4");
+TEST_F(StorageLoad, MissingMarkerIsCreatedAndCopyLeftOversRemoved) {
+  std::filesystem::create_directories(dir.Path("copy"));
+  WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 4));
+  WriteFile(dir.Path("copy/X.json.copy"), "old");
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
+  EXPECT_FALSE(Exists(dir.Path("copy/X.json.copy")));
+  EXPECT_EQ(Signature(dir), "off|A4|A4");
 }
 
-TEST_F(StorageLoad, EmptyOrBrokenMainIsRestoredFromItsMirror)
-{
-    WriteGeneration(dir, {{"E", 1}, {"J", 2}});
-    WriteFile(dir.Path(NumFileName("E")), "");
-    WriteFile(dir.Path(NumFileName("J")), "{\"key\":\"J\",");
-    EXPECT_TRUE(Load());
-    EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"E", 1}, {L"J", 2}}));
-    EXPECT_EQ(Signature(dir), "off|E1 J2|E1 J2");
-    EXPECT_TRUE(Exists(dir.Path(NumFileName("E") + ".err")));
-    EXPECT_EQ(ReadFile(dir.Path(NumFileName("E") + ".err")), "");
-    EXPECT_EQ(ReadFile(dir.Path(NumFileName("J") + ".err")), "{\"key\":\"J\",");
+TEST_F(StorageLoad, EmptyOrBrokenMainIsRestoredFromItsMirror) {
+  WriteGeneration(dir, {{"E", 1}, {"J", 2}});
+  WriteFile(dir.Path(NumFileName("E")), "");
+  WriteFile(dir.Path(NumFileName("J")), "{\"key\":\"J\",");
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"E", 1}, {L"J", 2}}));
+  EXPECT_EQ(Signature(dir), "off|E1 J2|E1 J2");
+  EXPECT_TRUE(Exists(dir.Path(NumFileName("E") + ".err")));
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("E") + ".err")), "");
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("J") + ".err")), "{\"key\":\"J\",");
 }
 
-TEST_F(StorageLoad, BothBrokenOrUnknownTypeFails)
-{
-    WriteGeneration(dir, {{"A", 1}});
-    WriteFile(dir.Path(NumFileName("A")), "broken main");
-    WriteFile(dir.Path("copy/" + NumFileName("A")), "broken copy");
-    const std::string unknown = "{\"key\":\"u\",\"type\":\"NoSuchType\",\"value\":{}}";
-    WriteFile(dir.Path("NoSuchType-u.json"), unknown);
-    EXPECT_FALSE(Load());
-    EXPECT_TRUE(storage->IsEmpty());
-    EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), "broken main");
-    EXPECT_EQ(ReadFile(dir.Path(NumFileName("A") + ".err")), "broken main");
-    EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A") + ".err")), "broken copy");
-    EXPECT_EQ(ReadFile(dir.Path("NoSuchType-u.json.err")), unknown);
-    EXPECT_EQ(log->CountStartingWith(L"Error reading Storage file and file copy. file:"), 2u);
+TEST_F(StorageLoad, BothBrokenOrUnknownTypeFails) {
+  WriteGeneration(dir, {{"A", 1}});
+  WriteFile(dir.Path(NumFileName("A")), "broken main");
+  WriteFile(dir.Path("copy/" + NumFileName("A")), "broken copy");
+  const std::string unknown = "{\"key\":\"u\",\"type\":\"NoSuchType\",\"value\":{}}";
+  WriteFile(dir.Path("NoSuchType-u.json"), unknown);
+  EXPECT_FALSE(Load());
+  EXPECT_TRUE(storage->IsEmpty());
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), "broken main");
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("A") + ".err")), "broken main");
+  EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A") + ".err")), "broken copy");
+  EXPECT_EQ(ReadFile(dir.Path("NoSuchType-u.json.err")), unknown);
+  EXPECT_EQ(log->CountStartingWith(L"Error reading Storage file and file copy. file:"), 2u);
 }
 
-TEST_F(StorageLoad, EmptyFolderLoadsEmpty)
-{
-    EXPECT_TRUE(Load());
-    EXPECT_TRUE(storage->IsEmpty());
-    EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
+TEST_F(StorageLoad, EmptyFolderLoadsEmpty) {
+  EXPECT_TRUE(Load());
+  EXPECT_TRUE(storage->IsEmpty());
+  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
 }
 
-} // namespace
+}  // namespace

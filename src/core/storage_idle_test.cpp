@@ -26,264 +26,250 @@ using Storage::KeyStorageFiler;
 // 2026-01-01 10:00:00 UTC
 constexpr int64_t kT0 = 1767261600;
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 4000; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 4000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
 }
 
 struct IdleFixture : ::testing::Test {
-    void Attach(Storage::FilerTiming timing)
-    {
-        std::filesystem::create_directories(dir.Path("edit"));
-        std::filesystem::create_directories(dir.Path("backup"));
-        filer = KeyStorageFiler::Create(std::move(timing));
-        index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(), dir.Wide("edit").c_str(),
-                                  storage);
-        ASSERT_EQ(index, 0);
-    }
-    void Detach()
-    {
-        if (index >= 0)
-            filer->RemoveStorage(uint64_t(index));
-        index = -1;
-    }
-    void TearDown() override { Detach(); }
+  void Attach(Storage::FilerTiming timing) {
+    std::filesystem::create_directories(dir.Path("edit"));
+    std::filesystem::create_directories(dir.Path("backup"));
+    filer = KeyStorageFiler::Create(std::move(timing));
+    index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(),
+                              dir.Wide("edit").c_str(), storage);
+    ASSERT_EQ(index, 0);
+  }
+  void Detach() {
+    if (index >= 0) filer->RemoveStorage(uint64_t(index));
+    index = -1;
+  }
+  void TearDown() override { Detach(); }
 
-    // Idle steps never run by themselves; the tests call them.
-    Storage::FilerTiming ManualTiming()
-    {
-        Storage::FilerTiming t;
-        t.IdleWait = std::chrono::hours(1);
-        t.UtcNowSeconds = [this] { return now.load(); };
-        return t;
-    }
+  // Idle steps never run by themselves; the tests call them.
+  Storage::FilerTiming ManualTiming() {
+    Storage::FilerTiming t;
+    t.IdleWait = std::chrono::hours(1);
+    t.UtcNowSeconds = [this] { return now.load(); };
+    return t;
+  }
 
-    ScopedCaptureLog log;
-    TempFolder dir;
-    std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
-    std::shared_ptr<KeyStorageFiler> filer;
-    int64_t index = -1;
-    std::atomic<int64_t> now{kT0};
+  ScopedCaptureLog log;
+  TempFolder dir;
+  std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
+  std::shared_ptr<KeyStorageFiler> filer;
+  int64_t index = -1;
+  std::atomic<int64_t> now{kT0};
 };
 
-TEST_F(IdleFixture, EditFileIsAppliedAfterTheQuietTimeAndDeleted)
-{
-    Storage::FilerTiming t;
-    t.IdleWait = 30ms;
-    Attach(t);
-    std::filesystem::create_directories(dir.Path("oplog"));
-    Storage::KeyStorageLogger oplog(Storage::KeyStorageLoggerTiming{0ms, 10ms});
-    oplog.Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
-    std::vector<std::wstring> operations;
-    storage->AddChangeListener([&](const Storage::NotifyBatch& b) {
-        for (const auto& c : b)
-            operations.push_back(c.Info ? c.Info->Operation : L"");
-    });
-    const std::string path = dir.Path("edit/e.json");
-    WriteFile(path, NumRecordText("K", 9));
-    ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
-    Detach();
-    EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"K", 9}}));
-    EXPECT_EQ(operations, std::vector<std::wstring>{L"StorageEdit"});
-    // The import is written like any change.
-    EXPECT_EQ(ReadFile(dir.Path(NumFileName("K"))), NumRecordText("K", 9));
-    oplog.Stop();
-    std::string journal;
-    for (const auto& [name, bytes] : FolderFiles(dir.Path("oplog")))
-        journal += bytes;
-    EXPECT_NE(journal.find(" @  @ StorageEdit @ Editing storage K from file: " + path), std::string::npos) << journal;
+TEST_F(IdleFixture, EditFileIsAppliedAfterTheQuietTimeAndDeleted) {
+  Storage::FilerTiming t;
+  t.IdleWait = 30ms;
+  Attach(t);
+  std::filesystem::create_directories(dir.Path("oplog"));
+  Storage::KeyStorageLogger oplog(Storage::KeyStorageLoggerTiming{0ms, 10ms});
+  oplog.Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
+  std::vector<std::wstring> operations;
+  storage->AddChangeListener([&](const Storage::NotifyBatch& b) {
+    for (const auto& c : b) operations.push_back(c.Info ? c.Info->Operation : L"");
+  });
+  const std::string path = dir.Path("edit/e.json");
+  WriteFile(path, NumRecordText("K", 9));
+  ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
+  Detach();
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"K", 9}}));
+  EXPECT_EQ(operations, std::vector<std::wstring>{L"StorageEdit"});
+  // The import is written like any change.
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("K"))), NumRecordText("K", 9));
+  oplog.Stop();
+  std::string journal;
+  for (const auto& [name, bytes] : FolderFiles(dir.Path("oplog"))) journal += bytes;
+  EXPECT_NE(journal.find(" @  @ StorageEdit @ Editing storage K from file: " + path), std::string::npos)
+      << journal;
 }
 
-TEST_F(IdleFixture, NoImportWhileChangesKeepArriving)
-{
-    Storage::FilerTiming t;
-    t.IdleWait = 1000ms;
-    Attach(t);
-    const std::string path = dir.Path("edit/e.json");
-    WriteFile(path, NumRecordText("K", 9));
-    // A change every 100 ms restarts the quiet time each time.
-    for (int i = 0; i < 15; ++i) {
-        storage->SetValue(L"busy", Num(i), nullptr);
-        std::this_thread::sleep_for(100ms);
-        EXPECT_TRUE(Exists(path)) << i;
-    }
-    ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
+TEST_F(IdleFixture, NoImportWhileChangesKeepArriving) {
+  Storage::FilerTiming t;
+  t.IdleWait = 1000ms;
+  Attach(t);
+  const std::string path = dir.Path("edit/e.json");
+  WriteFile(path, NumRecordText("K", 9));
+  // A change every 100 ms restarts the quiet time each time.
+  for (int i = 0; i < 15; ++i) {
+    storage->SetValue(L"busy", Num(i), nullptr);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(Exists(path)) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
 }
 
-TEST_F(IdleFixture, EditImportStopsAtABrokenFileAndRefusesLinksAndSpecialFiles)
-{
-    Attach(ManualTiming());
-    WriteFile(dir.Path("edit/a.json"), "{ broken");
-    WriteFile(dir.Path("edit/b.json"), NumRecordText("B", 2));
-    EXPECT_EQ(filer->StorageEditStep(0), 1);
-    EXPECT_TRUE(Exists(dir.Path("edit/a.json")));
-    EXPECT_TRUE(Exists(dir.Path("edit/b.json")));
-    EXPECT_TRUE(storage->IsEmpty());
-    EXPECT_EQ(filer->StorageEditStep(1), -1);
+TEST_F(IdleFixture, EditImportStopsAtABrokenFileAndRefusesLinksAndSpecialFiles) {
+  Attach(ManualTiming());
+  WriteFile(dir.Path("edit/a.json"), "{ broken");
+  WriteFile(dir.Path("edit/b.json"), NumRecordText("B", 2));
+  EXPECT_EQ(filer->StorageEditStep(0), 1);
+  EXPECT_TRUE(Exists(dir.Path("edit/a.json")));
+  EXPECT_TRUE(Exists(dir.Path("edit/b.json")));
+  EXPECT_TRUE(storage->IsEmpty());
+  EXPECT_EQ(filer->StorageEditStep(1), -1);
 
-    std::filesystem::remove(dir.Path("edit/a.json"));
-    WriteFile(dir.Path("outside.json"), NumRecordText("L", 1));
-    ASSERT_EQ(::symlink(dir.Path("outside.json").c_str(), dir.Path("edit/link.json").c_str()), 0);
-    ASSERT_EQ(::mkfifo(dir.Path("edit/fifo.json").c_str(), 0600), 0);
-    WriteFile(dir.Path("edit/nokey.json"), "{\"type\":\"TestNumber\",\"value\":{\"N\":5}}");
-    EXPECT_EQ(filer->StorageEditStep(0), 0);
-    EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"", 5}, {L"B", 2}}));
-    EXPECT_FALSE(Exists(dir.Path("edit/b.json")));
-    EXPECT_TRUE(Exists(dir.Path("edit/link.json")));
-    EXPECT_TRUE(Exists(dir.Path("edit/fifo.json")));
-    EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
-    filer->StorageEditStep(0);  // reported once only
-    EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
+  std::filesystem::remove(dir.Path("edit/a.json"));
+  WriteFile(dir.Path("outside.json"), NumRecordText("L", 1));
+  ASSERT_EQ(::symlink(dir.Path("outside.json").c_str(), dir.Path("edit/link.json").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("edit/fifo.json").c_str(), 0600), 0);
+  WriteFile(dir.Path("edit/nokey.json"), "{\"type\":\"TestNumber\",\"value\":{\"N\":5}}");
+  EXPECT_EQ(filer->StorageEditStep(0), 0);
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"", 5}, {L"B", 2}}));
+  EXPECT_FALSE(Exists(dir.Path("edit/b.json")));
+  EXPECT_TRUE(Exists(dir.Path("edit/link.json")));
+  EXPECT_TRUE(Exists(dir.Path("edit/fifo.json")));
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
+  filer->StorageEditStep(0);  // reported once only
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
 }
 
-TEST_F(IdleFixture, AnEditFolderMadeAfterAttachingIsNotUsed)
-{
-    filer = KeyStorageFiler::Create(ManualTiming());
-    index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(), dir.Wide("late").c_str(),
-                              storage);
-    std::filesystem::create_directories(dir.Path("late"));
-    WriteFile(dir.Path("late/x.json"), NumRecordText("X", 1));
-    EXPECT_EQ(filer->StorageEditStep(0), 1);
-    EXPECT_TRUE(storage->IsEmpty());
+TEST_F(IdleFixture, AnEditFolderMadeAfterAttachingIsNotUsed) {
+  filer = KeyStorageFiler::Create(ManualTiming());
+  index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(), dir.Wide("late").c_str(),
+                            storage);
+  std::filesystem::create_directories(dir.Path("late"));
+  WriteFile(dir.Path("late/x.json"), NumRecordText("X", 1));
+  EXPECT_EQ(filer->StorageEditStep(0), 1);
+  EXPECT_TRUE(storage->IsEmpty());
 }
 
-TEST_F(IdleFixture, OneBackupPerPeriodThroughTheArchiveWriter)
-{
-    auto writer = std::make_shared<FakeArchiveWriter>();
-    Attach(ManualTiming());
-    storage->SetValue(L"n", Num(4), nullptr);
-    storage->SetValue(L"t", Text(L"x"), nullptr);
-    filer->AddExcludedType(0, TextRecordTypeId);
-    EXPECT_TRUE(filer->BackupStep(0));
-    EXPECT_FALSE(filer->BackupStep(1));
-    EXPECT_EQ(writer->Count(), 0u);  // no writer yet
+TEST_F(IdleFixture, OneBackupPerPeriodThroughTheArchiveWriter) {
+  auto writer = std::make_shared<FakeArchiveWriter>();
+  Attach(ManualTiming());
+  storage->SetValue(L"n", Num(4), nullptr);
+  storage->SetValue(L"t", Text(L"x"), nullptr);
+  filer->AddExcludedType(0, TextRecordTypeId);
+  EXPECT_TRUE(filer->BackupStep(0));
+  EXPECT_FALSE(filer->BackupStep(1));
+  EXPECT_EQ(writer->Count(), 0u);  // no writer yet
 
-    filer->SetArchiveWriter(writer);
-    now = kT0 + 1800;  // same hour as the attach
-    EXPECT_TRUE(filer->BackupStep(0));
-    EXPECT_EQ(writer->Count(), 0u);
-    now = kT0 + 3600;  // a new hour; the last change was at kT0, long ago
-    EXPECT_TRUE(filer->BackupStep(0));
-    ASSERT_EQ(writer->Count(), 1u);
-    const auto archives = writer->Archives();
-    const std::wstring path = dir.Wide("backup/20260101-110000.zip");
-    ASSERT_EQ(archives.count(path), 1u);
-    ASSERT_EQ(archives.at(path).size(), 1u);
-    EXPECT_EQ(archives.at(path)[0].name, L"TestNumber-n.json");
-    EXPECT_EQ(archives.at(path)[0].bytes, NumRecordText("n", 4));
-    now = kT0 + 3700;
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 1u);
+  filer->SetArchiveWriter(writer);
+  now = kT0 + 1800;  // same hour as the attach
+  EXPECT_TRUE(filer->BackupStep(0));
+  EXPECT_EQ(writer->Count(), 0u);
+  now = kT0 + 3600;  // a new hour; the last change was at kT0, long ago
+  EXPECT_TRUE(filer->BackupStep(0));
+  ASSERT_EQ(writer->Count(), 1u);
+  const auto archives = writer->Archives();
+  const std::wstring path = dir.Wide("backup/20260101-110000.zip");
+  ASSERT_EQ(archives.count(path), 1u);
+  ASSERT_EQ(archives.at(path).size(), 1u);
+  EXPECT_EQ(archives.at(path)[0].name, L"TestNumber-n.json");
+  EXPECT_EQ(archives.at(path)[0].bytes, NumRecordText("n", 4));
+  now = kT0 + 3700;
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 1u);
 
-    // Due again at 12:00, but the storage keeps changing: written once overdue by 60 s.
-    now = kT0 + 7200;
-    storage->SetValue(L"n", Num(5), nullptr);
-    filer->BackupStep(0);
-    now = kT0 + 7230;
-    storage->SetValue(L"n", Num(6), nullptr);
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 1u);
-    now = kT0 + 7261;
-    storage->SetValue(L"n", Num(7), nullptr);
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 2u);
+  // Due again at 12:00, but the storage keeps changing: written once overdue by 60 s.
+  now = kT0 + 7200;
+  storage->SetValue(L"n", Num(5), nullptr);
+  filer->BackupStep(0);
+  now = kT0 + 7230;
+  storage->SetValue(L"n", Num(6), nullptr);
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 1u);
+  now = kT0 + 7261;
+  storage->SetValue(L"n", Num(7), nullptr);
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 2u);
 
-    // 24-hour periods start only with a new day; a period of 0 hours counts as 1.
-    filer->SetBackupPolicy({true, 24, 30});
-    now = kT0 + 10 * 3600;
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 2u);
-    now = kT0 + 15 * 3600;  // 01:00 the next day
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 3u);
-    filer->SetBackupPolicy({true, 0, 30});
-    now = kT0 + 16 * 3600;
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 4u);
-    filer->SetBackupPolicy({false, 1, 30});
-    now = kT0 + 17 * 3600;
-    filer->BackupStep(0);
-    EXPECT_EQ(writer->Count(), 4u);
-    EXPECT_EQ(log->CountStartingWith(L"Backup to "), 4u);
-    EXPECT_EQ(log->CountStartingWith(L"Cleanup in "), 4u);
+  // 24-hour periods start only with a new day; a period of 0 hours counts as 1.
+  filer->SetBackupPolicy({true, 24, 30});
+  now = kT0 + 10 * 3600;
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 2u);
+  now = kT0 + 15 * 3600;  // 01:00 the next day
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 3u);
+  filer->SetBackupPolicy({true, 0, 30});
+  now = kT0 + 16 * 3600;
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 4u);
+  filer->SetBackupPolicy({false, 1, 30});
+  now = kT0 + 17 * 3600;
+  filer->BackupStep(0);
+  EXPECT_EQ(writer->Count(), 4u);
+  EXPECT_EQ(log->CountStartingWith(L"Backup to "), 4u);
+  EXPECT_EQ(log->CountStartingWith(L"Cleanup in "), 4u);
 }
 
-TEST(StorageBackups, OldArchivesAreDeletedButNeverTheLast)
-{
-    TempFolder dir;
-    const std::wstring folder = dir.Wide();
-    // 20251201 is day 20423.
-    WriteFile(dir.Path("20251130-120000.zip"), "z");
-    KeyStorageFiler::DeleteOldBackups(folder, 20500);
-    EXPECT_TRUE(Exists(dir.Path("20251130-120000.zip")));  // a single archive stays
+TEST(StorageBackups, OldArchivesAreDeletedButNeverTheLast) {
+  TempFolder dir;
+  const std::wstring folder = dir.Wide();
+  // 20251201 is day 20423.
+  WriteFile(dir.Path("20251130-120000.zip"), "z");
+  KeyStorageFiler::DeleteOldBackups(folder, 20500);
+  EXPECT_TRUE(Exists(dir.Path("20251130-120000.zip")));  // a single archive stays
 
-    WriteFile(dir.Path("20251101-120000.zip"), "z");
-    WriteFile(dir.Path("20251205-120000.zip"), "z");
-    WriteFile(dir.Path("notes.zip"), "z");
-    KeyStorageFiler::DeleteOldBackups(folder, 20423);
-    EXPECT_FALSE(Exists(dir.Path("20251101-120000.zip")));
-    EXPECT_FALSE(Exists(dir.Path("20251130-120000.zip")));
-    EXPECT_TRUE(Exists(dir.Path("20251205-120000.zip")));
-    EXPECT_TRUE(Exists(dir.Path("notes.zip")));
+  WriteFile(dir.Path("20251101-120000.zip"), "z");
+  WriteFile(dir.Path("20251205-120000.zip"), "z");
+  WriteFile(dir.Path("notes.zip"), "z");
+  KeyStorageFiler::DeleteOldBackups(folder, 20423);
+  EXPECT_FALSE(Exists(dir.Path("20251101-120000.zip")));
+  EXPECT_FALSE(Exists(dir.Path("20251130-120000.zip")));
+  EXPECT_TRUE(Exists(dir.Path("20251205-120000.zip")));
+  EXPECT_TRUE(Exists(dir.Path("notes.zip")));
 
-    WriteFile(dir.Path("20240101-000000.zip"), "z");
-    KeyStorageFiler::DeleteOldBackups(folder, 30000);  // everything is old: the newest stays
-    EXPECT_FALSE(Exists(dir.Path("20240101-000000.zip")));
-    EXPECT_TRUE(Exists(dir.Path("20251205-120000.zip")));
+  WriteFile(dir.Path("20240101-000000.zip"), "z");
+  KeyStorageFiler::DeleteOldBackups(folder, 30000);  // everything is old: the newest stays
+  EXPECT_FALSE(Exists(dir.Path("20240101-000000.zip")));
+  EXPECT_TRUE(Exists(dir.Path("20251205-120000.zip")));
 }
 
 class StatisticsOffLog : public CaptureLog {
-public:
-    int GetLogStreamState(const std::wstring& id) override { return id == L"KvsFilerStatistics" ? 1 : 0; }
+ public:
+  int GetLogStreamState(const std::wstring& id) override { return id == L"KvsFilerStatistics" ? 1 : 0; }
 };
 
-TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents)
-{
-    std::atomic<int64_t> clock{kT0};
-    std::atomic<int> reads{0};
-    Storage::FilerTiming t;
-    t.IdleWait = 5ms;
-    t.StatisticsClock = [&] {
-        ++reads;
-        return clock.load();
-    };
-    Attach(t);
-    // The first reading arms the gate; only a later minute reports.
-    ASSERT_TRUE(WaitUntil([&] { return reads.load() > 0; }));
-    clock = kT0 + 60;
-    ASSERT_TRUE(log->WaitFor(L"STATISTICS: KvsFiler: No events"));
-    storage->SetValue(L"a", Num(1), nullptr);
-    ASSERT_TRUE(filer->WaitWriteQueueEmpty());
-    std::this_thread::sleep_for(50ms);
-    clock = kT0 + 120;
-    ASSERT_TRUE(log->WaitFor(L"STATISTICS: KvsFiler: WriteTotal (mks)"));
-    std::wstring block;
-    for (const auto& line : log->Lines())
-        if (line.rfind(L"STATISTICS: KvsFiler: WriteTotal (mks)", 0) == 0)
-            block = line;
-    for (const wchar_t* part : {L"STATISTICS: KvsFiler: WriteQueueLen   ", L"STATISTICS: KvsFiler: Serialize (mks) ",
-                                L"STATISTICS: KvsFiler: WriteFile (mks) ", L"STATISTICS: KvsFiler: DelFile (mks)   "})
-        EXPECT_NE(block.find(part), std::wstring::npos) << part;
-    Detach();
+TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
+  std::atomic<int64_t> clock{kT0};
+  std::atomic<int> reads{0};
+  Storage::FilerTiming t;
+  t.IdleWait = 5ms;
+  t.StatisticsClock = [&] {
+    ++reads;
+    return clock.load();
+  };
+  Attach(t);
+  // The first reading arms the gate; only a later minute reports.
+  ASSERT_TRUE(WaitUntil([&] { return reads.load() > 0; }));
+  clock = kT0 + 60;
+  ASSERT_TRUE(log->WaitFor(L"STATISTICS: KvsFiler: No events"));
+  storage->SetValue(L"a", Num(1), nullptr);
+  ASSERT_TRUE(filer->WaitWriteQueueEmpty());
+  std::this_thread::sleep_for(50ms);
+  clock = kT0 + 120;
+  ASSERT_TRUE(log->WaitFor(L"STATISTICS: KvsFiler: WriteTotal (mks)"));
+  std::wstring block;
+  for (const auto& line : log->Lines())
+    if (line.rfind(L"STATISTICS: KvsFiler: WriteTotal (mks)", 0) == 0) block = line;
+  for (const wchar_t* part :
+       {L"STATISTICS: KvsFiler: WriteQueueLen   ", L"STATISTICS: KvsFiler: Serialize (mks) ",
+        L"STATISTICS: KvsFiler: WriteFile (mks) ", L"STATISTICS: KvsFiler: DelFile (mks)   "})
+    EXPECT_NE(block.find(part), std::wstring::npos) << part;
+  Detach();
 
-    // Switched off through the log stream: no record at all.
-    auto quiet = std::make_shared<StatisticsOffLog>();
-    cmn::SetProcessLog(quiet);
-    clock = kT0;
-    reads = 0;
-    Attach(t);
-    std::this_thread::sleep_for(50ms);
-    clock = kT0 + 60;
-    std::this_thread::sleep_for(100ms);
-    Detach();
-    EXPECT_EQ(quiet->CountStartingWith(L"STATISTICS: KvsFiler"), 0u);
-    EXPECT_EQ(reads.load(), 0);
-    cmn::SetProcessLog(log.log);
+  // Switched off through the log stream: no record at all.
+  auto quiet = std::make_shared<StatisticsOffLog>();
+  cmn::SetProcessLog(quiet);
+  clock = kT0;
+  reads = 0;
+  Attach(t);
+  std::this_thread::sleep_for(50ms);
+  clock = kT0 + 60;
+  std::this_thread::sleep_for(100ms);
+  Detach();
+  EXPECT_EQ(quiet->CountStartingWith(L"STATISTICS: KvsFiler"), 0u);
+  EXPECT_EQ(reads.load(), 0);
+  cmn::SetProcessLog(log.log);
 }
 
-} // namespace
+}  // namespace

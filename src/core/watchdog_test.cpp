@@ -26,139 +26,127 @@ namespace {
 
 using namespace CoreTest;
 
-TEST(WatchDog, LimitIsTimeoutPlusOneSecondIn64BitsAndSaturates)
-{
-    EXPECT_EQ(Core::WatchDog(nullptr, 10).GetLimitNs(), 11LL * 1000000000);
-    EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu).GetLimitNs(), 4294967296LL * 1000000000);
-    Core::WatchDogTiming huge;
-    huge.SecondMs = 0xFFFFFFFFu;
-    EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu, huge).GetLimitNs(), std::numeric_limits<int64_t>::max());
+TEST(WatchDog, LimitIsTimeoutPlusOneSecondIn64BitsAndSaturates) {
+  EXPECT_EQ(Core::WatchDog(nullptr, 10).GetLimitNs(), 11LL * 1000000000);
+  EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu).GetLimitNs(), 4294967296LL * 1000000000);
+  Core::WatchDogTiming huge;
+  huge.SecondMs = 0xFFFFFFFFu;
+  EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu, huge).GetLimitNs(), std::numeric_limits<int64_t>::max());
 }
 
-TEST(WatchDog, LargestTimeoutDoesNotAbortAtOnce)
-{
-    Core::WatchDogTiming timing;
-    timing.CheckPeriodMs = 5;
-    Core::WatchDog dog(nullptr, 0xFFFFFFFFu, timing);
+TEST(WatchDog, LargestTimeoutDoesNotAbortAtOnce) {
+  Core::WatchDogTiming timing;
+  timing.CheckPeriodMs = 5;
+  Core::WatchDog dog(nullptr, 0xFFFFFFFFu, timing);
+  dog.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about 20 checks
+  dog.Stop();
+}
+
+TEST(WatchDog, RegularKicksKeepItQuiet) {
+  Core::WatchDogTiming timing;
+  timing.SecondMs = 50;  // limit 550 ms
+  timing.CheckPeriodMs = 10;
+  Core::WatchDog dog(nullptr, 10, timing);
+  dog.Start();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+  while (std::chrono::steady_clock::now() < end) {
+    dog.Kick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  dog.Stop();
+}
+
+TEST(WatchDog, StopRightAfterStartEndsTheThread) {
+  ScopedCaptureLog log;
+  log->loggingLevel = 1;
+  {
+    Core::WatchDog dog(nullptr, 10);
     dog.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about 20 checks
+    dog.Start();  // already running: nothing
     dog.Stop();
-}
-
-TEST(WatchDog, RegularKicksKeepItQuiet)
-{
-    Core::WatchDogTiming timing;
-    timing.SecondMs = 50;  // limit 550 ms
-    timing.CheckPeriodMs = 10;
-    Core::WatchDog dog(nullptr, 10, timing);
-    dog.Start();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    while (std::chrono::steady_clock::now() < end) {
-        dog.Kick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     dog.Stop();
-}
-
-TEST(WatchDog, StopRightAfterStartEndsTheThread)
-{
-    ScopedCaptureLog log;
-    log->loggingLevel = 1;
-    {
-        Core::WatchDog dog(nullptr, 10);
-        dog.Start();
-        dog.Start();  // already running: nothing
-        dog.Stop();
-        dog.Stop();
-    }
-    EXPECT_EQ(log->Lines(), (std::vector<std::wstring>{L"CoreWatchDog: Started. TimeoutSec = 10", L"CoreWatchDog: Stopped"}));
+  }
+  EXPECT_EQ(log->Lines(),
+            (std::vector<std::wstring>{L"CoreWatchDog: Started. TimeoutSec = 10", L"CoreWatchDog: Stopped"}));
 }
 
 // Writes every line to a file as it comes, so the lines survive the abort.
 class FileLog : public cmn::IProcessLog {
-public:
-    explicit FileLog(const char* path) : _fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600)) {}
-    void WriteAlways(const std::wstring& text) override { Put(text); }
-    void Write(int level, const std::wstring& text) override
-    {
-        if (level <= 2)
-            Put(text);
-    }
-    std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
+ public:
+  explicit FileLog(const char* path) : _fd(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600)) {}
+  void WriteAlways(const std::wstring& text) override { Put(text); }
+  void Write(int level, const std::wstring& text) override {
+    if (level <= 2) Put(text);
+  }
+  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
 
-private:
-    void Put(const std::wstring& text)
-    {
-        std::string line(text.begin(), text.end());
-        line += '\n';
-        [[maybe_unused]] ssize_t n = write(_fd, line.data(), line.size());
-    }
-    int _fd;
+ private:
+  void Put(const std::wstring& text) {
+    std::string line(text.begin(), text.end());
+    line += '\n';
+    [[maybe_unused]] ssize_t n = write(_fd, line.data(), line.size());
+  }
+  int _fd;
 };
 
 const char* const kChildLogVar = "ORV_WATCHDOG_CHILD_LOG";
 
 // Runs only as the child process of the test below.
-TEST(WatchDogChild, BlockedBrainHandler)
-{
-    const char* logPath = std::getenv(kChildLogVar);
-    if (!logPath)
-        GTEST_SKIP() << "child of WatchDog.AbortsWhenABrainHandlerBlocks";
-    cmn::SetProcessLog(std::make_shared<FileLog>(logPath));
+TEST(WatchDogChild, BlockedBrainHandler) {
+  const char* logPath = std::getenv(kChildLogVar);
+  if (!logPath) GTEST_SKIP() << "child of WatchDog.AbortsWhenABrainHandlerBlocks";
+  cmn::SetProcessLog(std::make_shared<FileLog>(logPath));
 
-    auto filer = std::make_shared<FakeFiler>();
-    Storage::Value<Core::BaseBrainConfig> config;
-    config.WatchDogTimeoutSec = 3;  // raised to 10
-    filer->files = {{Core::BaseBrainConfigKey, std::make_shared<Storage::Value<Core::BaseBrainConfig>>(config)}};
-    Core::BrainParams params;
-    params.BaseFolder = cmn::Utf8ToWide(std::filesystem::path(logPath).parent_path().string());
-    params.Filer = filer;
-    params.Timing.WatchDog.SecondMs = 20;  // abort 220 ms after the last kick
-    params.Timing.WatchDog.CheckPeriodMs = 20;
-    Core::BaseBrain brain(params);
-    ASSERT_TRUE(brain.Init().IsOk());
-    brain.Subscribe(Sync::EventIdNewSecond, [](const Sync::Event&) {
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    });
-    brain.Start();
-    std::this_thread::sleep_for(std::chrono::seconds(60));
-    FAIL() << "the watchdog did not abort";
+  auto filer = std::make_shared<FakeFiler>();
+  Storage::Value<Core::BaseBrainConfig> config;
+  config.WatchDogTimeoutSec = 3;  // raised to 10
+  filer->files = {
+      {Core::BaseBrainConfigKey, std::make_shared<Storage::Value<Core::BaseBrainConfig>>(config)}};
+  Core::BrainParams params;
+  params.BaseFolder = cmn::Utf8ToWide(std::filesystem::path(logPath).parent_path().string());
+  params.Filer = filer;
+  params.Timing.WatchDog.SecondMs = 20;  // abort 220 ms after the last kick
+  params.Timing.WatchDog.CheckPeriodMs = 20;
+  Core::BaseBrain brain(params);
+  ASSERT_TRUE(brain.Init().IsOk());
+  brain.Subscribe(Sync::EventIdNewSecond, [](const Sync::Event&) {
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  brain.Start();
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  FAIL() << "the watchdog did not abort";
 }
 
-TEST(WatchDog, AbortsWhenABrainHandlerBlocks)
-{
-    std::string dirPattern = (std::filesystem::temp_directory_path() / "orv-watchdog-XXXXXX").string();
-    const std::string dir = mkdtemp(dirPattern.data());
-    const std::string logPath = dir + "/child.log";
+TEST(WatchDog, AbortsWhenABrainHandlerBlocks) {
+  std::string dirPattern = (std::filesystem::temp_directory_path() / "orv-watchdog-XXXXXX").string();
+  const std::string dir = mkdtemp(dirPattern.data());
+  const std::string logPath = dir + "/child.log";
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.push_back(std::string(kChildLogVar) + "=" + logPath);
-    std::vector<char*> envp;
-    for (auto& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=WatchDogChild.BlockedBrainHandler";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kChildLogVar) + "=" + logPath);
+  std::vector<char*> envp;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string exe = "/proc/self/exe";
+  std::string filter = "--gtest_filter=WatchDogChild.BlockedBrainHandler";
+  char* argv[] = {exe.data(), filter.data(), nullptr};
 
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
 
-    std::ifstream in(logPath);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    std::filesystem::remove_all(dir);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "CoreWatchDog: Started. TimeoutSec = 10"), lines.end());
-    EXPECT_EQ(lines.back(), "CoreWatchDog: Main thread activity timeout detected. abort()");
+  std::ifstream in(logPath);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "CoreWatchDog: Started. TimeoutSec = 10"), lines.end());
+  EXPECT_EQ(lines.back(), "CoreWatchDog: Main thread activity timeout detected. abort()");
 }
 
-} // namespace
+}  // namespace

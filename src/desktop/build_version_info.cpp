@@ -26,8 +26,6 @@ BuildVersionInfo ParseBuildBanner(std::string_view banner, std::string_view comm
   return info;
 }
 
-BuildVersionInfo GetBuildVersionInfo() {
-  return ParseBuildBanner(ORV_BUILD_BANNER, ORV_COMMIT_HASH);
-}
+BuildVersionInfo GetBuildVersionInfo() { return ParseBuildBanner(ORV_BUILD_BANNER, ORV_COMMIT_HASH); }
 
 }  // namespace CrvDesktop

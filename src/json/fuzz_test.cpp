@@ -29,11 +29,21 @@ class Generator {
     for (int i = 0; i < edits && !s.empty(); ++i) {
       const size_t at = rng_() % s.size();
       switch (rng_() % 5) {
-        case 0: s.erase(at, 1 + rng_() % 3); break;
-        case 1: s.insert(at, 1, kFragments[rng_() % (sizeof kFragments - 1)]); break;
-        case 2: s[at] = kFragments[rng_() % (sizeof kFragments - 1)]; break;
-        case 3: s.resize(at); break;
-        default: s.insert(at, s.substr(rng_() % s.size(), 1 + rng_() % 8)); break;
+        case 0:
+          s.erase(at, 1 + rng_() % 3);
+          break;
+        case 1:
+          s.insert(at, 1, kFragments[rng_() % (sizeof kFragments - 1)]);
+          break;
+        case 2:
+          s[at] = kFragments[rng_() % (sizeof kFragments - 1)];
+          break;
+        case 3:
+          s.resize(at);
+          break;
+        default:
+          s.insert(at, s.substr(rng_() % s.size(), 1 + rng_() % 8));
+          break;
       }
     }
     return s;
@@ -51,16 +61,33 @@ class Generator {
   void Emit(std::string& out, int depth) {
     const int kind = static_cast<int>(rng_() % (depth > 5 ? 6 : 8));
     switch (kind) {
-      case 0: out += "null"; break;
-      case 1: out += rng_() % 2 ? "true" : "false"; break;
-      case 2: out += std::to_string(static_cast<int64_t>(rng_())); break;
+      case 0:
+        out += "null";
+        break;
+      case 1:
+        out += rng_() % 2 ? "true" : "false";
+        break;
+      case 2:
+        out += std::to_string(static_cast<int64_t>(rng_()));
+        break;
       case 3: {
-        static const char* kReals[] = {"0.1", "-2.5e-3", "1e308", "6.02214076e23", "1E-400", "0.000001",
-                                       "123456789.123456789", "-0.0", "5e-324", "1.7976931348623157e308"};
+        static const char* kReals[] = {"0.1",
+                                       "-2.5e-3",
+                                       "1e308",
+                                       "6.02214076e23",
+                                       "1E-400",
+                                       "0.000001",
+                                       "123456789.123456789",
+                                       "-0.0",
+                                       "5e-324",
+                                       "1.7976931348623157e308"};
         out += kReals[rng_() % 10];
         break;
       }
-      case 4: case 5: Str(out); break;
+      case 4:
+      case 5:
+        Str(out);
+        break;
       case 6: {
         out += '[';
         const int n = static_cast<int>(rng_() % 5);
@@ -87,8 +114,10 @@ class Generator {
   }
 
   void Str(std::string& out) {
-    static const char* kParts[] = {"a", "key", "\\n", "\\u0041", "\\uD83D\\uDE00", "\\uDC00", "\xC3\xA9",
-                                   "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\\"", "\\/", " ", "temporary_key"};
+    static const char* kParts[] = {
+        "a",       "key",      "\\n",          "\\u0041",          "\\uD83D\\uDE00",
+        "\\uDC00", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\\"",
+        "\\/",     " ",        "temporary_key"};
     out += '"';
     const int n = static_cast<int>(rng_() % 5);
     for (int i = 0; i < n; ++i) out += kParts[rng_() % 13];
@@ -141,7 +170,8 @@ TEST(JsonFuzz, RandomAndMutatedDocuments) {
       stream.SetUtf8Stream(reinterpret_cast<const uint8_t*>(part.data()), part.size());
       while (const Value* got = stream.GetNextValue(error)) {
         ++values;
-        sawLast = got->GetType() == ValueType::Array && got->ArraySize() == 1 && (*got)[0].GetType() == ValueType::Integer;
+        sawLast = got->GetType() == ValueType::Array && got->ArraySize() == 1 &&
+                  (*got)[0].GetType() == ValueType::Integer;
       }
     }
     EXPECT_TRUE(sawLast) << i;

@@ -51,10 +51,31 @@ constexpr uint64_t kInt64MaxDiv10 = 922337203685477580ull;
 
 // Character classes of the codes below 0x80; 24 is every code from 0x80 up.
 enum Class : uint8_t {
-  ClsEnd = 0, ClsControl = 1, ClsTab = 2, ClsLf = 3, ClsCr = 4, ClsSpace = 5, ClsQuote = 6,
-  ClsColon = 7, ClsSlash = 8, ClsBackslash = 9, ClsComma = 10, ClsDot = 11, ClsPlus = 12,
-  ClsMinus = 13, ClsLBracket = 14, ClsRBracket = 15, ClsLBrace = 16, ClsRBrace = 17, ClsZero = 18,
-  ClsDigit = 19, ClsHexUpper = 20, ClsHexLower = 21, ClsLetter = 22, ClsOther = 23, ClsHigh = 24,
+  ClsEnd = 0,
+  ClsControl = 1,
+  ClsTab = 2,
+  ClsLf = 3,
+  ClsCr = 4,
+  ClsSpace = 5,
+  ClsQuote = 6,
+  ClsColon = 7,
+  ClsSlash = 8,
+  ClsBackslash = 9,
+  ClsComma = 10,
+  ClsDot = 11,
+  ClsPlus = 12,
+  ClsMinus = 13,
+  ClsLBracket = 14,
+  ClsRBracket = 15,
+  ClsLBrace = 16,
+  ClsRBrace = 17,
+  ClsZero = 18,
+  ClsDigit = 19,
+  ClsHexUpper = 20,
+  ClsHexLower = 21,
+  ClsLetter = 22,
+  ClsOther = 23,
+  ClsHigh = 24,
 };
 
 struct ClassTable {
@@ -165,7 +186,6 @@ void Parser::Reset() {
   stack_.clear();
   if (callback_) callback_->Reset();
 }
-
 
 IParserCallback* Parser::Sink() const { return callback_ ? callback_ : &gNullCallback; }
 
@@ -356,7 +376,10 @@ bool Parser::Step(wchar_t ch) {
       [[fallthrough]];
     case ExpectValue:
       switch (cls) {
-        case ClsTab: case ClsLf: case ClsCr: case ClsSpace:
+        case ClsTab:
+        case ClsLf:
+        case ClsCr:
+        case ClsSpace:
           return true;
         case ClsQuote:
           keyMode_ = false;
@@ -373,7 +396,9 @@ bool Parser::Step(wchar_t ch) {
           state_ = ObjectKey;
           cb->OnObjectBegin();
           return true;
-        case ClsMinus: case ClsZero: case ClsDigit:
+        case ClsMinus:
+        case ClsZero:
+        case ClsDigit:
           mantissa_ = 0;
           fraction_ = 0;
           exponent_ = 0;
@@ -480,12 +505,26 @@ bool Parser::Step(wchar_t ch) {
     case Escape: {
       uint32_t out;
       switch (c) {
-        case 'b': out = 0x08; break;
-        case 'f': out = 0x0C; break;
-        case 'n': out = 0x0A; break;
-        case 'r': out = 0x0D; break;
-        case 't': out = 0x09; break;
-        case '"': case '/': case '\\': out = c; break;
+        case 'b':
+          out = 0x08;
+          break;
+        case 'f':
+          out = 0x0C;
+          break;
+        case 'n':
+          out = 0x0A;
+          break;
+        case 'r':
+          out = 0x0D;
+          break;
+        case 't':
+          out = 0x09;
+          break;
+        case '"':
+        case '/':
+        case '\\':
+          out = c;
+          break;
         case 'u':
           escape_ = 0;
           literalPos_ = 0;
@@ -522,7 +561,9 @@ bool Parser::Step(wchar_t ch) {
     case LiteralFalse:
     case LiteralNull:
     case LiteralTrue: {
-      const char* word = state_ == LiteralFalse ? kLiteralFalse : state_ == LiteralNull ? kLiteralNull : kLiteralTrue;
+      const char* word = state_ == LiteralFalse  ? kLiteralFalse
+                         : state_ == LiteralNull ? kLiteralNull
+                                                 : kLiteralTrue;
       if (c != static_cast<unsigned char>(word[literalPos_])) {
         Fail(ErrLiteral);
         return false;

@@ -33,14 +33,49 @@ TEST(JsonParser, ErrorCodes) {
     const wchar_t* text;
     int32_t code;
   } cases[] = {
-      {L"", 1}, {L"   ", 1}, {L" \xFEFF{}", 1}, {L"[1,]", 1}, {L"{\"a\":1,}", 6}, {L"[,1]", 1},
-      {L"{\"a\" 1}", 7}, {L"[1 2]", 4}, {L"{\"a\":1 \"b\":2}", 8}, {L"[1}", 3}, {L"{\"a\":1]", 5},
-      {L"1]", 18}, {L"1,", 16}, {L"01", 15}, {L"1.2.3", 15}, {L"12a", 15}, {L"-x", 11}, {L"1.", 11},
-      {L"1.e5", 11}, {L"1e", 11}, {L".5", 1}, {L"+1", 1}, {L"9223372036854775808", 12},
-      {L"-9223372036854775809", 12}, {L"0.12345678901234567890", 13}, {L"1e9223372036854775808", 14},
-      {L"\"a\\x\"", 10}, {L"\"\\U0041\"", 10}, {L"\"\\u00G1\"", 10}, {L"\"a\tb\"", 9}, {L"\"a\nb\"", 9},
-      {L"\"a\x01\"", 9}, {L"\"abc", 19}, {L"nul ", 17}, {L"tru", 17}, {L"[1", 20}, {L"[1 ", 4}, {L"{", 6},
-      {L"{\"a\":1", 20}, {L"[\"a\"", 4}, {L"{1:2}", 6}, {L"[}", 1}, {L"]", 1},
+      {L"", 1},
+      {L"   ", 1},
+      {L" \xFEFF{}", 1},
+      {L"[1,]", 1},
+      {L"{\"a\":1,}", 6},
+      {L"[,1]", 1},
+      {L"{\"a\" 1}", 7},
+      {L"[1 2]", 4},
+      {L"{\"a\":1 \"b\":2}", 8},
+      {L"[1}", 3},
+      {L"{\"a\":1]", 5},
+      {L"1]", 18},
+      {L"1,", 16},
+      {L"01", 15},
+      {L"1.2.3", 15},
+      {L"12a", 15},
+      {L"-x", 11},
+      {L"1.", 11},
+      {L"1.e5", 11},
+      {L"1e", 11},
+      {L".5", 1},
+      {L"+1", 1},
+      {L"9223372036854775808", 12},
+      {L"-9223372036854775809", 12},
+      {L"0.12345678901234567890", 13},
+      {L"1e9223372036854775808", 14},
+      {L"\"a\\x\"", 10},
+      {L"\"\\U0041\"", 10},
+      {L"\"\\u00G1\"", 10},
+      {L"\"a\tb\"", 9},
+      {L"\"a\nb\"", 9},
+      {L"\"a\x01\"", 9},
+      {L"\"abc", 19},
+      {L"nul ", 17},
+      {L"tru", 17},
+      {L"[1", 20},
+      {L"[1 ", 4},
+      {L"{", 6},
+      {L"{\"a\":1", 20},
+      {L"[\"a\"", 4},
+      {L"{1:2}", 6},
+      {L"[}", 1},
+      {L"]", 1},
   };
   for (const auto& c : cases) {
     bool ok = true;
@@ -64,15 +99,26 @@ TEST(JsonParser, BuildsTrees) {
     const wchar_t* in;
     const wchar_t* out;
   } round[] = {
-      {L"{}", L"{}"}, {L"[]", L"[]"}, {L"[[]]", L"[[]]"}, {L" [ { } , [ ] ] ", L"[{},[]]"},
-      {L"{\"b\":1,\"a\":2}", L"{\"a\":2,\"b\":1}"}, {L"{\"a\":1,\"a\":2}", L"{\"a\":1}"},
+      {L"{}", L"{}"},
+      {L"[]", L"[]"},
+      {L"[[]]", L"[[]]"},
+      {L" [ { } , [ ] ] ", L"[{},[]]"},
+      {L"{\"b\":1,\"a\":2}", L"{\"a\":2,\"b\":1}"},
+      {L"{\"a\":1,\"a\":2}", L"{\"a\":1}"},
       {L"{\"a\":{\"x\":1},\"a\":{\"y\":{\"z\":2}},\"b\":3}", L"{\"a\":{\"x\":1},\"b\":3}"},
       {L"{\"temporary_key\":1,\"b\":2}", L"{\"b\":2,\"temporary_key\":1}"},
       {L"{\"b\":2,\"temporary_key\":1}", L"{\"b\":2,\"temporary_key\":1}"},
-      {L"\xFEFF[1]", L"[1]"}, {L"truex", L"true"}, {L"{} xyz", L"{}"}, {L"1 2", L"1"},
-      {L"-0", L"0"}, {L"[1e5,2.5E-3,1e+-5,1.0,1e0,-0.0]", L"[100000.0,0.0025,0.00001,1.0,1.0,-0.0]"},
-      {L"0.00000000000000000001", L"1e-20"}, {L"1e400", nullptr}, {L"[1e-400,-1e-400]", L"[0.0,-0.0]"},
-      {L"\"a\\u0041b\\/\\\"\\\\\"", L"\"aAb\\/\\\"\\\\\""}, {L"\"\\b\\f\\n\\r\\t\"", L"\"\\b\\f\\n\\r\\t\""},
+      {L"\xFEFF[1]", L"[1]"},
+      {L"truex", L"true"},
+      {L"{} xyz", L"{}"},
+      {L"1 2", L"1"},
+      {L"-0", L"0"},
+      {L"[1e5,2.5E-3,1e+-5,1.0,1e0,-0.0]", L"[100000.0,0.0025,0.00001,1.0,1.0,-0.0]"},
+      {L"0.00000000000000000001", L"1e-20"},
+      {L"1e400", nullptr},
+      {L"[1e-400,-1e-400]", L"[0.0,-0.0]"},
+      {L"\"a\\u0041b\\/\\\"\\\\\"", L"\"aAb\\/\\\"\\\\\""},
+      {L"\"\\b\\f\\n\\r\\t\"", L"\"\\b\\f\\n\\r\\t\""},
       {L"\"\\u0000\"", L"\"\\u0000\""},
   };
   for (const auto& c : round) {
@@ -146,7 +192,7 @@ TEST(JsonParser, NestingIsBounded) {
   const std::wstring limit = std::wstring(512, L'[') + std::wstring(512, L']');
   Value v;
   EXPECT_TRUE(ParseText(limit, v));
-  EXPECT_EQ(ParseCode(std::wstring(513, L'{') ), ErrKeyExpected);  // '{' needs a key first
+  EXPECT_EQ(ParseCode(std::wstring(513, L'{')), ErrKeyExpected);  // '{' needs a key first
   std::wstring objects;
   for (int i = 0; i < 513; ++i) objects += L"{\"a\":";
   EXPECT_EQ(ParseCode(objects), ErrNestingTooDeep);
@@ -219,7 +265,8 @@ TEST(JsonParser, BuilderMisuse) {
 // Long UTF-8 input is converted block by block; the result must equal converting it whole, with
 // multi-byte characters and invalid bytes at every offset around the block edges.
 TEST(JsonParser, Utf8BlocksMatchWholeConversion) {
-  const char* fragments[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE2\x82", "\\u00e9"};
+  const char* fragments[] = {"a",    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                             "\xFF", "\x80",     "\xE2\x82",     "\\u00e9"};
   for (int shift = 0; shift < 8; ++shift) {
     std::string text = "[\"" + std::string(static_cast<size_t>(shift), 'x');
     for (int i = 0; text.size() < 40000; ++i) {
@@ -281,7 +328,8 @@ TEST_F(JsonParserFiles, JsonfmtTool) {
     std::ifstream in(dir_ + "/out.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
-  EXPECT_EQ(run(" { \"b\" : [1, 2.50, \"\\u00e9\"], \"a\" : null } "), "{\"a\":null,\"b\":[1,2.5,\"\xC3\xA9\"]}\n");
+  EXPECT_EQ(run(" { \"b\" : [1, 2.50, \"\\u00e9\"], \"a\" : null } "),
+            "{\"a\":null,\"b\":[1,2.5,\"\xC3\xA9\"]}\n");
   EXPECT_EQ(run("[1 2]"), "error 4: comma or right square bracket expected\n");
   EXPECT_EQ(run(std::string(600, '[')), "error 21: nesting too deep\n");
 }

@@ -114,7 +114,8 @@ void ParsingBuilder::EndContainer() {
   Value* container = top.container;
   stack_.pop_back();
   // [] ends with the one element added at its start still unassigned.
-  if (container->type_ == ValueType::Array && noted == ValueType::Undefined && container->elements_.size() == 1)
+  if (container->type_ == ValueType::Array && noted == ValueType::Undefined &&
+      container->elements_.size() == 1)
     container->elements_.clear();
   current_ = container;
 }

@@ -43,7 +43,8 @@ TEST(JsonRecordHelpers, GettersWithDefault) {
 }
 
 TEST(JsonRecordHelpers, OptionalGetters) {
-  const Value v = Parsed(L"{\"k\":-1,\"u\":4294967295,\"f\":2.5,\"s\":\"x\",\"b\":true,\"big\":9223372036854775807}");
+  const Value v =
+      Parsed(L"{\"k\":-1,\"u\":4294967295,\"f\":2.5,\"s\":\"x\",\"b\":true,\"big\":9223372036854775807}");
   EXPECT_FALSE(v.TryGetInt(L"k").has_value());
   EXPECT_EQ(v.TryGetInt(L"u"), 4294967295u);
   EXPECT_EQ(v.TryGetInt64(L"big"), INT64_MAX);
@@ -96,7 +97,8 @@ TEST(JsonRecordHelpers, SetAndGetArray) {
   auto reader = [](const Value& v) { return Rec{v.GetInt32Or(L"id", 0), v.GetWStringOr(L"name", L"")}; };
   Value doc;
   EXPECT_TRUE(doc.SetArray<Rec>(L"list", recs, writer));
-  EXPECT_EQ(doc.ToString(), L"{\"list\":[{\"id\":1,\"name\":\"a\"},{\"id\":2,\"name\":\"b\"},{\"id\":3,\"name\":\"c\"}]}");
+  EXPECT_EQ(doc.ToString(),
+            L"{\"list\":[{\"id\":1,\"name\":\"a\"},{\"id\":2,\"name\":\"b\"},{\"id\":3,\"name\":\"c\"}]}");
   std::vector<Rec> back;
   EXPECT_TRUE(doc.GetArray<Rec>(L"list", back, reader));
   ASSERT_EQ(back.size(), 3u);

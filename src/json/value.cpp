@@ -54,10 +54,17 @@ bool KeyLess::Less(std::wstring_view a, std::wstring_view b) noexcept {
 
 void Value::Become(ValueType type) noexcept {
   switch (type) {
-    case String: new (&text_) std::wstring(); break;
-    case Object: items_ = nullptr; break;
-    case Array: new (&elements_) Elements(); break;
-    default: break;
+    case String:
+      new (&text_) std::wstring();
+      break;
+    case Object:
+      items_ = nullptr;
+      break;
+    case Array:
+      new (&elements_) Elements();
+      break;
+    default:
+      break;
   }
   type_ = type;
 }
@@ -69,29 +76,53 @@ Value::Items& Value::MutableItems() {
 
 void Value::DestroyPayload() noexcept {
   switch (type_) {
-    case String: text_.~basic_string(); break;
-    case Object: delete items_; break;
-    case Array: elements_.~Elements(); break;
-    default: break;
+    case String:
+      text_.~basic_string();
+      break;
+    case Object:
+      delete items_;
+      break;
+    case Array:
+      elements_.~Elements();
+      break;
+    default:
+      break;
   }
 }
 
 Value::Value(const Value& other) : type_(Undefined), literal_(other.literal_), num_(other.num_) {
   switch (other.type_) {
-    case String: new (&text_) std::wstring(other.text_); break;
-    case Object: items_ = other.items_ && !other.items_->empty() ? new Items(*other.items_) : nullptr; break;
-    case Array: new (&elements_) Elements(other.elements_); break;
-    default: break;
+    case String:
+      new (&text_) std::wstring(other.text_);
+      break;
+    case Object:
+      items_ = other.items_ && !other.items_->empty() ? new Items(*other.items_) : nullptr;
+      break;
+    case Array:
+      new (&elements_) Elements(other.elements_);
+      break;
+    default:
+      break;
   }
   type_ = other.type_;
 }
 
 Value::Value(Value&& other) noexcept : type_(other.type_), literal_(other.literal_), num_(other.num_) {
   switch (type_) {
-    case String: new (&text_) std::wstring(std::move(other.text_)); other.text_.clear(); break;
-    case Object: items_ = other.items_; other.items_ = nullptr; break;
-    case Array: new (&elements_) Elements(std::move(other.elements_)); other.elements_.clear(); break;
-    default: break;
+    case String:
+      new (&text_) std::wstring(std::move(other.text_));
+      other.text_.clear();
+      break;
+    case Object:
+      items_ = other.items_;
+      other.items_ = nullptr;
+      break;
+    case Array:
+      new (&elements_) Elements(std::move(other.elements_));
+      other.elements_.clear();
+      break;
+    default:
+      break;
   }
 }
 
@@ -109,7 +140,10 @@ Value& Value::operator=(Value&& other) noexcept {
     const int32_t literal = other.literal_;
     const Number num = other.num_;
     switch (type_) {
-      case String: text_ = std::move(other.text_); other.text_.clear(); break;
+      case String:
+        text_ = std::move(other.text_);
+        other.text_.clear();
+        break;
       case Object: {
         // Take the members first: other may live inside this value's own tree.
         // Take the members first: other may live inside this value's own tree.
@@ -126,7 +160,8 @@ Value& Value::operator=(Value&& other) noexcept {
         elements_.swap(taken);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     literal_ = literal;
     num_ = num;
@@ -136,10 +171,18 @@ Value& Value::operator=(Value&& other) noexcept {
   DestroyPayload();
   type_ = Undefined;
   switch (taken.type_) {
-    case String: new (&text_) std::wstring(std::move(taken.text_)); break;
-    case Object: items_ = taken.items_; taken.items_ = nullptr; break;
-    case Array: new (&elements_) Elements(std::move(taken.elements_)); break;
-    default: break;
+    case String:
+      new (&text_) std::wstring(std::move(taken.text_));
+      break;
+    case Object:
+      items_ = taken.items_;
+      taken.items_ = nullptr;
+      break;
+    case Array:
+      new (&elements_) Elements(std::move(taken.elements_));
+      break;
+    default:
+      break;
   }
   type_ = taken.type_;
   literal_ = taken.literal_;
@@ -328,10 +371,14 @@ float Value::GetFloat() const {
 
 bool Value::GetBool() const {
   switch (type_) {
-    case Integer: return num_.integer != 0;
-    case Real: return num_.real != 0.0 || std::isnan(num_.real);
-    case Literal: return literal_ == LiteralTrue;
-    default: Throw("access numeric value for object with another type");
+    case Integer:
+      return num_.integer != 0;
+    case Real:
+      return num_.real != 0.0 || std::isnan(num_.real);
+    case Literal:
+      return literal_ == LiteralTrue;
+    default:
+      Throw("access numeric value for object with another type");
   }
 }
 

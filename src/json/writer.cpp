@@ -26,14 +26,30 @@ void AppendEscaped(std::wstring& out, const std::wstring& text) {
     wchar_t esc[6] = {L'\\', 0, 0, 0, 0, 0};
     size_t n = 2;
     switch (c) {
-      case L'"': esc[1] = L'"'; break;
-      case L'/': esc[1] = L'/'; break;
-      case L'\\': esc[1] = L'\\'; break;
-      case 0x08: esc[1] = L'b'; break;
-      case 0x09: esc[1] = L't'; break;
-      case 0x0A: esc[1] = L'n'; break;
-      case 0x0C: esc[1] = L'f'; break;
-      case 0x0D: esc[1] = L'r'; break;
+      case L'"':
+        esc[1] = L'"';
+        break;
+      case L'/':
+        esc[1] = L'/';
+        break;
+      case L'\\':
+        esc[1] = L'\\';
+        break;
+      case 0x08:
+        esc[1] = L'b';
+        break;
+      case 0x09:
+        esc[1] = L't';
+        break;
+      case 0x0A:
+        esc[1] = L'n';
+        break;
+      case 0x0C:
+        esc[1] = L'f';
+        break;
+      case 0x0D:
+        esc[1] = L'r';
+        break;
       default:
         esc[1] = L'u';
         esc[2] = L'0';
@@ -58,10 +74,17 @@ std::wstring& Value::AppendText(std::wstring& out) const {
   switch (type_) {
     case Literal:
       switch (literal_) {
-        case LiteralNull: out.append(L"null", 4); break;
-        case LiteralFalse: out.append(L"false", 5); break;
-        case LiteralTrue: out.append(L"true", 4); break;
-        default: ThrowUndefined();
+        case LiteralNull:
+          out.append(L"null", 4);
+          break;
+        case LiteralFalse:
+          out.append(L"false", 5);
+          break;
+        case LiteralTrue:
+          out.append(L"true", 4);
+          break;
+        default:
+          ThrowUndefined();
       }
       break;
     case Object: {
@@ -98,7 +121,8 @@ std::wstring& Value::AppendText(std::wstring& out) const {
     }
     case Real: {
       // JSON has no text for them; writing one would make a document no reader accepts.
-      if (!std::isfinite(num_.real)) throw Exception("JSON real value is not finite: cannot generate text representation");
+      if (!std::isfinite(num_.real))
+        throw Exception("JSON real value is not finite: cannot generate text representation");
       char buffer[40];
       const size_t n = detail::FormatReal(num_.real, buffer);
       const size_t at = out.size();

@@ -28,8 +28,7 @@ BaseSock::BaseSock(INetManagerImpl& manager, const wchar_t* kindName)
 }
 
 BaseSock::~BaseSock() {
-  LogF(2, L"%ls: destroy basic socket object %d (%08X)", name_.c_str(), GetSocket(),
-                        GetIdentity());
+  LogF(2, L"%ls: destroy basic socket object %d (%08X)", name_.c_str(), GetSocket(), GetIdentity());
   CountUsage(-1);
 }
 
@@ -42,8 +41,7 @@ void BaseSock::LogAnyway(int level, const std::wstring& text) const {
 }
 
 void BaseSock::Log(const std::wstring& text) const {
-  LogF(2, L"%ls: socket %d (%08X): %ls", name_.c_str(), GetSocket(), GetIdentity(),
-                        text.c_str());
+  LogF(2, L"%ls: socket %d (%08X): %ls", name_.c_str(), GetSocket(), GetIdentity(), text.c_str());
 }
 
 void BaseSock::ReportError(const ErrInfo& err) {
@@ -70,9 +68,8 @@ std::wstring BaseSock::EventsToText(uint32_t events) {
 
 void BaseSock::LogEvents(const wchar_t* kindText, uint32_t events) const {
   if (!logging_ || !log_) return;
-  log_->WriteAlways(StringFormat(L"%ls: %ls socket %d (%08X): handle events = %ls", name_.c_str(),
-                                 kindText, GetSocket(), GetIdentity(),
-                                 EventsToText(events).c_str()));
+  log_->WriteAlways(StringFormat(L"%ls: %ls socket %d (%08X): handle events = %ls", name_.c_str(), kindText,
+                                 GetSocket(), GetIdentity(), EventsToText(events).c_str()));
 }
 
 bool BaseSock::CloseSocket() {
@@ -80,8 +77,7 @@ bool BaseSock::CloseSocket() {
   int fd = handle_.load();
   if (fd < 0) return false;
   manager_.UninstallSocketEventHandling(this);
-  LogF(2, L"%ls: socket %d (%08X): close socket handle", name_.c_str(), fd,
-                        GetIdentity());
+  LogF(2, L"%ls: socket %d (%08X): close socket handle", name_.c_str(), fd, GetIdentity());
   int type = GetSockType();
   if (type == 3 || type == 4) shutdown(fd, SHUT_RDWR);
   handle_.store(-1);

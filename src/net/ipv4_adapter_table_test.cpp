@@ -28,10 +28,10 @@ TEST(ParseIpv4Parts, Texts) {
   const Case cases[] = {
       {L"10.0.0.1", {10, 0, 0, 1}},
       {L" 10.0.0.1", {10, 0, 0, 1}},
-      {L"10.0.0.1x", {10, 0, 0, 1}},      // the rest of a part is ignored
+      {L"10.0.0.1x", {10, 0, 0, 1}},        // the rest of a part is ignored
       {L"10.0.0.70000", {10, 0, 0, 4464}},  // low 16 bits
       {L"srv.local", {0, 0, 0, 0}},
-      {L"10.0.0.x", {0, 0, 0, 0}},         // no number: never an exception
+      {L"10.0.0.x", {0, 0, 0, 0}},            // no number: never an exception
       {L"10.0.0.99999999999", {0, 0, 0, 0}},  // beyond 32 bits
       {L"1.2.3", {0, 0, 0, 0}},
       {L"1.2.3.4.5", {0, 0, 0, 0}},
@@ -54,19 +54,14 @@ TEST(Ipv4AddrMask, TextsAndSubnetUnderTheWholeMask) {
     bool expected;
   };
   const Case cases[] = {
-      {slash24, L"192.168.1.200", true},
-      {slash24, L"192.168.2.10", false},
+      {slash24, L"192.168.1.200", true},  {slash24, L"192.168.2.10", false},
       {slash16, L"172.16.200.1", true},  // the three-octet rule would refuse this
-      {slash16, L"172.17.5.4", false},
-      {slash28, L"10.1.1.17", true},
-      {slash28, L"10.1.1.40", false},    // the three-octet rule would accept this
-      {slash24, L"server.local", false},
-      {slash24, L"192.168.1.x", false},
-      {slash24, L"192.168.1.300", false},
-      {noMask, L"10.1.1.20", false},
+      {slash16, L"172.17.5.4", false},    {slash28, L"10.1.1.17", true},
+      {slash28, L"10.1.1.40", false},  // the three-octet rule would accept this
+      {slash24, L"server.local", false},  {slash24, L"192.168.1.x", false},
+      {slash24, L"192.168.1.300", false}, {noMask, L"10.1.1.20", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(c.entry.IsInSubnet(ParseIpv4Parts(c.server)), c.expected) << c.server;
+  for (const auto& c : cases) EXPECT_EQ(c.entry.IsInSubnet(ParseIpv4Parts(c.server)), c.expected) << c.server;
 }
 
 TEST(MacAddress, ToString) {
@@ -78,7 +73,9 @@ TEST(MacAddress, ToString) {
 TEST(Ipv4AdapterTable, KeepsUpAdaptersWithAnAddressOrAMac) {
   using platform::NetAdapter;
   std::vector<NetAdapter> list(5);
-  list[0] = {"eth1", true, {{Ip("192.168.1.10"), Ip("255.255.255.0")}, {0, 0}, {Ip("10.0.0.5"), Ip("255.0.0.0")}},
+  list[0] = {"eth1",
+             true,
+             {{Ip("192.168.1.10"), Ip("255.255.255.0")}, {0, 0}, {Ip("10.0.0.5"), Ip("255.0.0.0")}},
              {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e}};
   list[1] = {"down0", false, {{Ip("192.168.9.9"), Ip("255.255.255.0")}}, {1, 2, 3, 4, 5, 6}};
   list[2] = {"bare", true, {}, {}};

@@ -79,8 +79,8 @@ NetInterfaceState InterfaceStateFromText(const std::wstring& text) { return Stat
 
 std::string MacAddrToString(const MacAddr& mac, char separator) {
   char buf[18];
-  std::snprintf(buf, sizeof(buf), "%02x%c%02x%c%02x%c%02x%c%02x%c%02x", mac[0], separator, mac[1],
-                separator, mac[2], separator, mac[3], separator, mac[4], separator, mac[5]);
+  std::snprintf(buf, sizeof(buf), "%02x%c%02x%c%02x%c%02x%c%02x%c%02x", mac[0], separator, mac[1], separator,
+                mac[2], separator, mac[3], separator, mac[4], separator, mac[5]);
   return buf;
 }
 
@@ -88,9 +88,9 @@ MacAddr MacAddrFromString(const std::string& text) {
   unsigned short b[6] = {};
   char sep[5][2] = {};
   int consumed = -1;
-  const int fields = std::sscanf(text.c_str(), "%2hx%1[:-]%2hx%1[:-]%2hx%1[:-]%2hx%1[:-]%2hx%1[:-]%2hx%n",
-                                 &b[0], sep[0], &b[1], sep[1], &b[2], sep[2], &b[3], sep[3], &b[4],
-                                 sep[4], &b[5], &consumed);
+  const int fields =
+      std::sscanf(text.c_str(), "%2hx%1[:-]%2hx%1[:-]%2hx%1[:-]%2hx%1[:-]%2hx%1[:-]%2hx%n", &b[0], sep[0],
+                  &b[1], sep[1], &b[2], sep[2], &b[3], sep[3], &b[4], sep[4], &b[5], &consumed);
   MacAddr mac{};
   if (fields != 11 || consumed < 0 || static_cast<size_t>(consumed) != text.size()) return mac;
   for (const auto& s : sep)

@@ -47,14 +47,11 @@ TEST(MacAddr, Texts) {
     MacAddr expected;
   };
   const Case cases[] = {
-      {"00-1A-2B-3C-4D-5E", mac},
-      {"0:1a:2b:3c:4d:5e", mac},
-      {"00:1a:2b:3c:4d:5e", mac},
-      {"00:1A-2B:3C:4D:5E", zero},   // mixed separators
-      {"00:1A:2B:3C:4D", zero},      // five bytes
-      {"00:1A:2B:3C:4D:5E:", zero},  // trailing character
-      {"00:1A:2B:3C:4D:5G", zero},
-      {"", zero},
+      {"00-1A-2B-3C-4D-5E", mac},   {"0:1a:2b:3c:4d:5e", mac},
+      {"00:1a:2b:3c:4d:5e", mac},   {"00:1A-2B:3C:4D:5E", zero},  // mixed separators
+      {"00:1A:2B:3C:4D", zero},                                   // five bytes
+      {"00:1A:2B:3C:4D:5E:", zero},                               // trailing character
+      {"00:1A:2B:3C:4D:5G", zero},  {"", zero},
   };
   for (const auto& c : cases) EXPECT_EQ(MacAddrFromString(c.text), c.expected) << c.text;
 }

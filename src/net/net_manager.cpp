@@ -26,14 +26,14 @@ constexpr size_t kCollectionStep = 128;
 constexpr size_t kMinFreeAfterGrowth = 44;
 
 const wchar_t* const kDurationNames[] = {
-    L"Total (mks)",        L"Wait (mks)",         L"UdpRecv (mks)",   L"UdpRecvCallback (mks)",
-    L"UdpSendSleep (mks)", L"UdpSendSync (mks)",  L"UdpSendAsync (mks)", L"TcpRecv (mks)",
-    L"TcpRecvCallback (mks)", L"TcpSend (mks)",   L"TlsHandshake (mks)"};
+    L"Total (mks)",           L"Wait (mks)",        L"UdpRecv (mks)",      L"UdpRecvCallback (mks)",
+    L"UdpSendSleep (mks)",    L"UdpSendSync (mks)", L"UdpSendAsync (mks)", L"TcpRecv (mks)",
+    L"TcpRecvCallback (mks)", L"TcpSend (mks)",     L"TlsHandshake (mks)"};
 
 const wchar_t* const kCounterLabels[] = {
-    L" UdpRecvBytes=",       L" UdpSentSyncBytes=",   L" UdpSentAsyncBytes=",
-    L" UdpSendSyncDrops=",   L" UdpSendAsyncDrops=",  L" UdpSendSyncBlocks=",
-    L" UdpSendAsyncBlocks=", L" TcpRecvBytes=",       L" TcpSendBytes="};
+    L" UdpRecvBytes=",       L" UdpSentSyncBytes=",  L" UdpSentAsyncBytes=",
+    L" UdpSendSyncDrops=",   L" UdpSendAsyncDrops=", L" UdpSendSyncBlocks=",
+    L" UdpSendAsyncBlocks=", L" TcpRecvBytes=",      L" TcpSendBytes="};
 
 static_assert(std::size(kDurationNames) == static_cast<size_t>(NetStats::NetStatCount));
 static_assert(std::size(kCounterLabels) == static_cast<size_t>(NetCounter::NetCounterCount));
@@ -43,8 +43,7 @@ constexpr const wchar_t* kHandleSite = L"Network::NetManager::HandleSocketEvents
 
 }  // namespace
 
-NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing,
-                       NetManagerOptions options)
+NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, NetManagerOptions options)
     : log_(options.log ? options.log : cmn::GetProcessLog()),
       options_(std::move(options)),
       postProcessing_(postProcessing),
@@ -56,8 +55,8 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing,
                   log_->GetLogStreamState(L"NetManager-" + name_ + L"-Stat") != 1;
     auto* debugLog = dynamic_cast<IDebugLog*>(log_.get());
     bool levelAllows = debugLog == nullptr || debugLog->GetLoggingLevel() >= 4;
-    logging_ = levelAllows && (log_->IsLogEnabled(L"NetManager") ||
-                               log_->IsLogEnabled(L"NetManager-" + name_));
+    logging_ =
+        levelAllows && (log_->IsLogEnabled(L"NetManager") || log_->IsLogEnabled(L"NetManager-" + name_));
   }
   if (options_.maxWaitMs == 0) options_.maxWaitMs = 3000;
 
@@ -72,8 +71,7 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing,
   statisticsPrefix_ = L"STATISTICS: " + name_ + L": ";
 
   LogAt(0, StringFormat(L"NetManager \"%ls\" created; statistic is %ls; logging is %ls; watcher %ls",
-                        name_.c_str(), statistics_ ? L"ON" : L"OFF", logging_ ? L"ON" : L"OFF",
-                        L"epoll"));
+                        name_.c_str(), statistics_ ? L"ON" : L"OFF", logging_ ? L"ON" : L"OFF", L"epoll"));
   selector_ = std::make_unique<platform::SocketEventSelector>();
   if (start) Start();
 }
@@ -119,8 +117,7 @@ template <class T>
 std::shared_ptr<T> NetManager::AddNew(std::shared_ptr<T> socket, const wchar_t* kindText) {
   NamedLockGuard lock(socket->GetMutex(), L"");
   if (logging_)
-    LogAt(2, StringFormat(L"%ls: Create %ls socket (%08X)", name_.c_str(), kindText,
-                          socket->GetIdentity()));
+    LogAt(2, StringFormat(L"%ls: Create %ls socket (%08X)", name_.c_str(), kindText, socket->GetIdentity()));
   AddSocketToService(socket);
   return socket;
 }
@@ -135,9 +132,7 @@ std::shared_ptr<ITcpSock> NetManager::CreateTcpSock() {
 
 std::shared_ptr<ITcpSock> NetManager::CreateTcpSecureSock() { return CreateTcpSecureSockOn(*this); }
 
-std::shared_ptr<ITcpListenSock> NetManager::CreateTcpListenSock() {
-  return CreateTcpListenSockOn(*this);
-}
+std::shared_ptr<ITcpListenSock> NetManager::CreateTcpListenSock() { return CreateTcpListenSockOn(*this); }
 
 size_t NetManager::GetNumSockets() const {
   NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetNumSockets");
@@ -157,8 +152,7 @@ size_t NetManager::GetCollectionSize() const {
 void NetManager::AddSocketToService(const std::shared_ptr<BaseSock>& socket) {
   if (!socket) {
     if (log_)
-      log_->WriteAlways(StringFormat(L"%ls: Error: Attempt to add <null> socket to service",
-                                     name_.c_str()));
+      log_->WriteAlways(StringFormat(L"%ls: Error: Attempt to add <null> socket to service", name_.c_str()));
     return;
   }
   if (socket->GetServiceIndex() != -1) {
@@ -176,8 +170,8 @@ void NetManager::AddSocketToService(const std::shared_ptr<BaseSock>& socket) {
     freeCount_ = newSize - used;
     if (logging_)
       LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Socket collection expanded: size = %zu; free = %zu",
-                            name_.c_str(), socket->GetSocket(), socket->GetIdentity(),
-                            collection_.size(), freeCount_));
+                            name_.c_str(), socket->GetSocket(), socket->GetIdentity(), collection_.size(),
+                            freeCount_));
   }
   size_t size = collection_.size();
   size_t index = (lastIndex_ + 3) % size;
@@ -191,9 +185,10 @@ void NetManager::AddSocketToService(const std::shared_ptr<BaseSock>& socket) {
   --freeCount_;
   load_ += socket->GetLoadWeight();
   if (logging_)
-    LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Added to socket collection: index = #%zu; size = %zu; free = %zu",
-                          name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index,
-                          collection_.size(), freeCount_));
+    LogAt(2, StringFormat(
+                 L"%ls: Socket %d (%08X) : Added to socket collection: index = #%zu; size = %zu; free = %zu",
+                 name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index, collection_.size(),
+                 freeCount_));
 }
 
 void NetManager::RemoveSocketFromService(BaseSock* socket) {
@@ -208,9 +203,9 @@ void NetManager::RemoveSocketFromService(BaseSock* socket) {
       ++freeCount_;
       load_ -= socket->GetLoadWeight();
       if (logging_)
-        LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Removed from socket collection: index = #%zu; size = %zu",
-                              name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index,
-                              collection_.size()));
+        LogAt(2, StringFormat(
+                     L"%ls: Socket %d (%08X) : Removed from socket collection: index = #%zu; size = %zu",
+                     name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index, collection_.size()));
       bool shrunk = false;
       while (!collection_.empty() && !collection_.back() && freeCount_ >= kMinFreeAfterGrowth) {
         collection_.pop_back();
@@ -219,13 +214,13 @@ void NetManager::RemoveSocketFromService(BaseSock* socket) {
       }
       if (shrunk && logging_)
         LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Socket collection shrinked: size = %zu; free = %zu",
-                              name_.c_str(), socket->GetSocket(), socket->GetIdentity(),
-                              collection_.size(), freeCount_));
+                              name_.c_str(), socket->GetSocket(), socket->GetIdentity(), collection_.size(),
+                              freeCount_));
     } else if (index < collection_.size()) {
       if (log_)
-        log_->WriteAlways(StringFormat(
-            L"%ls: Error: Socket %3d (%08X) contains invalid indx = %zu (attempt to remove)",
-            name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index));
+        log_->WriteAlways(
+            StringFormat(L"%ls: Error: Socket %3d (%08X) contains invalid indx = %zu (attempt to remove)",
+                         name_.c_str(), socket->GetSocket(), socket->GetIdentity(), index));
     } else if (!collection_.empty()) {
       if (log_)
         log_->WriteAlways(StringFormat(
@@ -282,9 +277,9 @@ bool NetManager::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
   bool ok = tlsTimers_.SetTlsTimeout(socket, milliseconds);
   if (ok) {
     if (logging_)
-      LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Set TLS timeout in %d sec", name_.c_str(),
-                            socket->GetSocket(), socket->GetIdentity(),
-                            static_cast<int>(milliseconds / 1000)));
+      LogAt(2,
+            StringFormat(L"%ls: Socket %d (%08X) : Set TLS timeout in %d sec", name_.c_str(),
+                         socket->GetSocket(), socket->GetIdentity(), static_cast<int>(milliseconds / 1000)));
     selector_->WakeTimer();
   }
   return ok;
@@ -294,8 +289,8 @@ bool NetManager::ClearTlsTimeout(BaseSock* socket) {
   bool found = tlsTimers_.ClearTlsTimeout(socket);
   if (found) {
     if (logging_)
-      LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Clear TLS timeout", name_.c_str(),
-                            socket->GetSocket(), socket->GetIdentity()));
+      LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Clear TLS timeout", name_.c_str(), socket->GetSocket(),
+                            socket->GetIdentity()));
     selector_->WakeTimer();
   }
   return found;
@@ -304,8 +299,7 @@ bool NetManager::ClearTlsTimeout(BaseSock* socket) {
 void NetManager::AddDuration(NetStats index, uint64_t start, uint64_t end) {
   if (!statistics_) return;
   std::lock_guard lock(statisticsMutex_);
-  durations_[static_cast<size_t>(index)]->AddInterval(static_cast<int64_t>(start),
-                                                      static_cast<int64_t>(end));
+  durations_[static_cast<size_t>(index)]->AddInterval(static_cast<int64_t>(start), static_cast<int64_t>(end));
 }
 
 void NetManager::AddCounter(NetCounter index, uint64_t value) {
@@ -383,8 +377,10 @@ void NetManager::PostProcess() {
       uint64_t start = cmn::GetPerfCounter();
       job->Execute();
       uint64_t end = cmn::GetPerfCounter();
-      if (job->GetKind() == ICallbackJob::kTcpRecv) AddDuration(NetStats::TcpRecvCallback, start, end);
-      else if (job->GetKind() == ICallbackJob::kUdpRecv) AddDuration(NetStats::UdpRecvCallback, start, end);
+      if (job->GetKind() == ICallbackJob::kTcpRecv)
+        AddDuration(NetStats::TcpRecvCallback, start, end);
+      else if (job->GetKind() == ICallbackJob::kUdpRecv)
+        AddDuration(NetStats::UdpRecvCallback, start, end);
     }
   }
   LogAt(1, StringFormat(L"NetManager \"%ls\" post processing thread ended", name_.c_str()));
@@ -410,8 +406,7 @@ bool NetManager::HandleSocketEvents(BaseSock* socket) {
       socket->SetConnectPending(false);
     }
   }
-  uint32_t events = ev.events & (SOCK_EV_READ | SOCK_EV_WRITE | SOCK_EV_OOB | SOCK_EV_CLOSE |
-                                 SOCK_EV_ACCEPT);
+  uint32_t events = ev.events & (SOCK_EV_READ | SOCK_EV_WRITE | SOCK_EV_OOB | SOCK_EV_CLOSE | SOCK_EV_ACCEPT);
   if (socket->HasPendingOutput()) events |= SOCK_EV_IDLE;
   return socket->HandleSocketEvents(events);
 }
@@ -434,9 +429,8 @@ void NetManager::Process() {
       AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
       OutputStatistics();
     }
-    int timeout = tls >= 1 && tls <= static_cast<int>(options_.maxWaitMs)
-                      ? tls
-                      : static_cast<int>(options_.maxWaitMs);
+    int timeout =
+        tls >= 1 && tls <= static_cast<int>(options_.maxWaitMs) ? tls : static_cast<int>(options_.maxWaitMs);
     uint64_t waitStart = cmn::GetPerfCounter();
     platform::SocketWaitResult woke = selector_->Wait(timeout);
     if (!running_.load()) break;
@@ -444,7 +438,8 @@ void NetManager::Process() {
     if (statistics_) {
       AddDuration(NetStats::Wait, waitStart, waitEnd);
       if (logging_)
-        LogAt(3, StringFormat(L"%ls: Wait for socket events: active = %u sockets; just.wait = %llu mcs; prev.proc = %llu mcs",
+        LogAt(3, StringFormat(L"%ls: Wait for socket events: active = %u sockets; just.wait = %llu mcs; "
+                              L"prev.proc = %llu mcs",
                               name_.c_str(), lastActive,
                               static_cast<unsigned long long>(cmn::PerfTicksToUs(waitEnd - waitStart)),
                               static_cast<unsigned long long>(cmn::PerfTicksToUs(lastPass))));
@@ -487,8 +482,7 @@ void NetManager::ClearAll() {
 
 std::shared_ptr<INetManager> CreateNetManager(const wchar_t* name, bool start, unsigned threadCount,
                                               bool postProcessing) {
-  if (threadCount > 1)
-    return std::make_shared<NetManagerMulti>(name, start, threadCount, postProcessing);
+  if (threadCount > 1) return std::make_shared<NetManagerMulti>(name, start, threadCount, postProcessing);
   return std::make_shared<NetManager>(name, start, postProcessing);
 }
 

@@ -42,7 +42,8 @@ TEST_F(NetManagerMultiTest, ChildrenAreNamedAfterThePoolAndNeverFewerThanTwo) {
   for (Case c : {Case{3, 3}, Case{2, 2}, Case{1, 2}, Case{0, 2}}) {
     auto pool = MakePool(c.threads);
     ASSERT_EQ(pool->GetChildCount(), c.children) << c.threads;
-    for (size_t i = 0; i < c.children; ++i) EXPECT_EQ(pool->GetChild(i)->GetName(), L"Pool:" + std::to_wstring(i));
+    for (size_t i = 0; i < c.children; ++i)
+      EXPECT_EQ(pool->GetChild(i)->GetName(), L"Pool:" + std::to_wstring(i));
     EXPECT_EQ(pool->GetChild(0)->GetOwner(), pool.get());
   }
   EXPECT_TRUE(log_->Contains(L"NetManagerMulti \"Pool\" created; logging is ON"));

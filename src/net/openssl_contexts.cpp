@@ -23,7 +23,7 @@ void LogAt(const std::shared_ptr<cmn::IProcessLog>& log, int level, const std::w
 const wchar_t* ModeWord(int mode) { return mode == OpenSSLContexts::kServer ? L"server" : L"client"; }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -135,7 +135,8 @@ ssl_ctx_st* OpenSSLContexts::CreateCTX(int mode, const std::shared_ptr<cmn::IPro
   SSL_CTX* ctx = SSL_CTX_new(mode == kServer ? TLS_server_method() : TLS_client_method());
   LogAt(log, 4, L"OpenSSLSessionImpl::CreateCTX: SSL_CTX_new passed");
   if (!ctx) {
-    LogAt(log, 0, std::wstring(L"OpenSSLSessionImpl::CreateCTX: Can't create SSL context for ") + ModeWord(mode));
+    LogAt(log, 0,
+          std::wstring(L"OpenSSLSessionImpl::CreateCTX: Can't create SSL context for ") + ModeWord(mode));
     return nullptr;
   }
   LogAt(log, 4, L"OpenSSLSessionImpl::CreateCTX: SSL_CTX_set_cipher_list loading");
@@ -161,7 +162,8 @@ ssl_ctx_st* OpenSSLContexts::CreateCTX(int mode, const std::shared_ptr<cmn::IPro
       LogAt(log, 0, L"OpenSSLSessionImpl::CreateCTX: system trust store is not available");
     const std::string ca = folder + "ca.pem";
     if (FileExists(ca) && SSL_CTX_load_verify_locations(ctx, ca.c_str(), nullptr) != 1)
-      LogAt(log, 0, L"OpenSSLSessionImpl::CreateCTX: can't load trusted certificates from " + cmn::Utf8ToWide(ca));
+      LogAt(log, 0,
+            L"OpenSSLSessionImpl::CreateCTX: can't load trusted certificates from " + cmn::Utf8ToWide(ca));
     ERR_clear_error();
   }
   if (!loaded.IsOk()) {
@@ -210,8 +212,8 @@ ErrInfo OpenSSLContexts::LoadCertificates(ssl_ctx_st* context, const std::string
 int OpenSSLContexts::GetAppDataIndex() {
   static const int index = [] {
     OPENSSL_init_ssl(0, nullptr);
-    return CRYPTO_get_ex_new_index(CRYPTO_EX_INDEX_SSL, 0, const_cast<char*>("SSL socket"), nullptr,
-                                   nullptr, nullptr);
+    return CRYPTO_get_ex_new_index(CRYPTO_EX_INDEX_SSL, 0, const_cast<char*>("SSL socket"), nullptr, nullptr,
+                                   nullptr);
   }();
   return index;
 }

@@ -48,7 +48,8 @@ ErrInfo OpenSSLSessionImpl::CreateSSL() {
   SSL_CTX* ctx = contexts_ ? contexts_->GetContext(mode_) : nullptr;
   if (!ctx) {
     std::wstring text = StringFormat(
-        L"Predefined SSL context is empty for %ls TCP socket. Most likely valid certificates are not installed",
+        L"Predefined SSL context is empty for %ls TCP socket. Most likely valid certificates are not "
+        L"installed",
         mode_ == kServer ? L"server" : L"client");
     if (logging_ && log_) log_->Write(0, text);
     err.SetErrorText(text);
@@ -118,8 +119,8 @@ void OpenSSLSessionImpl::Error(const wchar_t* label, int result, bool reportClos
   const int code = ssl_ ? SSL_get_error(ssl_, result) : SSL_ERROR_SSL;
   const int handle = host_ ? host_->GetSessionHandle() : -1;
   const uint32_t identity = host_ ? host_->GetSessionIdentity() : 0;
-  std::wstring line = StringFormat(L"%ls: SSL Session %d (%08X): OpenSSL error %d [%ls]",
-                                   LogPrefix().c_str(), handle, identity, code, label);
+  std::wstring line = StringFormat(L"%ls: SSL Session %d (%08X): OpenSSL error %d [%ls]", LogPrefix().c_str(),
+                                   handle, identity, code, label);
   if (logging_ && log_) log_->Write(0, line);
   if (!host_) return;
   if (reportClose) {

@@ -216,7 +216,8 @@ TEST_F(TlsSessionTest, MismatchedKeyIsReported) {
   tls_testing::InstallCerts(folder_.Path(), one.certPem, other.keyPem, "");
   OpenSSLContexts contexts(folder_.WPath());
   contexts.InitializeOnce(log_);
-  EXPECT_TRUE(log_->Contains(L"SSL_CTX_check_private_key failed. The public key doesn't match to certificate"));
+  EXPECT_TRUE(
+      log_->Contains(L"SSL_CTX_check_private_key failed. The public key doesn't match to certificate"));
   EXPECT_EQ(contexts.GetContext(OpenSSLSessionImpl::kServer), nullptr);
 }
 

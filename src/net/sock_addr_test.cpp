@@ -32,7 +32,7 @@ TEST(SockAddr, ParsesAndPrints) {
   const Case cases[] = {
       {L"10.0.0.1:15351", true, true, true, L"10.0.0.1:15351"},
       {L"10.0.0.1:", true, true, false, L"10.0.0.1"},
-      {L"10.0.0.1: 80x", true, true, true, L"10.0.0.1:80"},  // blanks, stops at a non-digit
+      {L"10.0.0.1: 80x", true, true, true, L"10.0.0.1:80"},     // blanks, stops at a non-digit
       {L"10.0.0.1:70000", true, true, true, L"10.0.0.1:4464"},  // low 16 bits
       {L"10.0.0.1", false, false, false, L"0.255.255.0"},
       {L":80", false, false, false, L"0.255.255.0"},

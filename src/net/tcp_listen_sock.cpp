@@ -20,7 +20,8 @@ namespace {
 class IncomingTcpSock : public TcpSock {
  public:
   using TcpSock::TcpSock;
-  static std::shared_ptr<IncomingTcpSock> Create(INetManagerImpl& manager, int handle, const TcpSockParams& params) {
+  static std::shared_ptr<IncomingTcpSock> Create(INetManagerImpl& manager, int handle,
+                                                 const TcpSockParams& params) {
     auto s = std::make_shared<IncomingTcpSock>(manager, handle, params);
     s->self_ = s;
     return s;
@@ -48,7 +49,8 @@ class IncomingSecureSock : public TcpSecureSock {
 };
 
 template <class T>
-std::shared_ptr<T> AddToService(INetManagerImpl& manager, std::shared_ptr<T> socket, const wchar_t* kindText) {
+std::shared_ptr<T> AddToService(INetManagerImpl& manager, std::shared_ptr<T> socket,
+                                const wchar_t* kindText) {
   NamedLockGuard lock(socket->GetMutex(), L"");
   if (manager.IsLoggingEnabled()) {
     if (auto log = manager.GetLog())
@@ -130,19 +132,19 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
   const std::wstring host = params_.LocalAddr.ToString();
   if (::bind(fd, params_.LocalAddr.Get(), SockAddr::Length()) != 0) {
     int e = errno;
-    std::wstring text = StringFormat(L"%ls: TCP server socket %d (%08X) bind() has failed; host = \"%ls\"; Error: %ls",
-                                     name_.c_str(), fd, GetIdentity(), host.c_str(),
-                                     cmn::GetSystemErrorText(e).c_str());
+    std::wstring text =
+        StringFormat(L"%ls: TCP server socket %d (%08X) bind() has failed; host = \"%ls\"; Error: %ls",
+                     name_.c_str(), fd, GetIdentity(), host.c_str(), cmn::GetSystemErrorText(e).c_str());
     Close();
     return result.SetError(e, text);
   }
-  LogAt(0, StringFormat(L"%ls: open TCP server socket %d (%08X): host = %ls", name_.c_str(), fd, GetIdentity(),
-                        host.c_str()));
+  LogAt(0, StringFormat(L"%ls: open TCP server socket %d (%08X): host = %ls", name_.c_str(), fd,
+                        GetIdentity(), host.c_str()));
   if (::listen(fd, SOMAXCONN) != 0) {
     int e = errno;
-    std::wstring text = StringFormat(L"%ls: TCP server socket %d (%08X) listen() has failed; host = \"%ls\"; Error: %ls",
-                                     name_.c_str(), fd, GetIdentity(), host.c_str(),
-                                     cmn::GetSystemErrorText(e).c_str());
+    std::wstring text =
+        StringFormat(L"%ls: TCP server socket %d (%08X) listen() has failed; host = \"%ls\"; Error: %ls",
+                     name_.c_str(), fd, GetIdentity(), host.c_str(), cmn::GetSystemErrorText(e).c_str());
     Close();
     return result.SetError(e, text);
   }
@@ -155,7 +157,8 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
 }
 
 void TcpListenSock::Close() {
-  LogAt(0, StringFormat(L"%ls: close TCP server socket %d (%08X)", name_.c_str(), GetSocket(), GetIdentity()));
+  LogAt(0,
+        StringFormat(L"%ls: close TCP server socket %d (%08X)", name_.c_str(), GetSocket(), GetIdentity()));
   NamedLockGuard lock(GetMutex(), L"CloseListeningTCP");
   {
     std::lock_guard owner(ownerMutex_);
@@ -226,9 +229,10 @@ void TcpListenSock::AcceptOne() {
   target->AddSocketToService(socket);
   if (socket->GetServiceIndex() < 0 || !target->InstallSocketEventHandling(socket.get())) {
     int e = errno;
-    LogAnyway(0, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X): NetManager failed post-open setup: "
-                              L"error %d (%ls)",
-                              name_.c_str(), fd, socket->GetIdentity(), e, cmn::GetSystemErrorText(e).c_str()));
+    LogAnyway(
+        0, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X): NetManager failed post-open setup: "
+                        L"error %d (%ls)",
+                        name_.c_str(), fd, socket->GetIdentity(), e, cmn::GetSystemErrorText(e).c_str()));
     socket->Close();
     return;
   }

@@ -120,8 +120,9 @@ TEST_F(TcpListenSockTest, OpenFailures) {
   auto other = Make();
   ErrInfo bind = other->Open(Params(port));
   EXPECT_FALSE(bind.IsOk());
-  EXPECT_NE(bind.GetText().find(L"bind() has failed; host = \"127.0.0.1:" + std::to_wstring(port) + L"\"; Error: "),
-            std::wstring::npos)
+  EXPECT_NE(
+      bind.GetText().find(L"bind() has failed; host = \"127.0.0.1:" + std::to_wstring(port) + L"\"; Error: "),
+      std::wstring::npos)
       << cmn::WideToUtf8(bind.GetText());
   EXPECT_NE(bind.GetText().find(L"Address already in use"), std::wstring::npos);
   EXPECT_EQ(bind.GetCode(), static_cast<uint32_t>(EADDRINUSE));

@@ -174,8 +174,8 @@ int TcpSecureSock::DoHandshake() {
                                     name_.c_str(), GetSocket(), GetIdentity(), reason.c_str(),
                                     cmn::Utf8ToWide(session_->GetPeerName()).c_str()));
         } else {
-          LogAnyway(0, StringFormat(L"%ls: TCP secure socket %d (%08X): TLS handshake failed",
-                                    name_.c_str(), GetSocket(), GetIdentity()));
+          LogAnyway(0, StringFormat(L"%ls: TCP secure socket %d (%08X): TLS handshake failed", name_.c_str(),
+                                    GetSocket(), GetIdentity()));
         }
       }
       session_->Error(L"Hanshake failed", -1, true);  // reads the library's queued error
@@ -197,16 +197,17 @@ bool TcpSecureSock::OnHandshakeCompleted() {
   manager_.ClearSocketTlsTimeout(this);
   if (session_->GetMode() == OpenSSLSessionImpl::kServer) {
     if (!completion_) {
-      LogAt(0, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) - TLS handshake completed but Json "
-                            L"manager callback is missing",
-                            name_.c_str(), GetSocket(), GetIdentity()));
+      LogAt(0,
+            StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) - TLS handshake completed but Json "
+                         L"manager callback is missing",
+                         name_.c_str(), GetSocket(), GetIdentity()));
       Close();
       return false;
     }
     auto callback = completion_;
     if (callback()) {
-      LogAt(2, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) added OK", name_.c_str(), GetSocket(),
-                            GetIdentity()));
+      LogAt(2, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) added OK", name_.c_str(),
+                            GetSocket(), GetIdentity()));
       completion_ = nullptr;
       return true;
     }
@@ -352,8 +353,9 @@ ErrInfo TcpSecureSock::QueuePlaintext(const std::shared_ptr<Packet>* packets, si
     return SendRefused(L"%ls: TCP secure socket: %d (%08X) : send failure; socket is not open",
                        L"TCP send failure : Socket is not open");
   if (state_.load() != Connected || session_->GetState() == OpenSSLSessionImpl::kHandshaking)
-    return SendRefused(L"%ls: TCP secure socket: %d (%08X) : send failure; socket is not connected yet",
-                       L"TCP send failure : Socket is not connected or SSL/TLS handshake is not completed yet");
+    return SendRefused(
+        L"%ls: TCP secure socket: %d (%08X) : send failure; socket is not connected yet",
+        L"TCP send failure : Socket is not connected or SSL/TLS handshake is not completed yet");
   if (count > kPlaintextRingSize)
     return result.SetErrorText(L"TCP send failure : too many packets for one batch").SetChecked();
   if (count == 0) return result;
@@ -383,7 +385,8 @@ ErrInfo TcpSecureSock::Send(const std::shared_ptr<Packet>* packets, size_t count
 ErrInfo TcpSecureSock::Send(const void* data, size_t length) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSecureSock::Send");
   if (!session_->HasSession())
-    return result.SetErrorText(L"Secure socket can't send data - SSL/TLS session is not initialized").SetChecked();
+    return result.SetErrorText(L"Secure socket can't send data - SSL/TLS session is not initialized")
+        .SetChecked();
   if (session_->GetState() != OpenSSLSessionImpl::kEstablished)
     return result.SetErrorText(L"Secure socket can't send data - SSL/TLS handshake is not completed.")
         .SetChecked();

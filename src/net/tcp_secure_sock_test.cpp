@@ -64,7 +64,8 @@ class TlsSocketTest : public ::testing::Test {
 
   void Install(bool withKey, bool pin) {
     cert_ = tls_testing::MakeSelfSigned();
-    tls_testing::InstallCerts(folder_.Path(), cert_.certPem, withKey ? cert_.keyPem : "", pin ? cert_.certPem : "");
+    tls_testing::InstallCerts(folder_.Path(), cert_.certPem, withKey ? cert_.keyPem : "",
+                              pin ? cert_.certPem : "");
     auto contexts = std::make_shared<OpenSSLContexts>(folder_.WPath());
     contexts->InitializeOnce(log_);
     OpenSSLContexts::SetProcess(contexts);
@@ -188,7 +189,8 @@ TEST_F(TlsSocketTest, ClientChecksTheHostNameAskedFor) {
   const int port = Listen();
   Connect(port, good, L"localhost");
   Connect(port, bad, L"intercom.example");
-  ASSERT_TRUE(WaitUntil([&] { return good->Connects() == 1 && !bad->Closes().empty(); })) << Narrow(log_->Dump());
+  ASSERT_TRUE(WaitUntil([&] { return good->Connects() == 1 && !bad->Closes().empty(); }))
+      << Narrow(log_->Dump());
   EXPECT_EQ(bad->Connects(), 0);
   EXPECT_TRUE(log_->Contains(L"server certificate refused: hostname mismatch; peer = \"intercom.example\""));
 }
@@ -214,14 +216,17 @@ TEST_F(TlsSocketTest, SilentServerMakesTheClientCloseAfterTheHandshakeLimit) {
   EXPECT_EQ(client->GetState(), ITcpSock::Connecting);
   EXPECT_EQ(client->Send(std::make_shared<Packet>(4)).GetText(),
             L"TCP send failure : Socket is not connected or SSL/TLS handshake is not completed yet");
-  EXPECT_EQ(client->Send("x", 1).GetText(), L"Secure socket can't send data - SSL/TLS handshake is not completed.");
+  EXPECT_EQ(client->Send("x", 1).GetText(),
+            L"Secure socket can't send data - SSL/TLS handshake is not completed.");
 
   ASSERT_TRUE(WaitUntil([&] { return !client->IsOpen(); }, 15s)) << Narrow(log_->Dump());
-  EXPECT_TRUE(log_->Contains(L"Close() invoked after handshake timeout (3 sec) has expired; state = Disconnected"));
+  EXPECT_TRUE(
+      log_->Contains(L"Close() invoked after handshake timeout (3 sec) has expired; state = Disconnected"));
   EXPECT_EQ(owner->Connects(), 0);
   EXPECT_TRUE(owner->Errors().empty());
   EXPECT_TRUE(owner->Closes().empty());
-  EXPECT_EQ(client->Send("x", 1).GetText(), L"Secure socket can't send data - SSL/TLS session is not initialized");
+  EXPECT_EQ(client->Send("x", 1).GetText(),
+            L"Secure socket can't send data - SSL/TLS session is not initialized");
 }
 
 TEST_F(TlsSocketTest, ListenerDropsAClientThatNeverHandshakes) {
@@ -248,8 +253,9 @@ TEST_F(TlsSocketTest, MissingKeyRefusesIncomingButNotOutgoing) {
   auto owner = std::make_shared<RecordingOwner>();
   Connect(Listen(), owner);
   ASSERT_TRUE(WaitUntil([&] { return !owner->Closes().empty(); })) << Narrow(log_->Dump());
-  EXPECT_TRUE(log_->Contains(L"Predefined SSL context is empty for server TCP socket. Most likely valid "
-                             L"certificates are not installed"));
+  EXPECT_TRUE(
+      log_->Contains(L"Predefined SSL context is empty for server TCP socket. Most likely valid "
+                     L"certificates are not installed"));
   EXPECT_EQ(acceptor_->AcceptCount(), 0u);
   EXPECT_EQ(owner->Connects(), 0);
 
@@ -282,7 +288,8 @@ TEST_F(TlsSocketTest, OpensslClientHandshakesWithOurListener) {
   ChildProcess client;
   ASSERT_TRUE(client.Start({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile",
                             folder_.Path() + "/certs/json/ca.pem", "-verify_return_error", "-quiet"}));
-  ASSERT_TRUE(WaitUntil([&] { return acceptor_->AcceptCount() == 1; })) << client.Output() << Narrow(log_->Dump());
+  ASSERT_TRUE(WaitUntil([&] { return acceptor_->AcceptCount() == 1; }))
+      << client.Output() << Narrow(log_->Dump());
   ASSERT_TRUE(client.WriteStdin("ping\n"));
   auto owner = acceptor_->Owner(0);
   ASSERT_TRUE(WaitUntil([&] { return owner->Data() == "ping\n"; })) << owner->Data();

@@ -15,9 +15,12 @@ namespace Network {
 namespace {
 const wchar_t* StateText(int state) {
   switch (state) {
-    case ITcpSock::Connecting: return L"Connecting";
-    case ITcpSock::Connected: return L"Connected";
-    default: return L"Disconnected";
+    case ITcpSock::Connecting:
+      return L"Connecting";
+    case ITcpSock::Connected:
+      return L"Connected";
+    default:
+      return L"Disconnected";
   }
 }
 }  // namespace
@@ -27,7 +30,9 @@ class TcpSock::CallbackJob : public ICallbackJob {
  public:
   CallbackJob(std::weak_ptr<ITcpSockManager> owner, std::weak_ptr<TcpSock> socket,
               std::shared_ptr<Packet> packet)
-      : ICallbackJob(kTcpRecv), owner_(std::move(owner)), socket_(std::move(socket)),
+      : ICallbackJob(kTcpRecv),
+        owner_(std::move(owner)),
+        socket_(std::move(socket)),
         packet_(std::move(packet)) {}
 
   void Execute() override {
@@ -54,8 +59,8 @@ TcpSock::TcpSock(INetManagerImpl& manager, int acceptedHandle, const TcpSockPara
   sendPacketSize_.store(params.SendPacketSize);
   handle_.store(acceptedHandle);
   state_.store(Connected);
-  LogF(2, L"%ls: TCP socket created %d (%08X) (incoming); state = Connected",
-                        name_.c_str(), acceptedHandle, GetIdentity());
+  LogF(2, L"%ls: TCP socket created %d (%08X) (incoming); state = Connected", name_.c_str(), acceptedHandle,
+       GetIdentity());
 }
 
 TcpSock::~TcpSock() {
@@ -114,8 +119,7 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSock::Open");
   NamedLockGuard lock(GetMutex(), L"outgoing TCP connection: Open");
   // An open socket keeps its parameters and its queue.
-  if (BaseSock::IsOpen())
-    return result.SetErrorText(L"outgoing TCP connection: can not open socket");
+  if (BaseSock::IsOpen()) return result.SetErrorText(L"outgoing TCP connection: can not open socket");
   params_ = params;
   loadWeight_.store(params.LoadWeight);
   sendPacketSize_.store(params.SendPacketSize);
@@ -139,42 +143,44 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   }
   handle_.store(fd);
   state_.store(Connecting);
-  LogF(2, L"%ls: TCP socket %d (%08X) : non-blocking connect; state = Connecting",
-                        name_.c_str(), fd, GetIdentity());
+  LogF(2, L"%ls: TCP socket %d (%08X) : non-blocking connect; state = Connecting", name_.c_str(), fd,
+       GetIdentity());
 
   if (params_.LocalAddr.IsAddrSet()) {
     std::wstring host = params_.LocalAddr.ToString();
     if (bind(fd, params_.LocalAddr.Get(), SockAddr::Length()) != 0) {
       int e = errno;
-      std::wstring text = StringFormat(
-          L"%ls: TCP socket %d (%08X) bind() has failed : host = \"%ls\"; Error: %ls",
-          name_.c_str(), fd, GetIdentity(), host.c_str(), cmn::GetSystemErrorText(e).c_str());
+      std::wstring text =
+          StringFormat(L"%ls: TCP socket %d (%08X) bind() has failed : host = \"%ls\"; Error: %ls",
+                       name_.c_str(), fd, GetIdentity(), host.c_str(), cmn::GetSystemErrorText(e).c_str());
       Close();
       return result.SetError(e, text);
     }
-    LogF(2, L"%ls: TCP socket %d (%08X) has been bound : host = \"%ls\"",
-                          name_.c_str(), fd, GetIdentity(), host.c_str());
+    LogF(2, L"%ls: TCP socket %d (%08X) has been bound : host = \"%ls\"", name_.c_str(), fd, GetIdentity(),
+         host.c_str());
   }
 
   // Connect before the events are armed: an unconnected stream socket looks hung up to epoll.
   std::wstring peer = params_.RemoteAddr.ToString();
-  LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : Invoke CONNECT",
-                        name_.c_str(), fd, GetIdentity(), peer.c_str());
+  LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : Invoke CONNECT", name_.c_str(), fd, GetIdentity(),
+       peer.c_str());
   bool completed = false;
   int rc = connect(fd, params_.RemoteAddr.Get(), SockAddr::Length());
   if (rc == 0) {
     completed = true;
   } else if (errno == EINPROGRESS || errno == EAGAIN) {
-    LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() not completed; "
-                          L"errno = EINPROGRESS; state = Connecting",
-                          name_.c_str(), fd, GetIdentity(), peer.c_str());
+    LogF(4,
+         L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() not completed; "
+         L"errno = EINPROGRESS; state = Connecting",
+         name_.c_str(), fd, GetIdentity(), peer.c_str());
   } else {
     int e = errno;
     state_.store(Disconnected);
     std::wstring sys = cmn::GetSystemErrorText(e);
-    LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned = %d ; "
-                          L"errno = %d (%ls); state = Disconnected",
-                          name_.c_str(), fd, GetIdentity(), peer.c_str(), rc, e, sys.c_str());
+    LogF(4,
+         L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned = %d ; "
+         L"errno = %d (%ls); state = Disconnected",
+         name_.c_str(), fd, GetIdentity(), peer.c_str(), rc, e, sys.c_str());
     std::wstring text =
         StringFormat(L"%ls: TCP socket %d (%08X) connect() has failed : host = \"%ls\"; Error: %ls",
                      name_.c_str(), fd, GetIdentity(), peer.c_str(), sys.c_str());
@@ -189,20 +195,19 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   }
   if (completed) {
     manager_.NotifyConnectCompleted(this);
-    LogF(4, L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned OK; "
-                          L"state = Connecting. OnConnect will come from NetManager thread later",
-                          name_.c_str(), fd, GetIdentity(), peer.c_str());
+    LogF(4,
+         L"%ls: TCP socket %d (%08X) : host = \"%ls\" : connect() returned OK; "
+         L"state = Connecting. OnConnect will come from NetManager thread later",
+         name_.c_str(), fd, GetIdentity(), peer.c_str());
   }
-  LogF(2, L"%ls: TCP socket %d (%08X) %ls: peer = \"%ls\"", name_.c_str(), fd,
-                        GetIdentity(),
-                        state_.load() == Connecting ? L"connection in progress" : L"has been connected",
-                        peer.c_str());
+  LogF(2, L"%ls: TCP socket %d (%08X) %ls: peer = \"%ls\"", name_.c_str(), fd, GetIdentity(),
+       state_.load() == Connecting ? L"connection in progress" : L"has been connected", peer.c_str());
   return result;
 }
 
 void TcpSock::Close() {
-  LogF(2, L"%ls: TCP socket %d (%08X): Close() invoked; state = Disconnected",
-                        name_.c_str(), GetSocket(), GetIdentity());
+  LogF(2, L"%ls: TCP socket %d (%08X): Close() invoked; state = Disconnected", name_.c_str(), GetSocket(),
+       GetIdentity());
   NamedLockGuard lock(GetMutex(), L"CloseTCP");
   state_.store(Disconnected);
   sendQueue_.clear();
@@ -214,8 +219,7 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
   LogEvents(L"TCP", events);
   if (events == 0 || !BaseSock::IsOpen()) return false;
   if (events & SOCK_EV_CLOSE) {
-    LogF(2, L"%ls: TCP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
-                          GetIdentity());
+    LogF(2, L"%ls: TCP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(), GetIdentity());
     return OnCloseEvent();
   }
   NamedLockGuard lock(GetMutex(), L"OnConnect");
@@ -227,8 +231,7 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
   if (!BaseSock::IsOpen()) return false;
   if ((events & SOCK_EV_WRITE) && state_.load() == Connected) {
     writeReady_ = true;
-    LogF(4, L"%ls: TCP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
-                          GetIdentity());
+    LogF(4, L"%ls: TCP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(), GetIdentity());
   }
   ErrInfo pre = PreprocessOutboundData();
   if (!pre.IsOk()) {
@@ -241,16 +244,15 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
   if (!BaseSock::IsOpen()) return false;
   if (events & SOCK_EV_READ) {
     readReady_ = true;
-    LogF(4, L"%ls: TCP socket %d (%08X): event = READ", name_.c_str(), GetSocket(),
-                          GetIdentity());
+    LogF(4, L"%ls: TCP socket %d (%08X): event = READ", name_.c_str(), GetSocket(), GetIdentity());
   }
   if (readReady_) OnReadEvent();
   return true;
 }
 
 bool TcpSock::OnConnectEvent() {
-  LogF(4, L"%ls: TCP socket %d (%08X): CONNECT event; state = Connected",
-                        name_.c_str(), GetSocket(), GetIdentity());
+  LogF(4, L"%ls: TCP socket %d (%08X): CONNECT event; state = Connected", name_.c_str(), GetSocket(),
+       GetIdentity());
   ErrInfo err = OnTcpConnectCompleted();
   if (!err.IsOk()) {
     LogAnyway(0, StringFormat(L"%ls: TCP socket %d (%08X): Error %ls", name_.c_str(), GetSocket(),
@@ -287,8 +289,8 @@ bool TcpSock::OnReadEvent() {
       int e = errno;
       if (e == EAGAIN || e == EWOULDBLOCK) {
         readReady_ = false;
-        LogF(4, L"%ls: TCP socket %d (%08X): receive nothing; errno == EWOULDBLOCK",
-                              name_.c_str(), fd, GetIdentity());
+        LogF(4, L"%ls: TCP socket %d (%08X): receive nothing; errno == EWOULDBLOCK", name_.c_str(), fd,
+             GetIdentity());
         manager_.ReenableSocketEvents(this, SOCK_EV_READ);
         break;
       }
@@ -296,16 +298,15 @@ bool TcpSock::OnReadEvent() {
       std::wstring sys = cmn::GetSystemErrorText(e);
       LogAnyway(0, StringFormat(L"%ls: TCP socket %d (%08X): receive error : errno == %d (%ls)",
                                 name_.c_str(), fd, GetIdentity(), e, sys.c_str()));
-      LogF(4, L"%ls: TCP socket %d (%08X): read error; errno == %d", name_.c_str(),
-                            fd, GetIdentity(), e);
+      LogF(4, L"%ls: TCP socket %d (%08X): read error; errno == %d", name_.c_str(), fd, GetIdentity(), e);
       ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnReadEvent");
       err.SetError(e, L"TCP socket disconnected; read error detected");
       ReportClose(err);
       Close();
       break;
     }
-    LogF(4, L"%ls: TCP socket %d (%08X): receive %d bytes", name_.c_str(), fd,
-                          GetIdentity(), static_cast<int>(n));
+    LogF(4, L"%ls: TCP socket %d (%08X): receive %d bytes", name_.c_str(), fd, GetIdentity(),
+         static_cast<int>(n));
     if (n == 0) {
       ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnReadEvent");
       err.SetErrorText(L"TCP socket disconnected; read shutdown detected");
@@ -326,13 +327,13 @@ ErrInfo TcpSock::ProcessInboundData(std::shared_ptr<Packet> packet) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSock::ProcessInboundData");
   auto owner = LockOwner();
   if (!owner) {
-    LogF(4, L"%ls: TCP socket %d (%08X): SockManager is not initialized; can't call "
-                          L"OnDataReceived()",
-                          name_.c_str(), GetSocket(), GetIdentity());
+    LogF(4,
+         L"%ls: TCP socket %d (%08X): SockManager is not initialized; can't call "
+         L"OnDataReceived()",
+         name_.c_str(), GetSocket(), GetIdentity());
     return result.SetErrorText(L"SockManager is not initialized; can't call OnDataReceived()");
   }
-  LogF(4, L"%ls: TCP socket %d (%08X): callback OnDataReceived()", name_.c_str(),
-                        GetSocket(), GetIdentity());
+  LogF(4, L"%ls: TCP socket %d (%08X): callback OnDataReceived()", name_.c_str(), GetSocket(), GetIdentity());
   if (manager_.HasPostProcessing()) {
     manager_.PostCallbackJob(std::make_shared<CallbackJob>(owner, self_, std::move(packet)));
   } else {
@@ -376,8 +377,8 @@ bool TcpSock::OnWriteEvent() {
       sendQueue_.PushFront(std::move(packet));
     }
     manager_.AddCounter(NetCounter::TcpSendBytes, static_cast<uint64_t>(n));
-    LogF(4, L"%ls: TCP socket %d (%08X): send %d bytes", name_.c_str(), fd,
-                          GetIdentity(), static_cast<int>(length));
+    LogF(4, L"%ls: TCP socket %d (%08X): send %d bytes", name_.c_str(), fd, GetIdentity(),
+         static_cast<int>(length));
   }
   return true;
 }
@@ -385,8 +386,8 @@ bool TcpSock::OnWriteEvent() {
 ErrInfo TcpSock::CheckSendable(const char* method) const {
   ErrInfo result(method, __FILE__, __LINE__);
   if (!BaseSock::IsOpen()) {
-    LogAnyway(0, StringFormat(L"%ls: TCP socket: %d (%08X) : send failure; socket is not open",
-                              name_.c_str(), -1, GetIdentity()));
+    LogAnyway(0, StringFormat(L"%ls: TCP socket: %d (%08X) : send failure; socket is not open", name_.c_str(),
+                              -1, GetIdentity()));
     result.SetErrorText(L"TCP send failure : Socket is not open").SetChecked();
   } else if (GetState() != Connected) {
     LogAnyway(0, StringFormat(L"%ls: TCP socket: %d (%08X) : send failure; socket is not connected yet",

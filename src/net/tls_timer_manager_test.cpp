@@ -30,8 +30,7 @@ class TimedSock : public BaseSock, public std::enable_shared_from_this<TimedSock
 struct TlsTimerTest : ::testing::Test {
   int64_t now = 1000000000;  // 100-ns units
   void Advance(int ms) { now += int64_t{ms} * 10000; }
-  NetManager manager{L"T", false, false,
-                     NetManagerOptions{std::make_shared<net_testing::TestLog>(false)}};
+  NetManager manager{L"T", false, false, NetManagerOptions{std::make_shared<net_testing::TestLog>(false)}};
   TlsTimerManagerImpl timers{[this] { return now; }};
 };
 

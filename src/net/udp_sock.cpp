@@ -25,8 +25,11 @@ class UdpSock::CallbackJob : public ICallbackJob {
  public:
   CallbackJob(std::weak_ptr<IUdpReceiver> receiver, std::weak_ptr<UdpSock> socket,
               std::unique_ptr<Packet> packet, const SockAddr& sender)
-      : ICallbackJob(kUdpRecv), receiver_(std::move(receiver)), socket_(std::move(socket)),
-        packet_(std::move(packet)), sender_(sender) {}
+      : ICallbackJob(kUdpRecv),
+        receiver_(std::move(receiver)),
+        socket_(std::move(socket)),
+        packet_(std::move(packet)),
+        sender_(sender) {}
 
   void Execute() override {
     auto receiver = receiver_.lock();
@@ -88,8 +91,7 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
   // A socket closed before is no longer serviced; put it back or its events go unhandled.
   if (GetServiceIndex() < 0) {
     manager_.AddSocketToService(shared_from_this());
-    if (GetServiceIndex() < 0)
-      return result.SetErrorText(L"UDP socket: post-open in netmanager failed");
+    if (GetServiceIndex() < 0) return result.SetErrorText(L"UDP socket: post-open in netmanager failed");
   }
 
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
@@ -106,16 +108,15 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
   if (params_.Multicast && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
     return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
   in_addr mcastIf{};
-  mcastIf.s_addr = params_.MulticastIf.IsAddrSet() ? params_.MulticastIf.In().sin_addr.s_addr
-                                                   : htonl(INADDR_LOOPBACK);
+  mcastIf.s_addr =
+      params_.MulticastIf.IsAddrSet() ? params_.MulticastIf.In().sin_addr.s_addr : htonl(INADDR_LOOPBACK);
   if (params_.RecvAddr.IsAddrSet()) {
     SockAddr local = params_.RecvAddr;
     if (params_.Multicast) local.In().sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(fd, local.Get(), SockAddr::Length()) != 0) {
       int e = errno;
       std::wstring text = StringFormat(L"%ls: UDP socket %d (%08X) bind() has failed to \"%ls\"; Error: %ls",
-                                       name_.c_str(), fd, GetIdentity(),
-                                       params_.RecvAddr.ToString().c_str(),
+                                       name_.c_str(), fd, GetIdentity(), params_.RecvAddr.ToString().c_str(),
                                        cmn::GetSystemErrorText(e).c_str());
       errno = e;
       return fail(text);
@@ -127,23 +128,19 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
       if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0)
         return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
     }
-    LogF(0, L"%ls: UDP socket %d (%08X) has been opened and bound to \"%ls\"",
-                          name_.c_str(), fd, GetIdentity(), params_.RecvAddr.ToString().c_str());
+    LogF(0, L"%ls: UDP socket %d (%08X) has been opened and bound to \"%ls\"", name_.c_str(), fd,
+         GetIdentity(), params_.RecvAddr.ToString().c_str());
   } else {
-    if (params_.Multicast &&
-        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &mcastIf, sizeof mcastIf) != 0)
+    if (params_.Multicast && setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &mcastIf, sizeof mcastIf) != 0)
       return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
-    LogF(0, L"%ls: UDP socket %d (%08X) has been opened (unbound)", name_.c_str(), fd,
-                          GetIdentity());
+    LogF(0, L"%ls: UDP socket %d (%08X) has been opened (unbound)", name_.c_str(), fd, GetIdentity());
   }
-  if (!manager_.InstallSocketEventHandling(this))
-    return fail(L"UDP socket: post-open in netmanager failed");
+  if (!manager_.InstallSocketEventHandling(this)) return fail(L"UDP socket: post-open in netmanager failed");
   return result;
 }
 
 void UdpSock::Close() {
-  LogF(0, L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(),
-                        GetIdentity());
+  LogF(0, L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(), GetIdentity());
   NamedLockGuard lock(GetMutex(), L"CloseUDP");
   params_.Receiver.reset();
   CloseSocket();
@@ -196,9 +193,9 @@ ErrInfo UdpSock::Send(const void* data, size_t length, const SockAddr& dest) {
 ErrInfo& UdpSock::AddSendContext(ErrInfo& result, const SockAddr& dest) {
   sendErrors_->SetState(result);
   if (!result.IsOk() && !result.IsChecked()) {
-    result.AddErrorText(StringFormat(L"%ls: UDP socket %d (%08X); self = '%ls', dest = '%ls'",
-                                     name_.c_str(), GetSocket(), GetIdentity(),
-                                     AddrText(params_.RecvAddr).c_str(), AddrText(dest).c_str()));
+    result.AddErrorText(StringFormat(L"%ls: UDP socket %d (%08X); self = '%ls', dest = '%ls'", name_.c_str(),
+                                     GetSocket(), GetIdentity(), AddrText(params_.RecvAddr).c_str(),
+                                     AddrText(dest).c_str()));
   }
   return result;
 }
@@ -285,16 +282,16 @@ bool UdpSock::OnWriteEvent() {
       continue;
     }
     uint64_t start = cmn::GetPerfCounter();
-    ssize_t n = sendto(fd, packet->Data(), packet->Size(), MSG_NOSIGNAL, current_.dest.Get(),
-                       SockAddr::Length());
+    ssize_t n =
+        sendto(fd, packet->Data(), packet->Size(), MSG_NOSIGNAL, current_.dest.Get(), SockAddr::Length());
     int e = errno;
     manager_.AddDuration(NetStats::UdpSendAsync, start, cmn::GetPerfCounter());
     if (n >= 0) {
       size_t length = packet->Size();
       current_.Reset();
       manager_.AddCounter(NetCounter::UdpSentAsyncBytes, length);
-      LogF(4, L"%ls: UDP socket %d (%08X): send %d bytes", name_.c_str(), fd,
-                            GetIdentity(), static_cast<int>(length));
+      LogF(4, L"%ls: UDP socket %d (%08X): send %d bytes", name_.c_str(), fd, GetIdentity(),
+           static_cast<int>(length));
       continue;
     }
     if (e == EINTR) continue;
@@ -318,8 +315,7 @@ bool UdpSock::HandleSocketEvents(uint32_t events) {
   LogEvents(L"UDP", events);
   if (events == 0) return false;
   if (events & SOCK_EV_CLOSE) {
-    LogF(0, L"%ls: UDP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(),
-                          GetIdentity());
+    LogF(0, L"%ls: UDP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(), GetIdentity());
     ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
     err.SetErrorText(L"UDP socket closed").SetChecked();
     ReportClose(err);
@@ -329,8 +325,7 @@ bool UdpSock::HandleSocketEvents(uint32_t events) {
   bool result = false;
   if (params_.SyncSend) {
     if (!(events & SOCK_EV_READ)) {
-      LogF(5, L"%ls: UDP socket %d (%08X): event = %08X", name_.c_str(), GetSocket(),
-                            GetIdentity(), events);
+      LogF(5, L"%ls: UDP socket %d (%08X): event = %08X", name_.c_str(), GetSocket(), GetIdentity(), events);
       return false;
     }
   } else {
@@ -338,8 +333,7 @@ bool UdpSock::HandleSocketEvents(uint32_t events) {
     if (!IsOpen()) return false;
     if (events & SOCK_EV_WRITE) {
       writable_ = true;
-      LogF(4, L"%ls: UDP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(),
-                            GetIdentity());
+      LogF(4, L"%ls: UDP socket %d (%08X): event = WRITE", name_.c_str(), GetSocket(), GetIdentity());
     }
     if (writable_) result = OnWriteEvent();
   }
@@ -379,16 +373,15 @@ bool UdpSock::ReadDatagrams() {
     }
     manager_.AddCounter(NetCounter::UdpRecvBytes, static_cast<uint64_t>(n));
     if (logging_) {
-      LogF(5, L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls",
-                            name_.c_str(), fd, GetIdentity(), static_cast<int>(n),
-                            sender.ToString().c_str());
+      LogF(5, L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls", name_.c_str(),
+           fd, GetIdentity(), static_cast<int>(n), sender.ToString().c_str());
     }
     packet->Resize(static_cast<size_t>(n));
     auto receiver = params_.Receiver.lock();
     if (n > 0 && receiver) {
       if (manager_.HasPostProcessing()) {
-        manager_.PostCallbackJob(std::make_shared<CallbackJob>(
-            params_.Receiver, weak_from_this(), std::move(packet), sender));
+        manager_.PostCallbackJob(
+            std::make_shared<CallbackJob>(params_.Receiver, weak_from_this(), std::move(packet), sender));
       } else {
         uint64_t cb = cmn::GetPerfCounter();
         receiver->OnDataReceived(this, std::move(packet), sender);

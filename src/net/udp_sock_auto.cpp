@@ -66,8 +66,8 @@ ErrInfo UdpSockAuto::Open(const UdpSockParams& params) {
     std::lock_guard lock(mutex_);
     if (reopenRequested_.load()) return result.SetErrorText(prefix_ + L"Open() - Reopen already requested");
     if (inner_) return result.SetErrorText(prefix_ + L"Open() - Socket already opened");
-    prefix_ = StringFormat(L"UdpSockAuto(%08X): RecvAddr=\"%ls\": ", identity_,
-                           params.RecvAddr.ToString().c_str());
+    prefix_ =
+        StringFormat(L"UdpSockAuto(%08X): RecvAddr=\"%ls\": ", identity_, params.RecvAddr.ToString().c_str());
     sendErrState_->SetInfo(prefix_ + L"SendErrState");
     openErrState_->SetInfo(prefix_ + L"OpenErrState");
     params_ = params;

@@ -126,7 +126,8 @@ TEST_F(UdpSockAutoTest, BusyPortIsTakenOverOnceFreeAtTheRealPeriod) {
   holder.reset();
   const auto released = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitUntil([&] { return sock->GetUdpSock() != nullptr; }, 30s));
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - released);
   RecordProperty("reopen_ms", std::to_string(took.count()));
   EXPECT_GE(took, 2000ms);  // waited for the period, not polled
 

@@ -86,7 +86,7 @@ TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
   auto s = OpenBound();
   Peer peer;
   peer.SendTo(s->GetRecvAddr(), "one");
-  peer.SendTo(s->GetRecvAddr(), "");                  // dropped
+  peer.SendTo(s->GetRecvAddr(), "");                      // dropped
   peer.SendTo(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: recv failed
   peer.SendTo(s->GetRecvAddr(), "two");
   ASSERT_TRUE(Eventually([&] { return receiver->Count() == 2; }));

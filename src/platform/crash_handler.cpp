@@ -23,16 +23,16 @@ struct CodeName {
 };
 
 constexpr CodeName kCodeNames[] = {
-    {0x40000005, "SEGMENT_NOTIFICATION"},   {0x80000001, "GUARD_PAGE_VIOLATION"},
-    {0x80000002, "DATATYPE_MISALIGNMENT"},  {0xC0000005, "ACCESS_VIOLATION"},
-    {0xC0000006, "IN_PAGE_ERROR"},          {0xC0000017, "NO_MEMORY"},
-    {0xC000001D, "ILLEGAL_INSTRUCTION"},    {0xC0000026, "INVALID_DISPOSITION"},
-    {0xC000008C, "ARRAY_BOUNDS_EXCEEDED"},  {0xC000008D, "FLOAT_DENORMAL_OPERAND"},
-    {0xC000008E, "FLOAT_DIVIDE_BY_ZERO"},   {0xC000008F, "FLOAT_INEXACT_RESULT"},
+    {0x40000005, "SEGMENT_NOTIFICATION"},    {0x80000001, "GUARD_PAGE_VIOLATION"},
+    {0x80000002, "DATATYPE_MISALIGNMENT"},   {0xC0000005, "ACCESS_VIOLATION"},
+    {0xC0000006, "IN_PAGE_ERROR"},           {0xC0000017, "NO_MEMORY"},
+    {0xC000001D, "ILLEGAL_INSTRUCTION"},     {0xC0000026, "INVALID_DISPOSITION"},
+    {0xC000008C, "ARRAY_BOUNDS_EXCEEDED"},   {0xC000008D, "FLOAT_DENORMAL_OPERAND"},
+    {0xC000008E, "FLOAT_DIVIDE_BY_ZERO"},    {0xC000008F, "FLOAT_INEXACT_RESULT"},
     {0xC0000090, "FLOAT_INVALID_OPERATION"}, {0xC0000091, "FLOAT_OVERFLOW"},
-    {0xC0000092, "FLOAT_STACK_CHECK"},      {0xC0000093, "FLOAT_UNDERFLOW  "},
-    {0xC0000094, "INTEGER_DIVIDE_BY_ZERO"}, {0xC0000095, "INTEGER_OVERFLOW"},
-    {0xC0000096, "PRIVILEGED_INSTRUCTION"}, {0xC00000FD, "STACK_OVERFLOW"},
+    {0xC0000092, "FLOAT_STACK_CHECK"},       {0xC0000093, "FLOAT_UNDERFLOW  "},
+    {0xC0000094, "INTEGER_DIVIDE_BY_ZERO"},  {0xC0000095, "INTEGER_OVERFLOW"},
+    {0xC0000096, "PRIVILEGED_INSTRUCTION"},  {0xC00000FD, "STACK_OVERFLOW"},
     {0xC000013A, "CONTROL_C_EXIT"},
 };
 
@@ -174,11 +174,16 @@ const char* ExceptionCodeName(uint32_t code) {
 
 uint32_t ExceptionCodeForSignal(int signo) {
   switch (signo) {
-    case SIGSEGV: return kExceptionAccessViolation;
-    case SIGBUS: return kExceptionInPageError;
-    case SIGFPE: return kExceptionIntDivideByZero;
-    case SIGILL: return kExceptionIllegalInstruction;
-    default: return 0;
+    case SIGSEGV:
+      return kExceptionAccessViolation;
+    case SIGBUS:
+      return kExceptionInPageError;
+    case SIGFPE:
+      return kExceptionIntDivideByZero;
+    case SIGILL:
+      return kExceptionIllegalInstruction;
+    default:
+      return 0;
   }
 }
 

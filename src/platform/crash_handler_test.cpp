@@ -236,7 +236,8 @@ TEST_F(CrashHandlerChild, EachFaultWritesItsLineAndStackThenAborts) {
     char tid[32] = {};
     unsigned long long address = 0;
     int used = 0;
-    ASSERT_EQ(sscanf(line.c_str() + head.size(), "%31[0-9] address: 0x%llX\n%n", tid, &address, &used), 2) << line;
+    ASSERT_EQ(sscanf(line.c_str() + head.size(), "%31[0-9] address: 0x%llX\n%n", tid, &address, &used), 2)
+        << line;
     EXPECT_GE(strlen(tid), 8u) << line;
     EXPECT_EQ(head.size() + static_cast<size_t>(used), line.size()) << line;
 
@@ -280,11 +281,16 @@ TEST_F(CrashHandlerChild, WriterThatHangsStillLetsTheProcessEnd) {
 
 TEST(CrashHandler, ExceptionNames) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0xC0000005, "ACCESS_VIOLATION"},  {0xC0000006, "IN_PAGE_ERROR"},
-      {0xC000001D, "ILLEGAL_INSTRUCTION"}, {0xC0000094, "INTEGER_DIVIDE_BY_ZERO"},
-      {0xC00000FD, "STACK_OVERFLOW"},    {0xC0000093, "FLOAT_UNDERFLOW  "},
-      {0x40000005, "SEGMENT_NOTIFICATION"}, {0xC000013A, "CONTROL_C_EXIT"},
-      {0xE06D7363, "UNKNOWN"},           {0, "UNKNOWN"},
+      {0xC0000005, "ACCESS_VIOLATION"},
+      {0xC0000006, "IN_PAGE_ERROR"},
+      {0xC000001D, "ILLEGAL_INSTRUCTION"},
+      {0xC0000094, "INTEGER_DIVIDE_BY_ZERO"},
+      {0xC00000FD, "STACK_OVERFLOW"},
+      {0xC0000093, "FLOAT_UNDERFLOW  "},
+      {0x40000005, "SEGMENT_NOTIFICATION"},
+      {0xC000013A, "CONTROL_C_EXIT"},
+      {0xE06D7363, "UNKNOWN"},
+      {0, "UNKNOWN"},
   };
   for (auto [code, name] : cases) {
     EXPECT_STREQ(platform::ExceptionCodeName(code), name) << std::hex << code;
@@ -300,9 +306,11 @@ TEST(CrashHandler, ExceptionNames) {
 TEST(CrashHandler, CrashLineFormat) {
   char buf[300];
   size_t n = platform::FormatCrashLine(buf, sizeof buf, 0xC0000005, 1234, 0x7F00DEADBEEFull);
-  EXPECT_EQ(std::string(buf, n), "\tEXCEPTION code: 0xC0000005 ACCESS_VIOLATION on thread 00001234 address: 0x7F00DEADBEEF\n");
+  EXPECT_EQ(std::string(buf, n),
+            "\tEXCEPTION code: 0xC0000005 ACCESS_VIOLATION on thread 00001234 address: 0x7F00DEADBEEF\n");
   n = platform::FormatCrashLine(buf, sizeof buf, 0xC0000093, 123456789, 0);
-  EXPECT_EQ(std::string(buf, n), "\tEXCEPTION code: 0xC0000093 FLOAT_UNDERFLOW   on thread 123456789 address: 0x0\n");
+  EXPECT_EQ(std::string(buf, n),
+            "\tEXCEPTION code: 0xC0000093 FLOAT_UNDERFLOW   on thread 123456789 address: 0x0\n");
 
   char small[20];
   n = platform::FormatCrashLine(small, sizeof small, 0xC0000005, 1, 1);

@@ -16,8 +16,8 @@ std::vector<NetAdapter> ListNetAdapters() {
   if (getifaddrs(&list) != 0) return out;
   for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
     if (it->ifa_name == nullptr) continue;
-    auto entry = std::find_if(out.begin(), out.end(),
-                              [&](const NetAdapter& a) { return a.name == it->ifa_name; });
+    auto entry =
+        std::find_if(out.begin(), out.end(), [&](const NetAdapter& a) { return a.name == it->ifa_name; });
     if (entry == out.end()) {
       out.push_back(NetAdapter{});
       entry = out.end() - 1;

@@ -16,9 +16,7 @@ namespace {
 constexpr uint64_t kWakeTag = ~uint64_t{0};
 constexpr uint64_t kTimerTag = ~uint64_t{0} - 1;
 
-uint64_t Tag(int fd, uint32_t generation) {
-  return (uint64_t{generation} << 32) | static_cast<uint32_t>(fd);
-}
+uint64_t Tag(int fd, uint32_t generation) { return (uint64_t{generation} << 32) | static_cast<uint32_t>(fd); }
 
 void Drain(int fd) {
   uint64_t v;

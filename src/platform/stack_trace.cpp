@@ -13,8 +13,7 @@
 // The allocation-free demangler behind abi::__cxa_demangle (libsupc++); it keeps its work
 // arrays on the stack and hands the text out in pieces.
 extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
-                                             void (*callback)(const char*, size_t, void*),
-                                             void* opaque);
+                                             void (*callback)(const char*, size_t, void*), void* opaque);
 
 namespace platform {
 namespace {

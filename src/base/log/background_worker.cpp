@@ -161,7 +161,8 @@ void BackgroundWorker::ThreadBody(unsigned index, uint64_t generation, int prior
           .SetError(static_cast<uint32_t>(err), StringFormat(L"Can not set thread nice value %d", niceValue));
     }
   }
-  if (auto log = Log()) log->Write(1, StringFormat(L"BgWorker: %ls: Thread %02u: Started", _name.c_str(), index));
+  if (auto log = Log())
+    log->Write(1, StringFormat(L"BgWorker: %ls: Thread %02u: Started", _name.c_str(), index));
 
   t_worker = this;
   {
@@ -175,7 +176,8 @@ void BackgroundWorker::ThreadBody(unsigned index, uint64_t generation, int prior
   }
   t_worker = nullptr;
 
-  if (auto log = Log()) log->Write(1, StringFormat(L"BgWorker: %ls: Thread %02u: Ended", _name.c_str(), index));
+  if (auto log = Log())
+    log->Write(1, StringFormat(L"BgWorker: %ls: Thread %02u: Ended", _name.c_str(), index));
   std::lock_guard<std::mutex> lock(_mutex);
   --_runningThreads;
   _threadEndedCv.notify_all();
@@ -233,7 +235,8 @@ void BackgroundWorker::WriteStatisticsLocked() {
     std::lock_guard<std::mutex> lock(_statisticsMutex);
     if (!_errorCounts.empty()) {
       const std::wstring separator = log->GetContinuationSeparator();
-      for (const auto& [error, count] : _errorCounts) text << separator << L"Error: " << error << L"=" << count;
+      for (const auto& [error, count] : _errorCounts)
+        text << separator << L"Error: " << error << L"=" << count;
       _errorCounts.clear();
     }
   }

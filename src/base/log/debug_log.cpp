@@ -61,9 +61,7 @@ void CDebugLog::Start() {
   }
 }
 
-int64_t CDebugLog::Now() const {
-  return timing_.now ? timing_.now() : debug_log_detail::SystemNow100ns();
-}
+int64_t CDebugLog::Now() const { return timing_.now ? timing_.now() : debug_log_detail::SystemNow100ns(); }
 
 uint32_t CDebugLog::SetEntriesPerMinute(uint32_t limit) {
   std::lock_guard<std::mutex> lock(queueMutex_);
@@ -146,9 +144,7 @@ void CDebugLog::WriteIdMessage(const wchar_t* id, const wchar_t* subId, const wc
 }
 
 void CDebugLog::WriteAux(const std::string& utf8) { WriteAux(cmn::Utf8ToWide(utf8)); }
-void CDebugLog::WriteAux(const char* utf8) {
-  WriteAux(cmn::Utf8ToWide(std::string_view(utf8 ? utf8 : "")));
-}
+void CDebugLog::WriteAux(const char* utf8) { WriteAux(cmn::Utf8ToWide(std::string_view(utf8 ? utf8 : ""))); }
 void CDebugLog::WriteAux(const wchar_t* text) {
   if (text) WriteAux(text, std::wcslen(text));
 }
@@ -235,8 +231,8 @@ IDebugLogCallbackSniffer* CDebugLog::GetSniffer(uint64_t id) {
 
 void CDebugLog::RemoveSniffer(uint64_t id) {
   std::lock_guard<std::mutex> lock(sinksMutex_);
-  auto it = std::find_if(sniffers_.begin(), sniffers_.end(),
-                         [id](const auto& entry) { return entry.first == id; });
+  auto it =
+      std::find_if(sniffers_.begin(), sniffers_.end(), [id](const auto& entry) { return entry.first == id; });
   if (it != sniffers_.end()) sniffers_.erase(it);
 }
 
@@ -285,8 +281,8 @@ std::wstring FormatLogRecord(const IDebugLog::LogItem& item, bool withTime, bool
       int ms = 0;
       debug_log_detail::LocalParts(item.time, tm, ms);
       wchar_t buf[64];
-      std::swprintf(buf, 64, L"%04d/%02d/%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900,
-                    tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+      std::swprintf(buf, 64, L"%04d/%02d/%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
       line += buf;
     }
     line += L" @ ";
@@ -319,8 +315,7 @@ std::shared_ptr<IDebugLog> CreateDebugLog(const DebugLogParams& params, const wc
   return log;
 }
 
-std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName,
-                                                      const wchar_t* appFolder,
+std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName, const wchar_t* appFolder,
                                                       const DebugLogTiming& timing) {
   CDebugLog::Config c;
   c.appFolder = (appFolder && *appFolder) ? std::wstring(appFolder) : ProgramFolderW();

@@ -113,9 +113,8 @@ void CDebugLog::WriterMain() {
       lock.lock();
     }
     if (!stopRequest_) {
-      queueCv_.wait_for(lock, timing_.writerWait, [this] {
-        return !queue_.empty() || stopRequest_ || newFileRequest_;
-      });
+      queueCv_.wait_for(lock, timing_.writerWait,
+                        [this] { return !queue_.empty() || stopRequest_ || newFileRequest_; });
     }
     if (newFileRequest_) {
       if (config_.writeToDisk && !rotationBusy_) {
@@ -145,8 +144,8 @@ std::wstring CDebugLog::NewFilePath() {
     int ms = 0;
     debug_log_detail::LocalParts(now, tm, ms);
     wchar_t stamp[64];
-    std::swprintf(stamp, 64, L"-%04d-%02d-%02d %02d_%02d_%02d.%03d.log", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    std::swprintf(stamp, 64, L"-%04d-%02d-%02d %02d_%02d_%02d.%03d.log", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     std::wstring path = folder + config_.logName + stamp;
     std::string os = ToOs(path);
     struct stat st;
@@ -165,8 +164,8 @@ std::string CDebugLog::Prefix() const {
     int ms = 0;
     debug_log_detail::LocalParts(debug_log_detail::SystemNow100ns(), tm, ms);
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d.%03d @ ", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d %02d:%02d:%02d.%03d @ ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
     prefix += buf;
   }
   if (config_.threadIdLogging) {
@@ -204,8 +203,7 @@ void CDebugLog::WriteHeader() {
   param(L"App Folder Path : ", config_.appFolder);
   param(L"Log Folder Path : ", config_.logFolder);
   param(L"Debug Log Name  : ", config_.logName);
-  param(L"Logger severity level      : ",
-        std::to_wstring(static_cast<uint32_t>(level_.load())));
+  param(L"Logger severity level      : ", std::to_wstring(static_cast<uint32_t>(level_.load())));
   param(L"Max days to keep files     : ", std::to_wstring(config_.maxDaysKeepAlive));
   param(L"Max total bytes in files   : ", std::to_wstring(config_.totalBytesLimit));
   param(L"Max bytes per log file     : ", std::to_wstring(config_.logSegmentSize));
@@ -308,8 +306,7 @@ void CDebugLog::Cleanup() {
   if (stopCleanup_) return;
   std::shared_ptr<fs::Dir::Map> files;
   if (config_.useFilesFilter) {
-    std::wstring pattern = L"^" + config_.logName +
-                           L"(-[0-9]+)+ ([0-9]{2}_)+[0-9]{2}\\.[0-9]{3}\\.log$";
+    std::wstring pattern = L"^" + config_.logName + L"(-[0-9]+)+ ([0-9]{2}_)+[0-9]{2}\\.[0-9]{3}\\.log$";
     try {
       files = fs::DirMapMatching(config_.logFolder, pattern, fs::Dir::Files).GetEntries();
     } catch (const std::regex_error&) {

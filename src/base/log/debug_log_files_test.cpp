@@ -64,8 +64,7 @@ class LogFilesTest : public ::testing::Test {
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (auto& e : std::filesystem::directory_iterator(logs_))
-      names.push_back(e.path().filename().string());
+    for (auto& e : std::filesystem::directory_iterator(logs_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -89,15 +88,16 @@ TEST_F(LogFilesTest, HeaderRecordsAndFooter) {
 
   auto files = Files();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0], std::regex(
-      R"(prog-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)")));
+  EXPECT_TRUE(
+      std::regex_match(files[0], std::regex(R"(prog-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)")));
   auto lines = SplitLines(Read(files[0]));
   ASSERT_EQ(lines.size(), 19u) << Read(files[0]);
   std::vector<std::string> bodies;
   for (auto& l : lines) bodies.push_back(Body(l));
   EXPECT_EQ(bodies[0], "------------------------<<< BUILD VER >>>------------------------");
-  EXPECT_TRUE(std::regex_match(bodies[1], std::regex(
-      R"(\S+ v\d+\.\d+\.\d+\.\d+ [A-Z][a-z]{2} [ \d]\d \d{4} \d{2}:\d{2}:\d{2} linux-x86_64)")))
+  EXPECT_TRUE(std::regex_match(
+      bodies[1],
+      std::regex(R"(\S+ v\d+\.\d+\.\d+\.\d+ [A-Z][a-z]{2} [ \d]\d \d{4} \d{2}:\d{2}:\d{2} linux-x86_64)")))
       << bodies[1];
   EXPECT_EQ(bodies[2], "-----------------------<<< COMMIT HASH >>>-----------------------");
   EXPECT_TRUE(std::regex_match(bodies[3], std::regex("[0-9a-f]{40}"))) << bodies[3];
@@ -117,10 +117,11 @@ TEST_F(LogFilesTest, HeaderRecordsAndFooter) {
   EXPECT_EQ(bodies[17], "custom footer");
   EXPECT_EQ(bodies[18], "-------------------------<<< END LOG >>>-------------------------");
   // Header lines carry an upper-case thread id, record lines a lower-case one.
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(
-      R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} @ [0-9A-F]{8} @ -+<<< BUILD VER >>>-+)")));
-  EXPECT_TRUE(std::regex_match(lines[15], std::regex(
-      R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} @ [0-9a-f]{8} @ first record)")));
+  EXPECT_TRUE(std::regex_match(
+      lines[0],
+      std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} @ [0-9A-F]{8} @ -+<<< BUILD VER >>>-+)")));
+  EXPECT_TRUE(std::regex_match(
+      lines[15], std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} @ [0-9a-f]{8} @ first record)")));
 }
 
 TEST_F(LogFilesTest, SegmentRotationKeepsTheCrossingLineInTheOldFile) {
@@ -197,8 +198,7 @@ TEST_F(LogFilesTest, UnsegmentedLogAppendsToOneFile) {
   std::string content = Read("prog.log");
   auto count = [&](const std::string& what) {
     size_t n = 0;
-    for (size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + 1))
-      ++n;
+    for (size_t at = content.find(what); at != std::string::npos; at = content.find(what, at + 1)) ++n;
     return n;
   };
   EXPECT_EQ(count("<<< BEGIN LOG >>>"), 3u);
@@ -275,12 +275,13 @@ TEST_F(LogFilesTest, LogNameWithPatternCharacters) {
   tmp_.Write("logs/p-og-2000-01-01 10_00_00.000.log", std::string(50000, 'x'));
   p.debugLogName = L"p.og";  // '.' matches any character
   log = CreateDebugLog(p, tmp_.wpath().c_str(), Fast());
-  EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(logs_ + "/p-og-2000-01-01 10_00_00.000.log"); }));
+  EXPECT_TRUE(
+      WaitUntil([&] { return !std::filesystem::exists(logs_ + "/p-og-2000-01-01 10_00_00.000.log"); }));
   log.reset();
   auto files = Files();
-  EXPECT_EQ(std::count_if(files.begin(), files.end(),
-                          [](const std::string& n) { return n.rfind("p-og", 0) == 0; }),
-            0);
+  EXPECT_EQ(
+      std::count_if(files.begin(), files.end(), [](const std::string& n) { return n.rfind("p-og", 0) == 0; }),
+      0);
 }
 
 TEST_F(LogFilesTest, NoDiskWritesStillFeedTheSinks) {

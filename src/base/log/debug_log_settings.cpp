@@ -23,8 +23,7 @@ std::string ReadAll(fs::IFile& file) {
   if (!file.GetSize(&size) || size > std::numeric_limits<uint32_t>::max()) return {};
   std::string data(static_cast<size_t>(size), '\0');
   uint32_t done = 0;
-  if (size != 0 && (!file.Read(data.data(), static_cast<uint32_t>(size), &done) || done != size))
-    return {};
+  if (size != 0 && (!file.Read(data.data(), static_cast<uint32_t>(size), &done) || done != size)) return {};
   return data;
 }
 
@@ -80,8 +79,7 @@ std::pair<std::wstring, bool> LogStateFromJson(const JSON::Value& element) {
 }
 
 DebugLogSettings DebugLogSettingsFromJson(const JSON::Value& json, const std::wstring& appFolder,
-                                          const std::wstring& logName,
-                                          const std::wstring& tempFolder) {
+                                          const std::wstring& logName, const std::wstring& tempFolder) {
   DebugLogSettings s;
   s.applied = true;
   std::wstring folder = json.GetWStringOr(L"LogFolderPath", tempFolder);
@@ -103,7 +101,8 @@ DebugLogSettings DebugLogSettingsFromJson(const JSON::Value& json, const std::ws
 
   std::vector<std::pair<std::wstring, bool>> states;
   try {
-    const JSON::Value* array = json.GetType() == JSON::ValueType::Object ? json.FindItem(L"LogStates") : nullptr;
+    const JSON::Value* array =
+        json.GetType() == JSON::ValueType::Object ? json.FindItem(L"LogStates") : nullptr;
     if (array && array->GetType() == JSON::ValueType::Array) {
       for (size_t i = 0; i < array->ArraySize(); ++i) {
         auto state = LogStateFromJson((*array)[i]);

@@ -63,8 +63,8 @@ TEST(DebugLogRecords, OtherWriteFormsAndRawNull) {
   auto items = m.Drain();
   std::vector<std::wstring> texts;
   for (auto& i : items) texts.push_back(i.text);
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"utf8 \u20ac", L"ID=id SUB_ID=sub MSG=msg",
-                                              L"by reference", L"free function"}));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"utf8 \u20ac", L"ID=id SUB_ID=sub MSG=msg", L"by reference",
+                                              L"free function"}));
 }
 
 TEST(DebugLogRecords, EntriesPerMinuteDropsTheExcessOfAWallMinute) {
@@ -121,15 +121,14 @@ TEST(DebugLogSwitches, FirstQueryOfAnIdWritesOneLine) {
     EXPECT_EQ(i.level, -1);
     texts.push_back(i.text);
   }
-  EXPECT_EQ(texts,
-            (std::vector<std::wstring>{
-                L"IsLogEnabled() check for log-id = \"Unknown\"; logging is OFF",
-                L"GetLogStreamState() check for log-id = \"Other\"; not found in log_settings; "
-                L"logging is not set",
-                L"GetLogStreamState() check for log-id = \"On\"; found in log_settings; logging "
-                L"is ON",
-                L"GetLogStreamState() check for log-id = \"Off\"; found in log_settings; logging "
-                L"is OFF"}));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{
+                       L"IsLogEnabled() check for log-id = \"Unknown\"; logging is OFF",
+                       L"GetLogStreamState() check for log-id = \"Other\"; not found in log_settings; "
+                       L"logging is not set",
+                       L"GetLogStreamState() check for log-id = \"On\"; found in log_settings; logging "
+                       L"is ON",
+                       L"GetLogStreamState() check for log-id = \"Off\"; found in log_settings; logging "
+                       L"is OFF"}));
 }
 
 TEST(DebugLogSwitches, ConcurrentSwitchingAndQuerying) {
@@ -198,7 +197,7 @@ TEST(DebugLogFormat, RecordLineForms) {
   EXPECT_EQ(FormatLogRecord(item, false, false), L"hello\r\n");
   EXPECT_EQ(FormatLogRecord(item, false, true), L"000000ab @ hello\r\n");
   EXPECT_EQ(FormatLogRecord(item, true, false), L" @ hello\r\n");  // time below one second
-  item.time = int64_t{1700000000} * 10000000 + 1234567;  // .123 s
+  item.time = int64_t{1700000000} * 10000000 + 1234567;            // .123 s
   std::wstring line = FormatLogRecord(item, true, true);
   EXPECT_TRUE(std::regex_match(
       line, std::wregex(L"\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}\\.123 @ 000000ab @ hello\r\n")))

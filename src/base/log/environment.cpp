@@ -26,8 +26,8 @@ void CloseProcessLogAtExit() {
 }  // namespace
 
 EnvironmentCommon::EnvironmentCommon(const wchar_t* appFolder) {
-  appFolder_ = (appFolder && *appFolder) ? std::wstring(appFolder)
-                                         : cmn::Utf8ToWide(platform::ProgramFolder());
+  appFolder_ =
+      (appFolder && *appFolder) ? std::wstring(appFolder) : cmn::Utf8ToWide(platform::ProgramFolder());
   debugLog_ = CreateDebugLogFromSettings(nullptr, appFolder);
   usageCounterManager_ = cmn::MakeUsageCounterManager(debugLog_);
   stackTraceLogger_ = MakeStackTraceLogger(debugLog_);

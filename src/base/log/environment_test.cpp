@@ -87,18 +87,19 @@ TEST_F(ProbeTest, FirstStartWritesSettingsFolderAndALogWithHeaderAndFooter) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   auto files = LogFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_TRUE(std::regex_match(files[0], std::regex(name_ +
-      R"(-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)"))) << files[0];
+  EXPECT_TRUE(
+      std::regex_match(files[0], std::regex(name_ + R"(-\d{4}-\d{2}-\d{2} \d{2}_\d{2}_\d{2}\.\d{3}\.log)")))
+      << files[0];
   std::string content = tmp_.Read("t/" + name_ + ".logs/" + files[0]);
   EXPECT_NE(content.find("<<< BUILD VER >>>"), std::string::npos);
   EXPECT_TRUE(std::regex_search(content, std::regex(R"(COMMIT HASH >>>-+\r\n[^\r]* @ [0-9a-f]{40}\r\n)")));
   EXPECT_NE(content.find("App Folder Path : " + tmp_.File("bin") + "\r\n"), std::string::npos);
   EXPECT_NE(content.find("Debug Log Name  : " + name_ + "\r\n"), std::string::npos);
   EXPECT_NE(content.find("<<< BEGIN LOG >>>"), std::string::npos);
-  EXPECT_TRUE(std::regex_search(content, std::regex(
-      R"(\r\n\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} @ [0-9a-f]{8} @ probe record\r\n)")));
-  EXPECT_TRUE(content.ends_with(
-      " @ -------------------------<<< END LOG >>>-------------------------\r\n"));
+  EXPECT_TRUE(std::regex_search(
+      content,
+      std::regex(R"(\r\n\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} @ [0-9a-f]{8} @ probe record\r\n)")));
+  EXPECT_TRUE(content.ends_with(" @ -------------------------<<< END LOG >>>-------------------------\r\n"));
 }
 
 TEST_F(ProbeTest, SettingsFileDecidesTheNextStart) {

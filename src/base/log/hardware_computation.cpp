@@ -15,7 +15,8 @@
 namespace {
 
 int64_t SystemTime100ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
              .count() /
          100;
 }
@@ -124,8 +125,8 @@ std::wstring HardwareComputation::GetMemoryText() {
 std::wstring HardwareComputation::GetCpuText() {
   if (_sampleCount == 0) return L"STATISTICS: CPU: NOT READY";
   std::wostringstream out;
-  out << std::fixed << std::setprecision(1) << L"STATISTICS: " << L"CPU" << L": avg = " << _cpuAvg << L" " << L"%"
-      << L", min = " << _cpuMin << L" " << L"%" << L", max = " << _cpuMax << L" " << L"%";
+  out << std::fixed << std::setprecision(1) << L"STATISTICS: " << L"CPU" << L": avg = " << _cpuAvg << L" "
+      << L"%" << L", min = " << _cpuMin << L" " << L"%" << L", max = " << _cpuMax << L" " << L"%";
   return out.str();
 }
 
@@ -137,5 +138,6 @@ void HardwareComputation::ResetCpuStats() {
 }
 
 std::wstring HardwareComputation::GetProcessText() {
-  return L"STATISTICS: PID " + cmn::Utf8ToWide(_processIdText) + L" Handles: " + std::to_wstring(_handleCount);
+  return L"STATISTICS: PID " + cmn::Utf8ToWide(_processIdText) + L" Handles: " +
+         std::to_wstring(_handleCount);
 }

@@ -25,7 +25,8 @@ int64_t GetUtcSeconds() {
 namespace {
 
 int64_t UtcNow100ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
              .count() /
          100;
 }
@@ -74,7 +75,8 @@ void MinutePeriodGate::Arm() { _lastPeriod = CurrentPeriod(); }
 
 // ---- ErrorState
 
-ErrorState::ErrorState(const std::wstring& info, UtcSecondsClock clock) : _info(info), _gate(1, std::move(clock)) {}
+ErrorState::ErrorState(const std::wstring& info, UtcSecondsClock clock)
+    : _info(info), _gate(1, std::move(clock)) {}
 
 void ErrorState::SetInfo(const std::wstring& info) {
   std::lock_guard<std::mutex> lock(_mutex);
@@ -89,7 +91,8 @@ ErrInfo& ErrorState::SetState(ErrInfo& result) {
     if (count != 0) {
       // The recovery line keeps the location the log readers know.
       ErrInfo line("ErrorState::SetState", "base/log/Statistics.cpp", 524);
-      line.SetErrorText(StringFormat(L"ErrState: Error->OK, Info='%ls', ErrCount = %u", _info.c_str(), count));
+      line.SetErrorText(
+          StringFormat(L"ErrState: Error->OK, Info='%ls', ErrCount = %u", _info.c_str(), count));
       _errorCount = 0;
     }
     return result;
@@ -98,9 +101,11 @@ ErrInfo& ErrorState::SetState(ErrInfo& result) {
   const uint32_t old = _errorCount.fetch_add(1);
   if (old == 0) {
     _gate.Arm();
-    result.AddErrorText(StringFormat(L"ErrState: Ok->Error, Info='%ls', ErrCount = %u", _info.c_str(), old + 1));
+    result.AddErrorText(
+        StringFormat(L"ErrState: Ok->Error, Info='%ls', ErrCount = %u", _info.c_str(), old + 1));
   } else if (_gate.IsNewPeriod()) {
-    result.AddErrorText(StringFormat(L"ErrState: Error->Error, Info='%ls', ErrCount = %u", _info.c_str(), old + 1));
+    result.AddErrorText(
+        StringFormat(L"ErrState: Error->Error, Info='%ls', ErrCount = %u", _info.c_str(), old + 1));
   } else {
     result.SetChecked();
   }
@@ -295,8 +300,8 @@ ValueStatisticsData ValueStatistics::GetData(bool reset) {
 IntervalHistogram::IntervalHistogram(const std::wstring& name, UtcSecondsClock clock)
     : _name(name), _clock(std::move(clock)) {}
 
-void IntervalHistogram::Init(bool simple, int64_t periodMinutes, int64_t ticksPerSecond, uint32_t unitsPerSecond,
-                             int least, int greatest) {
+void IntervalHistogram::Init(bool simple, int64_t periodMinutes, int64_t ticksPerSecond,
+                             uint32_t unitsPerSecond, int least, int greatest) {
   if (ticksPerSecond < 1 || unitsPerSecond == 0 || least >= greatest) {
     std::fprintf(stderr, "IntervalHistogram::Init: invalid parameters\n");
     std::abort();
@@ -344,7 +349,8 @@ void IntervalHistogram::AddTimestamp(int64_t t) {
 void IntervalHistogram::Compute() {
   if (_n > 0) {
     double sum = 0;
-    for (size_t i = 0; i < _buckets.size(); ++i) sum += static_cast<double>(_buckets[i]) * (_leastMinus1 + int(i));
+    for (size_t i = 0; i < _buckets.size(); ++i)
+      sum += static_cast<double>(_buckets[i]) * (_leastMinus1 + int(i));
     _e = sum / static_cast<double>(_n);
     double j = 0, s = 0;
     for (size_t i = 0; i < _buckets.size(); ++i) {

@@ -87,7 +87,8 @@ TEST(ErrorState, ReportsStartRepeatsOncePerMinuteAndRecovery) {
   ErrInfo e4 = fail();
   state.SetState(e4);
   EXPECT_FALSE(e4.IsChecked());
-  EXPECT_NE(e4.GetText().find(L"ErrState: Error->Error, Info='Sock::Send', ErrCount = 4"), std::wstring::npos);
+  EXPECT_NE(e4.GetText().find(L"ErrState: Error->Error, Info='Sock::Send', ErrCount = 4"),
+            std::wstring::npos);
   for (ErrInfo* e : {&e1, &e4}) e->SetChecked();
 
   ErrInfo back("Test::Op", "t.cpp", 3);
@@ -117,12 +118,14 @@ TEST(DurationStatistics, StepsScaleAndDivider) {
   EXPECT_EQ(d.span, 15);
   EXPECT_DOUBLE_EQ(d.ratio, 1.0);
   std::wstring text = d.ToString();
-  EXPECT_TRUE(std::regex_match(text, std::wregex(LR"(D: steps=2 max=10 at \d\d:\d\d:\d\d avg=7 min=5 ratio=1\.000000)")))
+  EXPECT_TRUE(std::regex_match(
+      text, std::wregex(LR"(D: steps=2 max=10 at \d\d:\d\d:\d\d avg=7 min=5 ratio=1\.000000)")))
       << std::string(text.begin(), text.end());
 
   stats.SetScale(5, 1.0);
   d = stats.GetData(true);
-  EXPECT_EQ(std::vector<int64_t>({d.min, d.max, d.avg, d.sum, d.span}), std::vector<int64_t>({1, 2, 1, 3, 3}));
+  EXPECT_EQ(std::vector<int64_t>({d.min, d.max, d.avg, d.sum, d.span}),
+            std::vector<int64_t>({1, 2, 1, 3, 3}));
 
   // After the reset the next step measures from the last timestamp.
   stats.Step(30);
@@ -152,7 +155,8 @@ TEST(ValueStatistics, SnapshotAndPrint) {
   EXPECT_DOUBLE_EQ(d.avg, 3.0);
   std::wostringstream out;
   d.Print(out);
-  EXPECT_TRUE(std::regex_match(out.str(), std::wregex(LR"(V: steps=3 max=5 at \d\d:\d\d:\d\d avg=3\.00 min=1)")));
+  EXPECT_TRUE(
+      std::regex_match(out.str(), std::wregex(LR"(V: steps=3 max=5 at \d\d:\d\d:\d\d avg=3\.00 min=1)")));
   EXPECT_EQ(stats.GetData(false).count, 0u);
 }
 
@@ -200,8 +204,9 @@ TEST(IntervalHistogram, OuterBucketsStatisticsAndLevelGate) {
   h.extras[L"lost"] = 3;
   std::wstring text = h.GetText();
   EXPECT_TRUE(std::regex_match(
-      text, std::wregex(LR"(STATISTICS: H: lost=3 N=2, E=20, J=11, S=11, Min=5, Max=40\(\d\d:\d\d:\d\d\.\d\d\d\), )"
-                        LR"(Unit=1/1000 Histogram: least:50 greatest:50)")))
+      text,
+      std::wregex(LR"(STATISTICS: H: lost=3 N=2, E=20, J=11, S=11, Min=5, Max=40\(\d\d:\d\d:\d\d\.\d\d\d\), )"
+                  LR"(Unit=1/1000 Histogram: least:50 greatest:50)")))
       << std::string(text.begin(), text.end());
 
   {

@@ -71,8 +71,8 @@ void UsageCounterManager::RegisterCounter(const char* name, std::atomic<int32_t>
                        _counters[i - 1].count->load()));
       return;
     }
-    WriteLine(Format("<> RegisterCounter: Invalid usage counter index or name mismatch \"%s\" [%zu]; reassign",
-                     name, i));
+    WriteLine(Format(
+        "<> RegisterCounter: Invalid usage counter index or name mismatch \"%s\" [%zu]; reassign", name, i));
     *index = 0;
   }
   for (size_t i = 0; i < _counters.size(); ++i) {
@@ -86,7 +86,8 @@ void UsageCounterManager::RegisterCounter(const char* name, std::atomic<int32_t>
   _counters.push_back({name, count});
   count->store(0);
   *index = _counters.size();
-  WriteLine(Format("<> RegisterCounter: Create usage counter \"%s\" [%zu] = %" PRId32, name, *index, int32_t{0}));
+  WriteLine(
+      Format("<> RegisterCounter: Create usage counter \"%s\" [%zu] = %" PRId32, name, *index, int32_t{0}));
 }
 
 void UsageCounterManager::IncrementCounter(size_t index) { Add(index, 1); }

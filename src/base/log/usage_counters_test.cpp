@@ -67,7 +67,9 @@ struct UsageCounterTest : ::testing::Test {
     return std::make_unique<cmn::UsageCounterManager>(o);
   }
 
-  void Register(cmn::UsageCounterManager& m, const char* name, Slot& s) { m.RegisterCounter(name, &s.count, &s.index); }
+  void Register(cmn::UsageCounterManager& m, const char* name, Slot& s) {
+    m.RegisterCounter(name, &s.count, &s.index);
+  }
 
   // Moves to the next minute and lets the statistics thread look at it at least once.
   void NextMinuteSeen(int readsAfter = 2) {
@@ -148,13 +150,14 @@ TEST_F(UsageCounterTest, BadIndexesAreReportedAndIgnored) {
   wrong.index = 9;
   Register(*m, "B", wrong);
   EXPECT_EQ(wrong.index, 2u);
-  EXPECT_EQ(log->Lines(), (std::vector<std::wstring>{
-                              L"<> RegisterCounter: Create usage counter \"A\" [1] = 0",
-                              L"<> IncrementCounter: Invalid usage counter index [4]; increment ignored",
-                              L"<> DecrementCounter: Invalid usage counter index [1]; decrement ignored",
-                              L"<> RegisterCounter: Usage counter exists \"A\" [1] = 0",
-                              L"<> RegisterCounter: Invalid usage counter index or name mismatch \"B\" [9]; reassign",
-                              L"<> RegisterCounter: Create usage counter \"B\" [2] = 0"}));
+  EXPECT_EQ(log->Lines(),
+            (std::vector<std::wstring>{
+                L"<> RegisterCounter: Create usage counter \"A\" [1] = 0",
+                L"<> IncrementCounter: Invalid usage counter index [4]; increment ignored",
+                L"<> DecrementCounter: Invalid usage counter index [1]; decrement ignored",
+                L"<> RegisterCounter: Usage counter exists \"A\" [1] = 0",
+                L"<> RegisterCounter: Invalid usage counter index or name mismatch \"B\" [9]; reassign",
+                L"<> RegisterCounter: Create usage counter \"B\" [2] = 0"}));
 }
 
 TEST_F(UsageCounterTest, MinuteReportListsNonZeroCountersAndSkipsAllZeroMinutes) {

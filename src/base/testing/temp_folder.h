@@ -25,9 +25,7 @@ class TempFolder {
   const std::string& path() const { return path_; }
   std::wstring wpath() const { return std::filesystem::path(path_).wstring(); }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
-  std::wstring WFile(const std::string& name) const {
-    return std::filesystem::path(File(name)).wstring();
-  }
+  std::wstring WFile(const std::string& name) const { return std::filesystem::path(File(name)).wstring(); }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(File(name), std::ios::binary) << bytes;
   }

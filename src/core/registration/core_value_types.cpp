@@ -3,4 +3,4 @@
 namespace {
 const Storage::ValueTypeRegistration<Core::BaseBrainConfig> g_baseBrainConfig;
 const Storage::ValueTypeRegistration<Core::NetworkState> g_networkState;
-} // namespace
+}  // namespace

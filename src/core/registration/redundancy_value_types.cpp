@@ -3,4 +3,4 @@
 namespace {
 const Storage::ValueTypeRegistration<Redundancy::ServerRedundancyConfig> g_serverRedundancyConfig;
 const Storage::ValueTypeRegistration<Redundancy::ServerOperationState> g_serverOperationState;
-} // namespace
+}  // namespace

@@ -13,54 +13,49 @@
 namespace CoreTest {
 
 class FakeArchiveWriter final : public Storage::IArchiveWriter {
-public:
-    struct Entry {
-        std::wstring name;
-        std::string bytes;
-    };
+ public:
+  struct Entry {
+    std::wstring name;
+    std::string bytes;
+  };
 
-    Storage::IArchive* CreateArchive() override { return new Archive(*this); }
+  Storage::IArchive* CreateArchive() override { return new Archive(*this); }
 
-    std::map<std::wstring, std::vector<Entry>> Archives()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _archives;
+  std::map<std::wstring, std::vector<Entry>> Archives() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _archives;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _archives.size();
+  }
+
+ private:
+  class Archive final : public Storage::IArchive {
+   public:
+    explicit Archive(FakeArchiveWriter& owner) : _owner(owner) {}
+    ErrInfo Open(const std::wstring& path) override {
+      _path = path;
+      return fs::WriteToFile(path.c_str(), "zip");
     }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _archives.size();
+    ErrInfo AddFile(const char* data, size_t size, const std::wstring& name) override {
+      _entries.push_back({name, std::string(data, size)});
+      return {};
+    }
+    ErrInfo Close() override {
+      std::lock_guard<std::mutex> lock(_owner._mutex);
+      _owner._archives[_path] = _entries;
+      return {};
     }
 
-private:
-    class Archive final : public Storage::IArchive {
-    public:
-        explicit Archive(FakeArchiveWriter& owner) : _owner(owner) {}
-        ErrInfo Open(const std::wstring& path) override
-        {
-            _path = path;
-            return fs::WriteToFile(path.c_str(), "zip");
-        }
-        ErrInfo AddFile(const char* data, size_t size, const std::wstring& name) override
-        {
-            _entries.push_back({name, std::string(data, size)});
-            return {};
-        }
-        ErrInfo Close() override
-        {
-            std::lock_guard<std::mutex> lock(_owner._mutex);
-            _owner._archives[_path] = _entries;
-            return {};
-        }
+   private:
+    FakeArchiveWriter& _owner;
+    std::wstring _path;
+    std::vector<Entry> _entries;
+  };
 
-    private:
-        FakeArchiveWriter& _owner;
-        std::wstring _path;
-        std::vector<Entry> _entries;
-    };
-
-    std::mutex _mutex;
-    std::map<std::wstring, std::vector<Entry>> _archives;
+  std::mutex _mutex;
+  std::map<std::wstring, std::vector<Entry>> _archives;
 };
 
-} // namespace CoreTest
+}  // namespace CoreTest

@@ -51,8 +51,8 @@ ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParam
   LogLine(1, L"Init called");
   params_ = params;
   servicePeriodMs_.store(params.servicePeriodMs ? params.servicePeriodMs : 1000);
-  std::shared_ptr<JsonTcpManager> manager = JsonTcpManager::Create(ComponentInfo{name_}, userContext_, netManager,
-                                                                   nullptr, log_);
+  std::shared_ptr<JsonTcpManager> manager =
+      JsonTcpManager::Create(ComponentInfo{name_}, userContext_, netManager, nullptr, log_);
   std::shared_ptr<JsonTcpManager> previous;
   {
     std::lock_guard<std::mutex> lock(managerMutex_);
@@ -85,14 +85,16 @@ ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParam
   return result;
 }
 
-ErrInfo JsonMessageXchange::ConnectToJsonServer(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* host,
-                                                int port, const std::wstring& peerId, bool secure) {
+ErrInfo JsonMessageXchange::ConnectToJsonServer(std::shared_ptr<IJsonTcpConnect>& connect,
+                                                const wchar_t* host, int port, const std::wstring& peerId,
+                                                bool secure) {
   return ConnectToJsonServerFrom(connect, nullptr, 0, host, port, peerId, secure);
 }
 
 ErrInfo JsonMessageXchange::ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConnect>& connect,
-                                                    const wchar_t* localHost, int localPort, const wchar_t* host,
-                                                    int port, const std::wstring& peerId, bool secure) {
+                                                    const wchar_t* localHost, int localPort,
+                                                    const wchar_t* host, int port, const std::wstring& peerId,
+                                                    bool secure) {
   ErrInfo result = ERR_INFO_HERE("Network::JsonMessageXchange::ConnectToJsonServerFrom");
   SockAddr remote(host ? host : L"", port);
   SockAddr local;
@@ -102,14 +104,18 @@ ErrInfo JsonMessageXchange::ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConn
   if (!manager || !manager->IsStarted())
     return result.SetErrorText(prefix + L"Wrong call to ConnectToJsonServer() before Init()");
   if (LevelOn(2))
-    log_->Write(2, prefix + (secure ? L"Outgoing secure TCP connect request to: " : L"Outgoing TCP connect request to: ") +
-                       remote.ToString());
+    log_->Write(
+        2, prefix +
+               (secure ? L"Outgoing secure TCP connect request to: " : L"Outgoing TCP connect request to: ") +
+               remote.ToString());
   std::shared_ptr<IJsonTcpConnect> created;
   result = manager->CreateClientConnect(created, local, remote, peerId, secure);
   if (!result.IsOk() || !created) {
     connect.reset();
     if (logOn_ && log_)
-      log_->Write(0, prefix + (secure ? L"Outgoing Secure TCP connect request to: " : L"Outgoing TCP connect request to: ") +
+      log_->Write(0, prefix +
+                         (secure ? L"Outgoing Secure TCP connect request to: "
+                                 : L"Outgoing TCP connect request to: ") +
                          remote.ToString() + L", Failed: " + result.ToStringNoLocation());
     return result;
   }
@@ -180,14 +186,16 @@ void JsonMessageXchange::OnConnected(const std::shared_ptr<IJsonTcpConnect>& con
 
 void JsonMessageXchange::OnDisconnected(const std::shared_ptr<IJsonTcpConnect>& connect) {
   if (LevelOn(2))
-    log_->Write(2, ConnectPrefix(connect->GetPeerId(), connect->GetPeerAddrString()) + L"TCP notification: Disconnect ");
+    log_->Write(2, ConnectPrefix(connect->GetPeerId(), connect->GetPeerAddrString()) +
+                       L"TCP notification: Disconnect ");
   if (params_.DisconnectHandler) params_.DisconnectHandler(connect, nullptr);
 }
 
 void JsonMessageXchange::OnError(const std::shared_ptr<IJsonTcpConnect>& connect, const ErrInfo& err) {
   const std::wstring text = err.ToStringNoLocation();
   if (LevelOn(2))
-    log_->Write(2, ConnectPrefix(connect->GetPeerId(), connect->GetPeerAddrString()) + L"TCP notification: Error: " + text);
+    log_->Write(2, ConnectPrefix(connect->GetPeerId(), connect->GetPeerAddrString()) +
+                       L"TCP notification: Error: " + text);
   if (params_.DisconnectHandler) params_.DisconnectHandler(connect, &text);
 }
 

@@ -142,7 +142,9 @@ struct RawPeer {
     timeval tv{0, 50000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
   }
-  void Write(const std::string& bytes) const { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size()); }
+  void Write(const std::string& bytes) const {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size());
+  }
   // Reads what arrives within the receive time-out; false once the peer closed.
   bool Read() {
     char buffer[4096];
@@ -324,7 +326,8 @@ TEST_P(JsonXchangeTest, PostsSendsRepliesAndBinaryFramesBetweenTwoExchanges) {
   ServerLink()->ReleasePipes();
 
   // Traces carry the connection prefix and never the password.
-  EXPECT_TRUE(log_->Contains(L"JsonTcpManager: client: (addr=127.0.0.1:" + std::to_wstring(port_) + L"): ==> post: "));
+  EXPECT_TRUE(log_->Contains(L"JsonTcpManager: client: (addr=127.0.0.1:" + std::to_wstring(port_) +
+                             L"): ==> post: "));
   EXPECT_TRUE(log_->Contains(L"JsonTcpManager: server: (addr=127.0.0.1:"));
   EXPECT_TRUE(log_->Contains(L"<== recv: {\"msg\":\"echo\""));
   EXPECT_TRUE(log_->Contains(L"\"password\":\"***\""));
@@ -370,7 +373,8 @@ class JsonXchangeRawTest : public ::testing::Test {
 
 TEST_F(JsonXchangeRawTest, BadTextAndUnknownNameAreLoggedAndTheLinkStays) {
   Connect(client_.Params(&factory_));
-  peer_.Write(Frame("{oops") + Frame("{\"msg\":\"nobody\",\"msg_id\":4}") + std::string("\xFF\x00\x01\x00Q", 5) +
+  peer_.Write(Frame("{oops") + Frame("{\"msg\":\"nobody\",\"msg_id\":4}") +
+              std::string("\xFF\x00\x01\x00Q", 5) +
               Frame("{\"msg\":\"echo\",\"msg_id\":77,\"text\":\"after\"}"));
   ASSERT_TRUE(WaitUntil([&] { return client_.FindMessage(77) != nullptr; })) << log_->Dump();
   EXPECT_TRUE(log_->Contains(L"raw: JSON parse error: "));
@@ -386,7 +390,8 @@ TEST_F(JsonXchangeRawTest, OversizedTextClosesTheLink) {
   Connect(params);
   peer_.Write(Frame("{\"msg\":\"echo\",\"msg_id\":1,\"text\":\"" + std::string(100, 'x') + "\"}"));
   ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
-  EXPECT_NE(client_.disconnects.at(0).value_or(L"").find(L"JSON text is longer than 64 bytes"), std::wstring::npos);
+  EXPECT_NE(client_.disconnects.at(0).value_or(L"").find(L"JSON text is longer than 64 bytes"),
+            std::wstring::npos);
   EXPECT_TRUE(log_->Contains(L"Disconnect peer. JSON text is longer than 64 bytes"));
   EXPECT_FALSE(peer_.ReadUntil([](const std::string&) { return false; }));  // the peer sees the close
 }
@@ -399,10 +404,12 @@ TEST_F(JsonXchangeRawTest, KeepAliveIdlesThenIdleTimeoutDropsASilentPeer) {
   params.releaseDelayMs = 100;
   Connect(params);
   EXPECT_EQ(client_.xchange->GetManager()->GetParams().idlePeriodMs, 600u);
-  ASSERT_TRUE(peer_.ReadUntil([](const std::string& r) { return r.find("\"msg\":\"idle\"") != std::string::npos; }));
+  ASSERT_TRUE(
+      peer_.ReadUntil([](const std::string& r) { return r.find("\"msg\":\"idle\"") != std::string::npos; }));
   ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
   EXPECT_FALSE(client_.disconnects.at(0).has_value());
-  EXPECT_TRUE(log_->Contains(L"127.0.0.1:" + std::to_wstring(peer_.port) + L" : Disconnect peer. Peer idle timeout"));
+  EXPECT_TRUE(
+      log_->Contains(L"127.0.0.1:" + std::to_wstring(peer_.port) + L" : Disconnect peer. Peer idle timeout"));
   EXPECT_EQ(log_->Count(L"==> post: {\"msg\":\"idle\""), 0);  // keep-alives are not traced
   // The closed link is released by a later pass.
   auto manager = client_.xchange->GetManager();

@@ -70,14 +70,16 @@ ErrInfo JsonMsg::ToPacket(Packet& packet, bool replyRequested, size_t limit) con
     if (utf8.empty()) return result.SetErrorText(L"Can not deserialize msg");
     const size_t total = utf8.size() + 1 + attachment.size();
     if (packet.Capacity() < total) {
-      if (limit != 0 && total > limit) return result.SetErrorText(L"Can not deserialize msg. Packet too small");
+      if (limit != 0 && total > limit)
+        return result.SetErrorText(L"Can not deserialize msg. Packet too small");
       packet.Reserve(total);
     }
     std::vector<uint8_t>& bytes = packet.Vector();
     bytes.resize(total);
     std::memcpy(bytes.data(), utf8.data(), utf8.size());
     bytes[utf8.size()] = 0;
-    if (!attachment.empty()) std::memcpy(bytes.data() + utf8.size() + 1, attachment.data(), attachment.size());
+    if (!attachment.empty())
+      std::memcpy(bytes.data() + utf8.size() + 1, attachment.data(), attachment.size());
   } catch (const std::exception& e) {
     result.SetErrorText(std::string(e.what()));
   }

@@ -10,7 +10,8 @@
 
 namespace Network {
 
-JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTextBytes, size_t maxAttachmentBytes)
+JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTextBytes,
+                                         size_t maxAttachmentBytes)
     : parser_(std::make_unique<JSON::StreamParser>(encoder)),
       maxText_(maxTextBytes),
       maxAttachment_(maxAttachmentBytes) {}
@@ -81,7 +82,8 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     if (static_cast<size_t>(announced) > maxAttachment_) {
       broken_ = true;
       err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
-      err.SetErrorText(StringFormat(L"Attachment of %d bytes is larger than %zu bytes", announced, maxAttachment_));
+      err.SetErrorText(
+          StringFormat(L"Attachment of %d bytes is larger than %zu bytes", announced, maxAttachment_));
       return used;
     }
     pending_ = parsed;

@@ -32,7 +32,8 @@ class RecordingSink : public IJsonFrameSink {
     } else if (value) {
       std::string text;
       for (wchar_t c : value->ToString()) text.push_back(static_cast<char>(c));
-      events.push_back("json:" + text + (attachment.empty() ? "" : "+" + std::string(attachment.begin(), attachment.end())));
+      events.push_back("json:" + text +
+                       (attachment.empty() ? "" : "+" + std::string(attachment.begin(), attachment.end())));
       result.parsed = true;
     }
     return result;
@@ -67,11 +68,14 @@ std::vector<std::string> Feed(const std::string& stream, size_t chunk) {
 }
 
 TEST(JsonFramingTest, ChunkSizeDoesNotChangeTheResult) {
-  const std::string attachment("A\0\xFF" "B\0", 5);
+  const std::string attachment(
+      "A\0\xFF"
+      "B\0",
+      5);
   const std::string stream = Frame("{\"msg\":\"a\",\"msg_id\":1}") + Bin("ABC", 0x7F) + Bin("") +
                              Frame("{\"att\":5,\"msg\":\"b\",\"msg_id\":2}") + attachment +
-                             Frame("{\"att\":\"7\",\"msg\":\"c\",\"msg_id\":3}") + Bin(std::string(300, 'z')) +
-                             Frame("{\"att\":1.5,\"msg\":\"d\",\"msg_id\":4}") +
+                             Frame("{\"att\":\"7\",\"msg\":\"c\",\"msg_id\":3}") +
+                             Bin(std::string(300, 'z')) + Frame("{\"att\":1.5,\"msg\":\"d\",\"msg_id\":4}") +
                              Frame("{\"att\":99999999999,\"msg\":\"e\",\"msg_id\":5}");
   const std::vector<std::string> expected = {
       "json:{\"msg\":\"a\",\"msg_id\":1}",
@@ -104,8 +108,12 @@ TEST(JsonFramingTest, BadTextsAreReportedAndTheNextFrameIsReadInStep) {
   const std::string stream = Frame("") + Bin("X") + Frame("{bad") + Bin("Y") +
                              Frame("{\"att\":-3,\"msg\":\"n\",\"msg_id\":1}") + Bin("Z") +
                              Frame("{\"msg\":\"ok\",\"msg_id\":2}");
-  const std::vector<std::string> expected = {"error:Parse error", "bin:X", "error:Parse error", "bin:Y",
-                                             "error:Attachment size is less than 0", "bin:Z",
+  const std::vector<std::string> expected = {"error:Parse error",
+                                             "bin:X",
+                                             "error:Parse error",
+                                             "bin:Y",
+                                             "error:Attachment size is less than 0",
+                                             "bin:Z",
                                              "json:{\"msg\":\"ok\",\"msg_id\":2}"};
   EXPECT_EQ(Feed(stream, stream.size()), expected);
   EXPECT_EQ(Feed(stream, 1), expected);

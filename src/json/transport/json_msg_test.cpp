@@ -88,7 +88,8 @@ TEST(JsonMsgTest, OkSerialisesInKeyOrder) {
   EXPECT_EQ(text, L"{\"ack_msg_id\":17,\"msg\":\"ok\",\"msg_id\":" + std::to_wstring(ok.msg_id) + L"}");
   ok.req = true;
   ASSERT_TRUE(ok.ToString(text).IsOk());
-  EXPECT_EQ(text, L"{\"ack_msg_id\":17,\"msg\":\"ok\",\"msg_id\":" + std::to_wstring(ok.msg_id) + L",\"req\":1}");
+  EXPECT_EQ(text,
+            L"{\"ack_msg_id\":17,\"msg\":\"ok\",\"msg_id\":" + std::to_wstring(ok.msg_id) + L",\"req\":1}");
 }
 
 TEST(JsonMsgTest, ToPacketWritesTextZeroAndAttachment) {
@@ -97,7 +98,8 @@ TEST(JsonMsgTest, ToPacketWritesTextZeroAndAttachment) {
   idle.att = 3;
   Packet packet;
   ASSERT_TRUE(idle.ToPacket(packet, true, 0).IsOk());
-  const std::string expected = "{\"att\":3,\"msg\":\"idle\",\"msg_id\":" + std::to_string(idle.msg_id) + ",\"req\":1}";
+  const std::string expected =
+      "{\"att\":3,\"msg\":\"idle\",\"msg_id\":" + std::to_string(idle.msg_id) + ",\"req\":1}";
   ASSERT_EQ(packet.Size(), expected.size() + 4);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(packet.Data()), expected.size()), expected);
   EXPECT_EQ(packet.Data()[expected.size()], 0);
@@ -139,15 +141,16 @@ TEST(JsonMsgTest, FactoryChainReturnsNullForUnreadableObjects) {
       L"{\"msg\":\"metrics\",\"msg_id\":5}",
       L"{\"msg\":\"metrics\",\"msg_id\":5,\"Metrics\":[1]}",
   };
-  for (const wchar_t* text : bad) EXPECT_EQ(JsonMsg::CreateFromValue(Parse(text), &factory, nullptr), nullptr) << text;
+  for (const wchar_t* text : bad)
+    EXPECT_EQ(JsonMsg::CreateFromValue(Parse(text), &factory, nullptr), nullptr) << text;
   EXPECT_EQ(JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"login\",\"msg_id\":5}"), nullptr, nullptr), nullptr);
 }
 
 TEST(JsonMsgTest, FactoryChainBuildsCommonAndCatalogueMessages) {
   TestFactory factory;
   SockAddr peer(L"127.0.0.1", 4000);
-  auto ok = JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"ok\",\"msg_id\":9,\"ack_msg_id\":17,\"att\":-5,\"req\":1}"),
-                                     &factory, &peer);
+  auto ok = JsonMsg::CreateFromValue(
+      Parse(L"{\"msg\":\"ok\",\"msg_id\":9,\"ack_msg_id\":17,\"att\":-5,\"req\":1}"), &factory, &peer);
   ASSERT_NE(ok, nullptr);
   EXPECT_NE(dynamic_cast<JsonMsgOk*>(ok.get()), nullptr);
   EXPECT_EQ(ok->msg_id, 9u);
@@ -156,8 +159,8 @@ TEST(JsonMsgTest, FactoryChainBuildsCommonAndCatalogueMessages) {
   EXPECT_FALSE(ok->req);
   EXPECT_EQ(ok->peer, peer);
 
-  auto error = JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"error\",\"msg_id\":3,\"code\":7,\"txt\":\"bad\",\"att\":\"x\"}"),
-                                        nullptr, nullptr);
+  auto error = JsonMsg::CreateFromValue(
+      Parse(L"{\"msg\":\"error\",\"msg_id\":3,\"code\":7,\"txt\":\"bad\",\"att\":\"x\"}"), nullptr, nullptr);
   auto* e = dynamic_cast<JsonMsgError*>(error.get());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->code, 7u);
@@ -165,15 +168,18 @@ TEST(JsonMsgTest, FactoryChainBuildsCommonAndCatalogueMessages) {
   EXPECT_FALSE(e->peer.IsAddrSet());
 
   auto att = JsonMsg::CreateFromValue(
-      Parse(L"{\"msg\":\"attach\",\"msg_id\":3,\"leader_id\":1,\"seg_count\":2,\"seg_number\":1}"), nullptr, nullptr);
+      Parse(L"{\"msg\":\"attach\",\"msg_id\":3,\"leader_id\":1,\"seg_count\":2,\"seg_number\":1}"), nullptr,
+      nullptr);
   auto* a = dynamic_cast<JsonMsgAtt*>(att.get());
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->seg_count, 2u);
 
-  auto login = JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"login\",\"msg_id\":4,\"user\":\"u\"}"), &factory, nullptr);
+  auto login =
+      JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"login\",\"msg_id\":4,\"user\":\"u\"}"), &factory, nullptr);
   ASSERT_NE(dynamic_cast<LoginMsg*>(login.get()), nullptr);
 
-  auto metrics = JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"metrics\",\"msg_id\":4,\"Metrics\":[]}"), nullptr, nullptr);
+  auto metrics =
+      JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"metrics\",\"msg_id\":4,\"Metrics\":[]}"), nullptr, nullptr);
   auto* m = dynamic_cast<JsonMsgMetrics*>(metrics.get());
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->ClientTime, 0);
@@ -203,17 +209,20 @@ TEST(JsonMsgTest, FromPacketCases) {
   noZero.Append("{\"msg\":\"ok\",\"msg_id\":1}", 22);
   EXPECT_EQ(JsonMsg::FromPacket(noZero, &factory, nullptr), nullptr);
   EXPECT_EQ(JsonMsg::FromPacket(MakePacket(""), &factory, nullptr), nullptr);
-  EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"unknown\",\"msg_id\":1}"), &factory, nullptr), nullptr);
+  EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"unknown\",\"msg_id\":1}"), &factory, nullptr),
+            nullptr);
 
   // A raw line break inside a string is read as a line feed; between tokens it is an error.
-  auto lf = JsonMsg::FromPacket(MakePacket("{\"msg\":\"error\",\"msg_id\":1,\"code\":0,\"txt\":\"a\nb\"}"), nullptr, nullptr);
+  auto lf = JsonMsg::FromPacket(MakePacket("{\"msg\":\"error\",\"msg_id\":1,\"code\":0,\"txt\":\"a\nb\"}"),
+                                nullptr, nullptr);
   auto* e = dynamic_cast<JsonMsgError*>(lf.get());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->txt, L"a\nb");
   EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\n\"msg\":\"ok\",\"msg_id\":1}"), nullptr, nullptr), nullptr);
 
   // Fewer attachment bytes than announced: the rest is zero and att says what came.
-  auto att = JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":10}", "ABCD"), nullptr, nullptr);
+  auto att =
+      JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":10}", "ABCD"), nullptr, nullptr);
   ASSERT_NE(att, nullptr);
   EXPECT_EQ(att->att, 4u);
   ASSERT_EQ(att->attachment.size(), 10u);
@@ -224,8 +233,8 @@ TEST(JsonMsgTest, FromPacketCases) {
   EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":4000000000}", "AB"),
                                 nullptr, nullptr),
             nullptr);
-  EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":16777217}", "AB"),
-                                nullptr, nullptr),
+  EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":16777217}", "AB"), nullptr,
+                                nullptr),
             nullptr);
 }
 
@@ -241,9 +250,11 @@ TEST(JsonMsgTest, LogTextMasksSecretsAtAnyDepthButWireTextDoesNot) {
   ASSERT_TRUE(login.ToString(exact).IsOk());
   EXPECT_NE(exact.find(L"s3cret"), std::wstring::npos);
 
-  for (const wchar_t* key : {L"password", L"Password", L"NewPassword", L"sip-pwd-0", L"sip-pwd-12", L"mobile-device-token"})
+  for (const wchar_t* key :
+       {L"password", L"Password", L"NewPassword", L"sip-pwd-0", L"sip-pwd-12", L"mobile-device-token"})
     EXPECT_TRUE(IsSecretKey(key)) << key;
-  for (const wchar_t* key : {L"passwords", L"sip-pwd-", L"sip-pwd-1a", L"user"}) EXPECT_FALSE(IsSecretKey(key)) << key;
+  for (const wchar_t* key : {L"passwords", L"sip-pwd-", L"sip-pwd-1a", L"user"})
+    EXPECT_FALSE(IsSecretKey(key)) << key;
 }
 
 }  // namespace

@@ -19,9 +19,10 @@ std::wstring IJsonTcpConnect::GetPeerAddrString() const {
 }
 
 std::shared_ptr<JsonTcpConnect> JsonTcpConnect::Create(std::weak_ptr<JsonTcpManager> manager,
-                                                       std::shared_ptr<ITcpSock> socket, INetworkEncoder* encoder,
-                                                       bool outgoing) {
-  return std::shared_ptr<JsonTcpConnect>(new JsonTcpConnect(std::move(manager), std::move(socket), encoder, outgoing));
+                                                       std::shared_ptr<ITcpSock> socket,
+                                                       INetworkEncoder* encoder, bool outgoing) {
+  return std::shared_ptr<JsonTcpConnect>(
+      new JsonTcpConnect(std::move(manager), std::move(socket), encoder, outgoing));
 }
 
 namespace {
@@ -109,7 +110,8 @@ void JsonTcpConnect::TouchActivity() {
   lastSend_.store(now);
 }
 
-ErrInfo JsonTcpConnect::BuildPacket(const JsonMsg& msg, bool replyRequested, std::shared_ptr<Packet>& packet) {
+ErrInfo JsonTcpConnect::BuildPacket(const JsonMsg& msg, bool replyRequested,
+                                    std::shared_ptr<Packet>& packet) {
   packet = std::make_shared<Packet>();
   ErrInfo result = msg.ToPacket(*packet, replyRequested, 0);
   if (!result.IsOk()) return result;
@@ -176,7 +178,8 @@ ErrInfo JsonTcpConnect::Send(const std::shared_ptr<JsonMsg>& request, std::share
   std::shared_ptr<JsonMsg> answer;
   {
     std::unique_lock<NamedMutex> lock(requestsMutex_);
-    waiting->wake.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_), [&] { return waiting->reply != nullptr; });
+    waiting->wake.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_),
+                           [&] { return waiting->reply != nullptr; });
     answer = waiting->reply;
     auto it = requests_.find(id);
     if (it != requests_.end() && it->second == waiting) requests_.erase(it);
@@ -280,11 +283,13 @@ ErrInfo JsonTcpConnect::DoSendBinPacket(std::shared_ptr<Packet> packet) {
   ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::DoSendBinPacket");
   const size_t queued = socket_->GetPendingOutputCount();
   if (draining_.load()) {
-    if (queued > kDrainEndCount) return errorState_.SetState(result.SetErrorText(L"Can not send: queue draining in progress"));
+    if (queued > kDrainEndCount)
+      return errorState_.SetState(result.SetErrorText(L"Can not send: queue draining in progress"));
     draining_.store(false);
   } else if (queued > kDrainStartCount) {
     draining_.store(true);
-    return errorState_.SetState(result.SetErrorText(L"Can not send: queue size is too big, starting to drain"));
+    return errorState_.SetState(
+        result.SetErrorText(L"Can not send: queue size is too big, starting to drain"));
   }
   const size_t size = packet->Size();
   auto header = std::make_shared<Packet>(4);
@@ -353,7 +358,8 @@ void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo&) {
   Disconnect();
 }
 
-IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) {
+IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, size_t count,
+                                                        bool& atFrameBoundary) {
   MsgPartResult part;
   ErrInfo err;
   const JSON::Value* value = nullptr;
@@ -366,7 +372,8 @@ IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, siz
       // A bound was passed: the frame is dropped and the link closed.
       if (log_) log_->WriteAlways(Prefix() + L"Disconnect peer. " + err.GetText());
       auto m = manager_.lock();
-      if (m && m->GetReceiver() && m->IsStarted() && open_.load()) m->GetReceiver()->OnError(shared_from_this(), err);
+      if (m && m->GetReceiver() && m->IsStarted() && open_.load())
+        m->GetReceiver()->OnError(shared_from_this(), err);
       Disconnect();
       part.stop = true;
       return part;

@@ -217,8 +217,9 @@ TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
   ASSERT_TRUE(manager->Init(params).IsOk());
   ASSERT_TRUE(manager->Start().IsOk());
   std::shared_ptr<IJsonTcpConnect> c;
-  ASSERT_TRUE(manager->CreateClientConnect(c, SockAddr(), tls_testing::Loopback(tls_testing::BoundPort(listener)),
-                                           L"p", false)
+  ASSERT_TRUE(manager
+                  ->CreateClientConnect(c, SockAddr(),
+                                        tls_testing::Loopback(tls_testing::BoundPort(listener)), L"p", false)
                   .IsOk());
   ASSERT_TRUE(tls_testing::WaitUntil([&] { return c->GetState() == ITcpSock::Connected; }));
   EXPECT_EQ(manager->GetConnectCount(), 1u);

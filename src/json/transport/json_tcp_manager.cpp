@@ -19,7 +19,8 @@ bool IsLogLevelOn(const cmn::IProcessLog* log, int level) {
 std::shared_ptr<JsonTcpManager> JsonTcpManager::Create(const ComponentInfo& component, uint64_t userContext,
                                                        INetManager& netManager, INetworkEncoder* encoder,
                                                        std::shared_ptr<cmn::IProcessLog> log) {
-  return std::shared_ptr<JsonTcpManager>(new JsonTcpManager(component, userContext, netManager, encoder, std::move(log)));
+  return std::shared_ptr<JsonTcpManager>(
+      new JsonTcpManager(component, userContext, netManager, encoder, std::move(log)));
 }
 
 JsonTcpManager::JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,
@@ -43,7 +44,8 @@ bool JsonTcpManager::LevelOn(int level) const { return logOn_ && IsLogLevelOn(lo
 
 ErrInfo JsonTcpManager::Init(const JsonTcpManagerParams& params) {
   params_ = params;
-  if (params_.idleTimeoutMs != 0 && params_.idlePeriodMs != 0 && params_.idlePeriodMs * 2 >= params_.idleTimeoutMs)
+  if (params_.idleTimeoutMs != 0 && params_.idlePeriodMs != 0 &&
+      params_.idlePeriodMs * 2 >= params_.idleTimeoutMs)
     params_.idlePeriodMs = params_.idleTimeoutMs / 2;
   return ERR_INFO_HERE("Network::JsonTcpManager::Init");
 }
@@ -68,7 +70,8 @@ ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& co
                                             const SockAddr& remote, const std::wstring& peerId, bool secure) {
   ErrInfo result = ERR_INFO_HERE("Network::JsonTcpManager::CreateClientConnect");
   std::shared_ptr<ITcpSock> socket = secure ? netManager_.CreateTcpSecureSock() : netManager_.CreateTcpSock();
-  if (!socket) return result.SetErrorText(secure ? L"Can not create TCP secure socket" : L"Can not create TCP socket");
+  if (!socket)
+    return result.SetErrorText(secure ? L"Can not create TCP secure socket" : L"Can not create TCP socket");
   std::shared_ptr<JsonTcpConnect> created = JsonTcpConnect::Create(weak_from_this(), socket, encoder_, true);
   connect = created;
   created->SetPeerId(peerId);
@@ -192,7 +195,8 @@ void JsonTcpManager::ServicePass() {
         if (idleParams.timeoutMs == 0 && idleParams.periodMs == 0) continue;
         const int32_t state = c.GetState();
         if (state == ITcpSock::Connected) {
-          if (idleParams.timeoutMs != 0 && c.GetLastRecvTime() + cmn::MsToPerfTicks(idleParams.timeoutMs) < now) {
+          if (idleParams.timeoutMs != 0 &&
+              c.GetLastRecvTime() + cmn::MsToPerfTicks(idleParams.timeoutMs) < now) {
             victim = entry.second;
             break;
           }
@@ -214,7 +218,8 @@ void JsonTcpManager::ServicePass() {
       }
     }
     if (!victim) return;
-    if (LevelOn(2)) log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. Peer idle timeout");
+    if (LevelOn(2))
+      log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. Peer idle timeout");
     victim->Disconnect();
     {
       // A link that was closed already is still dropped, so the scan cannot meet it again.

@@ -18,7 +18,8 @@ bool IsSegment(const JsonMsg& msg) { return msg.GetName() == L"attach"; }
 
 }  // namespace
 
-std::shared_ptr<JsonUdpConnect> JsonUdpConnect::Create(const ComponentInfo& component, INetManager& netManager,
+std::shared_ptr<JsonUdpConnect> JsonUdpConnect::Create(const ComponentInfo& component,
+                                                       INetManager& netManager,
                                                        std::shared_ptr<cmn::IProcessLog> log) {
   return std::shared_ptr<JsonUdpConnect>(new JsonUdpConnect(component, netManager, std::move(log)));
 }
@@ -254,7 +255,8 @@ bool JsonUdpConnect::FromForeignSource(const SockAddr& source) const {
 
 void JsonUdpConnect::OnError(IJsonUdpManager*, ErrInfo err) { ReportError(std::move(err)); }
 
-void JsonUdpConnect::OnMsgReceived(IJsonUdpManager*, const std::shared_ptr<JsonMsg>& msg, const SockAddr& source) {
+void JsonUdpConnect::OnMsgReceived(IJsonUdpManager*, const std::shared_ptr<JsonMsg>& msg,
+                                   const SockAddr& source) {
   if (!msg) return;
   if (FromForeignSource(source)) {
     counters_[kForeignDropped].fetch_add(1);
@@ -293,8 +295,7 @@ void JsonUdpConnect::HandleAck(const JsonMsg& ack) {
     const auto& segment = static_cast<const JsonMsgAtt&>(transmit);
     complete = segment.seg_number + 1 == segment.seg_count;
   } else {
-    complete = inFlight_.transmit == inFlight_.tracked &&
-               (transmit.att == 0 || !transmit.attachment.empty());
+    complete = inFlight_.transmit == inFlight_.tracked && (transmit.att == 0 || !transmit.attachment.empty());
   }
   if (complete) delivered_.PushBack(inFlight_.tracked);
   if (transmit.GetName() == L"ping") counters_[kPingsAcked].fetch_add(1);
@@ -334,14 +335,16 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
       const auto& segment = static_cast<const JsonMsgAtt&>(*msg);
       const size_t lacking = leader.attachment.size() - static_cast<size_t>(leader.att);
       const bool fits = segment.leader_id == leader.GetMsgId() && source == pendingSource_ &&
-                        segment.seg_number == expectedSegment_ &&
-                        segment.att == segment.attachment.size() && segment.attachment.size() <= lacking;
+                        segment.seg_number == expectedSegment_ && segment.att == segment.attachment.size() &&
+                        segment.attachment.size() <= lacking;
       if (fits) {
         if (!segment.attachment.empty())
-          std::memcpy(leader.attachment.data() + leader.att, segment.attachment.data(), segment.attachment.size());
+          std::memcpy(leader.attachment.data() + leader.att, segment.attachment.data(),
+                      segment.attachment.size());
         leader.att += segment.attachment.size();
         if (++expectedSegment_ == segment.seg_count) {
-          if (leader.att == leader.attachment.size()) incoming_.PushBack(InternalMsg{pendingLeader_, pendingSource_});
+          if (leader.att == leader.attachment.size())
+            incoming_.PushBack(InternalMsg{pendingLeader_, pendingSource_});
           pendingLeader_.reset();
         }
         return;

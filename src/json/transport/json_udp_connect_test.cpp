@@ -62,7 +62,8 @@ TEST_F(JsonUdpConnectTest, LargeAttachmentsTravelAsLeaderAndSegments) {
     size_t size;
     std::vector<size_t> segments;
   };
-  const Case cases[] = {{0, {}}, {1300, {}}, {1301, {1300, 1}}, {2600, {1300, 1300}}, {2700, {1300, 1300, 100}}};
+  const Case cases[] = {
+      {0, {}}, {1300, {}}, {1301, {1300, 1}}, {2600, {1300, 1300}}, {2700, {1300, 1300, 100}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     auto msg = Note(L"n", c.size);
@@ -109,10 +110,12 @@ TEST_F(JsonUdpConnectTest, DeliversMessagesOnceAndWholeBetweenTwoConnections) {
   Open(a, pa);
   Open(b, pb);
   const size_t sizes[] = {0, 1300, 1301, 5000};
-  for (size_t i = 0; i < 4; ++i) a.connect->Send(Note(std::to_wstring(i), sizes[i], uint8_t(i)), SockAddr()).SetChecked();
+  for (size_t i = 0; i < 4; ++i)
+    a.connect->Send(Note(std::to_wstring(i), sizes[i], uint8_t(i)), SockAddr()).SetChecked();
   b.connect->Send(Note(L"back", 10), SockAddr()).SetChecked();
   ASSERT_TRUE(b.recorder.WaitFor([&] { return b.recorder.received.size() == 4; }));
-  ASSERT_TRUE(a.recorder.WaitFor([&] { return a.recorder.sent.size() == 4 && a.recorder.received.size() == 1; }));
+  ASSERT_TRUE(
+      a.recorder.WaitFor([&] { return a.recorder.sent.size() == 4 && a.recorder.received.size() == 1; }));
   for (size_t i = 0; i < 4; ++i) {
     auto& note = static_cast<NoteMsg&>(*b.recorder.received[i].first);
     EXPECT_EQ(note.text, std::to_wstring(i));
@@ -217,7 +220,7 @@ TEST_F(JsonUdpConnectTest, UnansweredMessageIsGivenUpAfterItsTriesAndTheNextOneF
     while ((m = peer.ReceiveMsg()) && m->GetMsgId() != next->GetMsgId()) ++transmissions[m->GetMsgId()];
     ASSERT_TRUE(m);
     if (ackedParts) transmissions.erase(split->GetMsgId());  // a late ack may have cost a resend
-    ASSERT_EQ(transmissions.size(), 1u);  // no further segment of the given-up message
+    ASSERT_EQ(transmissions.size(), 1u);                     // no further segment of the given-up message
     EXPECT_EQ(transmissions.begin()->second, 3);
     peer.Ack(e.connect->GetLocalAddr(), next->GetMsgId());
     ASSERT_TRUE(e.recorder.WaitFor([&] { return e.recorder.sent.size() == 1; }));

@@ -8,7 +8,8 @@
 
 namespace Network {
 
-std::shared_ptr<JsonUdpManager> JsonUdpManager::Create(const ComponentInfo& component, INetManager& netManager,
+std::shared_ptr<JsonUdpManager> JsonUdpManager::Create(const ComponentInfo& component,
+                                                       INetManager& netManager,
                                                        std::shared_ptr<cmn::IProcessLog> log) {
   return std::shared_ptr<JsonUdpManager>(new JsonUdpManager(component, netManager, std::move(log)));
 }

@@ -138,8 +138,8 @@ void InstallCerts(const std::string& programFolder, const std::string& certPem, 
   if (!certPem.empty()) WriteTextFile(dir + "/server.pem", certPem);
   if (!keyPem.empty()) {
     WriteTextFile(dir + "/server.key", keyPem);
-    std::filesystem::permissions(dir + "/server.key", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_write);
+    std::filesystem::permissions(dir + "/server.key",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
   if (!caPem.empty()) WriteTextFile(dir + "/ca.pem", caPem);
 }

@@ -84,10 +84,10 @@ class DirListing final : public Dir {
   std::wregex pattern_;
 };
 
-using DirMap = DirListing<Dir::Map, false>;              // path -> description
-using DirVector = DirListing<Dir::Vector, false>;        // paths in the OS order
-using DirMapMatching = DirListing<Dir::Map, true>;       // path -> description, pattern
-using DirSetMatching = DirListing<Dir::Set, true>;       // sorted paths, pattern
-using DirVectorMatching = DirListing<Dir::Vector, true>; // paths in the OS order, pattern
+using DirMap = DirListing<Dir::Map, false>;               // path -> description
+using DirVector = DirListing<Dir::Vector, false>;         // paths in the OS order
+using DirMapMatching = DirListing<Dir::Map, true>;        // path -> description, pattern
+using DirSetMatching = DirListing<Dir::Set, true>;        // sorted paths, pattern
+using DirVectorMatching = DirListing<Dir::Vector, true>;  // paths in the OS order, pattern
 
 }  // namespace fs

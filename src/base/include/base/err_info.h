@@ -24,8 +24,7 @@ class ErrInfo {
 
   // Success without a location.
   ErrInfo() = default;
-  ErrInfo(const char* method, const char* file, int line)
-      : method_(method), file_(file), line_(line) {}
+  ErrInfo(const char* method, const char* file, int line) : method_(method), file_(file), line_(line) {}
   // Copies and moves hand the duty to report to the new value.
   ErrInfo(const ErrInfo& other);
   ErrInfo(ErrInfo&& other) noexcept;

@@ -54,10 +54,10 @@ enum : uint32_t {
   OpenTruncate = 0x0004,
   OpenExisting = 0x0008,
   OpenCreateNew = 0x0010,
-  OpenShareWrite = 0x0100,   // share modes are accepted and ignored here
+  OpenShareWrite = 0x0100,  // share modes are accepted and ignored here
   OpenNoShareRead = 0x0200,
-  OpenNoFollow = 0x0400,     // refuse a symbolic link as the last path component
-  OpenPrivate = 0x0800,      // a file created by this open gets mode 0600
+  OpenNoFollow = 0x0400,  // refuse a symbolic link as the last path component
+  OpenPrivate = 0x0800,   // a file created by this open gets mode 0600
 };
 
 // Move flags of IFS::MoveFile.
@@ -111,8 +111,7 @@ class IFile {
   virtual uint32_t GetLastError() const = 0;
   virtual bool Close() = 0;
   virtual bool Read(void* buffer, uint32_t size, uint32_t* done) = 0;
-  virtual bool ReadAt(uint64_t position, void* buffer, uint32_t size, uint32_t* done,
-                      bool keepPosition) = 0;
+  virtual bool ReadAt(uint64_t position, void* buffer, uint32_t size, uint32_t* done, bool keepPosition) = 0;
   virtual bool Write(const void* buffer, uint32_t size, uint32_t* done) = 0;
   virtual bool WriteAt(uint64_t position, const void* buffer, uint32_t size, uint32_t* done,
                        bool keepPosition) = 0;

@@ -31,18 +31,17 @@ class NamedLockGuard {
  public:
   static constexpr int kDefaultThresholdMs = 5;
 
-  explicit NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel = nullptr,
-                          const char* method = nullptr, const char* file = nullptr, int line = 0,
-                          int thresholdMs = kDefaultThresholdMs);
+  explicit NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel = nullptr, const char* method = nullptr,
+                          const char* file = nullptr, int line = 0, int thresholdMs = kDefaultThresholdMs);
   ~NamedLockGuard();
   NamedLockGuard(const NamedLockGuard&) = delete;
   NamedLockGuard& operator=(const NamedLockGuard&) = delete;
 
   // The "LOCK:" text for the four counter readings, or "" below the threshold.
   static std::wstring BuildLogLine(const std::wstring& mutexName, const wchar_t* siteLabel,
-                                   const char* method, const char* file, int line,
-                                   int thresholdMs, uint64_t waitStart, uint64_t acquired,
-                                   uint64_t releaseStart, uint64_t end);
+                                   const char* method, const char* file, int line, int thresholdMs,
+                                   uint64_t waitStart, uint64_t acquired, uint64_t releaseStart,
+                                   uint64_t end);
 
  private:
   NamedMutex& mutex_;

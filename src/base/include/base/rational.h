@@ -14,9 +14,7 @@ struct Rational {
   bool operator!=(const Rational& o) const { return !(*this == o); }
   Rational Inverse() const { return {denominator, numerator}; }
   // 0.0 when the denominator is 0.
-  double ToDouble() const {
-    return denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator;
-  }
+  double ToDouble() const { return denominator == 0 ? 0.0 : static_cast<double>(numerator) / denominator; }
 };
 
 }  // namespace cmn

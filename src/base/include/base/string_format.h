@@ -5,7 +5,7 @@
 namespace detail {
 std::wstring StringFormatImpl(const wchar_t* format, ...);
 std::string StringFormatImpl(const char* format, ...);
-}
+}  // namespace detail
 
 // printf-style formatting of a wide (or narrow) format text ("%ls", "%d", "%08X", "%zu", ...) into a new
 // string; "" when the formatter fails.

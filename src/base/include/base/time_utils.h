@@ -46,9 +46,9 @@ std::wostream& operator<<(std::wostream& out, const TimeFormat& t);
 // Date and time fields in the order year, month, day of week, day, hour, minute, second, ms.
 struct UnpackedValue {
   uint16_t year = 0;
-  uint16_t month = 0;  // 1-12
+  uint16_t month = 0;      // 1-12
   uint16_t dayOfWeek = 0;  // 0 = Sunday
-  uint16_t day = 0;  // 1-31
+  uint16_t day = 0;        // 1-31
   uint16_t hour = 0;
   uint16_t minute = 0;
   uint16_t second = 0;

@@ -28,123 +28,123 @@
 namespace Core {
 
 class BaseController {
-public:
-    explicit BaseController(int controllerId) : _controllerId(controllerId) {}
-    virtual ~BaseController() = default;
-    BaseController(const BaseController&) = delete;
-    BaseController& operator=(const BaseController&) = delete;
+ public:
+  explicit BaseController(int controllerId) : _controllerId(controllerId) {}
+  virtual ~BaseController() = default;
+  BaseController(const BaseController&) = delete;
+  BaseController& operator=(const BaseController&) = delete;
 
-    int GetControllerId() const { return _controllerId; }
+  int GetControllerId() const { return _controllerId; }
 
-private:
-    const int _controllerId;
+ private:
+  const int _controllerId;
 };
 
 // Clocks and limits; tests shorten them.
 struct BrainTiming {
-    // Milliseconds since 1970-01-01 UTC; empty means the system clock.
-    std::function<int64_t()> WallClockMs;
-    // How long DoVoidFuncSync waits for the brain thread.
-    std::chrono::milliseconds SyncCallLimit{std::chrono::seconds(1000)};
-    WatchDogTiming WatchDog;
+  // Milliseconds since 1970-01-01 UTC; empty means the system clock.
+  std::function<int64_t()> WallClockMs;
+  // How long DoVoidFuncSync waits for the brain thread.
+  std::chrono::milliseconds SyncCallLimit{std::chrono::seconds(1000)};
+  WatchDogTiming WatchDog;
 };
 
 struct BrainParams {
-    BaseBrainConfigDefaults ConfigDefaults;
-    std::wstring BaseFolder;  // empty: the environment's application folder
-    std::wstring StorageFolderName = L"storage";
-    std::wstring EditFolderName = L"storage-edit";
-    bool SuppressTimeEvents = false;
-    bool WipeStorageOnInit = false;
-    std::vector<Storage::KeyValuePair> InitialValues;
-    // Empty: the file-backed Storage::KeyStorageFiler.
-    Storage::KeyStorageFilerPtr Filer;
-    BrainTiming Timing;
+  BaseBrainConfigDefaults ConfigDefaults;
+  std::wstring BaseFolder;  // empty: the environment's application folder
+  std::wstring StorageFolderName = L"storage";
+  std::wstring EditFolderName = L"storage-edit";
+  bool SuppressTimeEvents = false;
+  bool WipeStorageOnInit = false;
+  std::vector<Storage::KeyValuePair> InitialValues;
+  // Empty: the file-backed Storage::KeyStorageFiler.
+  Storage::KeyStorageFilerPtr Filer;
+  BrainTiming Timing;
 };
 
 // Delay that re-arms the second tick towards the next whole UTC second, never below 10 ms.
 uint32_t SecondTickDelayMs(int64_t msSince1970);
 
 class BaseBrain : public Sync::IEventListener, public Sync::IEventSubscribe, public Sync::IEventSender {
-public:
-    explicit BaseBrain(const BrainParams& params);
-    // Brain thread: every event from the queue.
-    void OnEvent(const Sync::EventPtr& event) override;
-    ~BaseBrain() override;
-    // Owner's thread, once, before Start.
-    virtual ErrInfo Init();
-    virtual void Deinit();
-    virtual ErrInfo Start();
-    virtual void Stop();
+ public:
+  explicit BaseBrain(const BrainParams& params);
+  // Brain thread: every event from the queue.
+  void OnEvent(const Sync::EventPtr& event) override;
+  ~BaseBrain() override;
+  // Owner's thread, once, before Start.
+  virtual ErrInfo Init();
+  virtual void Deinit();
+  virtual ErrInfo Start();
+  virtual void Stop();
 
-    Sync::SubscriptionHandle Subscribe(int eventId, Sync::EventHandler handler) override;
-    bool Unsubscribe(const Sync::SubscriptionHandle& handle) override;
-    // Delivers to the subscribers before returning (on the brain thread while it runs).
-    void SendEvent(const Sync::EventPtr& event) override;
-    void PostEvent(const Sync::EventPtr& event) override;
+  Sync::SubscriptionHandle Subscribe(int eventId, Sync::EventHandler handler) override;
+  bool Unsubscribe(const Sync::SubscriptionHandle& handle) override;
+  // Delivers to the subscribers before returning (on the brain thread while it runs).
+  void SendEvent(const Sync::EventPtr& event) override;
+  void PostEvent(const Sync::EventPtr& event) override;
 
-    // Runs func on the brain thread and waits; inline before Start, after Stop and on the brain
-    // thread. An exception of func is thrown again here. False when the wait limit ran out; the
-    // queued call may still run later, so func must own what it uses.
-    bool DoVoidFuncSync(const std::function<void()>& func);
-    void DoVoidFuncAsync(std::function<void()> func);
-    // Timer thread: the second tick.
-    void OnSecondTimer();
+  // Runs func on the brain thread and waits; inline before Start, after Stop and on the brain
+  // thread. An exception of func is thrown again here. False when the wait limit ran out; the
+  // queued call may still run later, so func must own what it uses.
+  bool DoVoidFuncSync(const std::function<void()>& func);
+  void DoVoidFuncAsync(std::function<void()> func);
+  // Timer thread: the second tick.
+  void OnSecondTimer();
 
-    const std::shared_ptr<Storage::IKeyStorage>& GetStorage() const { return _storage; }
-    const std::shared_ptr<Storage::IKeyStorage>& GetStorageProxy() const { return _storageProxy; }
-    const Storage::KeyStorageFilerPtr& GetFiler() const { return _filer; }
-    const std::wstring& GetBaseFolder() const { return _baseFolder; }
-    const std::wstring& GetStorageFolder() const { return _storageFolder; }
-    uint32_t GetBrainThreadId() const { return _queue.GetThreadId(); }
-    const WatchDog* GetWatchDog() const { return _watchDog.get(); }
-    // For the application's components; the brain registers no family of its own.
-    metrics::Registry& GetMetricsRegistry() { return _metrics; }
+  const std::shared_ptr<Storage::IKeyStorage>& GetStorage() const { return _storage; }
+  const std::shared_ptr<Storage::IKeyStorage>& GetStorageProxy() const { return _storageProxy; }
+  const Storage::KeyStorageFilerPtr& GetFiler() const { return _filer; }
+  const std::wstring& GetBaseFolder() const { return _baseFolder; }
+  const std::wstring& GetStorageFolder() const { return _storageFolder; }
+  uint32_t GetBrainThreadId() const { return _queue.GetThreadId(); }
+  const WatchDog* GetWatchDog() const { return _watchDog.get(); }
+  // For the application's components; the brain registers no family of its own.
+  metrics::Registry& GetMetricsRegistry() { return _metrics; }
 
-protected:
-    void AddController(std::unique_ptr<BaseController> controller);
-    BaseController* GetController(int controllerId) const;
+ protected:
+  void AddController(std::unique_ptr<BaseController> controller);
+  BaseController* GetController(int controllerId) const;
 
-    BrainParams _params;
+  BrainParams _params;
 
-private:
-    struct Subscription {
-        uint64_t number;  // 0: retired, removed by the next delivery of its id
-        Sync::EventHandler handler;
-    };
+ private:
+  struct Subscription {
+    uint64_t number;  // 0: retired, removed by the next delivery of its id
+    Sync::EventHandler handler;
+  };
 
-    int64_t NowMs() const;
-    void DeliverHere(const Sync::Event& event);
-    void SubscribeOwnHandlers();
-    void OnMinuteStatistics();
+  int64_t NowMs() const;
+  void DeliverHere(const Sync::Event& event);
+  void SubscribeOwnHandlers();
+  void OnMinuteStatistics();
 
-    metrics::Registry _metrics;
-    std::wstring _baseFolder;
-    std::wstring _storageFolder;
-    Sync::EventQueue _queue;
-    DurationStatistics _eventStats{L"STATISTICS: BrainEvents (ms)"};
-    std::shared_ptr<IHardwareComputation> _hardware;
-    std::unique_ptr<WatchDog> _watchDog;
+  metrics::Registry _metrics;
+  std::wstring _baseFolder;
+  std::wstring _storageFolder;
+  Sync::EventQueue _queue;
+  DurationStatistics _eventStats{L"STATISTICS: BrainEvents (ms)"};
+  std::shared_ptr<IHardwareComputation> _hardware;
+  std::unique_ptr<WatchDog> _watchDog;
 
-    cmn::SimpleTimerCb _tickTimer;
-    bool _tickInitialized = false;
-    int64_t _lastSecond = 0;
-    int64_t _lastMinute = 0;
-    int64_t _lastHour = 0;
+  cmn::SimpleTimerCb _tickTimer;
+  bool _tickInitialized = false;
+  int64_t _lastSecond = 0;
+  int64_t _lastMinute = 0;
+  int64_t _lastHour = 0;
 
-    std::shared_ptr<Storage::IKeyStorage> _storage;
-    std::shared_ptr<Storage::IKeyStorage> _storageProxy;
-    Storage::KeyStorageFilerPtr _filer;
-    std::unique_ptr<Storage::KeyStorageLogger> _operationLog;
-    int64_t _storageHandle = -1;
+  std::shared_ptr<Storage::IKeyStorage> _storage;
+  std::shared_ptr<Storage::IKeyStorage> _storageProxy;
+  Storage::KeyStorageFilerPtr _filer;
+  std::unique_ptr<Storage::KeyStorageLogger> _operationLog;
+  int64_t _storageHandle = -1;
 
-    uint64_t _subscriptionCounter = 0;
-    std::map<int, std::list<Subscription>> _subscriptions;
-    // A list: a retired handler may be running while more handlers are retired.
-    std::list<Sync::EventHandler> _retired;
-    int _sendDepth = 0;
+  uint64_t _subscriptionCounter = 0;
+  std::map<int, std::list<Subscription>> _subscriptions;
+  // A list: a retired handler may be running while more handlers are retired.
+  std::list<Sync::EventHandler> _retired;
+  int _sendDepth = 0;
 
-    std::map<int, std::unique_ptr<BaseController>> _controllers;
+  std::map<int, std::unique_ptr<BaseController>> _controllers;
 };
 
-} // namespace Core
+}  // namespace Core

@@ -18,62 +18,62 @@ constexpr int EventIdNewHour = 110009;
 
 // Immutable once posted; shared by every holder.
 class Event {
-public:
-    explicit Event(int id) : _id(id) {}
-    virtual ~Event() = default;
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
+ public:
+  explicit Event(int id) : _id(id) {}
+  virtual ~Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
 
-    int GetId() const { return _id; }
+  int GetId() const { return _id; }
 
-private:
-    const int _id;
+ private:
+  const int _id;
 };
 
 using EventPtr = std::shared_ptr<Event>;
 
 template <int N>
 class EventBase : public Event {
-public:
-    static constexpr int Id = N;
-    EventBase() : Event(N) {}
+ public:
+  static constexpr int Id = N;
+  EventBase() : Event(N) {}
 };
 
 template <int N, typename T>
 class EventData : public EventBase<N> {
-public:
-    template <typename... Args>
-    explicit EventData(Args&&... args) : Data(std::forward<Args>(args)...) {}
-    T Data;
+ public:
+  template <typename... Args>
+  explicit EventData(Args&&... args) : Data(std::forward<Args>(args)...) {}
+  T Data;
 };
 
 class DoVoidFuncEvent : public Event {
-public:
-    static constexpr int Id = EventIdDoVoidFunc;
-    explicit DoVoidFuncEvent(std::function<void()> func) : Event(Id), Func(std::move(func)) {}
-    std::function<void()> Func;
+ public:
+  static constexpr int Id = EventIdDoVoidFunc;
+  explicit DoVoidFuncEvent(std::function<void()> func) : Event(Id), Func(std::move(func)) {}
+  std::function<void()> Func;
 };
 
 class NewSecondEvent : public Event {
-public:
-    static constexpr int Id = EventIdNewSecond;
-    NewSecondEvent(int minute, int second) : Event(Id), Minute(minute), Second(second) {}
-    int Minute;
-    int Second;
+ public:
+  static constexpr int Id = EventIdNewSecond;
+  NewSecondEvent(int minute, int second) : Event(Id), Minute(minute), Second(second) {}
+  int Minute;
+  int Second;
 };
 
 class NewMinuteEvent : public Event {
-public:
-    static constexpr int Id = EventIdNewMinute;
-    explicit NewMinuteEvent(int minute) : Event(Id), Minute(minute) {}
-    int Minute;
+ public:
+  static constexpr int Id = EventIdNewMinute;
+  explicit NewMinuteEvent(int minute) : Event(Id), Minute(minute) {}
+  int Minute;
 };
 
 class NewHourEvent : public Event {
-public:
-    static constexpr int Id = EventIdNewHour;
-    explicit NewHourEvent(int hour) : Event(Id), Hour(hour) {}
-    int Hour;
+ public:
+  static constexpr int Id = EventIdNewHour;
+  explicit NewHourEvent(int hour) : Event(Id), Hour(hour) {}
+  int Hour;
 };
 
 // An event without payload.
@@ -82,38 +82,38 @@ inline EventPtr MakeEvent(int id) { return std::make_shared<Event>(id); }
 // Checked downcast to the class a receiver expects for an id; a mismatch throws std::bad_cast.
 template <typename E>
 const E& EventCast(const Event& event) {
-    return dynamic_cast<const E&>(event);
+  return dynamic_cast<const E&>(event);
 }
 
 class IEventListener {
-public:
-    virtual void OnEvent(const EventPtr& event) = 0;
-    virtual ~IEventListener() = default;
+ public:
+  virtual void OnEvent(const EventPtr& event) = 0;
+  virtual ~IEventListener() = default;
 };
 
 struct SubscriptionHandle {
-    int EventId = 0;
-    uint64_t Number = 0;
+  int EventId = 0;
+  uint64_t Number = 0;
 };
 
 using EventHandler = std::function<void(const Event&)>;
 
 class IEventSubscribe {
-public:
-    virtual SubscriptionHandle Subscribe(int eventId, EventHandler handler) = 0;
-    virtual bool Unsubscribe(const SubscriptionHandle& handle) = 0;
+ public:
+  virtual SubscriptionHandle Subscribe(int eventId, EventHandler handler) = 0;
+  virtual bool Unsubscribe(const SubscriptionHandle& handle) = 0;
 
-protected:
-    ~IEventSubscribe() = default;
+ protected:
+  ~IEventSubscribe() = default;
 };
 
 class IEventSender {
-public:
-    virtual void SendEvent(const EventPtr& event) = 0;
-    virtual void PostEvent(const EventPtr& event) = 0;
+ public:
+  virtual void SendEvent(const EventPtr& event) = 0;
+  virtual void PostEvent(const EventPtr& event) = 0;
 
-protected:
-    ~IEventSender() = default;
+ protected:
+  ~IEventSender() = default;
 };
 
-} // namespace Sync
+}  // namespace Sync

@@ -17,55 +17,55 @@
 namespace Sync {
 
 class IEventQueue : public IEventListener {
-public:
-    // OnEvent posts the event (any thread, any time).
-    ~IEventQueue() override = default;
-    virtual uint32_t GetThreadId() const = 0;
-    virtual ErrInfo Start() = 0;
-    virtual ErrInfo Stop(bool close) = 0;
-    virtual void SetIdleEvent(int timeoutMs, EventPtr idleEvent) = 0;
-    virtual ErrInfo AddListener(IEventListener* listener) = 0;
-    virtual ErrInfo DelListener(IEventListener* listener) = 0;
-    virtual void SetThreadStartCallback(std::function<void()> callback) = 0;
+ public:
+  // OnEvent posts the event (any thread, any time).
+  ~IEventQueue() override = default;
+  virtual uint32_t GetThreadId() const = 0;
+  virtual ErrInfo Start() = 0;
+  virtual ErrInfo Stop(bool close) = 0;
+  virtual void SetIdleEvent(int timeoutMs, EventPtr idleEvent) = 0;
+  virtual ErrInfo AddListener(IEventListener* listener) = 0;
+  virtual ErrInfo DelListener(IEventListener* listener) = 0;
+  virtual void SetThreadStartCallback(std::function<void()> callback) = 0;
 };
 
 class EventQueue final : public IEventQueue {
-public:
-    EventQueue() = default;
-    ~EventQueue() override;
-    EventQueue(const EventQueue&) = delete;
-    EventQueue& operator=(const EventQueue&) = delete;
+ public:
+  EventQueue() = default;
+  ~EventQueue() override;
+  EventQueue(const EventQueue&) = delete;
+  EventQueue& operator=(const EventQueue&) = delete;
 
-    void OnEvent(const EventPtr& event) override;
-    uint32_t GetThreadId() const override { return _threadId.load(); }
-    ErrInfo Start() override;
-    // Not on the dispatch thread. Events still pending are discarded; close drops later posts until Start.
-    ErrInfo Stop(bool close) override;
-    void SetIdleEvent(int timeoutMs, EventPtr idleEvent) override;
-    ErrInfo AddListener(IEventListener* listener) override;
-    // Listeners must not be added or removed from inside OnEvent (the listener mutex is held).
-    ErrInfo DelListener(IEventListener* listener) override;
-    void SetThreadStartCallback(std::function<void()> callback) override;
+  void OnEvent(const EventPtr& event) override;
+  uint32_t GetThreadId() const override { return _threadId.load(); }
+  ErrInfo Start() override;
+  // Not on the dispatch thread. Events still pending are discarded; close drops later posts until Start.
+  ErrInfo Stop(bool close) override;
+  void SetIdleEvent(int timeoutMs, EventPtr idleEvent) override;
+  ErrInfo AddListener(IEventListener* listener) override;
+  // Listeners must not be added or removed from inside OnEvent (the listener mutex is held).
+  ErrInfo DelListener(IEventListener* listener) override;
+  void SetThreadStartCallback(std::function<void()> callback) override;
 
-private:
-    void ThreadMain(std::promise<void>* ready);
-    void Deliver(const EventPtr& event);
+ private:
+  void ThreadMain(std::promise<void>* ready);
+  void Deliver(const EventPtr& event);
 
-    std::atomic<bool> _started{false};
-    std::atomic<uint32_t> _threadId{0};
-    std::thread _thread;
+  std::atomic<bool> _started{false};
+  std::atomic<uint32_t> _threadId{0};
+  std::thread _thread;
 
-    std::mutex _wakeMutex;
-    std::condition_variable _wakeCv;
-    std::deque<EventPtr> _pending;  // guarded by _wakeMutex
-    bool _closed = false;           // guarded by _wakeMutex
-    int _idleTimeoutMs = 0;         // guarded by _wakeMutex
-    EventPtr _idleEvent;            // guarded by _wakeMutex
+  std::mutex _wakeMutex;
+  std::condition_variable _wakeCv;
+  std::deque<EventPtr> _pending;  // guarded by _wakeMutex
+  bool _closed = false;           // guarded by _wakeMutex
+  int _idleTimeoutMs = 0;         // guarded by _wakeMutex
+  EventPtr _idleEvent;            // guarded by _wakeMutex
 
-    std::mutex _listenersMutex;
-    std::vector<IEventListener*> _listeners;
+  std::mutex _listenersMutex;
+  std::vector<IEventListener*> _listeners;
 
-    std::function<void()> _threadStartCallback;
+  std::function<void()> _threadStartCallback;
 };
 
-} // namespace Sync
+}  // namespace Sync

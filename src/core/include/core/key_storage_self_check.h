@@ -10,40 +10,40 @@
 namespace Storage {
 
 class KeyStorageSelfCheck final : public IKeyStorage {
-public:
-    KeyStorageSelfCheck() : _storage(KeyStorage::Create()) {}
-    static std::shared_ptr<KeyStorageSelfCheck> Create() { return std::make_shared<KeyStorageSelfCheck>(); }
+ public:
+  KeyStorageSelfCheck() : _storage(KeyStorage::Create()) {}
+  static std::shared_ptr<KeyStorageSelfCheck> Create() { return std::make_shared<KeyStorageSelfCheck>(); }
 
-    // 0 switches the check off (thread not known yet).
-    void SetStorageQueueThreadId(uint32_t threadId) { _storageQueueThreadId = threadId; }
-    uint32_t GetStorageQueueThreadId() const { return _storageQueueThreadId.load(); }
+  // 0 switches the check off (thread not known yet).
+  void SetStorageQueueThreadId(uint32_t threadId) { _storageQueueThreadId = threadId; }
+  uint32_t GetStorageQueueThreadId() const { return _storageQueueThreadId.load(); }
 
-    OperationScope ScopedOperation(OperationInfoPtr info) override;
-    OperationInfoPtr GetCurrentOperation() override;
-    bool SetCurrentOperation(OperationInfoPtr info) override;
-    void ResetCurrentOperation() override;
-    using IKeyStorage::GetValue;
-    ValuePtr GetValue(const std::wstring& key) override;
-    bool GetValuesOfType(std::vector<ValuePtr>& out, const std::wstring& typeId) override;
-    void SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
-    void SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
-    void LoadValue(const std::wstring& key, ValuePtr value) override;
-    uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) override;
-    uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
-    uint64_t AddChangeListener(ChangeListener listener) override;
-    bool RemoveChangeListener(uint64_t handle) override;
-    size_t GetCount() override;
-    bool IsEmpty() override;
-    void Reset() override;
-    void DeleteAllValues() override;
-    void ForEachValue(ValueVisitor visitor) override;
-    void ForEachValueOfType(const std::wstring& typeId, ValueVisitor visitor) override;
+  OperationScope ScopedOperation(OperationInfoPtr info) override;
+  OperationInfoPtr GetCurrentOperation() override;
+  bool SetCurrentOperation(OperationInfoPtr info) override;
+  void ResetCurrentOperation() override;
+  using IKeyStorage::GetValue;
+  ValuePtr GetValue(const std::wstring& key) override;
+  bool GetValuesOfType(std::vector<ValuePtr>& out, const std::wstring& typeId) override;
+  void SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
+  void SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
+  void LoadValue(const std::wstring& key, ValuePtr value) override;
+  uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) override;
+  uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
+  uint64_t AddChangeListener(ChangeListener listener) override;
+  bool RemoveChangeListener(uint64_t handle) override;
+  size_t GetCount() override;
+  bool IsEmpty() override;
+  void Reset() override;
+  void DeleteAllValues() override;
+  void ForEachValue(ValueVisitor visitor) override;
+  void ForEachValueOfType(const std::wstring& typeId, ValueVisitor visitor) override;
 
-private:
-    void SelfCheck() const;
+ private:
+  void SelfCheck() const;
 
-    std::shared_ptr<KeyStorage> _storage;
-    std::atomic<uint32_t> _storageQueueThreadId{0};
+  std::shared_ptr<KeyStorage> _storage;
+  std::atomic<uint32_t> _storageQueueThreadId{0};
 };
 
-} // namespace Storage
+}  // namespace Storage

@@ -8,4 +8,4 @@ inline constexpr const char* kLabelDeviceId = "device_id";
 inline constexpr const char* kLabelParamId = "param_id";
 inline constexpr const char* kLabelDescription = "description";
 
-} // namespace metrics
+}  // namespace metrics

@@ -82,18 +82,15 @@ class Registry final : public Collectable {
   // "Family name already exists with different type", "Family name already exists",
   // "Invalid metric name" or "Invalid label name".
   template <typename T>
-  CustomFamily<T>& Add(const std::string& name, const std::string& help,
-                       const Labels& constantLabels) {
-    return static_cast<CustomFamily<T>&>(
-        AddFamily(T::kVarType, name, help, constantLabels, &MakeFamily<T>));
+  CustomFamily<T>& Add(const std::string& name, const std::string& help, const Labels& constantLabels) {
+    return static_cast<CustomFamily<T>&>(AddFamily(T::kVarType, name, help, constantLabels, &MakeFamily<T>));
   }
 
   std::vector<MetricFamily> Collect() override;
   std::vector<MetricFamily> Collect(const Labels& filter) override;
 
  private:
-  using FamilyMaker = std::unique_ptr<Family> (*)(const std::string&, const std::string&,
-                                                  const Labels&);
+  using FamilyMaker = std::unique_ptr<Family> (*)(const std::string&, const std::string&, const Labels&);
   template <typename T>
   static std::unique_ptr<Family> MakeFamily(const std::string& name, const std::string& help,
                                             const Labels& constantLabels) {

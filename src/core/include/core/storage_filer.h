@@ -32,125 +32,125 @@ inline constexpr const char* kTransactionOffText = "{ \"transaction\": false }";
 
 // Clocks and waits; tests shorten them. Empty clocks mean the system's.
 struct FilerTiming {
-    // Quiet time after which the filer thread runs backups and the storage-edit import.
-    std::chrono::milliseconds IdleWait{1000};
-    // A due backup waits for this many quiet seconds, but no longer than OverdueSeconds.
-    int64_t BackupQuietSeconds = 10;
-    int64_t BackupOverdueSeconds = 60;
-    // UTC seconds since 1970: change times, backup periods and archive names.
-    std::function<int64_t()> UtcNowSeconds;
-    // Drives the once-a-minute statistics record.
-    UtcSecondsClock StatisticsClock;
-    // Filer thread, before each write of a transaction (step 0 .. 2N+1 for N files) and once after
-    // the last (2N+2).
-    std::function<void(size_t step)> TransactionHook;
+  // Quiet time after which the filer thread runs backups and the storage-edit import.
+  std::chrono::milliseconds IdleWait{1000};
+  // A due backup waits for this many quiet seconds, but no longer than OverdueSeconds.
+  int64_t BackupQuietSeconds = 10;
+  int64_t BackupOverdueSeconds = 60;
+  // UTC seconds since 1970: change times, backup periods and archive names.
+  std::function<int64_t()> UtcNowSeconds;
+  // Drives the once-a-minute statistics record.
+  UtcSecondsClock StatisticsClock;
+  // Filer thread, before each write of a transaction (step 0 .. 2N+1 for N files) and once after
+  // the last (2N+2).
+  std::function<void(size_t step)> TransactionHook;
 };
 
 class KeyStorageFiler final : public IKeyStorageFiler {
-public:
-    static std::shared_ptr<KeyStorageFiler> Create(FilerTiming timing = {});
-    explicit KeyStorageFiler(FilerTiming timing);
-    // Every storage must have been removed.
-    ~KeyStorageFiler() override;
-    KeyStorageFiler(const KeyStorageFiler&) = delete;
-    KeyStorageFiler& operator=(const KeyStorageFiler&) = delete;
+ public:
+  static std::shared_ptr<KeyStorageFiler> Create(FilerTiming timing = {});
+  explicit KeyStorageFiler(FilerTiming timing);
+  // Every storage must have been removed.
+  ~KeyStorageFiler() override;
+  KeyStorageFiler(const KeyStorageFiler&) = delete;
+  KeyStorageFiler& operator=(const KeyStorageFiler&) = delete;
 
-    int64_t AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder, const wchar_t* backupFolder,
-                       const wchar_t* editFolder, std::shared_ptr<IKeyStorage> access) override;
-    // Not on the filer thread: joins it when the last storage goes.
-    void RemoveStorage(uint64_t index) override;
-    void SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) override;
-    void SetBackupPolicy(const BackupPolicy& policy) override;
-    void AddExcludedType(uint64_t index, const std::wstring& typeId) override;
-    void ClearAllStorages() override;
-    bool ClearStorage(uint64_t index) override;
-    void ReloadAllStorages() override;
-    bool ReloadStorage(uint64_t index) override;
-    void SaveAllStorages() override;
-    bool SaveStorage(uint64_t index) override;
-    bool WaitWriteQueueEmpty() override;
+  int64_t AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder, const wchar_t* backupFolder,
+                     const wchar_t* editFolder, std::shared_ptr<IKeyStorage> access) override;
+  // Not on the filer thread: joins it when the last storage goes.
+  void RemoveStorage(uint64_t index) override;
+  void SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) override;
+  void SetBackupPolicy(const BackupPolicy& policy) override;
+  void AddExcludedType(uint64_t index, const std::wstring& typeId) override;
+  void ClearAllStorages() override;
+  bool ClearStorage(uint64_t index) override;
+  void ReloadAllStorages() override;
+  bool ReloadStorage(uint64_t index) override;
+  void SaveAllStorages() override;
+  bool SaveStorage(uint64_t index) override;
+  bool WaitWriteQueueEmpty() override;
 
-    // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
-    bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage);
-    // Runs one idle step now (tests drive these directly as well).
-    bool BackupStep(uint64_t index);
-    int StorageEditStep(uint64_t index);
-    static void DeleteOldBackups(const std::wstring& folder, int64_t cutoffDay);
+  // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
+  bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage);
+  // Runs one idle step now (tests drive these directly as well).
+  bool BackupStep(uint64_t index);
+  int StorageEditStep(uint64_t index);
+  static void DeleteOldBackups(const std::wstring& folder, int64_t cutoffDay);
 
-private:
-    struct PendingKey {
-        std::shared_ptr<const std::wstring> folder;
-        std::wstring typeId;
-        std::wstring key;
-        bool operator<(const PendingKey& other) const;
-    };
-    using Queue = std::map<PendingKey, ValuePtr>;
+ private:
+  struct PendingKey {
+    std::shared_ptr<const std::wstring> folder;
+    std::wstring typeId;
+    std::wstring key;
+    bool operator<(const PendingKey& other) const;
+  };
+  using Queue = std::map<PendingKey, ValuePtr>;
 
-    struct StorageSlot {
-        std::shared_ptr<IKeyStorage> storage;
-        std::shared_ptr<IKeyStorage> access;
-        std::shared_ptr<const std::wstring> folder;
-        uint64_t listener = 0;
-        int64_t lastChange = 0;  // UTC seconds; 0 = never, counts as long ago
-        std::shared_ptr<const std::wstring> backupFolder;
-        int64_t lastBackup = 0;
-        bool backupDue = false;
-        int64_t dueSince = 0;
-        std::shared_ptr<const std::wstring> editFolder;
-        bool editFolderExists = false;
-        std::shared_ptr<std::set<std::wstring>> excludedTypes;
-        bool muted = false;  // a reload's own deletions are not queued
-    };
+  struct StorageSlot {
+    std::shared_ptr<IKeyStorage> storage;
+    std::shared_ptr<IKeyStorage> access;
+    std::shared_ptr<const std::wstring> folder;
+    uint64_t listener = 0;
+    int64_t lastChange = 0;  // UTC seconds; 0 = never, counts as long ago
+    std::shared_ptr<const std::wstring> backupFolder;
+    int64_t lastBackup = 0;
+    bool backupDue = false;
+    int64_t dueSince = 0;
+    std::shared_ptr<const std::wstring> editFolder;
+    bool editFolderExists = false;
+    std::shared_ptr<std::set<std::wstring>> excludedTypes;
+    bool muted = false;  // a reload's own deletions are not queued
+  };
 
-    struct WriteItem {
-        std::wstring mainPath;
-        std::wstring mirrorPath;
-        std::string text;  // empty: delete
-    };
+  struct WriteItem {
+    std::wstring mainPath;
+    std::wstring mirrorPath;
+    std::string text;  // empty: delete
+  };
 
-    int64_t NowSeconds() const;
-    void OnStorageChanged(uint64_t index, const NotifyBatch& changes);
-    void FilerThreadProc();
-    void WriteStatistics();
-    // Waits until nothing is queued or being written; false when the thread is gone meanwhile.
-    bool WaitWriterIdle();
+  int64_t NowSeconds() const;
+  void OnStorageChanged(uint64_t index, const NotifyBatch& changes);
+  void FilerThreadProc();
+  void WriteStatistics();
+  // Waits until nothing is queued or being written; false when the thread is gone meanwhile.
+  bool WaitWriterIdle();
 
-    void WriteBatch(const Queue& batch);
-    void WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items);
-    void WriteValue(const std::wstring& path, const std::string& text);
-    void RunHook(size_t step);
-    bool ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,
-                               const std::shared_ptr<IKeyStorage>& storage);
-    bool ReadTextFromFile(const std::wstring& path, std::string& text);
-    bool ReadKeyValueFromStringToStorage(const std::wstring& path, const std::string& text,
-                                         const std::shared_ptr<IKeyStorage>& storage);
-    static void DeleteValueFiles(const std::wstring& folder);
+  void WriteBatch(const Queue& batch);
+  void WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items);
+  void WriteValue(const std::wstring& path, const std::string& text);
+  void RunHook(size_t step);
+  bool ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,
+                             const std::shared_ptr<IKeyStorage>& storage);
+  bool ReadTextFromFile(const std::wstring& path, std::string& text);
+  bool ReadKeyValueFromStringToStorage(const std::wstring& path, const std::string& text,
+                                       const std::shared_ptr<IKeyStorage>& storage);
+  static void DeleteValueFiles(const std::wstring& folder);
 
-    const FilerTiming _timing;
+  const FilerTiming _timing;
 
-    std::mutex _slotsMutex;
-    std::vector<StorageSlot> _slots;
+  std::mutex _slotsMutex;
+  std::vector<StorageSlot> _slots;
 
-    std::thread _thread;
-    std::mutex _queueMutex;
-    std::condition_variable _wake;
-    std::unique_ptr<Queue> _queue;
-    bool _running = true;
-    bool _stop = false;
-    bool _writing = false;
+  std::thread _thread;
+  std::mutex _queueMutex;
+  std::condition_variable _wake;
+  std::unique_ptr<Queue> _queue;
+  bool _running = true;
+  bool _stop = false;
+  bool _writing = false;
 
-    std::shared_ptr<IArchiveWriter> _archiveWriter;
-    std::mutex _policyMutex;
-    BackupPolicy _policy;
-    std::set<std::wstring> _refusedEditFiles;  // filer thread only
+  std::shared_ptr<IArchiveWriter> _archiveWriter;
+  std::mutex _policyMutex;
+  BackupPolicy _policy;
+  std::set<std::wstring> _refusedEditFiles;  // filer thread only
 
-    bool _statisticsOn = true;
-    MinutePeriodGate _minuteGate;
-    ValueStatistics _queueLen{L"STATISTICS: KvsFiler: WriteQueueLen   "};
-    DurationStatistics _writeTotal{L"STATISTICS: KvsFiler: WriteTotal (mks)"};
-    DurationStatistics _serialize{L"STATISTICS: KvsFiler: Serialize (mks) "};
-    DurationStatistics _writeFile{L"STATISTICS: KvsFiler: WriteFile (mks) "};
-    DurationStatistics _delFile{L"STATISTICS: KvsFiler: DelFile (mks)   "};
+  bool _statisticsOn = true;
+  MinutePeriodGate _minuteGate;
+  ValueStatistics _queueLen{L"STATISTICS: KvsFiler: WriteQueueLen   "};
+  DurationStatistics _writeTotal{L"STATISTICS: KvsFiler: WriteTotal (mks)"};
+  DurationStatistics _serialize{L"STATISTICS: KvsFiler: Serialize (mks) "};
+  DurationStatistics _writeFile{L"STATISTICS: KvsFiler: WriteFile (mks) "};
+  DurationStatistics _delFile{L"STATISTICS: KvsFiler: DelFile (mks)   "};
 };
 
-} // namespace Storage
+}  // namespace Storage

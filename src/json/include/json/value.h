@@ -136,9 +136,12 @@ class Value {
   Value GetValueOr(std::wstring_view key, const Value& def) const;
 
   std::optional<bool> GetOptionalBoolOr(std::wstring_view key, const std::optional<bool>& def) const noexcept;
-  std::optional<uint32_t> GetOptionalUInt32Or(std::wstring_view key, const std::optional<uint32_t>& def) const noexcept;
-  std::optional<uint64_t> GetOptionalUInt64Or(std::wstring_view key, const std::optional<uint64_t>& def) const noexcept;
-  std::optional<float> GetOptionalFloatOr(std::wstring_view key, const std::optional<float>& def) const noexcept;
+  std::optional<uint32_t> GetOptionalUInt32Or(std::wstring_view key,
+                                              const std::optional<uint32_t>& def) const noexcept;
+  std::optional<uint64_t> GetOptionalUInt64Or(std::wstring_view key,
+                                              const std::optional<uint64_t>& def) const noexcept;
+  std::optional<float> GetOptionalFloatOr(std::wstring_view key,
+                                          const std::optional<float>& def) const noexcept;
   std::optional<std::wstring> GetOptionalWStringOr(std::wstring_view key,
                                                    const std::optional<std::wstring>& def) const;
   std::optional<std::wstring> GetOptionalWString(std::wstring_view key) const;

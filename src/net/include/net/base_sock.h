@@ -43,9 +43,7 @@ class BaseSock {
   int GetSocket() const { return handle_.load(); }
   bool IsOpen() const { return handle_.load() >= 0; }
   // Low 32 bits of this base part's address, the "%08X" of the log lines.
-  uint32_t GetIdentity() const {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
-  }
+  uint32_t GetIdentity() const { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)); }
   const std::wstring& GetLogName() const { return name_; }
   bool IsLoggingOn() const { return logging_; }
   INetManagerImpl& GetManagerImpl() const { return manager_; }

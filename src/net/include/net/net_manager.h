@@ -23,10 +23,10 @@ namespace Network {
 
 // Test seams of a manager; every default is the system's.
 struct NetManagerOptions {
-  std::shared_ptr<cmn::IProcessLog> log;          // empty: the process log
-  std::function<int64_t()> statisticsClock;       // UTC seconds for the per-minute gate
-  TlsTimerManagerImpl::Clock tlsClock;            // 100-ns monotonic ticks
-  uint32_t maxWaitMs = 3000;                      // longest wait of the service thread
+  std::shared_ptr<cmn::IProcessLog> log;     // empty: the process log
+  std::function<int64_t()> statisticsClock;  // UTC seconds for the per-minute gate
+  TlsTimerManagerImpl::Clock tlsClock;       // 100-ns monotonic ticks
+  uint32_t maxWaitMs = 3000;                 // longest wait of the service thread
 };
 
 // Owns the service thread of a set of sockets: waits for their events on one epoll instance

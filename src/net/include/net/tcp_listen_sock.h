@@ -17,7 +17,8 @@ class ITcpListenSockManager {
  public:
   virtual ~ITcpListenSockManager() = default;
   // A new connection; the answer owns it from now on, an empty answer refuses (closes) it.
-  virtual std::shared_ptr<ITcpSockManager> OnAccept(ITcpListenSock* listener, std::shared_ptr<ITcpSock> socket) = 0;
+  virtual std::shared_ptr<ITcpSockManager> OnAccept(ITcpListenSock* listener,
+                                                    std::shared_ptr<ITcpSock> socket) = 0;
   virtual void OnError(ITcpListenSock* listener, const ErrInfo& err) = 0;
 };
 

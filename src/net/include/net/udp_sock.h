@@ -24,22 +24,21 @@ class IUdpReceiver {
  public:
   virtual ~IUdpReceiver() = default;
   // One datagram; the receiver may take the packet.
-  virtual void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet,
-                              const SockAddr& sender) = 0;
+  virtual void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) = 0;
   virtual void OnError(IUdpSock* socket, ErrInfo err) = 0;
   virtual void OnClose(IUdpSock* socket, ErrInfo err) {}
 };
 
 struct UdpSockParams {
-  SockAddr RecvAddr;      // local address to bind; for multicast the group and port
-  SockAddr SendAddr;      // default destination
+  SockAddr RecvAddr;  // local address to bind; for multicast the group and port
+  SockAddr SendAddr;  // default destination
   bool Broadcast = false;
   bool Multicast = false;  // also sets SO_REUSEADDR
   SockAddr MulticastIf;    // 127.0.0.1 when not set
   uint32_t RecvPacketSize = 1472;
   uint32_t LoadWeight = 1000;
   std::weak_ptr<IUdpReceiver> Receiver;
-  bool SyncSend = true;        // send on the caller's thread; no queue
+  bool SyncSend = true;          // send on the caller's thread; no queue
   uint32_t SendQueueSize = 100;  // queued mode only
   bool WaitOnBlock = true;
 };

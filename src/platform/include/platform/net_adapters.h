@@ -13,9 +13,9 @@ struct Ipv4AddrMaskRaw {
 // One network interface as getifaddrs reports it.
 struct NetAdapter {
   std::string name;
-  bool up = false;                        // IFF_UP and IFF_RUNNING
-  std::vector<Ipv4AddrMaskRaw> ipv4;      // AF_INET entries in the order listed
-  std::vector<uint8_t> hardwareAddress;   // AF_PACKET link address; empty when none or all zero
+  bool up = false;                       // IFF_UP and IFF_RUNNING
+  std::vector<Ipv4AddrMaskRaw> ipv4;     // AF_INET entries in the order listed
+  std::vector<uint8_t> hardwareAddress;  // AF_PACKET link address; empty when none or all zero
 };
 
 // Every interface, in the order of its first getifaddrs entry; empty on failure.

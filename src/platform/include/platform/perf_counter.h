@@ -12,8 +12,7 @@ constexpr uint64_t kPerfCounterFrequency = 10'000'000;
 inline uint64_t ReadPerfCounter() {
   timespec ts;
   if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
-  return static_cast<uint64_t>(ts.tv_sec) * kPerfCounterFrequency +
-         static_cast<uint64_t>(ts.tv_nsec) / 100;
+  return static_cast<uint64_t>(ts.tv_sec) * kPerfCounterFrequency + static_cast<uint64_t>(ts.tv_nsec) / 100;
 }
 
 // CLOCK_REALTIME in 100 ns units since 1970-01-01 UTC.

@@ -24,8 +24,8 @@ enum SocketEventBits : uint32_t {
 };
 
 struct SocketNetworkEvents {
-  uint32_t events = 0;       // kSockEv* bits that occurred since the last query
-  int connectError = 0;      // errno of a failed connect (then events holds kSockEvClose)
+  uint32_t events = 0;   // kSockEv* bits that occurred since the last query
+  int connectError = 0;  // errno of a failed connect (then events holds kSockEvClose)
 };
 
 // Why Wait returned.

@@ -17,10 +17,10 @@ class IDebugLog : public cmn::IProcessLog {
  public:
   // One record as sniffers receive it.
   struct LogItem {
-    int64_t time = 0;        // 100-ns units since 1970-01-01 UTC
+    int64_t time = 0;  // 100-ns units since 1970-01-01 UTC
     uint32_t threadId = 0;
-    std::wstring text;       // without prefixes or line end
-    int level = 0;           // -1 for unconditional writes
+    std::wstring text;  // without prefixes or line end
+    int level = 0;      // -1 for unconditional writes
   };
 
   // One stream switch of the settings file.
@@ -173,6 +173,5 @@ std::shared_ptr<IDebugLog> CreateDebugLog(const DebugLogParams& params, const wc
 
 // The process log made from the settings file beside the program (always asynchronous).
 // logName and appFolder null or empty: the program file's name and folder.
-std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName,
-                                                      const wchar_t* appFolder,
+std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName, const wchar_t* appFolder,
                                                       const DebugLogTiming& timing = {});

@@ -32,8 +32,7 @@ std::wstring MakeLogFolderAbsolute(const std::wstring& appFolder, const std::wst
 // made from "LogFolderPath" (default tempFolder), the log name and ".logs", absolute against
 // appFolder; it is not created here.
 DebugLogSettings DebugLogSettingsFromJson(const JSON::Value& json, const std::wstring& appFolder,
-                                          const std::wstring& logName,
-                                          const std::wstring& tempFolder);
+                                          const std::wstring& logName, const std::wstring& tempFolder);
 
 // One "LogStates" element: an object with exactly one member gives {name, value is true or a
 // non-zero integer}; anything else gives {"TestLogStreamId", false}.

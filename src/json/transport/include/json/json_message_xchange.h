@@ -25,9 +25,11 @@ struct JsonXchangeParams {
   IJsonMsgFactory* factory = nullptr;
   std::function<void(const std::shared_ptr<IJsonTcpConnect>&, uint64_t)> ConnectHandler;
   // The peer id of a not yet identified peer; empty while it is still unknown.
-  std::function<std::wstring(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&, uint64_t)>
+  std::function<std::wstring(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&,
+                             uint64_t)>
       LoginHandler;
-  std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&)> MessageHandler;
+  std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&)>
+      MessageHandler;
   // The error text is null after a close or an idle time-out.
   std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::wstring*)> DisconnectHandler;
   uint64_t idleTimeoutMs = 0;
@@ -47,11 +49,11 @@ class IJsonMessageXchange {
   virtual const std::wstring& GetName() const = 0;
   virtual ErrInfo Init(INetManager& netManager, const JsonXchangeParams& params) = 0;
   virtual ErrInfo StartJsonServer(const wchar_t* localHost, uint16_t port, bool secure) = 0;
-  virtual ErrInfo ConnectToJsonServer(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* host, int port,
-                                      const std::wstring& peerId, bool secure) = 0;
+  virtual ErrInfo ConnectToJsonServer(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* host,
+                                      int port, const std::wstring& peerId, bool secure) = 0;
   virtual ErrInfo ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* localHost,
-                                          int localPort, const wchar_t* host, int port, const std::wstring& peerId,
-                                          bool secure) = 0;
+                                          int localPort, const wchar_t* host, int port,
+                                          const std::wstring& peerId, bool secure) = 0;
   virtual void Stop() = 0;
   // Timer thread.
   virtual void ServicePass() = 0;
@@ -70,8 +72,9 @@ class JsonMessageXchange : public IJsonMessageXchange, public IJsonTcpReceiver {
   ErrInfo StartJsonServer(const wchar_t* localHost, uint16_t port, bool secure) override;
   ErrInfo ConnectToJsonServer(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* host, int port,
                               const std::wstring& peerId, bool secure) override;
-  ErrInfo ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* localHost, int localPort,
-                                  const wchar_t* host, int port, const std::wstring& peerId, bool secure) override;
+  ErrInfo ConnectToJsonServerFrom(std::shared_ptr<IJsonTcpConnect>& connect, const wchar_t* localHost,
+                                  int localPort, const wchar_t* host, int port, const std::wstring& peerId,
+                                  bool secure) override;
   void Stop() override;
   void ServicePass() override;
 
@@ -79,7 +82,8 @@ class JsonMessageXchange : public IJsonMessageXchange, public IJsonTcpReceiver {
   void OnAccepted(const std::shared_ptr<IJsonTcpConnect>& connect) override;
   void OnConnected(const std::shared_ptr<IJsonTcpConnect>& connect) override;
   void OnDisconnected(const std::shared_ptr<IJsonTcpConnect>& connect) override;
-  void OnMessage(const std::shared_ptr<IJsonTcpConnect>& connect, const std::shared_ptr<JsonMsg>& msg) override;
+  void OnMessage(const std::shared_ptr<IJsonTcpConnect>& connect,
+                 const std::shared_ptr<JsonMsg>& msg) override;
   void OnError(const std::shared_ptr<IJsonTcpConnect>& connect, const ErrInfo& err) override;
 
   std::shared_ptr<JsonTcpManager> GetManager() const;

@@ -69,7 +69,8 @@ class IJsonTcpConnect {
   // True when the filter consumed the message.
   virtual bool FilterMsg(const std::shared_ptr<JsonMsg>& msg) { return false; }
   virtual void EnableBinPackets(bool send, bool receive) = 0;
-  virtual void SetPacketPipes(PacketPipeManager* pipes, const std::wstring& sendPipe, const std::wstring& recvPipe) {
+  virtual void SetPacketPipes(PacketPipeManager* pipes, const std::wstring& sendPipe,
+                              const std::wstring& recvPipe) {
     SetSendPipe(pipes, sendPipe);
     SetRecvPipe(pipes, recvPipe);
   }
@@ -146,8 +147,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void TouchActivity();
 
  private:
-  JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket, INetworkEncoder* encoder,
-                 bool outgoing);
+  JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,
+                 INetworkEncoder* encoder, bool outgoing);
 
   // IJsonFrameSink
   MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override;

@@ -33,7 +33,8 @@ class IJsonTcpReceiver {
   virtual void OnAccepted(const std::shared_ptr<IJsonTcpConnect>& connect) = 0;
   virtual void OnConnected(const std::shared_ptr<IJsonTcpConnect>& connect) = 0;
   virtual void OnDisconnected(const std::shared_ptr<IJsonTcpConnect>& connect) = 0;
-  virtual void OnMessage(const std::shared_ptr<IJsonTcpConnect>& connect, const std::shared_ptr<JsonMsg>& msg) = 0;
+  virtual void OnMessage(const std::shared_ptr<IJsonTcpConnect>& connect,
+                         const std::shared_ptr<JsonMsg>& msg) = 0;
   virtual void OnError(const std::shared_ptr<IJsonTcpConnect>& connect, const ErrInfo& err) = 0;
 
  protected:
@@ -85,14 +86,15 @@ class JsonTcpManager : public IJsonTcpManager,
   ErrInfo Start() override;
   void Stop() override;
   bool IsStarted() const override { return started_.load(); }
-  ErrInfo CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& connect, const SockAddr& local, const SockAddr& remote,
-                              const std::wstring& peerId, bool secure) override;
+  ErrInfo CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& connect, const SockAddr& local,
+                              const SockAddr& remote, const std::wstring& peerId, bool secure) override;
   ErrInfo StartListen(const SockAddr& local, bool secure) override;
   void StopListen() override;
   void ServicePass() override;
 
   // ITcpListenSockManager: network manager thread.
-  std::shared_ptr<ITcpSockManager> OnAccept(ITcpListenSock* listener, std::shared_ptr<ITcpSock> socket) override;
+  std::shared_ptr<ITcpSockManager> OnAccept(ITcpListenSock* listener,
+                                            std::shared_ptr<ITcpSock> socket) override;
   void OnError(ITcpListenSock* listener, const ErrInfo& err) override;
 
   // Used by the connections.

@@ -26,13 +26,13 @@ struct JsonUdpConnectParams : JsonUdpManagerParams {
 };
 
 struct JsonUdpConnectStats {
-  uint32_t msgAcked = 0;        // acks that matched the message in flight
-  uint32_t msgAccepted = 0;     // received and not duplicates
+  uint32_t msgAcked = 0;     // acks that matched the message in flight
+  uint32_t msgAccepted = 0;  // received and not duplicates
   uint32_t resends = 0;
   uint32_t duplicates = 0;
   uint32_t duplicatesAgain = 0;  // the same event counted twice, kept for its readers
   uint32_t unmatchedAcks = 0;
-  uint32_t maxAckTimeMs = 0;    // from the last transmission to its ack
+  uint32_t maxAckTimeMs = 0;  // from the last transmission to its ack
   uint32_t pingsSent = 0;
   uint32_t pingsReceived = 0;
   uint32_t pingsAcked = 0;
@@ -98,16 +98,28 @@ class JsonUdpConnect : public IJsonUdpConnect,
 
   // IJsonUdpReceiver: called by the manager.
   void OnMsgSent(IJsonUdpManager* sender, const std::shared_ptr<JsonMsg>& msg) override {}
-  void OnMsgReceived(IJsonUdpManager* sender, const std::shared_ptr<JsonMsg>& msg, const SockAddr& source) override;
+  void OnMsgReceived(IJsonUdpManager* sender, const std::shared_ptr<JsonMsg>& msg,
+                     const SockAddr& source) override;
   void OnError(IJsonUdpManager* sender, ErrInfo err) override;
 
  private:
   enum Counter : size_t {
-    kAcked, kAccepted, kResends, kDuplicates, kDuplicatesAgain, kUnmatchedAcks, kMaxAckTime,
-    kPingsSent, kPingsReceived, kPingsAcked, kForeignDropped, kCounterCount
+    kAcked,
+    kAccepted,
+    kResends,
+    kDuplicates,
+    kDuplicatesAgain,
+    kUnmatchedAcks,
+    kMaxAckTime,
+    kPingsSent,
+    kPingsReceived,
+    kPingsAcked,
+    kForeignDropped,
+    kCounterCount
   };
 
-  JsonUdpConnect(const ComponentInfo& component, INetManager& netManager, std::shared_ptr<cmn::IProcessLog> log);
+  JsonUdpConnect(const ComponentInfo& component, INetManager& netManager,
+                 std::shared_ptr<cmn::IProcessLog> log);
   void WorkerThreadProc();
   void Pass();
   void GiveUp();

@@ -90,7 +90,8 @@ class JsonUdpManager : public IJsonUdpManager,
   bool LevelOn(int level) const;
 
  private:
-  JsonUdpManager(const ComponentInfo& component, INetManager& netManager, std::shared_ptr<cmn::IProcessLog> log);
+  JsonUdpManager(const ComponentInfo& component, INetManager& netManager,
+                 std::shared_ptr<cmn::IProcessLog> log);
   void OnDatagramReceived(const Packet& packet, const SockAddr& source);
 
   std::wstring name_;
