@@ -16,37 +16,25 @@ namespace Network {
 
 namespace {
 
-// A plain accepted connection whose owner is set once the listening socket's owner answered.
-class IncomingTcpSock : public TcpSock {
+// An accepted connection whose owner is set once the listening socket's owner answered (for a
+// secure one, when its handshake completes).
+template <class Sock>
+class IncomingSock : public Sock {
  public:
-  using TcpSock::TcpSock;
-  static std::shared_ptr<IncomingTcpSock> Create(INetManagerImpl& manager, int handle,
-                                                 const TcpSockParams& params) {
-    auto s = std::make_shared<IncomingTcpSock>(manager, handle, params);
+  using Sock::Sock;
+  static std::shared_ptr<IncomingSock> Create(INetManagerImpl& manager, int handle,
+                                              const TcpSockParams& params) {
+    auto s = std::make_shared<IncomingSock>(manager, handle, params);
     s->self_ = s;
     return s;
   }
   void SetOwner(std::weak_ptr<ITcpSockManager> owner) {
-    NamedLockGuard lock(GetMutex(), L"");
-    params_.Manager = std::move(owner);
+    NamedLockGuard lock(this->GetMutex(), L"");
+    this->params_.Manager = std::move(owner);
   }
 };
-
-// Secure counterpart: the handshake completion installs the owner.
-class IncomingSecureSock : public TcpSecureSock {
- public:
-  using TcpSecureSock::TcpSecureSock;
-  static std::shared_ptr<IncomingSecureSock> Create(INetManagerImpl& manager, int handle,
-                                                    const TcpSockParams& params) {
-    auto s = std::make_shared<IncomingSecureSock>(manager, handle, params);
-    s->self_ = s;
-    return s;
-  }
-  void SetOwner(std::weak_ptr<ITcpSockManager> owner) {
-    NamedLockGuard lock(GetMutex(), L"");
-    params_.Manager = std::move(owner);
-  }
-};
+using IncomingTcpSock = IncomingSock<TcpSock>;
+using IncomingSecureSock = IncomingSock<TcpSecureSock>;
 
 template <class T>
 std::shared_ptr<T> AddToService(INetManagerImpl& manager, std::shared_ptr<T> socket,
