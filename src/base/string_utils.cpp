@@ -1,5 +1,6 @@
 #include "base/string_utils.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace cmn {
@@ -110,78 +111,127 @@ std::wstring CombinePaths(const std::wstring& a, const std::wstring& b) {
   return result;
 }
 
-std::string WideToUtf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+// Decodes the sequence at p (a lead byte from 0x80 up); returns the bytes it takes, 1 with '?'
+// for a byte that does not start a valid sequence.
+inline size_t DecodeUtf8Sequence(const uint8_t* p, const uint8_t* end, wchar_t& out) {
+  const uint8_t b0 = p[0];
+  size_t len;
+  uint32_t c;
+  uint32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    out = L'?';
+    return 1;
+  }
+  if (static_cast<size_t>(end - p) < len) {
+    out = L'?';
+    return 1;
+  }
+  for (size_t k = 1; k < len; ++k) {
+    if ((p[k] & 0xC0) != 0x80) {
+      out = L'?';
+      return 1;
+    }
+    c = (c << 6) | (p[k] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    out = L'?';
+    return 1;
+  }
+  out = static_cast<wchar_t>(c);
+  return len;
+}
+
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+}  // namespace
+
+// Two passes: the exact length first, so the text is written once into its final buffer.
+bool AppendWideToUtf8(std::wstring_view text, std::string& out) {
+  size_t length = 0;
   for (wchar_t wc : text) {
-    uint32_t c = static_cast<uint32_t>(wc);
+    const uint32_t c = static_cast<uint32_t>(wc);
     if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
+      length += 1;
     } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      length += 2;
     } else if (c < 0x10000) {
-      if (c >= 0xD800 && c <= 0xDFFF) return {};
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      if (c >= 0xD800 && c <= 0xDFFF) return false;
+      length += 3;
     } else if (c <= 0x10FFFF) {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      length += 4;
     } else {
-      return {};
+      return false;
     }
   }
+  const size_t at = out.size();
+  out.resize(at + length);
+  char* o = out.data() + at;
+  for (wchar_t wc : text) {
+    const uint32_t c = static_cast<uint32_t>(wc);
+    if (c < 0x80) {
+      *o++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *o++ = static_cast<char>(0xF0 | (c >> 18));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+
+std::string WideToUtf8(std::wstring_view text) {
+  std::string out;
+  if (!AppendWideToUtf8(text, out)) out.clear();
   return out;
+}
+
+// Every byte gives at most one character, so the buffer is sized once and trimmed at the end.
+void AppendUtf8ToWide(std::string_view text, std::wstring& out) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  wchar_t* o = out.data() + at;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = p + text.size();
+  while (p < end) {
+    // Eight ASCII bytes at a time.
+    while (end - p >= 8) {
+      uint64_t block;
+      std::memcpy(&block, p, 8);
+      if (block & kHighBits) break;
+      for (int k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(p[k]);
+      o += 8;
+      p += 8;
+    }
+    if (p == end) break;
+    if (*p < 0x80) {
+      *o++ = static_cast<wchar_t>(*p++);
+    } else {
+      p += DecodeUtf8Sequence(p, end, *o++);
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
 }
 
 std::wstring Utf8ToWide(std::string_view text) {
   std::wstring out;
-  out.reserve(text.size());
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t b0 = static_cast<uint8_t>(text[i]);
-    if (b0 < 0x80) {
-      out.push_back(static_cast<wchar_t>(b0));
-      ++i;
-      continue;
-    }
-    size_t len;
-    uint32_t c;
-    uint32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-      len = 2, c = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3, c = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-      out.push_back(L'?');
-      ++i;
-      continue;
-    }
-    bool ok = i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      const uint8_t bk = static_cast<uint8_t>(text[i + k]);
-      if ((bk & 0xC0) != 0x80) {
-        ok = false;
-      } else {
-        c = (c << 6) | (bk & 0x3F);
-      }
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
-    if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
-    if (!ok) {
-      out.push_back(L'?');
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<wchar_t>(c));
-    i += len;
-  }
+  AppendUtf8ToWide(text, out);
   return out;
 }
 

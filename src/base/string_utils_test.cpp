@@ -122,6 +122,33 @@ TEST(Utf8Test, UnencodableWideTextGivesEmpty) {
   EXPECT_EQ(cmn::WideToUtf8(L""), "");
 }
 
+// The decoder takes ASCII eight bytes at a time; a character or a bad byte at every offset
+// of a longer text must come out the same as alone.
+TEST(Utf8Test, NonAsciiAtEveryOffsetOfLongText) {
+  for (size_t at = 0; at <= 24; ++at) {
+    const std::string head(at, 'a');
+    const std::string tail(24 - at, 'b');
+    const std::wstring wideHead(at, L'a');
+    const std::wstring wideTail(24 - at, L'b');
+    EXPECT_EQ(cmn::Utf8ToWide(head + "\xC3\xA9" + tail), wideHead + wchar_t(0xE9) + wideTail) << at;
+    EXPECT_EQ(cmn::Utf8ToWide(head + "\xF0\x9F\x98\x80" + tail), wideHead + wchar_t(0x1F600) + wideTail);
+    EXPECT_EQ(cmn::Utf8ToWide(head + "\xFF" + tail), wideHead + L"?" + wideTail);
+    EXPECT_EQ(cmn::Utf8ToWide(head + "\xE2\x82"), wideHead + L"??");
+    EXPECT_EQ(cmn::WideToUtf8(wideHead + wchar_t(0x20AC) + wideTail), head + "\xE2\x82\xAC" + tail);
+  }
+}
+
+TEST(Utf8Test, AppendFormsKeepWhatIsThere) {
+  std::wstring wide = L"x";
+  cmn::AppendUtf8ToWide("\xD1\x84y", wide);
+  EXPECT_EQ(wide, std::wstring(L"x") + wchar_t(0x444) + L"y");
+  std::string utf8 = "x";
+  EXPECT_TRUE(cmn::AppendWideToUtf8(std::wstring(1, 0x444), utf8));
+  EXPECT_EQ(utf8, "x\xD1\x84");
+  EXPECT_FALSE(cmn::AppendWideToUtf8(std::wstring(L"ok") + wchar_t(0xDC00), utf8));
+  EXPECT_EQ(utf8, "x\xD1\x84");
+}
+
 TEST(SplitStringTest, ReadsLikeGetline) {
   using V = std::vector<std::wstring>;
   EXPECT_EQ(cmn::SplitString(L"", L'.'), V{});

@@ -33,6 +33,10 @@ std::wstring CombinePaths(const std::wstring& a, const std::wstring& b);
 std::string WideToUtf8(std::wstring_view text);
 // Every byte that does not belong to a valid sequence becomes '?'.
 std::wstring Utf8ToWide(std::string_view text);
+// The same conversions appending to out; AppendWideToUtf8 leaves out unchanged and returns false
+// where WideToUtf8 gives "".
+bool AppendWideToUtf8(std::wstring_view text, std::string& out);
+void AppendUtf8ToWide(std::string_view text, std::wstring& out);
 
 // Pieces as std::getline reads them: "" gives none, "a;;b" gives an empty middle piece, a final
 // separator gives no empty last piece.
