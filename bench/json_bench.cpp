@@ -1,8 +1,9 @@
 // JSON parse and print throughput on a generated conversations list of about 300 KB, beside
 // RapidJSON (DOM) and nlohmann::json in the same run. Each of our benchmarks reports its ratio to
-// RapidJSON as the counter "vs_rapidjson" (both measured right after the timed loop).
+// RapidJSON as the counter "vs_rapidjson": the two alternate, and each side's fastest run counts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -68,38 +69,45 @@ const std::string& DocumentText() {
   return text;
 }
 
-// MB/s of fn over at least 0.2 s.
-template <class Fn>
-double MeasureMBps(Fn fn) {
+// Our speed over theirs on the same document. The two run alternately, one document each, and
+// each side's fastest run counts: on a shared machine the minimum is what the code can do, and
+// alternating exposes both to the same conditions.
+template <class Ours, class Theirs>
+double SpeedRatio(Ours ours, Theirs theirs) {
   using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  int runs = 0;
-  double elapsed = 0;
-  do {
-    fn();
-    ++runs;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < 0.2);
-  return static_cast<double>(DocumentText().size()) * runs / elapsed / 1e6;
+  double bestOurs = 1e9, bestTheirs = 1e9;
+  for (int round = 0; round < 200; ++round) {
+    auto t0 = Clock::now();
+    ours();
+    auto t1 = Clock::now();
+    theirs();
+    auto t2 = Clock::now();
+    bestOurs = std::min(bestOurs, std::chrono::duration<double>(t1 - t0).count());
+    bestTheirs = std::min(bestTheirs, std::chrono::duration<double>(t2 - t1).count());
+  }
+  return bestTheirs / bestOurs;
 }
 
-double RapidParseMBps() {
-  return MeasureMBps([] {
-    rapidjson::Document d;
-    d.Parse(DocumentText().c_str());
-    benchmark::DoNotOptimize(d.IsObject());
-  });
-}
-
-double RapidPrintMBps() {
+void RapidParse() {
   rapidjson::Document d;
   d.Parse(DocumentText().c_str());
-  return MeasureMBps([&] {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    d.Accept(writer);
-    benchmark::DoNotOptimize(buffer.GetSize());
-  });
+  benchmark::DoNotOptimize(d.IsObject());
+}
+
+const rapidjson::Document& RapidDocument() {
+  static const rapidjson::Document* d = [] {
+    auto* doc = new rapidjson::Document;
+    doc->Parse(DocumentText().c_str());
+    return doc;
+  }();
+  return *d;
+}
+
+void RapidPrint() {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  RapidDocument().Accept(writer);
+  benchmark::DoNotOptimize(buffer.GetSize());
 }
 
 void BM_ParseOrvUtf8(benchmark::State& state) {
@@ -110,11 +118,12 @@ void BM_ParseOrvUtf8(benchmark::State& state) {
     benchmark::DoNotOptimize(v.GetType());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-  const double ours = MeasureMBps([&] {
-    JSON::Value v;
-    JSON::ParseUtf8Text(text, v);
-  });
-  state.counters["vs_rapidjson"] = ours / RapidParseMBps();
+  state.counters["vs_rapidjson"] = SpeedRatio(
+      [&] {
+        JSON::Value v;
+        JSON::ParseUtf8Text(text, v);
+      },
+      RapidParse);
   state.counters["doc_kb"] = static_cast<double>(text.size()) / 1024.0;
 }
 
@@ -127,11 +136,23 @@ void BM_ParseOrvWide(benchmark::State& state) {
     benchmark::DoNotOptimize(v.GetType());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DocumentText().size()));
-  const double ours = MeasureMBps([&] {
-    JSON::Value v;
-    JSON::ParseText(wide, v);
-  });
-  state.counters["vs_rapidjson"] = ours / RapidParseMBps();
+  state.counters["vs_rapidjson"] = SpeedRatio(
+      [&] {
+        JSON::Value v;
+        JSON::ParseText(wide, v);
+      },
+      RapidParse);
+}
+
+// Deep copy and destruction of the parsed tree: the part of a parse that is tree building.
+void BM_CopyOrvTree(benchmark::State& state) {
+  JSON::Value source;
+  JSON::ParseUtf8Text(DocumentText(), source);
+  for (auto _ : state) {
+    JSON::Value copy(source);
+    benchmark::DoNotOptimize(copy.GetType());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DocumentText().size()));
 }
 
 void BM_ParseRapidJson(benchmark::State& state) {
@@ -162,8 +183,8 @@ void BM_PrintOrvUtf8(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DocumentText().size()));
-  const double ours = MeasureMBps([&] { benchmark::DoNotOptimize(cmn::WideToUtf8(v.ToString()).size()); });
-  state.counters["vs_rapidjson"] = ours / RapidPrintMBps();
+  state.counters["vs_rapidjson"] =
+      SpeedRatio([&] { benchmark::DoNotOptimize(cmn::WideToUtf8(v.ToString()).size()); }, RapidPrint);
 }
 
 void BM_PrintOrvWide(benchmark::State& state) {
@@ -174,8 +195,8 @@ void BM_PrintOrvWide(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DocumentText().size()));
-  const double ours = MeasureMBps([&] { benchmark::DoNotOptimize(v.ToString().size()); });
-  state.counters["vs_rapidjson"] = ours / RapidPrintMBps();
+  state.counters["vs_rapidjson"] =
+      SpeedRatio([&] { benchmark::DoNotOptimize(v.ToString().size()); }, RapidPrint);
 }
 
 void BM_PrintRapidJson(benchmark::State& state) {
@@ -201,6 +222,7 @@ void BM_PrintNlohmann(benchmark::State& state) {
 
 BENCHMARK(BM_ParseOrvUtf8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseOrvWide)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyOrvTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseRapidJson)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseNlohmann)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrintOrvUtf8)->Unit(benchmark::kMicrosecond);

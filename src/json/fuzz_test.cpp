@@ -127,6 +127,15 @@ class Generator {
   std::mt19937_64 rng_;
 };
 
+// The text of v, or the writer's refusal.
+std::string TextOrError(const Value& v) {
+  try {
+    return cmn::WideToUtf8(v.ToString());
+  } catch (const Exception& e) {
+    return e.what();
+  }
+}
+
 void CheckRoundTrip(const Value& v) {
   std::wstring text;
   try {
@@ -148,12 +157,17 @@ TEST(JsonFuzz, RandomAndMutatedDocuments) {
     if (i % 3 == 1) doc = gen.Mutate(doc);
     if (i % 50 == 7) doc = gen.Bytes(gen.Next() % 64);
     Value v;
-    if (ParseUtf8Text(doc, v)) {
+    const bool ok = ParseUtf8Text(doc, v);
+    if (ok) {
       ++parsed;
       CheckRoundTrip(v);
     } else {
       ++failed;
     }
+    // Bytes read directly must give what their wide conversion gives.
+    Value wide;
+    ASSERT_EQ(ParseText(cmn::Utf8ToWide(doc), wide), ok) << i;
+    if (ok) EXPECT_EQ(TextOrError(v), TextOrError(wide)) << i;
     // The same bytes through the stream parser, cut at a random place, followed by a good text.
     StreamParser stream;
     std::string block = doc;

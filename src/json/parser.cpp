@@ -1,8 +1,13 @@
 #include "json/parser.h"
 
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 #include <cmath>
 #include <new>
+#include <string_view>
+
+#include "base/string_utils.h"
 
 namespace Parse {
 
@@ -114,6 +119,18 @@ inline uint32_t ClassOf(uint32_t c) { return c < 128 ? kClasses.c[c] : static_ca
 inline bool IsSpace(uint32_t cls) { return cls >= ClsTab && cls <= ClsSpace; }
 inline bool IsDigit(uint32_t c) { return c - '0' < 10; }
 
+// True when one of eight bytes may be '"', '\\' or below 0x20 (false alarms are possible, misses
+// are not), so a string run can skip eight plain bytes at a time.
+inline bool MayEndRun(uint64_t x) {
+  constexpr uint64_t k01 = 0x0101010101010101ull;
+  constexpr uint64_t k80 = 0x8080808080808080ull;
+  const uint64_t quote = x ^ (k01 * '"');
+  const uint64_t backslash = x ^ (k01 * '\\');
+  const uint64_t found =
+      ((quote - k01) & ~quote) | ((backslash - k01) & ~backslash) | ((x - k01 * 0x20) & ~x);
+  return (found & k80) != 0;
+}
+
 // Reports nothing; stands in for a missing callback.
 class NullCallback final : public IParserCallback {
  public:
@@ -136,6 +153,8 @@ class NullCallback final : public IParserCallback {
   void OnReal(double) override {}
   void OnKeyChars(const wchar_t*, size_t) override {}
   void OnStringChars(const wchar_t*, size_t) override {}
+  void OnKeyUtf8(const char*, size_t) override {}
+  void OnStringUtf8(const char*, size_t) override {}
 };
 NullCallback gNullCallback;
 
@@ -158,7 +177,19 @@ void IParserCallback::OnStringChars(const wchar_t* text, size_t count) {
   for (size_t i = 0; i < count; ++i) OnStringChar(static_cast<uint32_t>(text[i]));
 }
 
-Parser::Parser(IParserCallback* callback) : callback_(callback) { stack_.reserve(32); }
+void IParserCallback::OnKeyUtf8(const char* text, size_t count) {
+  const std::wstring wide = cmn::Utf8ToWide(std::string_view(text, count));
+  OnKeyChars(wide.data(), wide.size());
+}
+
+void IParserCallback::OnStringUtf8(const char* text, size_t count) {
+  const std::wstring wide = cmn::Utf8ToWide(std::string_view(text, count));
+  OnStringChars(wide.data(), wide.size());
+}
+
+Parser::Parser(IParserCallback* callback) : callback_(callback), sink_(callback ? callback : &gNullCallback) {
+  stack_.reserve(32);
+}
 
 Parser* CreateParser(IParserCallback* callback) {
   try {
@@ -187,11 +218,14 @@ void Parser::Reset() {
   if (callback_) callback_->Reset();
 }
 
-IParserCallback* Parser::Sink() const { return callback_ ? callback_ : &gNullCallback; }
+void Parser::SetCallback(IParserCallback* callback) {
+  callback_ = callback;
+  sink_ = callback ? callback : &gNullCallback;
+}
 
 void Parser::Fail(int32_t code) {
   error_ = code;
-  Sink()->OnError(code);
+  sink_->OnError(code);
 }
 
 bool Parser::Push(uint32_t kind) {
@@ -234,7 +268,7 @@ bool Parser::Pop(uint32_t kind) {
 }
 
 void Parser::ReportNumber() {
-  IParserCallback* cb = Sink();
+  IParserCallback* cb = sink_;
   if (fractionDigits_ == 0 && exponentDigits_ == 0) {
     const uint64_t bits = negative_ ? 0 - mantissa_ : mantissa_;
     cb->OnInteger(static_cast<int64_t>(bits));
@@ -279,7 +313,7 @@ void Parser::ReportNumber() {
 bool Parser::NumberEnd(wchar_t ch) {
   const uint32_t c = static_cast<uint32_t>(ch);
   const uint32_t cls = ClassOf(c);
-  IParserCallback* cb = Sink();
+  IParserCallback* cb = sink_;
   if (cls == ClsEnd) {
     ValueComplete();
     ReportNumber();
@@ -320,11 +354,15 @@ void Parser::AppendDigits(const wchar_t* first, const wchar_t* last) {
   for (const wchar_t* q = first; q < last; ++q) *out++ = static_cast<char>(*q);
 }
 
+void Parser::AppendDigits(const char* first, const char* last) {
+  numberText_.append(first, static_cast<size_t>(last - first));
+}
+
 void Parser::AddChar(uint32_t c) {
   if (keyMode_)
-    Sink()->OnKeyChar(c);
+    sink_->OnKeyChar(c);
   else
-    Sink()->OnStringChar(c);
+    sink_->OnStringChar(c);
 }
 
 void Parser::FlushSurrogate() {
@@ -361,7 +399,7 @@ bool Parser::PutChar(uint32_t c) {
 bool Parser::Step(wchar_t ch) {
   const uint32_t c = static_cast<uint32_t>(ch);
   const uint32_t cls = ClassOf(c);
-  IParserCallback* cb = Sink();
+  IParserCallback* cb = sink_;
   switch (state_) {
     case Start:
       state_ = ExpectValue;
@@ -674,38 +712,80 @@ bool Parser::Step(wchar_t ch) {
   return error_ == 0;
 }
 
-size_t Parser::PutChars(const wchar_t* text, size_t count) {
+// The loop of PutChars and PutUtf8Chars: runs of string characters, digits and whole literals
+// are taken without a call per character; everything else goes through Step. Bytes from 0x80 up
+// outside a string are class 24 whether decoded or not, so a UTF-8 block only needs decoding
+// inside strings (and for a leading byte-order mark).
+template <class Ch>
+size_t Parser::PutRun(const Ch* text, size_t count) {
   if (error_ || count == 0) return 0;
+  using Unit = std::make_unsigned_t<Ch>;
   if (state_ == Done) {
-    Step(text[0]);
+    Step(static_cast<wchar_t>(static_cast<Unit>(text[0])));
     return 1;
   }
-  const wchar_t* p = text;
-  const wchar_t* const end = text + count;
+  const Ch* p = text;
+  const Ch* const end = text + count;
+  if constexpr (sizeof(Ch) == 1) {
+    if (state_ == Start && count >= 3 && static_cast<Unit>(p[0]) == 0xEF && static_cast<Unit>(p[1]) == 0xBB &&
+        static_cast<Unit>(p[2]) == 0xBF) {
+      p += 3;
+      state_ = ExpectValue;
+    }
+  }
   while (p < end) {
     if (state_ == InString) {
       // A run of plain characters goes to the callback in one call.
-      const wchar_t* run = p;
+      const Ch* run = p;
+      if constexpr (sizeof(Ch) == 1) {
+        while (end - p >= 8) {
+          uint64_t block;
+          std::memcpy(&block, p, 8);
+          if (MayEndRun(block)) break;
+          p += 8;
+        }
+      }
       while (p < end) {
-        const uint32_t c = static_cast<uint32_t>(*p);
+        const uint32_t c = static_cast<Unit>(*p);
         if (c == '"' || c == '\\' || c < 0x20) break;
         ++p;
       }
       if (p != run) {
         FlushSurrogate();
-        if (keyMode_)
-          Sink()->OnKeyChars(run, static_cast<size_t>(p - run));
-        else
-          Sink()->OnStringChars(run, static_cast<size_t>(p - run));
+        const size_t n = static_cast<size_t>(p - run);
+        if constexpr (sizeof(Ch) == 1) {
+          if (keyMode_)
+            sink_->OnKeyUtf8(run, n);
+          else
+            sink_->OnStringUtf8(run, n);
+        } else {
+          if (keyMode_)
+            sink_->OnKeyChars(run, n);
+          else
+            sink_->OnStringChars(run, n);
+        }
         if (p == end) break;
+      }
+      if (*p == '"' && !highSurrogate_) {
+        ++p;
+        if (keyMode_) {
+          keyMode_ = false;
+          state_ = ObjectColon;
+          sink_->OnKeyEnd();
+        } else {
+          ValueComplete();
+          sink_->OnStringEnd();
+          if (state_ == Done) break;
+        }
+        continue;
       }
     } else if (state_ == NumberInteger) {
       // Digits of the integer part, with the same overflow rule as Step.
-      const wchar_t* run = p;
+      const Ch* run = p;
       const uint64_t limit = negative_ ? kInt64Max + 1 : kInt64Max;
       uint64_t m = mantissa_;
-      while (p < end && IsDigit(static_cast<uint32_t>(*p)) && m <= kInt64MaxDiv10) {
-        const uint64_t next = m * 10 + static_cast<uint32_t>(*p - '0');
+      while (p < end && IsDigit(static_cast<Unit>(*p)) && m <= kInt64MaxDiv10) {
+        const uint64_t next = m * 10 + static_cast<uint32_t>(static_cast<Unit>(*p) - '0');
         if (next > limit) break;
         m = next;
         ++p;
@@ -714,10 +794,10 @@ size_t Parser::PutChars(const wchar_t* text, size_t count) {
       AppendDigits(run, p);
       if (p == end) break;
     } else if (state_ == NumberFraction) {
-      const wchar_t* run = p;
+      const Ch* run = p;
       uint64_t f = static_cast<uint64_t>(fraction_);
-      while (p < end && IsDigit(static_cast<uint32_t>(*p)) && f <= kInt64MaxDiv10) {
-        const uint64_t next = f * 10 + static_cast<uint32_t>(*p - '0');
+      while (p < end && IsDigit(static_cast<Unit>(*p)) && f <= kInt64MaxDiv10) {
+        const uint64_t next = f * 10 + static_cast<uint32_t>(static_cast<Unit>(*p) - '0');
         if (next > kInt64Max) break;
         f = next;
         ++p;
@@ -726,30 +806,68 @@ size_t Parser::PutChars(const wchar_t* text, size_t count) {
       fractionDigits_ += p - run;
       AppendDigits(run, p);
       if (p == end) break;
+    } else if (state_ == ObjectKey || state_ == ObjectColon || state_ == ObjectNext || state_ == ArrayNext) {
+      // The separators of compact text, as Step takes them.
+      const uint32_t c = static_cast<Unit>(*p);
+      if (state_ == ObjectKey && c == '"') {
+        ++p;
+        keyMode_ = true;
+        state_ = InString;
+        sink_->OnKeyBegin();
+        continue;
+      }
+      if (state_ == ObjectColon && c == ':') {
+        ++p;
+        state_ = ExpectValue;
+        continue;
+      }
+      if (state_ == ObjectNext && c == ',') {
+        ++p;
+        state_ = ObjectKey;
+        sink_->OnObjectNextMember();
+        continue;
+      }
+      if (state_ == ArrayNext && c == ',') {
+        ++p;
+        state_ = ArrayFirst;
+        sink_->OnArrayNextElement();
+        continue;
+      }
     } else if (state_ <= ArrayFirst && state_ >= ExpectValue) {
+      const uint32_t c = static_cast<Unit>(*p);
+      if (c == '"') {
+        ++p;
+        keyMode_ = false;
+        state_ = InString;
+        sink_->OnStringBegin();
+        continue;
+      }
       // A whole literal in the block.
-      const uint32_t c = static_cast<uint32_t>(*p);
       if (c == 't' || c == 'f' || c == 'n') {
         const char* word = c == 't' ? kLiteralTrue : c == 'f' ? kLiteralFalse : kLiteralNull;
         const size_t n = c == 'f' ? 5 : 4;
         if (static_cast<size_t>(end - p) >= n) {
           size_t i = 1;
-          while (i < n && static_cast<uint32_t>(p[i]) == static_cast<unsigned char>(word[i])) ++i;
+          while (i < n && static_cast<Unit>(p[i]) == static_cast<unsigned char>(word[i])) ++i;
           if (i == n) {
             p += n;
             ValueComplete();
-            Sink()->OnLiteral(c == 't' ? 3 : c == 'f' ? 2 : 1);
+            sink_->OnLiteral(c == 't' ? 3 : c == 'f' ? 2 : 1);
             if (state_ == Done) break;
             continue;
           }
         }
       }
     }
-    const bool ok = Step(*p++);
+    const bool ok = Step(static_cast<wchar_t>(static_cast<Unit>(*p++)));
     if (!ok || state_ == Done) break;
   }
   return static_cast<size_t>(p - text);
 }
+
+size_t Parser::PutChars(const wchar_t* text, size_t count) { return PutRun(text, count); }
+
+size_t Parser::PutUtf8Chars(const char* text, size_t count) { return PutRun(text, count); }
 
 bool Parser::ParseText(Parse::IGenericCharParser& parser, const std::wstring& text, bool finish) {
   try {

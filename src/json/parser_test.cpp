@@ -285,6 +285,30 @@ TEST(JsonParser, Utf8BlocksMatchWholeConversion) {
   EXPECT_TRUE(ParseUtf8Text(std::string(20000, ' ') + "1 x", v));
 }
 
+// UTF-8 strings are scanned eight bytes at a time; whatever ends or interrupts a run must be
+// found at every offset, with the same result and error code as the wide parser gives.
+TEST(JsonParser, Utf8StringRunEndsAtEveryOffset) {
+  const std::string stoppers[] = {"\"", "\\n", "\\u00e9", "\x01", "\t", "\x1F", "\xC3\xA9", "\xFF", " "};
+  for (const std::string& stop : stoppers) {
+    for (size_t at = 0; at < 20; ++at) {
+      const std::string text = "{\"k" + std::string(at, 'k') + "\":\"" + std::string(at, 'a') + stop +
+                               std::string(19 - at, 'b') + "\"}";
+      Value utf8, wide;
+      ParsingBuilder builder(&utf8);
+      Parser parser(&builder);
+      bool utf8Ok = false;
+      try {
+        utf8Ok = parser.PutUtf8Chars(text.data(), text.size()) == text.size() && parser.IsDone();
+      } catch (const Exception&) {
+      }
+      bool wideOk = false;
+      EXPECT_EQ(parser.GetErrorCode(), ParseCode(cmn::Utf8ToWide(text), &wide, &wideOk)) << text;
+      EXPECT_EQ(utf8Ok, wideOk) << text;
+      if (utf8Ok) EXPECT_EQ(utf8.ToString(), wide.ToString()) << text;
+    }
+  }
+}
+
 class JsonParserFiles : public ::testing::Test {
  protected:
   void SetUp() override {

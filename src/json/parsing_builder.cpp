@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -6,6 +7,7 @@
 #include "base/whole_file.h"
 #include "json/parser.h"
 #include "json/value.h"
+#include "members.h"
 
 namespace JSON {
 
@@ -17,29 +19,68 @@ inline void CheckChar(uint32_t c) {
 
 }  // namespace
 
-ParsingBuilder::ParsingBuilder(Value* target) : root_(target), current_(target) {
+// Pending members and elements. Entries never move while others are pushed (the builder keeps
+// pointers to the values being filled); chunks are kept for the next text.
+class ParsingBuilder::PendingStack {
+ public:
+  struct Entry {
+    Value value;
+    size_t keyStart = 0;
+    size_t keyLength = 0;
+  };
+
+  ~PendingStack() {
+    PopTo(0);
+    for (Entry* chunk : chunks_) ::operator delete(chunk);
+  }
+  size_t Size() const noexcept { return size_; }
+  Entry& At(size_t i) noexcept { return chunks_[i / kChunk][i % kChunk]; }
+  Entry& Push() {
+    if (size_ == chunks_.size() * kChunk) {
+      chunks_.reserve(chunks_.size() + 1);
+      chunks_.push_back(static_cast<Entry*>(::operator new(kChunk * sizeof(Entry))));
+    }
+    Entry* slot = &At(size_);
+    new (slot) Entry();
+    ++size_;
+    return *slot;
+  }
+  void PopTo(size_t size) noexcept {
+    while (size_ > size) At(--size_).~Entry();
+  }
+
+ private:
+  static constexpr size_t kChunk = 256;
+  std::vector<Entry*> chunks_;
+  size_t size_ = 0;
+};
+
+ParsingBuilder::ParsingBuilder(Value* target)
+    : root_(target), current_(target), pending_(std::make_unique<PendingStack>()) {
   if (root_) root_->Clear();
   stack_.reserve(32);
 }
 
-ParsingBuilder::~ParsingBuilder() {
-  for (Frame& frame : stack_) DropDiscard(frame);
-}
+ParsingBuilder::~ParsingBuilder() = default;
 
-void ParsingBuilder::DropDiscard(Frame& frame) {
-  delete frame.discard;
-  frame.discard = nullptr;
+void ParsingBuilder::Discard() noexcept {
+  stack_.clear();
+  pending_->PopTo(0);
+  keys_.clear();
 }
 
 void ParsingBuilder::Reset() {
-  key_.clear();
-  for (Frame& frame : stack_) DropDiscard(frame);
-  stack_.clear();
+  Discard();
   current_ = root_;
   if (current_) current_->Clear();
 }
 
-void ParsingBuilder::OnError(int32_t code) { throw Exception(ParserErrorText(code)); }
+// The target keeps what was read before the error: open containers are closed with what they
+// have so far.
+void ParsingBuilder::OnError(int32_t code) {
+  while (!stack_.empty()) EndContainer();
+  throw Exception(ParserErrorText(code));
+}
 
 // The value the next item fills; it must not hold anything yet.
 Value& ParsingBuilder::Free() {
@@ -50,73 +91,82 @@ Value& ParsingBuilder::Free() {
 void ParsingBuilder::OnObjectBegin() {
   Value& v = Free();
   v.Become(ValueType::Object);
-  stack_.push_back({&v, nullptr});
+  stack_.push_back({&v, pending_->Size(), keys_.size()});
   current_ = nullptr;  // no member until its key has been read
 }
 
-void ParsingBuilder::OnKeyBegin() { key_.clear(); }
+void ParsingBuilder::OnKeyBegin() { keyBegin_ = keys_.size(); }
 
 void ParsingBuilder::OnKeyChar(uint32_t c) {
   CheckChar(c);
-  key_.push_back(static_cast<wchar_t>(c));
+  keys_.push_back(static_cast<wchar_t>(c));
 }
 
 void ParsingBuilder::OnKeyChars(const wchar_t* text, size_t count) {
   for (size_t i = 0; i < count; ++i) CheckChar(static_cast<uint32_t>(text[i]));
-  key_.append(text, count);
+  keys_.append(text, count);
 }
 
-// The key is held here, outside the object, until it is complete; a repeated key keeps the
-// first member and its new value is parsed into a scratch value that is dropped.
+void ParsingBuilder::OnKeyUtf8(const char* text, size_t count) {
+  cmn::AppendUtf8ToWide(std::string_view(text, count), keys_);
+}
+
+// The key is held outside the object until the object ends; a repeated key keeps the first
+// member then.
 void ParsingBuilder::OnKeyEnd() {
   if (stack_.empty()) throw Exception("stack must not be empty within object");
-  Frame& top = stack_.back();
-  if (top.container->type_ != ValueType::Object) throw Exception("internal error");
-  DropDiscard(top);
-  auto [it, inserted] = top.container->MutableItems().try_emplace(key_);
-  if (inserted) {
-    current_ = &it->second;
-  } else {
-    top.discard = new Value();
-    current_ = top.discard;
-  }
+  if (stack_.back().container->type_ != ValueType::Object) throw Exception("internal error");
+  if (keyBegin_ > keys_.size()) keyBegin_ = keys_.size();
+  PendingStack::Entry& entry = pending_->Push();
+  entry.keyStart = keyBegin_;
+  entry.keyLength = keys_.size() - keyBegin_;
+  current_ = &entry.value;
 }
 
 void ParsingBuilder::OnObjectNextMember() {
   if (stack_.empty()) throw Exception("stack must not be empty within object");
-  Frame& top = stack_.back();
-  if (top.container->type_ != ValueType::Object) throw Exception("internal error");
-  DropDiscard(top);
+  if (stack_.back().container->type_ != ValueType::Object) throw Exception("internal error");
   current_ = nullptr;
 }
 
 void ParsingBuilder::OnArrayBegin() {
   Value& v = Free();
   v.Become(ValueType::Array);
-  v.elements_.emplace_back();
-  stack_.push_back({&v, nullptr});
-  current_ = &v.elements_.back();
+  stack_.push_back({&v, pending_->Size(), keys_.size()});
+  current_ = &pending_->Push().value;
 }
 
 void ParsingBuilder::OnArrayNextElement() {
   if (stack_.empty()) throw Exception("stack must not be empty within array");
-  Value* array = stack_.back().container;
-  if (array->type_ != ValueType::Array) throw Exception("internal error");
-  array->elements_.emplace_back();
-  current_ = &array->elements_.back();
+  if (stack_.back().container->type_ != ValueType::Array) throw Exception("internal error");
+  current_ = &pending_->Push().value;
 }
 
 void ParsingBuilder::EndContainer() {
   if (stack_.empty()) throw Exception("stack exhausted");
-  const ValueType noted = current_ ? current_->type_ : ValueType::Undefined;
-  Frame& top = stack_.back();
-  DropDiscard(top);
+  const Frame top = stack_.back();
   Value* container = top.container;
+  const size_t count = pending_->Size() - top.first;
+  if (container->type_ == ValueType::Array) {
+    size_t n = count;
+    // [] ends with the one element added at its start still unassigned.
+    if (n == 1 && pending_->At(top.first).value.type_ == ValueType::Undefined) n = 0;
+    container->elements_.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+      container->elements_.push_back(std::move(pending_->At(top.first + i).value));
+  } else if (count > 0) {
+    values_.clear();
+    keyViews_.clear();
+    for (size_t i = 0; i < count; ++i) {
+      PendingStack::Entry& entry = pending_->At(top.first + i);
+      values_.push_back(&entry.value);
+      keyViews_.emplace_back(keys_.data() + entry.keyStart, entry.keyLength);
+    }
+    container->items_ = Members::FromParsed(values_.data(), keyViews_.data(), count);
+  }
+  pending_->PopTo(top.first);
+  keys_.resize(top.keys);
   stack_.pop_back();
-  // [] ends with the one element added at its start still unassigned.
-  if (container->type_ == ValueType::Array && noted == ValueType::Undefined &&
-      container->elements_.size() == 1)
-    container->elements_.clear();
   current_ = container;
 }
 
@@ -135,6 +185,10 @@ void ParsingBuilder::OnStringChars(const wchar_t* text, size_t count) {
   current_->text_.append(text, count);
 }
 
+void ParsingBuilder::OnStringUtf8(const char* text, size_t count) {
+  cmn::AppendUtf8ToWide(std::string_view(text, count), current_->text_);
+}
+
 void ParsingBuilder::OnLiteral(int32_t code) {
   Value& v = Free();
   v.type_ = ValueType::Literal;
@@ -151,45 +205,21 @@ bool ParseText(const std::wstring& text, Value& target) {
   return Parser::ParseText(parser, text, true);
 }
 
-// Converts and parses block by block, so a large text never needs its whole wide copy. Blocks
-// are cut before a byte that starts a character, which gives the same characters as converting
-// the whole text at once.
+// Parses the UTF-8 bytes directly; strings are decoded as Utf8ToWide would decode the whole text.
 bool ParseUtf8Text(const std::string& text, Value& target) {
-  constexpr size_t kBlock = 8192;
   target.Clear();
   ParsingBuilder builder(&target);
   Parser parser(&builder);
   try {
-    const std::string_view all(text);
+    size_t length = text.find('\0');
+    if (length == std::string::npos) length = text.size();
     size_t pos = 0;
-    bool ended = false;  // a NUL character ends the text
-    while (pos < all.size() && !ended) {
-      size_t cut = pos + kBlock;
-      if (cut >= all.size()) {
-        cut = all.size();
-      } else {
-        for (size_t back = 0; back < 4; ++back) {
-          if ((static_cast<uint8_t>(all[cut - back]) & 0xC0) != 0x80) {
-            cut -= back;
-            break;
-          }
-        }
-      }
-      const std::wstring wide = cmn::Utf8ToWide(all.substr(pos, cut - pos));
-      pos = cut;
-      size_t length = wide.find(L'\0');
-      if (length != std::wstring::npos)
-        ended = true;
-      else
-        length = wide.size();
-      size_t at = 0;
-      while (at < length) {
-        const size_t used = parser.PutChars(wide.data() + at, length - at);
-        if (parser.HasError()) return false;
-        if (parser.IsDone()) return true;
-        if (used == 0) return false;
-        at += used;
-      }
+    while (pos < length) {
+      const size_t used = parser.PutUtf8Chars(text.data() + pos, length - pos);
+      if (parser.HasError()) return false;
+      if (parser.IsDone()) return true;
+      if (used == 0) return false;
+      pos += used;
     }
     return parser.PutEnd() && parser.IsDone();
   } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #include "json/value.h"
 
+#include "members.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -69,8 +71,8 @@ void Value::Become(ValueType type) noexcept {
   type_ = type;
 }
 
-Value::Items& Value::MutableItems() {
-  if (!items_) items_ = new Items();
+Members& Value::MutableItems() {
+  if (!items_) items_ = Members::Create();
   return *items_;
 }
 
@@ -80,7 +82,7 @@ void Value::DestroyPayload() noexcept {
       text_.~basic_string();
       break;
     case Object:
-      delete items_;
+      Members::Destroy(items_);
       break;
     case Array:
       elements_.~Elements();
@@ -96,7 +98,7 @@ Value::Value(const Value& other) : type_(Undefined), literal_(other.literal_), n
       new (&text_) std::wstring(other.text_);
       break;
     case Object:
-      items_ = other.items_ && !other.items_->empty() ? new Items(*other.items_) : nullptr;
+      items_ = other.items_ && other.items_->Size() ? Members::CopyOf(*other.items_) : nullptr;
       break;
     case Array:
       new (&elements_) Elements(other.elements_);
@@ -146,12 +148,11 @@ Value& Value::operator=(Value&& other) noexcept {
         break;
       case Object: {
         // Take the members first: other may live inside this value's own tree.
-        // Take the members first: other may live inside this value's own tree.
-        Items* taken = other.items_;
+        Members* taken = other.items_;
         other.items_ = nullptr;
-        Items* old = items_;
+        Members* old = items_;
         items_ = taken;
-        delete old;
+        Members::Destroy(old);
         break;
       }
       case Array: {
@@ -249,19 +250,13 @@ Value& Value::operator=(bool flag) {
 Value& Value::operator[](std::wstring_view key) {
   if (type_ == Undefined) Become(Object);
   if (type_ != Object) Throw("access object{} item for non-object object");
-  Items& items = MutableItems();
-  auto it = items.lower_bound(key);
-  if (it != items.end() && it->first == key) return it->second;
-  return items.emplace_hint(it, std::wstring(key), Value())->second;
+  return MutableItems().FindOrAdd(key);
 }
 
 Value& Value::operator[](std::wstring&& key) {
   if (type_ == Undefined) Become(Object);
   if (type_ != Object) Throw("access object{} item for non-object object");
-  Items& items = MutableItems();
-  auto it = items.lower_bound(key);
-  if (it != items.end() && it->first == key) return it->second;
-  return items.emplace_hint(it, std::move(key), Value())->second;
+  return MutableItems().FindOrAdd(key);
 }
 
 void Value::GrowArray(size_t newSize, size_t capacityIndex) {
@@ -287,10 +282,10 @@ Value& Value::operator[](size_t index) {
 
 const Value& Value::operator[](const wchar_t* key) const {
   if (type_ != Object) Throw("access object{} item for non-object object");
-  if (!items_ || items_->empty()) Throw("access item in empty object{}");
-  auto it = items_->find(std::wstring_view(key ? key : L""));
-  if (it == items_->end()) Throw("key not found in object{} for item access");
-  return it->second;
+  if (!items_ || !items_->Size()) Throw("access item in empty object{}");
+  const Member* member = items_->Find(std::wstring_view(key ? key : L""));
+  if (!member) Throw("key not found in object{} for item access");
+  return member->value;
 }
 
 const Value& Value::operator[](size_t index) const {
@@ -306,15 +301,19 @@ const Value& Value::operator[](int index) const {
 
 const Value* Value::FindItem(std::wstring_view key) const {
   if (type_ != Object) Throw("access object{} item for non-object object");
-  if (!items_ || items_->empty()) return nullptr;
-  auto it = items_->find(key);
-  return it == items_->end() ? nullptr : &it->second;
+  if (!items_) return nullptr;
+  const Member* member = items_->Find(key);
+  return member ? &member->value : nullptr;
 }
 
 void Value::ForEachItem(const std::function<void(const std::wstring&, const Value&)>& fn) const {
   if (type_ != Object) Throw("enumerate object{} items for non-object object");
   if (!items_) return;
-  for (const auto& [key, member] : *items_) fn(key, member);
+  std::wstring key;
+  for (const Member* member : *items_) {
+    key.assign(member->Key());
+    fn(key, member->value);
+  }
 }
 
 // ---- typed getters ----
@@ -391,7 +390,7 @@ size_t Value::ArraySize() const {
 
 size_t Value::ObjectSize() const {
   if (type_ != Object) Throw("access array[] size for non-array object");
-  return items_ ? items_->size() : 0;
+  return items_ ? items_->Size() : 0;
 }
 
 void Value::SetType(ValueType type) {

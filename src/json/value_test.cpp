@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "json/parser.h"
+
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -230,6 +234,71 @@ TEST(JsonValue, CopyAndMove) {
   self[L"k"] = 1;
   self = self;
   EXPECT_EQ(self.ObjectSize(), 1u);
+}
+
+// Members never move: a reference taken before others are added stays valid, on an object
+// built by access and on one read from text (whose members share one block), before and after
+// a copy. Keys in random order with repeats are checked against std::map.
+TEST(JsonValue, MemberReferencesSurviveInsertions) {
+  for (const bool parsed : {false, true}) {
+    Value v;
+    if (parsed)
+      ASSERT_TRUE(ParseText(L"{\"m\":1,\"c\":2,\"x\":3}", v));
+    else
+      for (const wchar_t* k : {L"m", L"c", L"x"}) v[k] = 0;
+    Value& m = v[L"m"];
+    Value* const first = &m;
+    std::map<std::wstring, int> expected{{L"m", 7}, {L"c", v[L"c"].GetInt32()}, {L"x", v[L"x"].GetInt32()}};
+    std::mt19937 rng(parsed ? 2 : 1);
+    for (int i = 0; i < 300; ++i) {
+      const std::wstring key = std::to_wstring(rng() % 200);
+      const int value = static_cast<int>(rng() % 1000);
+      v[key] = value;
+      expected[key] = value;
+    }
+    m = 7;
+    EXPECT_EQ(&v[L"m"], first);
+    ASSERT_EQ(v.ObjectSize(), expected.size());
+    const Value copy(v);
+    for (const Value* tree : {static_cast<const Value*>(&v), &copy}) {
+      auto it = expected.begin();
+      tree->ForEachItem([&](const std::wstring& key, const Value& member) {
+        ASSERT_NE(it, expected.end());
+        EXPECT_EQ(key, it->first);
+        EXPECT_EQ(member.GetInt32(), it->second);
+        ++it;
+      });
+      EXPECT_EQ(it, expected.end());
+    }
+    Value reread;
+    ASSERT_TRUE(ParseText(copy.ToString(), reread));
+    EXPECT_EQ(reread.ToString(), v.ToString());
+  }
+}
+
+// An object read from text is kept in key order; of repeated keys the first value counts.
+TEST(JsonValue, ParsedObjectInKeyOrderFirstRepeatWins) {
+  std::mt19937 rng(3);
+  std::map<std::wstring, int> expected;
+  std::wstring text = L"{";
+  for (int i = 0; i < 500; ++i) {
+    const std::wstring key = L"k" + std::to_wstring(rng() % 300);
+    if (i) text += L",";
+    text += L"\"" + key + L"\":" + std::to_wstring(i);
+    expected.emplace(key, i);
+  }
+  text += L"}";
+  Value v;
+  ASSERT_TRUE(ParseText(text, v));
+  ASSERT_EQ(v.ObjectSize(), expected.size());
+  for (const auto& [key, value] : expected) EXPECT_EQ(v[key.c_str()].GetInt32(), value);
+  std::wstring previous;
+  bool firstKey = true;
+  v.ForEachItem([&](const std::wstring& key, const Value&) {
+    if (!firstKey) EXPECT_TRUE(KeyLess::Less(previous, key));
+    firstKey = false;
+    previous = key;
+  });
 }
 
 TEST(JsonValue, GetByPath) {

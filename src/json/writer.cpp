@@ -3,6 +3,7 @@
 
 #include "base/string_utils.h"
 #include "json/value.h"
+#include "members.h"
 #include "real_format.h"
 
 namespace JSON {
@@ -12,7 +13,7 @@ namespace {
 // Characters that need an escape: controls, '"', '/', '\'.
 inline bool NeedsEscape(wchar_t c) { return c < 0x20 || c == L'"' || c == L'/' || c == L'\\'; }
 
-void AppendEscaped(std::wstring& out, const std::wstring& text) {
+void AppendEscaped(std::wstring& out, std::wstring_view text) {
   static const wchar_t kHex[] = L"0123456789ABCDEF";
   out.push_back(L'"');
   const wchar_t* p = text.data();
@@ -91,12 +92,12 @@ std::wstring& Value::AppendText(std::wstring& out) const {
       out.push_back(L'{');
       if (items_) {
         bool first = true;
-        for (const auto& [key, member] : *items_) {
+        for (const Member* member : *items_) {
           if (!first) out.push_back(L',');
           first = false;
-          AppendEscaped(out, key);
+          AppendEscaped(out, member->Key());
           out.push_back(L':');
-          member.AppendText(out);
+          member->value.AppendText(out);
         }
       }
       out.push_back(L'}');

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace JSON {
@@ -87,6 +89,10 @@ class IParserCallback {
   // A run of plain characters; the defaults report them one by one.
   virtual void OnKeyChars(const wchar_t* text, size_t count);
   virtual void OnStringChars(const wchar_t* text, size_t count);
+  // A run of plain UTF-8 bytes, whole characters only (a bad byte reads as '?'); the defaults
+  // decode it and pass it on as wide characters.
+  virtual void OnKeyUtf8(const char* text, size_t count);
+  virtual void OnStringUtf8(const char* text, size_t count);
 };
 
 class IParser : public Parse::IGenericCharParser {
@@ -106,7 +112,10 @@ class Parser final : public IParser {
   bool HasError() const override { return error_ != 0; }
   bool IsDone() const override { return state_ == Done; }
   size_t PutChars(const wchar_t* text, size_t count) override;
-  void SetCallback(IParserCallback* callback) override { callback_ = callback; }
+  // As PutChars, for UTF-8 bytes read as Utf8ToWide reads them; the block must not end inside a
+  // character.
+  size_t PutUtf8Chars(const char* text, size_t count);
+  void SetCallback(IParserCallback* callback) override;
   IParserCallback* GetCallback() const override { return callback_; }
   int32_t GetErrorCode() const override { return error_; }
 
@@ -142,7 +151,6 @@ class Parser final : public IParser {
     uint32_t count;
   };
 
-  IParserCallback* Sink() const;  // the callback, or one that ignores everything
   void Fail(int32_t code);
   bool Push(uint32_t kind);
   void ValueComplete();
@@ -151,11 +159,15 @@ class Parser final : public IParser {
   bool NumberEnd(wchar_t c);
   void AddChar(uint32_t c);
   void AppendDigits(const wchar_t* first, const wchar_t* last);
+  void AppendDigits(const char* first, const char* last);
   void FlushSurrogate();
   void AddEscapedUnit(uint32_t unit);
   bool Step(wchar_t c);
+  template <class Ch>
+  size_t PutRun(const Ch* text, size_t count);
 
   IParserCallback* callback_;
+  IParserCallback* sink_;  // the callback, or one that ignores everything
   State state_ = Start;
   bool keyMode_ = false;
   bool negative_ = false;
@@ -201,20 +213,30 @@ class ParsingBuilder final : public IParserCallback {
   void OnReal(double value) override;
   void OnKeyChars(const wchar_t* text, size_t count) override;
   void OnStringChars(const wchar_t* text, size_t count) override;
+  void OnKeyUtf8(const char* text, size_t count) override;
+  void OnStringUtf8(const char* text, size_t count) override;
 
  private:
+  class PendingStack;
+  // An open object or array. Its members or elements wait on the pending stack, in text order,
+  // until it ends; then they move into the container in one allocation.
   struct Frame {
     Value* container;
-    Value* discard;  // value of a repeated key, parsed and then dropped
+    size_t first;  // its first pending entry
+    size_t keys;   // length of keys_ when it began
   };
   Value& Free();
   void EndContainer();
-  void DropDiscard(Frame& frame);
+  void Discard() noexcept;
 
   Value* root_;
   Value* current_;
   std::vector<Frame> stack_;
-  std::wstring key_;
+  std::unique_ptr<PendingStack> pending_;
+  std::wstring keys_;  // the keys of pending members, one after the other
+  size_t keyBegin_ = 0;
+  std::vector<Value*> values_;  // scratch of EndContainer
+  std::vector<std::wstring_view> keyViews_;
 };
 
 // Parses the whole text into target (cleared first); false on any error.

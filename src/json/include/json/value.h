@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,10 +49,11 @@ struct KeyLess {
   bool operator()(std::wstring_view a, std::wstring_view b) const noexcept { return Less(a, b); }
 };
 
+class Members;
+
 class Value {
  public:
   using enum ValueType;
-  using Items = std::map<std::wstring, Value, KeyLess>;
   using Elements = std::vector<Value>;
 
   Value() noexcept : type_(Undefined), literal_(0) { num_.integer = 0; }
@@ -197,11 +197,12 @@ class Value {
 
  private:
   friend class ParsingBuilder;
+  friend class Members;
   friend struct ValueInspector;  // tests
 
   void Become(ValueType type) noexcept;  // from Undefined to an empty value of type
   void DestroyPayload() noexcept;
-  Items& MutableItems();
+  Members& MutableItems();
   void GrowArray(size_t newSize, size_t capacityIndex);
 
   ValueType type_;
@@ -211,10 +212,10 @@ class Value {
     double real;
   } num_;
   // Only the member selected by type_ is alive. An object's members live on the heap (null
-  // while it has none), which keeps a value small: 56 bytes, so a member node fits a fast bin.
+  // while it has none), which keeps a value at 56 bytes.
   union {
     std::wstring text_;
-    Items* items_;
+    Members* items_;
     Elements elements_;
   };
 };
