@@ -53,6 +53,28 @@ const char* const kErrorTexts[] = {
 
 constexpr uint64_t kInt64Max = 9223372036854775807ull;
 constexpr uint64_t kInt64MaxDiv10 = 922337203685477580ull;
+constexpr uint64_t kExactInteger = 1ull << 53;
+constexpr uint64_t kPowers[19] = {1ull,
+                                  10ull,
+                                  100ull,
+                                  1000ull,
+                                  10000ull,
+                                  100000ull,
+                                  1000000ull,
+                                  10000000ull,
+                                  100000000ull,
+                                  1000000000ull,
+                                  10000000000ull,
+                                  100000000000ull,
+                                  1000000000000ull,
+                                  10000000000000ull,
+                                  100000000000000ull,
+                                  1000000000000000ull,
+                                  10000000000000000ull,
+                                  100000000000000000ull,
+                                  1000000000000000000ull};
+constexpr double kRealPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Character classes of the codes below 0x80; 24 is every code from 0x80 up.
 enum Class : uint8_t {
@@ -274,8 +296,20 @@ void Parser::ReportNumber() {
     cb->OnInteger(static_cast<int64_t>(bits));
     return;
   }
-  // Correctly rounded conversion of the digits as read; numberText_ holds sign, integer and
-  // fraction digits, the exponent is appended in canonical form.
+  // At most 2^53 as one integer and a power of ten up to 22: both are exact doubles, so one
+  // multiplication or division is correctly rounded.
+  if (fractionDigits_ <= 18 && mantissa_ <= kExactInteger / kPowers[fractionDigits_]) {
+    const uint64_t digits = mantissa_ * kPowers[fractionDigits_] + static_cast<uint64_t>(fraction_);
+    const int64_t e = (exponentNegative_ ? -exponent_ : exponent_) - fractionDigits_;
+    if (digits <= kExactInteger && e >= -22 && e <= 22) {
+      double value = static_cast<double>(digits);
+      value = e < 0 ? value / kRealPowers[-e] : value * kRealPowers[e];
+      cb->OnReal(negative_ ? -value : value);
+      return;
+    }
+  }
+  // Otherwise the correctly rounded conversion of the digits as read; numberText_ holds sign,
+  // integer and fraction digits, the exponent is appended in canonical form.
   const size_t digitsEnd = numberText_.size();
   char expText[24];
   expText[0] = 'e';

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +152,27 @@ TEST(JsonParser, ExactIntegers) {
   ASSERT_TRUE(ParseText(L"[9007199254740993.0, 0.30000000000000004]", v));
   EXPECT_EQ(v[0].GetDouble(), 9007199254740992.0);
   EXPECT_EQ(v[1].GetDouble(), 0.30000000000000004);
+}
+
+// Reals with few digits take a shortcut around the text conversion; every one must still be
+// the correctly rounded double of its text, on both sides of the shortcut's limits.
+TEST(JsonParser, ShortRealsAreCorrectlyRounded) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t digits = rng() % ((1ull << 54) >> (rng() % 54));
+    std::string text = std::to_string(digits);
+    const size_t fraction = rng() % (text.size() + 1);  // digits after the point
+    if (fraction) text.insert(text.size() - fraction, ".");
+    if (text[0] == '.') text.insert(0, "0");
+    if (rng() % 2) text += "e" + std::to_string(static_cast<int>(rng() % 61) - 30);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    if (rng() % 2) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    Value v;
+    ASSERT_TRUE(ParseUtf8Text(text, v)) << text;
+    ASSERT_EQ(std::bit_cast<uint64_t>(v.GetDouble()), std::bit_cast<uint64_t>(expected)) << text;
+  }
 }
 
 TEST(JsonParser, SurrogatesAndWideCharacters) {
