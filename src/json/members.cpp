@@ -41,19 +41,27 @@ wchar_t* PlaceKey(Member& m, wchar_t* dest, std::wstring_view key) {
 
 }  // namespace
 
+// One block with room for count members, their index and keyChars key characters.
+Members* Members::Allocate(size_t count, size_t keyChars, Member*& slots, wchar_t*& keys) {
+  const BlockLayout layout(count, keyChars, sizeof(Members));
+  char* block = static_cast<char*>(::operator new(layout.total));
+  Members* self = new (block) Members();
+  slots = reinterpret_cast<Member*>(block + layout.members);
+  keys = reinterpret_cast<wchar_t*>(block + layout.keys);
+  self->index_ = reinterpret_cast<Member**>(block + layout.index);
+  self->capacity_ = static_cast<uint32_t>(count);
+  return self;
+}
+
 Members* Members::Create() { return new (::operator new(sizeof(Members))) Members(); }
 
 Members* Members::CopyOf(const Members& other) {
   const size_t n = other.count_;
   size_t keyChars = 0;
   for (size_t i = 0; i < n; ++i) keyChars += other.index_[i]->keyLength + 1;
-  const BlockLayout layout(n, keyChars, sizeof(Members));
-  char* block = static_cast<char*>(::operator new(layout.total));
-  Members* self = new (block) Members();
-  Member* slots = reinterpret_cast<Member*>(block + layout.members);
-  self->index_ = reinterpret_cast<Member**>(block + layout.index);
-  self->capacity_ = static_cast<uint32_t>(n);
-  wchar_t* keys = reinterpret_cast<wchar_t*>(block + layout.keys);
+  Member* slots;
+  wchar_t* keys;
+  Members* self = Allocate(n, keyChars, slots, keys);
   try {
     for (size_t i = 0; i < n; ++i) {
       const Member& from = *other.index_[i];
@@ -72,12 +80,9 @@ Members* Members::CopyOf(const Members& other) {
 Members* Members::FromParsed(Value* const* values, const std::wstring_view* keys, size_t count) {
   size_t keyChars = 0;
   for (size_t i = 0; i < count; ++i) keyChars += keys[i].size() + 1;
-  const BlockLayout layout(count, keyChars, sizeof(Members));
-  char* block = static_cast<char*>(::operator new(layout.total));
-  Members* self = new (block) Members();
-  Member* slots = reinterpret_cast<Member*>(block + layout.members);
-  self->index_ = reinterpret_cast<Member**>(block + layout.index);
-  self->capacity_ = static_cast<uint32_t>(count);
+  Member* slots;
+  wchar_t* keyText;
+  Members* self = Allocate(count, keyChars, slots, keyText);
 
   // The index area first holds the text positions in key order (ties by position, so the first
   // of repeated keys comes first). Texts this system writes are already in key order.
@@ -102,7 +107,6 @@ Members* Members::FromParsed(Value* const* values, const std::wstring_view* keys
     }
   }
 
-  wchar_t* keyText = reinterpret_cast<wchar_t*>(block + layout.keys);
   for (size_t i = 0; i < unique; ++i) {
     const size_t at = order[i];
     Member* m = new (&slots[i]) Member{std::move(*values[at]), nullptr, 0};

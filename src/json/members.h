@@ -44,6 +44,7 @@ class Members {
   struct Extra;
   Members() = default;
   ~Members() = default;
+  static Members* Allocate(size_t count, size_t keyChars, Member*& slots, wchar_t*& keys);
   size_t LowerBound(std::wstring_view key) const noexcept;
 
   Member** index_ = nullptr;  // count_ entries in key order, room for capacity_

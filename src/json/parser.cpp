@@ -424,6 +424,18 @@ void Parser::AddEscapedUnit(uint32_t unit) {
   }
 }
 
+// The closing quote of a key or a string value.
+void Parser::EndString() {
+  if (keyMode_) {
+    keyMode_ = false;
+    state_ = ObjectColon;
+    sink_->OnKeyEnd();
+  } else {
+    ValueComplete();
+    sink_->OnStringEnd();
+  }
+}
+
 bool Parser::PutChar(uint32_t c) {
   if (error_) return false;
   return Step(static_cast<wchar_t>(c));
@@ -557,14 +569,7 @@ bool Parser::Step(wchar_t ch) {
       }
       if (cls == ClsQuote) {
         FlushSurrogate();
-        if (keyMode_) {
-          keyMode_ = false;
-          state_ = ObjectColon;
-          cb->OnKeyEnd();
-        } else {
-          ValueComplete();
-          cb->OnStringEnd();
-        }
+        EndString();
         return true;
       }
       if (cls == ClsBackslash) {
@@ -802,15 +807,8 @@ size_t Parser::PutRun(const Ch* text, size_t count) {
       }
       if (*p == '"' && !highSurrogate_) {
         ++p;
-        if (keyMode_) {
-          keyMode_ = false;
-          state_ = ObjectColon;
-          sink_->OnKeyEnd();
-        } else {
-          ValueComplete();
-          sink_->OnStringEnd();
-          if (state_ == Done) break;
-        }
+        EndString();
+        if (state_ == Done) break;
         continue;
       }
     } else if (state_ == NumberInteger) {

@@ -163,6 +163,7 @@ class Parser final : public IParser {
   void FlushSurrogate();
   void AddEscapedUnit(uint32_t unit);
   bool Step(wchar_t c);
+  void EndString();
   template <class Ch>
   size_t PutRun(const Ch* text, size_t count);
 
