@@ -1,9 +1,9 @@
 #include "json/stream_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
-#include "base/string_utils.h"
 #include "json/network_encoder.h"
 
 namespace JSON {
@@ -57,38 +57,55 @@ const Value* StreamParser::GetNextValue(ErrInfo& error) {
         continue;
       }
     }
-    const std::wstring text = cmn::Utf8ToWide(pending_);
+    ErrInfo result = ProcessUtf8(pending_);
     pending_.clear();
-    ErrInfo result = ProcessText(text.c_str());
     if (result.IsOk()) return &value_;
     if (error.IsOk()) error = std::move(result);
   }
   return nullptr;
 }
 
-ErrInfo StreamParser::ProcessText(const wchar_t* text) {
-  ErrInfo result = ERR_INFO_HERE("JSON::StreamParser::ProcessText");
-  bool ok = false;
+namespace {
+
+// Runs one whole text through the parser; feed(pos) passes on the text from pos and returns the
+// count the parser used.
+template <class Feed>
+bool ParseWhole(Parser& parser, Value& value, size_t length, Feed feed) {
   try {
-    parser_->Reset();
-    value_.Clear();
-    const size_t length = std::wcslen(text);
+    parser.Reset();
+    value.Clear();
     size_t pos = 0;
-    while (pos < length && !parser_->HasError() && !parser_->IsDone()) {
-      const size_t used = parser_->PutChars(text + pos, length - pos);
+    while (pos < length && !parser.HasError() && !parser.IsDone()) {
+      const size_t used = feed(pos);
       if (used == 0) break;
       pos += used;
     }
-    if (parser_->HasError())
-      ok = false;
-    else if (parser_->IsDone())
-      ok = true;
-    else
-      ok = parser_->PutEnd() && parser_->IsDone();
+    if (parser.HasError()) return false;
+    if (parser.IsDone()) return true;
+    return parser.PutEnd() && parser.IsDone();
   } catch (const std::exception&) {
-    ok = false;
+    return false;
   }
-  if (!ok) result.SetErrorText(L"Parse error");
+}
+
+}  // namespace
+
+ErrInfo StreamParser::ProcessText(const wchar_t* text) {
+  ErrInfo result = ERR_INFO_HERE("JSON::StreamParser::ProcessText");
+  const size_t length = std::wcslen(text);
+  if (!ParseWhole(*parser_, value_, length,
+                  [&](size_t pos) { return parser_->PutChars(text + pos, length - pos); }))
+    result.SetErrorText(L"Parse error");
+  return result;
+}
+
+// ProcessText for the UTF-8 bytes themselves, which it reads as their wide conversion.
+ErrInfo StreamParser::ProcessUtf8(std::string_view text) {
+  ErrInfo result = ERR_INFO_HERE("JSON::StreamParser::ProcessText");
+  const size_t length = std::min(text.find('\0'), text.size());
+  if (!ParseWhole(*parser_, value_, length,
+                  [&](size_t pos) { return parser_->PutUtf8Chars(text.data() + pos, length - pos); }))
+    result.SetErrorText(L"Parse error");
   return result;
 }
 

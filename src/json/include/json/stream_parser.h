@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/err_info.h"
 #include "json/parser.h"
@@ -38,6 +39,8 @@ class StreamParser final : public IStreamParser {
   ErrInfo ProcessText(const wchar_t* text);
 
  private:
+  ErrInfo ProcessUtf8(std::string_view text);
+
   Network::INetworkEncoder* encoder_;
   Value value_;
   ParsingBuilder builder_;
