@@ -53,7 +53,11 @@ Members* Members::Allocate(size_t count, size_t keyChars, Member*& slots, wchar_
   return self;
 }
 
-Members* Members::Create() { return new (::operator new(sizeof(Members))) Members(); }
+Members* Members::Create() {
+  Member* slots;
+  wchar_t* keys;
+  return Allocate(0, 0, slots, keys);
+}
 
 Members* Members::CopyOf(const Members& other) {
   const size_t n = other.count_;

@@ -1,5 +1,6 @@
 #include "json/parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "base/string_utils.h"
+#include "feed_text.h"
 
 namespace Parse {
 
@@ -424,6 +426,26 @@ void Parser::AddEscapedUnit(uint32_t unit) {
   }
 }
 
+// The transitions that Step and the run loop of PutRun share.
+void Parser::BeginString(bool key) {
+  keyMode_ = key;
+  state_ = InString;
+  if (key)
+    sink_->OnKeyBegin();
+  else
+    sink_->OnStringBegin();
+}
+
+void Parser::NextMember() {
+  state_ = ObjectKey;
+  sink_->OnObjectNextMember();
+}
+
+void Parser::NextElement() {
+  state_ = ArrayFirst;
+  sink_->OnArrayNextElement();
+}
+
 // The closing quote of a key or a string value.
 void Parser::EndString() {
   if (keyMode_) {
@@ -466,9 +488,7 @@ bool Parser::Step(wchar_t ch) {
         case ClsSpace:
           return true;
         case ClsQuote:
-          keyMode_ = false;
-          state_ = InString;
-          cb->OnStringBegin();
+          BeginString(false);
           return true;
         case ClsLBracket:
           if (!Push(InArray)) return false;
@@ -513,8 +533,7 @@ bool Parser::Step(wchar_t ch) {
     case ArrayNext:
       if (IsSpace(cls)) return true;
       if (cls == ClsComma) {
-        state_ = ArrayFirst;
-        cb->OnArrayNextElement();
+        NextElement();
         return true;
       }
       if (cls == ClsRBracket) {
@@ -526,9 +545,7 @@ bool Parser::Step(wchar_t ch) {
     case ObjectKey:
       if (IsSpace(cls)) return true;
       if (cls == ClsQuote) {
-        keyMode_ = true;
-        state_ = InString;
-        cb->OnKeyBegin();
+        BeginString(true);
         return true;
       }
       if (cls == ClsRBrace && stack_.back().count == 0) {
@@ -548,8 +565,7 @@ bool Parser::Step(wchar_t ch) {
     case ObjectNext:
       if (IsSpace(cls)) return true;
       if (cls == ClsComma) {
-        state_ = ObjectKey;
-        cb->OnObjectNextMember();
+        NextMember();
         return true;
       }
       if (cls == ClsRBrace) {
@@ -805,8 +821,9 @@ size_t Parser::PutRun(const Ch* text, size_t count) {
         }
         if (p == end) break;
       }
-      if (*p == '"' && !highSurrogate_) {
+      if (*p == '"') {
         ++p;
+        FlushSurrogate();
         EndString();
         if (state_ == Done) break;
         continue;
@@ -843,9 +860,7 @@ size_t Parser::PutRun(const Ch* text, size_t count) {
       const uint32_t c = static_cast<Unit>(*p);
       if (state_ == ObjectKey && c == '"') {
         ++p;
-        keyMode_ = true;
-        state_ = InString;
-        sink_->OnKeyBegin();
+        BeginString(true);
         continue;
       }
       if (state_ == ObjectColon && c == ':') {
@@ -855,23 +870,19 @@ size_t Parser::PutRun(const Ch* text, size_t count) {
       }
       if (state_ == ObjectNext && c == ',') {
         ++p;
-        state_ = ObjectKey;
-        sink_->OnObjectNextMember();
+        NextMember();
         continue;
       }
       if (state_ == ArrayNext && c == ',') {
         ++p;
-        state_ = ArrayFirst;
-        sink_->OnArrayNextElement();
+        NextElement();
         continue;
       }
     } else if (state_ <= ArrayFirst && state_ >= ExpectValue) {
       const uint32_t c = static_cast<Unit>(*p);
       if (c == '"') {
         ++p;
-        keyMode_ = false;
-        state_ = InString;
-        sink_->OnStringBegin();
+        BeginString(false);
         continue;
       }
       // A whole literal in the block.
@@ -903,19 +914,9 @@ size_t Parser::PutUtf8Chars(const char* text, size_t count) { return PutRun(text
 
 bool Parser::ParseText(Parse::IGenericCharParser& parser, const std::wstring& text, bool finish) {
   try {
-    size_t length = text.find(L'\0');
-    if (length == std::wstring::npos) length = text.size();
-    size_t pos = 0;
-    while (pos < length) {
-      const size_t used = parser.PutChars(text.data() + pos, length - pos);
-      if (parser.HasError()) return false;
-      if (parser.IsDone()) return true;
-      if (used == 0) return false;
-      pos += used;
-    }
-    if (!finish) return true;
-    const bool ok = parser.PutEnd();
-    return ok && parser.IsDone();
+    const size_t length = std::min(text.find(L'\0'), text.size());
+    return FeedText(parser, length, finish,
+                    [&](size_t pos) { return parser.PutChars(text.data() + pos, length - pos); });
   } catch (const std::exception&) {
     return false;
   }

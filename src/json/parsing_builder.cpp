@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -7,6 +8,7 @@
 #include "base/whole_file.h"
 #include "json/parser.h"
 #include "json/value.h"
+#include "feed_text.h"
 #include "members.h"
 
 namespace JSON {
@@ -63,14 +65,10 @@ ParsingBuilder::ParsingBuilder(Value* target)
 
 ParsingBuilder::~ParsingBuilder() = default;
 
-void ParsingBuilder::Discard() noexcept {
+void ParsingBuilder::Reset() {
   stack_.clear();
   pending_->PopTo(0);
   keys_.clear();
-}
-
-void ParsingBuilder::Reset() {
-  Discard();
   current_ = root_;
   if (current_) current_->Clear();
 }
@@ -211,17 +209,9 @@ bool ParseUtf8Text(const std::string& text, Value& target) {
   ParsingBuilder builder(&target);
   Parser parser(&builder);
   try {
-    size_t length = text.find('\0');
-    if (length == std::string::npos) length = text.size();
-    size_t pos = 0;
-    while (pos < length) {
-      const size_t used = parser.PutUtf8Chars(text.data() + pos, length - pos);
-      if (parser.HasError()) return false;
-      if (parser.IsDone()) return true;
-      if (used == 0) return false;
-      pos += used;
-    }
-    return parser.PutEnd() && parser.IsDone();
+    const size_t length = std::min(text.find('\0'), text.size());
+    return FeedText(parser, length, true,
+                    [&](size_t pos) { return parser.PutUtf8Chars(text.data() + pos, length - pos); });
   } catch (const std::exception&) {
     return false;
   }

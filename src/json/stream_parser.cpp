@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "feed_text.h"
 #include "json/network_encoder.h"
 
 namespace JSON {
@@ -67,22 +68,13 @@ const Value* StreamParser::GetNextValue(ErrInfo& error) {
 
 namespace {
 
-// Runs one whole text through the parser; feed(pos) passes on the text from pos and returns the
-// count the parser used.
+// Runs one whole text through the parser into value, from a fresh start.
 template <class Feed>
 bool ParseWhole(Parser& parser, Value& value, size_t length, Feed feed) {
   try {
     parser.Reset();
     value.Clear();
-    size_t pos = 0;
-    while (pos < length && !parser.HasError() && !parser.IsDone()) {
-      const size_t used = feed(pos);
-      if (used == 0) break;
-      pos += used;
-    }
-    if (parser.HasError()) return false;
-    if (parser.IsDone()) return true;
-    return parser.PutEnd() && parser.IsDone();
+    return FeedText(parser, length, true, feed);
   } catch (const std::exception&) {
     return false;
   }

@@ -163,6 +163,9 @@ class Parser final : public IParser {
   void FlushSurrogate();
   void AddEscapedUnit(uint32_t unit);
   bool Step(wchar_t c);
+  void BeginString(bool key);
+  void NextMember();
+  void NextElement();
   void EndString();
   template <class Ch>
   size_t PutRun(const Ch* text, size_t count);
@@ -228,7 +231,6 @@ class ParsingBuilder final : public IParserCallback {
   };
   Value& Free();
   void EndContainer();
-  void Discard() noexcept;
 
   Value* root_;
   Value* current_;
