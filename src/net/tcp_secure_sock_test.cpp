@@ -211,13 +211,16 @@ TEST_F(TlsSocketTest, SilentServerMakesTheClientCloseAfterTheHandshakeLimit) {
   params.RemoteAddr = tls_testing::Loopback(server.port);
   params.Manager = owner;
   ASSERT_TRUE(client->Open(params).IsOk());
-  ASSERT_TRUE(WaitUntil([&] { return client->GetHandshakeState() == OpenSSLSessionImpl::kHandshaking; }))
-      << Narrow(log_->Dump());
+  // The state turns to handshaking on the service thread just before the SSL object exists, so
+  // wait for the refusal that needs both.
+  const std::wstring notCompleted = L"Secure socket can't send data - SSL/TLS handshake is not completed.";
+  ASSERT_TRUE(WaitUntil([&] {
+    return client->GetHandshakeState() == OpenSSLSessionImpl::kHandshaking &&
+           client->Send("x", 1).GetText() == notCompleted;
+  })) << Narrow(log_->Dump());
   EXPECT_EQ(client->GetState(), ITcpSock::Connecting);
   EXPECT_EQ(client->Send(std::make_shared<Packet>(4)).GetText(),
             L"TCP send failure : Socket is not connected or SSL/TLS handshake is not completed yet");
-  EXPECT_EQ(client->Send("x", 1).GetText(),
-            L"Secure socket can't send data - SSL/TLS handshake is not completed.");
 
   ASSERT_TRUE(WaitUntil([&] { return !client->IsOpen(); }, 15s)) << Narrow(log_->Dump());
   EXPECT_TRUE(
