@@ -24,68 +24,18 @@
 #include "net/openssl_contexts.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
+#include "support/bench_support.h"
+#include "testing/text_test_msg.h"
 
 namespace {
 
 using namespace Network;
 
-class QuietLog : public cmn::IProcessLog {
+class TextMsg : public json_testing::TextTestMsg {
  public:
-  void WriteAlways(const std::wstring& text) override {
-    fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str());
-  }
-  void Write(int level, const std::wstring& text) override {
-    if (level <= 0) WriteAlways(text);
-  }
-  std::wstring GetContinuationSeparator() const override { return L"\n"; }
+  explicit TextMsg(std::wstring t = L"") : TextTestMsg(L"text", std::move(t)) {}
 };
-
-class TextMsg : public JsonMsg {
- public:
-  explicit TextMsg(std::wstring t = L"") : JsonMsg(L"text"), text(std::move(t)) {}
-  ErrInfo Serialize(JSON::Value& target) const override {
-    ErrInfo result = JsonMsg::Serialize(target);
-    target[L"text"] = text;
-    return result;
-  }
-  ErrInfo Deserialize(const JSON::Value& source) override {
-    ErrInfo result = JsonMsg::Deserialize(source);
-    text = source.GetWStringOr(L"text", L"");
-    return result;
-  }
-  std::wstring text;
-};
-
-class TextFactory : public IJsonMsgFactory {
- public:
-  std::unique_ptr<JsonMsg> Create(const std::wstring& name) override {
-    return name == L"text" ? std::make_unique<TextMsg>() : nullptr;
-  }
-};
-
-// A program folder with a self-signed certificate for 127.0.0.1, pinned as ca.pem.
-struct CertFolder {
-  CertFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orv_json_bench_XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-    const std::string dir = path + "/certs/json";
-    std::filesystem::create_directories(dir);
-    const std::string cmd =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
-        "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        dir + "/server.key' -out '" + dir + "/server.pem' >/dev/null 2>&1 && cp '" + dir + "/server.pem' '" +
-        dir + "/ca.pem'";
-    if (std::system(cmd.c_str()) != 0) fprintf(stderr, "certificate command failed: %s\n", cmd.c_str());
-    auto contexts = std::make_shared<OpenSSLContexts>(cmn::Utf8ToWide(path));
-    contexts->InitializeOnce(std::make_shared<QuietLog>());
-    OpenSSLContexts::SetProcess(contexts);
-  }
-  ~CertFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
+using TextFactory = json_testing::TextTestFactory<TextMsg>;
 
 int FreePort() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -103,8 +53,8 @@ int FreePort() {
 // client exchange connected to it.
 struct JsonPair : IPacketPipeReceiver {
   explicit JsonPair(bool secure) {
-    static CertFolder certs;
-    log = std::make_shared<QuietLog>();
+    if (secure) OpenSSLContexts::SetProcess(bench::Certs().contexts);
+    log = std::make_shared<bench::StderrLog>();
     net = std::make_unique<NetManagerMulti>(secure ? L"BenchTls" : L"BenchPlain", true, 2, false);
     server.reset(JsonMessageXchange::Create(L"server", 0, log));
     client.reset(JsonMessageXchange::Create(L"client", 0, log));

@@ -20,21 +20,11 @@
 #include "base/string_utils.h"
 #include "json/json_udp_connect.h"
 #include "net/net_manager.h"
+#include "support/bench_support.h"
 
 namespace {
 
 using namespace Network;
-
-class QuietLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override {
-    fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str());
-  }
-  void Write(int level, const std::wstring& text) override {
-    if (level <= 0) WriteAlways(text);
-  }
-  std::wstring GetContinuationSeparator() const override { return L"\n"; }
-};
 
 int BoundLoopbackSocket() {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -82,7 +72,7 @@ class Counter : public IJsonUdpReceiver {
 };
 
 struct Pair {
-  std::shared_ptr<QuietLog> log = std::make_shared<QuietLog>();
+  std::shared_ptr<bench::StderrLog> log = std::make_shared<bench::StderrLog>();
   NetManager net{L"Bench", true, false, NetManagerOptions{log}};
   Counter a, b;
   std::shared_ptr<JsonUdpConnect> ca = JsonUdpConnect::Create({L"A"}, net, log);

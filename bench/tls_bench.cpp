@@ -24,54 +24,14 @@
 #include "net/openssl_session_impl.h"
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_secure_sock.h"
+#include "support/bench_support.h"
 
 namespace {
 
 using Network::OpenSSLContexts;
 using Network::OpenSSLSessionImpl;
 
-// Writes the set-up lines of the TLS layer to stderr, so a failing set-up explains itself.
-class StderrLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override { Write(-1, text); }
-  void Write(int level, const std::wstring& text) override {
-    if (level <= 0) fprintf(stderr, "%s\n", cmn::WideToUtf8(text).c_str());
-  }
-  std::wstring GetContinuationSeparator() const override { return L"\n"; }
-};
-
-// A program folder with a fresh self-signed certificate, pinned as ca.pem.
-struct CertFolder {
-  CertFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orv_tls_bench_XXXXXX").string();
-    path = mkdtemp(tmpl.data());
-    const std::string dir = path + "/certs/json";
-    std::filesystem::create_directories(dir);
-    const std::string cmd =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
-        "-subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        dir + "/server.key' -out '" + dir + "/server.pem' >/dev/null 2>&1 && cp '" + dir + "/server.pem' '" +
-        dir + "/ca.pem'";
-    const int rc = std::system(cmd.c_str());
-    ok = rc == 0;
-    if (!ok) fprintf(stderr, "certificate command failed (%d): %s\n", rc, cmd.c_str());
-    contexts = std::make_shared<OpenSSLContexts>(cmn::Utf8ToWide(path));
-    contexts->InitializeOnce(std::make_shared<StderrLog>());
-  }
-  ~CertFolder() {
-    contexts.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-  bool ok = false;
-  std::shared_ptr<OpenSSLContexts> contexts;
-};
-
-CertFolder& Certs() {
-  static CertFolder folder;
-  return folder;
-}
+using bench::Certs;
 
 void Pump(OpenSSLSessionImpl& from, OpenSSLSessionImpl& to) {
   char buf[16384];
@@ -92,7 +52,7 @@ bool MemoryHandshake(OpenSSLSessionImpl& c, OpenSSLSessionImpl& s) {
 
 // Plaintext through client encrypt -> memory -> server decrypt, 8 KiB writes.
 void BM_TlsBulkMemoryBio(benchmark::State& state) {
-  if (!Certs().ok || !Certs().contexts->IsInitialized()) {
+  if (!Certs().Ready()) {
     state.SkipWithError("no certificate (openssl tool missing?)");
     return;
   }
@@ -175,7 +135,7 @@ class Counter : public Network::ITcpSockManager, public Network::ITcpListenSockM
 
 // One full TLS connection set-up (TCP connect plus handshake, both sides ours) on 127.0.0.1.
 void BM_TlsHandshakeLoopback(benchmark::State& state) {
-  if (!Certs().ok || !Certs().contexts->IsInitialized()) {
+  if (!Certs().Ready()) {
     state.SkipWithError("no certificate (openssl tool missing?)");
     return;
   }

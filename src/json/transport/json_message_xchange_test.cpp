@@ -20,6 +20,7 @@
 #include "net/packet.h"
 #include "net/packet_pipe.h"
 #include "net/tcp_secure_sock.h"
+#include "testing/text_test_msg.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
@@ -31,29 +32,16 @@ using tls_testing::WaitUntil;
 
 // A catalogue message with one text; the test server answers "fail" with an error and "quiet"
 // with nothing.
-class EchoMsg : public JsonMsg {
+class EchoMsg : public json_testing::TextTestMsg {
  public:
-  explicit EchoMsg(std::wstring t = L"") : JsonMsg(L"echo"), text(std::move(t)) {}
+  explicit EchoMsg(std::wstring t = L"") : TextTestMsg(L"echo", std::move(t)) {}
   ErrInfo Serialize(JSON::Value& target) const override {
-    ErrInfo result = JsonMsg::Serialize(target);
-    target[L"text"] = text;
+    ErrInfo result = TextTestMsg::Serialize(target);
     target[L"password"] = L"hunter2";
     return result;
   }
-  ErrInfo Deserialize(const JSON::Value& source) override {
-    ErrInfo result = JsonMsg::Deserialize(source);
-    text = source.GetWStringOr(L"text", L"");
-    return result;
-  }
-  std::wstring text;
 };
-
-class EchoFactory : public IJsonMsgFactory {
- public:
-  std::unique_ptr<JsonMsg> Create(const std::wstring& name) override {
-    return name == L"echo" ? std::make_unique<EchoMsg>() : nullptr;
-  }
-};
+using EchoFactory = json_testing::TextTestFactory<EchoMsg>;
 
 // One exchange with everything its callbacks saw.
 struct Endpoint {

@@ -74,7 +74,9 @@ TEST_F(JsonUdpConnectTest, LargeAttachmentsTravelAsLeaderAndSegments) {
     EXPECT_EQ(leader->GetMsgId(), msg->GetMsgId());
     EXPECT_EQ(leader->attachment.size(), c.size);
     EXPECT_EQ(leader->att, c.segments.empty() ? c.size : 0u);  // bytes that came with it
-    if (c.segments.empty()) EXPECT_EQ(leader->attachment, bytes);
+    if (c.segments.empty()) {
+      EXPECT_EQ(leader->attachment, bytes);
+    }
     peer.Ack(a.connect->GetLocalAddr(), leader->GetMsgId());
     size_t offset = 0;
     for (size_t i = 0; i < c.segments.size(); ++i) {

@@ -23,32 +23,15 @@
 #include "json/json_udp_manager.h"
 #include "json/value.h"
 #include "net/packet.h"
+#include "testing/text_test_msg.h"
 
 namespace Network::udp_testing {
 
-// A message of the test catalogue with one text member.
-class NoteMsg : public JsonMsg {
+class NoteMsg : public json_testing::TextTestMsg {
  public:
-  explicit NoteMsg(std::wstring t = L"") : JsonMsg(L"note"), text(std::move(t)) {}
-  ErrInfo Serialize(JSON::Value& target) const override {
-    ErrInfo result = JsonMsg::Serialize(target);
-    target[L"text"] = text;
-    return result;
-  }
-  ErrInfo Deserialize(const JSON::Value& source) override {
-    ErrInfo result = JsonMsg::Deserialize(source);
-    text = source.GetWStringOr(L"text", L"");
-    return result;
-  }
-  std::wstring text;
+  explicit NoteMsg(std::wstring t = L"") : TextTestMsg(L"note", std::move(t)) {}
 };
-
-class NoteFactory : public IJsonMsgFactory {
- public:
-  std::unique_ptr<JsonMsg> Create(const std::wstring& name) override {
-    return name == L"note" ? std::make_unique<NoteMsg>() : nullptr;
-  }
-};
+using NoteFactory = json_testing::TextTestFactory<NoteMsg>;
 
 inline std::vector<uint8_t> Pattern(size_t n, uint8_t seed = 1) {
   std::vector<uint8_t> bytes(n);

@@ -1,0 +1,41 @@
+#pragma once
+// Shared set-up of the network benchmarks.
+
+#include <memory>
+#include <string>
+
+#include "base/process_log.h"
+
+namespace Network {
+class OpenSSLContexts;
+}
+
+namespace bench {
+
+// Writes only errors and unconditional lines, to stderr, so a failing set-up explains itself.
+class StderrLog : public cmn::IProcessLog {
+ public:
+  void WriteAlways(const std::wstring& text) override;
+  void Write(int level, const std::wstring& text) override;
+  std::wstring GetContinuationSeparator() const override { return L"\n"; }
+};
+
+// A program folder with a fresh self-signed certificate for localhost and 127.0.0.1, pinned as
+// ca.pem, and the TLS contexts read from it. Removed with everything in it.
+struct CertFolder {
+  CertFolder();
+  ~CertFolder();
+  CertFolder(const CertFolder&) = delete;
+  CertFolder& operator=(const CertFolder&) = delete;
+  // True when the certificate was made and the contexts took it.
+  bool Ready() const;
+
+  std::string path;
+  bool made = false;
+  std::shared_ptr<Network::OpenSSLContexts> contexts;
+};
+
+// One folder for the whole program.
+CertFolder& Certs();
+
+}  // namespace bench
