@@ -10,8 +10,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,18 +34,6 @@ class TextMsg : public json_testing::TextTestMsg {
   explicit TextMsg(std::wstring t = L"") : TextTestMsg(L"text", std::move(t)) {}
 };
 using TextFactory = json_testing::TextTestFactory<TextMsg>;
-
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // A server exchange that answers every request with "ok" and counts what it receives, and a
 // client exchange connected to it.
@@ -75,7 +61,7 @@ struct JsonPair : IPacketPipeReceiver {
     cp.ConnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>&, uint64_t) { connected.store(true); };
     server->Init(*net, sp);
     client->Init(*net, cp);
-    const int port = FreePort();
+    const int port = tls_testing::FreeLoopbackPort();
     ErrInfo started = server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), secure);
     started.SetChecked();
     ErrInfo linked = client->ConnectToJsonServer(link, L"127.0.0.1", port, L"server", secure);

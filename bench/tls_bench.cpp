@@ -9,9 +9,7 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,7 +51,7 @@ bool MemoryHandshake(OpenSSLSessionImpl& c, OpenSSLSessionImpl& s) {
 // Plaintext through client encrypt -> memory -> server decrypt, 8 KiB writes.
 void BM_TlsBulkMemoryBio(benchmark::State& state) {
   if (!Certs().Ready()) {
-    state.SkipWithError("no certificate (openssl tool missing?)");
+    state.SkipWithError("TLS contexts did not take the test certificate");
     return;
   }
   OpenSSLSessionImpl client(nullptr, nullptr, false, Certs().contexts);
@@ -136,7 +134,7 @@ class Counter : public Network::ITcpSockManager, public Network::ITcpListenSockM
 // One full TLS connection set-up (TCP connect plus handshake, both sides ours) on 127.0.0.1.
 void BM_TlsHandshakeLoopback(benchmark::State& state) {
   if (!Certs().Ready()) {
-    state.SkipWithError("no certificate (openssl tool missing?)");
+    state.SkipWithError("TLS contexts did not take the test certificate");
     return;
   }
   Network::OpenSSLContexts::SetProcess(Certs().contexts);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/process_log.h"
+#include "testing/tls_test_support.h"
 
 namespace Network {
 class OpenSSLContexts;
@@ -24,14 +25,10 @@ class StderrLog : public cmn::IProcessLog {
 // ca.pem, and the TLS contexts read from it. Removed with everything in it.
 struct CertFolder {
   CertFolder();
-  ~CertFolder();
-  CertFolder(const CertFolder&) = delete;
-  CertFolder& operator=(const CertFolder&) = delete;
-  // True when the certificate was made and the contexts took it.
+  // True when the contexts took the certificate.
   bool Ready() const;
 
-  std::string path;
-  bool made = false;
+  Network::tls_testing::TempFolder folder;
   std::shared_ptr<Network::OpenSSLContexts> contexts;
 };
 

@@ -96,18 +96,6 @@ struct Endpoint {
   }
 };
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  socklen_t len = sizeof(a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // A plain POSIX peer for byte-level cases: listens, accepts one connection, reads and writes raw.
 struct RawPeer {
   RawPeer() {
@@ -194,7 +182,7 @@ class JsonXchangeTest : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(client_.xchange->Init(*net_, clientParams).IsOk());
     ErrInfo started;
     for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = FreePort();
+      port_ = tls_testing::FreeLoopbackPort();
       started = server_.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port_), Secure());
       if (started.IsOk()) break;
       started.SetChecked();
@@ -415,7 +403,7 @@ TEST_F(JsonXchangeRawTest, ServerRestartsAfterStopAndRefusesConnectsBeforeInit) 
   EXPECT_NE(earlyServer.GetText().find(L"Wrong call to StartJsonServer() before Init()"), std::wstring::npos);
   earlyServer.SetChecked();
 
-  const int port = FreePort();
+  const int port = tls_testing::FreeLoopbackPort();
   ASSERT_TRUE(x->Init(*net_, client_.Params(&factory_)).IsOk());
   ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());
   ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());

@@ -37,7 +37,4 @@ class ChildProcess {
   std::string output_;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int FreeLoopbackPort();
-
 }  // namespace Network::tls_testing

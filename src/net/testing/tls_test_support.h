@@ -75,6 +75,9 @@ void WriteTextFile(const std::string& path, const std::string& text);
 void InstallCerts(const std::string& programFolder, const std::string& certPem, const std::string& keyPem,
                   const std::string& caPem);
 
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeLoopbackPort();
+
 // Polls a condition (every 2 ms) for up to `limit`.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
