@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "base/debug_log.h"
+#include "base_log/debug_log.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "base/process_log.h"
 #include "base/string_utils.h"
-#include "json/json_message_xchange.h"
+#include "json_transport/json_message_xchange.h"
 #include "json/value.h"
 #include "net/net_manager_multi.h"
 #include "net/openssl_contexts.h"

@@ -18,7 +18,7 @@
 
 #include "base/process_log.h"
 #include "base/string_utils.h"
-#include "json/json_udp_connect.h"
+#include "json_transport/json_udp_connect.h"
 #include "net/net_manager.h"
 #include "support/bench_support.h"
 

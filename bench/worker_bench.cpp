@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/background_worker.h"
+#include "base_log/background_worker.h"
 
 namespace {
 

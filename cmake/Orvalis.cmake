@@ -2,6 +2,13 @@
 # A static library orv_<name> whose public headers live in src/<name>/include/<name>/.
 function(orv_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    # Headers only so far: an interface library with the same name and include folder.
+    add_library(orv_${name} INTERFACE)
+    target_include_directories(orv_${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(orv_${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
   add_library(orv_${name} STATIC ${ARG_SOURCES})
   target_include_directories(orv_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -1,6 +1,6 @@
 #include "core/base_brain.h"
 
-#include "base/environment.h"
+#include "base_log/environment.h"
 #include "base/file_system.h"
 #include "base/string_utils.h"
 #include "base/thread.h"

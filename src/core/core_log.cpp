@@ -1,6 +1,6 @@
 #include "core_log.h"
 
-#include "base/debug_log.h"
+#include "base_log/debug_log.h"
 #include "base/process_log.h"
 #include "base/string_utils.h"
 

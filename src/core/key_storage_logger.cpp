@@ -1,6 +1,6 @@
 #include "core/key_storage_logger.h"
 
-#include "base/debug_log.h"
+#include "base_log/debug_log.h"
 #include "base/string_format.h"
 #include "base/time_utils.h"
 

@@ -4,10 +4,10 @@
 
 #include <sstream>
 
-#include "base/debug_log.h"
+#include "base_log/debug_log.h"
 #include "base/err_info.h"
 #include "base/process_log.h"
-#include "base/statistics.h"
+#include "base_log/statistics.h"
 #include "base/string_format.h"
 #include "base/thread.h"
 #include "base/time_utils.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "base/debug_log.h"
+#include "base_log/debug_log.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
 #include "net/tcp_listen_sock.h"

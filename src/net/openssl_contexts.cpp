@@ -8,7 +8,7 @@
 
 #include "base/process_log.h"
 #include "base/string_utils.h"
-#include "base/environment.h"
+#include "base_log/environment.h"
 
 namespace Network {
 

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "base/process_log.h"
-#include "base/statistics.h"
+#include "base_log/statistics.h"
 #include "base/string_format.h"
 #include "base/system_utils.h"
 #include "base/thread.h"

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "base/debug_log.h"
+#include "base_log/debug_log.h"
 #include "base/process_log.h"
-#include "base/statistics.h"
+#include "base_log/statistics.h"
 #include "base/string_format.h"
 
 namespace Network {

@@ -4,8 +4,8 @@
 // second/minute/hour events, the watchdog and the controllers.
 
 #include "base/err_info.h"
-#include "base/hardware_computation.h"
-#include "base/statistics.h"
+#include "base_log/hardware_computation.h"
+#include "base_log/statistics.h"
 #include "core/brain_config.h"
 #include "core/event.h"
 #include "core/event_queue.h"

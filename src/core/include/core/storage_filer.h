@@ -4,7 +4,7 @@
 // coalesced per key and written in batches by the filer thread, which also runs backups and the
 // import of hand-edited records when the storages have been quiet.
 
-#include "base/statistics.h"
+#include "base_log/statistics.h"
 #include "core/archive_writer.h"
 #include "core/key_storage_filer.h"
 

@@ -1,0 +1,156 @@
+#pragma once
+// The one IDebugLog implementation; shared by the record path, the settings and the file side.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base_log/debug_log.h"
+
+class CDebugLog final : public IDebugLog {
+ public:
+  struct Config : DebugLogOptions {
+    std::wstring appFolder;
+    std::wstring logFolder;  // "" = the current folder
+    std::wstring logName;
+    bool synchronous = false;
+    bool rotateAfterWrite = true;
+    std::vector<std::pair<std::wstring, bool>> logStates;
+    std::function<std::wstring()> headerText;
+    std::function<std::wstring()> footerText;
+    std::vector<std::function<void()>> fileOpened;
+  };
+
+  CDebugLog(Config config, DebugLogTiming timing);
+  ~CDebugLog() override;
+
+  // Starts the writer thread (asynchronous) or opens the first file (synchronous).
+  void Start();
+
+  using IDebugLog::Write;
+  using IDebugLog::WriteAlways;
+
+  int SetLoggingLevel(int level) override { return level_.exchange(level); }
+  int GetLoggingLevel() const override { return level_.load(std::memory_order_relaxed); }
+  uint32_t SetEntriesPerMinute(uint32_t limit) override;
+  uint32_t GetEntriesPerMinute() const override { return entriesPerMinute_.load(); }
+  uint32_t GetMaxDaysKeepAlive() const override { return config_.maxDaysKeepAlive; }
+
+  bool IsLogEnabled(const std::wstring& id) override;
+  int GetLogStreamState(const std::wstring& id) override;
+  void ForEachLogStreamId(const std::function<void(const std::wstring&)>& fn) override;
+  bool SetLogStreamState(const std::wstring& id, bool on) override;
+  bool GetStackDumpInDebug() const override { return config_.stackDumpInDebug; }
+  std::wstring GetSettingsFilePath() const override;
+
+  void Write(std::wstring&& text, int level) override {
+    if (level <= level_.load(std::memory_order_relaxed)) Enqueue(std::move(text), level);
+  }
+  void Write(const std::wstring& text, int level) override {
+    if (level <= level_.load(std::memory_order_relaxed)) Enqueue(std::wstring(text), level);
+  }
+  void Write(std::wstring_view text, int level) override {
+    if (level <= level_.load(std::memory_order_relaxed)) Enqueue(std::wstring(text), level);
+  }
+  void Write(std::string_view utf8, int level) override;
+  void WriteIdMessage(const wchar_t* id, const wchar_t* subId, const wchar_t* message) override;
+  void WriteAlways(const std::wstring& text) override { Enqueue(std::wstring(text), -1); }
+  void WriteAlways(std::wstring&& text) override { Enqueue(std::move(text), -1); }
+  void WriteAlways(std::wstring_view text) override { Enqueue(std::wstring(text), -1); }
+  void WriteAlways(std::string_view utf8) override;
+  void WriteAux(const std::string& utf8) override;
+  void WriteAux(const char* utf8) override;
+  void WriteAux(const std::wstring& text) override { WriteAux(text.c_str(), text.size()); }
+  void WriteAux(const wchar_t* text, size_t length) override {}
+  void WriteAux(const wchar_t* text) override;
+  void WriteRaw(const char* data, size_t length) override;
+  void WriteRaw(const char* text) override;
+
+  void SetPrimarySink(IDebugLogSniffer* sink) override;
+  IDebugLogSniffer* GetPrimarySink() override;
+  uint64_t AddSniffer(IDebugLogCallbackSniffer* sniffer) override;
+  IDebugLogCallbackSniffer* GetSniffer(uint64_t id) override;
+  void RemoveSniffer(uint64_t id) override;
+
+  void AddFileOpenedCallback(std::function<void()> callback) override;
+  std::wstring RequestNewFile() override;
+  std::wstring GetCurrentFilePath() override;
+
+  void Shutdown() override;
+
+  const Config& GetConfig() const { return config_; }
+
+ private:
+  int64_t Now() const;
+  void Enqueue(std::wstring&& text, int level);
+  // Formats, feeds the sinks and writes the line (writer thread, or the writing thread of a
+  // synchronous log).
+  void Process(const LogItem& item);
+  bool FirstQuery(const std::wstring& id);
+
+  // File side (debug_log_files.cpp); all on the writer thread except WriteRaw.
+  void WriterMain();
+  void OpenFile();
+  void CloseFile();
+  void Rotate();
+  void RotationCheck();
+  void WriteFileLine(const std::wstring& line);
+  void WriteHeader();
+  std::wstring NewFilePath();
+  std::string Prefix() const;
+  void StartCleanup();
+  static void CleanupEntry(void* self);
+  void Cleanup();
+
+  Config config_;
+  DebugLogTiming timing_;
+  std::atomic<int> level_;
+  std::atomic<uint32_t> entriesPerMinute_;
+
+  // Stream switches and queried ids, under the states lock (the GUI changes switches at run time).
+  std::mutex statesMutex_;
+  std::map<std::wstring, bool> switches_;
+  std::set<std::wstring> queried_;
+
+  std::mutex sinksMutex_;
+  IDebugLogSniffer* primarySink_ = nullptr;
+  std::vector<std::pair<uint64_t, IDebugLogCallbackSniffer*>> sniffers_;
+  uint64_t nextSnifferId_ = 0;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueCv_;
+  std::deque<LogItem> queue_;
+  int64_t windowEnd_ = 0;  // minutes since 1970
+  uint32_t windowCount_ = 0;
+
+  std::mutex pathMutex_;
+  std::wstring currentPath_;
+
+  std::vector<std::function<void()>> fileOpened_;  // changed only before or on the writer thread
+  std::mutex callbacksMutex_;
+
+  // The current file: its descriptor is atomic so that WriteRaw can use it from any thread.
+  std::atomic<int> fd_{-1};
+  std::atomic<uint64_t> fileBytes_{0};
+  std::string lastOpenedName_;
+  std::atomic<bool> rotationBusy_{false};
+  std::atomic<bool> newFileRequest_{false};
+  std::atomic<bool> folderUsable_{true};
+
+  std::thread writer_;
+  std::atomic<bool> writerRunning_{false};
+  std::atomic<bool> stopRequest_{false};
+  std::atomic<bool> cleanupRunning_{false};
+  std::atomic<bool> stopCleanup_{false};
+  std::mutex shutdownMutex_;
+  std::atomic<bool> closed_{false};  // after Shutdown: sinks only, on the writing thread
+};
+
+// Checks the log folder: a symbolic link or a folder of another user is not used.
+bool IsUsableLogFolder(const std::wstring& folder);

@@ -1,0 +1,332 @@
+#include "base_log/debug_log.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+
+#include "base_log/debug_log_settings.h"
+#include "base/string_format.h"
+#include "base/string_utils.h"
+#include "base/system_utils.h"
+#include "c_debug_log.h"
+#include "log_time.h"
+#include "platform/program_folder.h"
+
+namespace debug_log_detail {
+
+uint32_t CurrentThreadId() {
+  thread_local uint32_t id = static_cast<uint32_t>(::gettid());
+  return id;
+}
+
+}  // namespace debug_log_detail
+
+using debug_log_detail::CurrentThreadId;
+
+namespace {
+
+// CR LF and the width of the time and thread prefixes, so continuation lines align.
+const wchar_t* const kContinuation = L"\r\n                                     ";
+
+std::wstring ProgramFolderW() { return cmn::Utf8ToWide(platform::ProgramFolder()); }
+std::wstring ProgramFileNameW() { return cmn::Utf8ToWide(platform::ProgramFileName()); }
+
+}  // namespace
+
+CDebugLog::CDebugLog(Config config, DebugLogTiming timing)
+    : config_(std::move(config)),
+      timing_(std::move(timing)),
+      level_(config_.loggingLevel),
+      entriesPerMinute_(config_.entriesPerMinute) {
+  continuationSeparator_ = kContinuation;
+  for (const auto& [id, on] : config_.logStates) switches_[id] = on;
+  fileOpened_ = config_.fileOpened;
+  int64_t minute = Now() / 600000000;
+  windowEnd_ = minute + 1;
+}
+
+void CDebugLog::Start() {
+  if (config_.synchronous) {
+    if (config_.writeToDisk) OpenFile();
+    return;
+  }
+  // Set before the thread exists, so that a destruction right after construction still waits.
+  writerRunning_ = true;
+  try {
+    writer_ = std::thread([this] { WriterMain(); });
+  } catch (const std::system_error&) {
+    writerRunning_ = false;
+  }
+}
+
+int64_t CDebugLog::Now() const { return timing_.now ? timing_.now() : debug_log_detail::SystemNow100ns(); }
+
+uint32_t CDebugLog::SetEntriesPerMinute(uint32_t limit) {
+  std::lock_guard<std::mutex> lock(queueMutex_);
+  uint32_t previous = entriesPerMinute_.exchange(limit);
+  if (limit != 0) {
+    windowCount_ = 0;
+    windowEnd_ = Now() / 600000000 + 1;
+  }
+  return previous;
+}
+
+void CDebugLog::Enqueue(std::wstring&& text, int level) {
+  LogItem item;
+  item.time = Now();
+  item.threadId = CurrentThreadId();
+  item.text = std::move(text);
+  item.level = level;
+
+  std::unique_lock<std::mutex> lock(queueMutex_);
+  uint32_t limit = entriesPerMinute_.load(std::memory_order_relaxed);
+  if (config_.synchronous || closed_) {
+    // A synchronous log applies no limit.
+    Process(item);
+    return;
+  }
+  // The writer drains the queue before it waits, so only a push into an empty queue must wake it.
+  bool wake = queue_.empty();
+  if (limit == 0) {
+    queue_.push_back(std::move(item));
+  } else {
+    int64_t minute = item.time / 600000000;
+    if (minute >= windowEnd_) {
+      windowEnd_ = minute + 1;
+      windowCount_ = 0;
+    }
+    if (windowCount_ >= limit) return;
+    ++windowCount_;
+    bool reached = windowCount_ == limit;
+    LogItem marker;
+    if (reached) {
+      marker.time = item.time;
+      marker.threadId = item.threadId;
+      marker.level = item.level;
+    }
+    queue_.push_back(std::move(item));
+    if (reached) {
+      marker.text = StringFormat(
+          L"Log entries limit of %u per minute reached; further records of this minute are "
+          L"dropped",
+          limit);
+      queue_.push_back(std::move(marker));
+    }
+  }
+  lock.unlock();
+  if (wake) queueCv_.notify_one();
+}
+
+void CDebugLog::Process(const LogItem& item) {
+  std::wstring line = FormatLogRecord(item, config_.timeLogging, config_.threadIdLogging);
+  {
+    std::lock_guard<std::mutex> lock(sinksMutex_);
+    if (primarySink_) primarySink_->OnLogLine(line);
+    for (const auto& [id, sniffer] : sniffers_) sniffer->OnLogItem(item);
+  }
+  if (!config_.writeToDisk || closed_) return;
+  if (config_.synchronous && !config_.rotateAfterWrite) RotationCheck();
+  WriteFileLine(line);
+  if (!config_.synchronous || config_.rotateAfterWrite) RotationCheck();
+}
+
+void CDebugLog::Write(std::string_view utf8, int level) {
+  if (level <= level_.load(std::memory_order_relaxed)) Enqueue(cmn::Utf8ToWide(utf8), level);
+}
+
+void CDebugLog::WriteAlways(std::string_view utf8) { Enqueue(cmn::Utf8ToWide(utf8), -1); }
+
+void CDebugLog::WriteIdMessage(const wchar_t* id, const wchar_t* subId, const wchar_t* message) {
+  WriteAlways(StringFormat(L"ID=%ls SUB_ID=%ls MSG=%ls", id ? id : L"", subId ? subId : L"",
+                           message ? message : L""));
+}
+
+void CDebugLog::WriteAux(const std::string& utf8) { WriteAux(cmn::Utf8ToWide(utf8)); }
+void CDebugLog::WriteAux(const char* utf8) { WriteAux(cmn::Utf8ToWide(std::string_view(utf8 ? utf8 : ""))); }
+void CDebugLog::WriteAux(const wchar_t* text) {
+  if (text) WriteAux(text, std::wcslen(text));
+}
+
+bool CDebugLog::FirstQuery(const std::wstring& id) { return queried_.insert(id).second; }
+
+bool CDebugLog::IsLogEnabled(const std::wstring& id) {
+  bool result, first;
+  {
+    std::lock_guard<std::mutex> lock(statesMutex_);
+    auto it = switches_.find(id);
+    result = it != switches_.end() && it->second;
+    first = FirstQuery(id);
+  }
+  if (first) {
+    WriteAlways(L"IsLogEnabled() check for log-id = \"" + id + L"\"; logging is " +
+                (result ? L"ON" : L"OFF"));
+  }
+  return result;
+}
+
+int CDebugLog::GetLogStreamState(const std::wstring& id) {
+  int state;
+  bool first;
+  {
+    std::lock_guard<std::mutex> lock(statesMutex_);
+    auto it = switches_.find(id);
+    state = it == switches_.end() ? 0 : it->second ? 2 : 1;
+    first = FirstQuery(id);
+  }
+  if (first) {
+    std::wstring text = L"GetLogStreamState() check for log-id = \"" + id + L"\"";
+    if (state == 0)
+      text += L"; not found in log_settings; logging is not set";
+    else
+      text += std::wstring(L"; found in log_settings; logging is ") + (state == 2 ? L"ON" : L"OFF");
+    WriteAlways(std::move(text));
+  }
+  return state;
+}
+
+void CDebugLog::ForEachLogStreamId(const std::function<void(const std::wstring&)>& fn) {
+  std::lock_guard<std::mutex> lock(statesMutex_);
+  for (const auto& id : queried_) fn(id);
+}
+
+bool CDebugLog::SetLogStreamState(const std::wstring& id, bool on) {
+  std::lock_guard<std::mutex> lock(statesMutex_);
+  auto [it, inserted] = switches_.try_emplace(id, on);
+  if (inserted) return false;
+  bool previous = it->second;
+  it->second = on;
+  return previous;
+}
+
+std::wstring CDebugLog::GetSettingsFilePath() const {
+  return config_.appFolder + L"/" + config_.logName + L".log_settings.json";
+}
+
+void CDebugLog::SetPrimarySink(IDebugLogSniffer* sink) {
+  std::lock_guard<std::mutex> lock(sinksMutex_);
+  primarySink_ = sink;
+}
+
+IDebugLogSniffer* CDebugLog::GetPrimarySink() {
+  std::lock_guard<std::mutex> lock(sinksMutex_);
+  return primarySink_;
+}
+
+uint64_t CDebugLog::AddSniffer(IDebugLogCallbackSniffer* sniffer) {
+  std::lock_guard<std::mutex> lock(sinksMutex_);
+  uint64_t id = nextSnifferId_++;
+  sniffers_.emplace_back(id, sniffer);
+  return id;
+}
+
+IDebugLogCallbackSniffer* CDebugLog::GetSniffer(uint64_t id) {
+  std::lock_guard<std::mutex> lock(sinksMutex_);
+  for (const auto& [i, s] : sniffers_) {
+    if (i == id) return s;
+  }
+  return nullptr;
+}
+
+void CDebugLog::RemoveSniffer(uint64_t id) {
+  std::lock_guard<std::mutex> lock(sinksMutex_);
+  auto it =
+      std::find_if(sniffers_.begin(), sniffers_.end(), [id](const auto& entry) { return entry.first == id; });
+  if (it != sniffers_.end()) sniffers_.erase(it);
+}
+
+void CDebugLog::AddFileOpenedCallback(std::function<void()> callback) {
+  std::lock_guard<std::mutex> lock(callbacksMutex_);
+  fileOpened_.push_back(std::move(callback));
+}
+
+std::wstring CDebugLog::RequestNewFile() {
+  std::wstring path = GetCurrentFilePath();
+  {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (newFileRequest_.exchange(true)) return path;
+    if (config_.synchronous) {
+      if (config_.writeToDisk) RotationCheck();
+      newFileRequest_ = false;
+      return path;
+    }
+  }
+  queueCv_.notify_one();
+  return path;
+}
+
+std::wstring CDebugLog::GetCurrentFilePath() {
+  std::lock_guard<std::mutex> lock(pathMutex_);
+  return currentPath_;
+}
+
+void LogToConsoleSniffer::OnLogLine(const std::wstring& line) {
+  std::string utf8 = cmn::WideToUtf8(line);
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void WriteLog(const std::shared_ptr<IDebugLog>& log, int level, std::wstring text) {
+  if (log) log->Write(std::wstring_view(text), level);
+}
+
+std::wstring FormatLogRecord(const IDebugLog::LogItem& item, bool withTime, bool withThreadId) {
+  std::wstring line;
+  line.reserve(item.text.size() + 40);
+  if (withTime) {
+    if (item.time >= 10000000) {
+      struct tm tm;
+      int ms = 0;
+      debug_log_detail::LocalParts(item.time, tm, ms);
+      wchar_t buf[64];
+      std::swprintf(buf, 64, L"%04d/%02d/%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                    tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+      line += buf;
+    }
+    line += L" @ ";
+  }
+  if (withThreadId) {
+    wchar_t buf[16];
+    std::swprintf(buf, 16, L"%08x", item.threadId);
+    line += buf;
+    line += L" @ ";
+  }
+  line += item.text;
+  line += L"\r\n";
+  return line;
+}
+
+std::shared_ptr<IDebugLog> CreateDebugLog(const DebugLogParams& params, const wchar_t* appFolder,
+                                          const DebugLogTiming& timing) {
+  CDebugLog::Config c;
+  c.appFolder = (appFolder && *appFolder) ? std::wstring(appFolder) : ProgramFolderW();
+  c.logName = params.debugLogName.empty() ? ProgramFileNameW() : params.debugLogName;
+  c.logFolder = MakeLogFolderAbsolute(c.appFolder, params.logFolderPath);
+  static_cast<DebugLogOptions&>(c) = params;
+  c.headerText = params.headerText;
+  c.footerText = params.footerText;
+  if (params.onFileOpened) c.fileOpened.push_back(params.onFileOpened);
+  c.synchronous = params.synchronous;
+  c.rotateAfterWrite = params.rotateAfterWrite;
+  auto log = std::make_shared<CDebugLog>(std::move(c), timing);
+  log->Start();
+  return log;
+}
+
+std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName, const wchar_t* appFolder,
+                                                      const DebugLogTiming& timing) {
+  CDebugLog::Config c;
+  c.appFolder = (appFolder && *appFolder) ? std::wstring(appFolder) : ProgramFolderW();
+  c.logName = (logName && *logName) ? std::wstring(logName) : ProgramFileNameW();
+  DebugLogSettings s = LoadDebugLogSettings(c.appFolder, c.logName, cmn::GetTempFolder());
+  if (s.applied) {
+    c.logFolder = s.logFolder;
+    static_cast<DebugLogOptions&>(c) = s;
+    c.logStates = std::move(s.logStates);
+  }
+  auto log = std::make_shared<CDebugLog>(std::move(c), timing);
+  log->Start();
+  return log;
+}

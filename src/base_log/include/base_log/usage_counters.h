@@ -1,0 +1,84 @@
+#pragma once
+// Named counts of live instances of leak-prone classes, written once a minute.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base_log/statistics.h"
+
+class IDebugLog;
+
+namespace cmn {
+
+class IProcessLog;
+
+// A counter index of the counted class: 0 not registered yet, this value refused (counting
+// switched off), n the counter at position n - 1.
+inline constexpr size_t kUsageCounterRefused = SIZE_MAX;
+
+// The pattern in a counted class: in every constructor, while its static index is 0, call
+// RegisterCounter (name, &count, &index), then IncrementCounter (index); in the destructor
+// DecrementCounter (index).
+class IUsageCounterManager {
+ public:
+  virtual ~IUsageCounterManager() = default;
+  // count is the class's own storage; a name registered before counts into the first storage.
+  virtual void RegisterCounter(const char* name, std::atomic<int32_t>* count, size_t* index) = 0;
+  virtual void IncrementCounter(size_t index) = 0;
+  virtual void DecrementCounter(size_t index) = 0;
+};
+
+struct UsageCounterManagerOptions {
+  // Where the lines go and whose stream switches apply; empty: the process log of the moment.
+  std::shared_ptr<IProcessLog> log;
+  // UTC seconds; empty: the system clock.
+  UtcSecondsClock clock;
+  // How often the statistics thread looks for a new minute.
+  std::chrono::milliseconds poll{1000};
+};
+
+// Counting can be switched off with the log stream "UsageCounters-Stat" (all counters) or
+// "counter." + name (one). A statistics thread writes every non-zero counter once a minute.
+class UsageCounterManager : public IUsageCounterManager {
+ public:
+  explicit UsageCounterManager(UsageCounterManagerOptions options = {});
+  ~UsageCounterManager() override;
+  UsageCounterManager(const UsageCounterManager&) = delete;
+  UsageCounterManager& operator=(const UsageCounterManager&) = delete;
+
+  void RegisterCounter(const char* name, std::atomic<int32_t>* count, size_t* index) override;
+  void IncrementCounter(size_t index) override;
+  void DecrementCounter(size_t index) override;
+
+ private:
+  struct Counter {
+    std::string name;
+    std::atomic<int32_t>* count;
+  };
+
+  void ThreadBody(int64_t minute);
+  void Add(size_t index, int32_t delta);
+  std::shared_ptr<IProcessLog> Log() const;
+  void WriteLine(const std::string& utf8) const;
+  int64_t Minute() const;
+
+  const UsageCounterManagerOptions _options;
+  std::mutex _mutex;
+  std::condition_variable _cv;
+  bool _running = true;
+  std::vector<Counter> _counters;
+  std::thread _thread;
+};
+
+// The environment's maker: a manager on the given log.
+std::shared_ptr<IUsageCounterManager> MakeUsageCounterManager(const std::shared_ptr<IDebugLog>& log);
+
+}  // namespace cmn

@@ -1,0 +1,204 @@
+#include "base_log/usage_counters.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "base/process_log.h"
+
+namespace {
+
+constexpr auto kHang = std::chrono::seconds(30);
+
+class SwitchLog : public cmn::IProcessLog {
+ public:
+  void WriteAlways(const std::wstring& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(text);
+  }
+  void Write(int level, const std::wstring& text) override { WriteAlways(text); }
+  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
+  int GetLogStreamState(const std::wstring& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = states_.find(id);
+    return it == states_.end() ? 0 : it->second;
+  }
+
+  void SetState(const std::wstring& id, int state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_[id] = state;
+  }
+  std::vector<std::wstring> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+  size_t Count(const std::wstring& text) {
+    size_t n = 0;
+    for (const auto& l : Lines()) n += l == text;
+    return n;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::wstring> lines_;
+  std::map<std::wstring, int> states_;
+};
+
+// A class's counter: its count, its index.
+struct Slot {
+  std::atomic<int32_t> count{0};
+  size_t index = 0;
+};
+
+struct UsageCounterTest : ::testing::Test {
+  std::shared_ptr<SwitchLog> log = std::make_shared<SwitchLog>();
+  std::atomic<int64_t> seconds{int64_t{1'700'000'000} / 60 * 60};
+  std::atomic<int> clockReads{0};
+
+  std::unique_ptr<cmn::UsageCounterManager> Make() {
+    cmn::UsageCounterManagerOptions o;
+    o.log = log;
+    o.clock = [this] {
+      ++clockReads;
+      return seconds.load();
+    };
+    o.poll = std::chrono::milliseconds(2);
+    return std::make_unique<cmn::UsageCounterManager>(o);
+  }
+
+  void Register(cmn::UsageCounterManager& m, const char* name, Slot& s) {
+    m.RegisterCounter(name, &s.count, &s.index);
+  }
+
+  // Moves to the next minute and lets the statistics thread look at it at least once.
+  void NextMinuteSeen(int readsAfter = 2) {
+    int reads = clockReads.load();
+    seconds += 60;
+    auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (clockReads.load() < reads + readsAfter && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+};
+
+TEST_F(UsageCounterTest, DuplicateNameSharesTheFirstCount) {
+  auto m = Make();
+  Slot first, second;
+  first.count = 7;
+  Register(*m, "AudioBuffer", first);
+  EXPECT_EQ(first.index, 1u);
+  EXPECT_EQ(first.count.load(), 0);  // a new counter starts at 0
+  m->IncrementCounter(first.index);
+  Register(*m, "AudioBuffer", second);
+  EXPECT_EQ(second.index, 1u);
+  m->IncrementCounter(second.index);
+  m->IncrementCounter(second.index);
+  m->DecrementCounter(first.index);
+  EXPECT_EQ(first.count.load(), 2);
+  EXPECT_EQ(second.count.load(), 0);
+  EXPECT_EQ(log->Lines(), (std::vector<std::wstring>{
+                              L"<> RegisterCounter: Create usage counter \"AudioBuffer\" [1] = 0",
+                              L"<> RegisterCounter: Duplicate usage counter \"AudioBuffer\" [1] = 1"}));
+}
+
+TEST_F(UsageCounterTest, StreamSwitchesRefuseRegistration) {
+  struct Case {
+    const wchar_t* stream;
+    size_t audioIndex;
+    size_t sockIndex;
+  };
+  const Case cases[] = {
+      {L"UsageCounters-Stat", cmn::kUsageCounterRefused, cmn::kUsageCounterRefused},
+      {L"counter.BaseSock", 1, cmn::kUsageCounterRefused},
+      {L"counter.Other", 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.stream)));
+    log = std::make_shared<SwitchLog>();
+    log->SetState(c.stream, 1);
+    auto m = Make();
+    Slot audio, sock;
+    Register(*m, "AudioBuffer", audio);
+    Register(*m, "BaseSock", sock);
+    EXPECT_EQ(audio.index, c.audioIndex);
+    EXPECT_EQ(sock.index, c.sockIndex);
+    m->IncrementCounter(sock.index);
+    EXPECT_EQ(sock.count.load(), c.sockIndex == cmn::kUsageCounterRefused ? 0 : 1);
+  }
+  // Switched on counts as not switched off.
+  log = std::make_shared<SwitchLog>();
+  log->SetState(L"UsageCounters-Stat", 2);
+  auto m = Make();
+  Slot audio;
+  Register(*m, "AudioBuffer", audio);
+  EXPECT_EQ(audio.index, 1u);
+}
+
+TEST_F(UsageCounterTest, BadIndexesAreReportedAndIgnored) {
+  auto m = Make();
+  Slot a;
+  Register(*m, "A", a);
+  m->IncrementCounter(5);
+  m->DecrementCounter(2);
+  m->IncrementCounter(0);
+  m->IncrementCounter(cmn::kUsageCounterRefused);
+  EXPECT_EQ(a.count.load(), 0);
+
+  Register(*m, "A", a);  // its index is set already
+  Slot wrong;
+  wrong.index = 9;
+  Register(*m, "B", wrong);
+  EXPECT_EQ(wrong.index, 2u);
+  EXPECT_EQ(log->Lines(),
+            (std::vector<std::wstring>{
+                L"<> RegisterCounter: Create usage counter \"A\" [1] = 0",
+                L"<> IncrementCounter: Invalid usage counter index [4]; increment ignored",
+                L"<> DecrementCounter: Invalid usage counter index [1]; decrement ignored",
+                L"<> RegisterCounter: Usage counter exists \"A\" [1] = 0",
+                L"<> RegisterCounter: Invalid usage counter index or name mismatch \"B\" [9]; reassign",
+                L"<> RegisterCounter: Create usage counter \"B\" [2] = 0"}));
+}
+
+TEST_F(UsageCounterTest, MinuteReportListsNonZeroCountersAndSkipsAllZeroMinutes) {
+  auto m = Make();
+  Slot a, b, c;
+  Register(*m, "A", a);
+  Register(*m, "B", b);
+  Register(*m, "C", c);
+  m->IncrementCounter(a.index);
+  m->IncrementCounter(a.index);
+  m->IncrementCounter(c.index);
+  size_t before = log->Lines().size();
+
+  NextMinuteSeen();
+  std::vector<std::wstring> lines = log->Lines();
+  lines.erase(lines.begin(), lines.begin() + static_cast<long>(before));
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"<> Usage counter statistics <> ",
+                                              L"STATISTICS: <> -- counter \"A\" = 2",
+                                              L"STATISTICS: <> -- counter \"C\" = 1"}));
+
+  NextMinuteSeen();  // the same counts again next minute
+  EXPECT_EQ(log->Count(L"<> Usage counter statistics <> "), 2u);
+
+  m->DecrementCounter(a.index);
+  m->DecrementCounter(a.index);
+  m->DecrementCounter(c.index);
+  NextMinuteSeen();
+  EXPECT_EQ(log->Count(L"<> Usage counter statistics <> "), 2u);
+}
+
+TEST_F(UsageCounterTest, ReportStreamSwitchedOffLaterEndsTheThreadWithoutWriting) {
+  auto m = Make();
+  Slot a;
+  Register(*m, "A", a);
+  m->IncrementCounter(a.index);
+  log->SetState(L"UsageCounters-Stat", 1);
+  NextMinuteSeen(1);
+  m->IncrementCounter(a.index);  // counting goes on
+  EXPECT_EQ(a.count.load(), 2);
+  m.reset();  // joins the thread, which has ended by itself or is about to
+  EXPECT_EQ(log->Count(L"<> Usage counter statistics <> "), 0u);
+}
+
+}  // namespace

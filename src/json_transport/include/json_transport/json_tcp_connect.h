@@ -1,0 +1,196 @@
+#pragma once
+// One JSON-over-TCP (or TLS) link: posts and requests with replies, binary frames between named
+// packet pipes and the stream, the stream reader, and the activity times of the keep-alive.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/err_info.h"
+#include "base/named_mutex.h"
+#include "base_log/statistics.h"
+#include "json_transport/json_msg.h"
+#include "json_transport/json_msg_stream_parser.h"
+#include "net/packet_pipe.h"
+#include "net/tcp_sock.h"
+
+namespace cmn {
+class IProcessLog;
+}
+
+namespace Network {
+
+class INetworkEncoder;
+class JsonTcpManager;
+
+// A timeout drops a link that received nothing for that long; a period sends "idle" when nothing
+// was sent for that long. 0 switches either off.
+struct IdleParams {
+  uint64_t timeoutMs = 0;
+  uint64_t periodMs = 0;
+};
+
+class IJsonTcpConnect {
+ public:
+  using MsgFilter = std::function<bool(const std::shared_ptr<JsonMsg>&)>;
+
+  virtual ~IJsonTcpConnect() = default;
+  virtual void SetPeerId(const std::wstring& id) = 0;
+  virtual std::wstring GetPeerId() const = 0;
+  virtual uint64_t GetUserContext() const = 0;
+  virtual void SetUserTag(int32_t tag) = 0;
+  virtual int32_t GetUserTag() const = 0;
+  virtual std::shared_ptr<ITcpSock> GetSocket() const = 0;
+  virtual bool IsOutgoing() const = 0;
+  // 0 disconnected, 1 connecting, 2 connected.
+  virtual int32_t GetState() const = 0;
+  virtual void SetIdleParams(const IdleParams& params) = 0;
+  virtual IdleParams GetIdleParams() const = 0;
+  // Performance-counter ticks.
+  virtual uint64_t GetLastRecvTime() const = 0;
+  virtual uint64_t GetLastSendTime() const = 0;
+  // Queues one message; no reply expected. Any thread.
+  virtual ErrInfo Post(const std::shared_ptr<JsonMsg>& msg) = 0;
+  // Queues a binary frame.
+  virtual ErrInfo Post(const std::shared_ptr<Packet>& packet) = 0;
+  // Queues a binary frame, taking the packet only when it is sent.
+  virtual ErrInfo Post(std::unique_ptr<Packet>& packet) = 0;
+  // Sends a request and blocks until its reply or the reply time-out. Not on the network thread.
+  virtual ErrInfo Send(const std::shared_ptr<JsonMsg>& request, std::shared_ptr<JsonMsg>& reply) = 0;
+  // Idempotent.
+  virtual void Disconnect() = 0;
+  virtual void SetMsgFilter(MsgFilter filter) = 0;
+  virtual void ClearMsgFilter() = 0;
+  // True when the filter consumed the message.
+  virtual bool FilterMsg(const std::shared_ptr<JsonMsg>& msg) { return false; }
+  virtual void EnableBinPackets(bool send, bool receive) = 0;
+  virtual void SetPacketPipes(PacketPipeManager* pipes, const std::wstring& sendPipe,
+                              const std::wstring& recvPipe) {
+    SetSendPipe(pipes, sendPipe);
+    SetRecvPipe(pipes, recvPipe);
+  }
+  virtual void SetSendPipe(PacketPipeManager* pipes, const std::wstring& name) = 0;
+  virtual void SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) = 0;
+  virtual void ReleasePipes() = 0;
+
+  // "a.b.c.d:port" of the peer; empty without a socket.
+  std::wstring GetPeerAddrString() const;
+};
+
+// A request waiting for its reply.
+struct JsonTcpRequest {
+  explicit JsonTcpRequest(uint32_t id) : msg_id(id) {}
+  uint32_t msg_id;
+  std::condition_variable_any wake;
+  std::shared_ptr<JsonMsg> reply;
+};
+
+class JsonTcpConnect : public IJsonTcpConnect,
+                       public ITcpSockManager,
+                       public IPacketPipeReceiver,
+                       public IPacketPipeSubscriber,
+                       public std::enable_shared_from_this<JsonTcpConnect>,
+                       private IJsonFrameSink {
+ public:
+  static constexpr size_t kMaxBinPacketBytes = 65535;
+  static constexpr size_t kDrainStartCount = 1000;
+  static constexpr size_t kDrainEndCount = 10;
+
+  // Only the manager creates connections.
+  static std::shared_ptr<JsonTcpConnect> Create(std::weak_ptr<JsonTcpManager> manager,
+                                                std::shared_ptr<ITcpSock> socket, INetworkEncoder* encoder,
+                                                bool outgoing);
+  ~JsonTcpConnect() override;
+
+  // IJsonTcpConnect
+  void SetPeerId(const std::wstring& id) override;
+  std::wstring GetPeerId() const override;
+  uint64_t GetUserContext() const override;
+  void SetUserTag(int32_t tag) override { userTag_.store(tag); }
+  int32_t GetUserTag() const override { return userTag_.load(); }
+  std::shared_ptr<ITcpSock> GetSocket() const override { return socket_; }
+  bool IsOutgoing() const override { return outgoing_; }
+  int32_t GetState() const override;
+  void SetIdleParams(const IdleParams& params) override;
+  IdleParams GetIdleParams() const override;
+  uint64_t GetLastRecvTime() const override { return lastRecv_.load(); }
+  uint64_t GetLastSendTime() const override { return lastSend_.load(); }
+  ErrInfo Post(const std::shared_ptr<JsonMsg>& msg) override;
+  ErrInfo Post(const std::shared_ptr<Packet>& packet) override;
+  ErrInfo Post(std::unique_ptr<Packet>& packet) override;
+  ErrInfo Send(const std::shared_ptr<JsonMsg>& request, std::shared_ptr<JsonMsg>& reply) override;
+  void Disconnect() override;
+  void SetMsgFilter(MsgFilter filter) override;
+  void ClearMsgFilter() override;
+  bool FilterMsg(const std::shared_ptr<JsonMsg>& msg) override;
+  void EnableBinPackets(bool send, bool receive) override;
+  void SetSendPipe(PacketPipeManager* pipes, const std::wstring& name) override;
+  void SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) override;
+  void ReleasePipes() override;
+
+  // ITcpSockManager: network manager thread.
+  void OnConnect(ITcpSock* socket) override;
+  void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override;
+  void OnError(ITcpSock* socket, const ErrInfo& err) override;
+  void OnClose(ITcpSock* socket, const ErrInfo& err) override;
+
+  // Packet pipes: the send pipe's receiver and subscriber.
+  void OnPipePacket(std::unique_ptr<Packet>& packet) override;
+  void OnPipePublishedPacket(const std::shared_ptr<Packet>& packet) override;
+
+  bool IsOpen() const { return open_.load(); }
+  void TouchActivity();
+
+ private:
+  JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,
+                 INetworkEncoder* encoder, bool outgoing);
+
+  // IJsonFrameSink
+  MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override;
+  void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) override;
+
+  ErrInfo CheckCanTakeBinPacket(size_t size);
+  ErrInfo DoSendBinPacket(std::shared_ptr<Packet> packet);
+  ErrInfo BuildPacket(const JsonMsg& msg, bool replyRequested, std::shared_ptr<Packet>& packet);
+  void DeliverValue(const JSON::Value& value, std::vector<uint8_t>& attachment);
+  std::wstring Prefix() const;
+  bool LevelOn(int level) const;
+  void LogLine(int level, const std::wstring& text) const;
+
+  JsonTcpFrameReader frameReader_;
+  std::shared_ptr<ITcpSock> socket_;
+  mutable std::mutex peerIdMutex_;
+  std::wstring peerId_;
+  std::atomic<int32_t> userTag_{0};
+  ErrorState errorState_;
+  const bool outgoing_;
+  std::atomic<bool> open_{true};
+  std::weak_ptr<JsonTcpManager> manager_;
+  NamedMutex requestsMutex_{L"JsonTcpConnect::RequestsMutex"};
+  std::map<uint32_t, std::shared_ptr<JsonTcpRequest>> requests_;
+  JsonMsgStreamParser splitter_;
+  INetworkEncoder* encoder_;
+  mutable std::mutex idleMutex_;
+  IdleParams idle_;
+  std::atomic<uint64_t> lastRecv_;
+  std::atomic<uint64_t> lastSend_;
+  std::mutex filterMutex_;
+  MsgFilter filter_;
+  std::atomic<bool> binSend_{true};
+  std::atomic<bool> binRecv_{true};
+  std::mutex pipesMutex_;
+  std::shared_ptr<PacketPipe> sendPipe_;
+  std::shared_ptr<PacketPipe> recvPipe_;
+  std::atomic<bool> draining_{false};
+  uint64_t replyTimeoutMs_ = 10000;
+  std::shared_ptr<cmn::IProcessLog> log_;
+  std::wstring managerPrefix_;
+  bool logOn_ = false;
+};
+
+}  // namespace Network

@@ -1,0 +1,138 @@
+#pragma once
+// Owns the JSON-over-TCP connections of one endpoint: outgoing connects, the listening socket,
+// the table of live links, and the service pass (keep-alive "idle" messages, idle time-outs,
+// release of closed links).
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/err_info.h"
+#include "base/named_mutex.h"
+#include "json_transport/json_msg.h"
+#include "json_transport/json_msg_stream_parser.h"
+#include "json_transport/json_tcp_connect.h"
+#include "net/tcp_listen_sock.h"
+
+namespace cmn {
+class IProcessLog;
+}
+
+namespace Network {
+
+class INetManager;
+class INetworkEncoder;
+
+// The manager's callbacks. Network manager thread, or the timer thread for idle time-outs.
+class IJsonTcpReceiver {
+ public:
+  virtual void OnAccepted(const std::shared_ptr<IJsonTcpConnect>& connect) = 0;
+  virtual void OnConnected(const std::shared_ptr<IJsonTcpConnect>& connect) = 0;
+  virtual void OnDisconnected(const std::shared_ptr<IJsonTcpConnect>& connect) = 0;
+  virtual void OnMessage(const std::shared_ptr<IJsonTcpConnect>& connect,
+                         const std::shared_ptr<JsonMsg>& msg) = 0;
+  virtual void OnError(const std::shared_ptr<IJsonTcpConnect>& connect, const ErrInfo& err) = 0;
+
+ protected:
+  ~IJsonTcpReceiver() = default;
+};
+
+struct JsonTcpManagerParams {
+  uint64_t idleTimeoutMs = 0;
+  uint64_t idlePeriodMs = 0;
+  IJsonTcpReceiver* receiver = nullptr;
+  IJsonMsgFactory* factory = nullptr;
+  // How long a request waits for its reply, and a closed link is kept before it is released.
+  uint64_t replyTimeoutMs = 10000;
+  uint64_t releaseDelayMs = 10000;
+  // Bounds of one received JSON text and one announced attachment.
+  size_t maxTextBytes = JsonMsgStreamParser::kMaxTextBytes;
+  size_t maxAttachmentBytes = JsonMsgStreamParser::kMaxAttachmentBytes;
+};
+
+class IJsonTcpManager {
+ public:
+  virtual ~IJsonTcpManager() = default;
+  virtual uint64_t GetUserContext() const = 0;
+  virtual ErrInfo Init(const JsonTcpManagerParams& params) = 0;
+  virtual ErrInfo Start() = 0;
+  virtual void Stop() = 0;
+  virtual bool IsStarted() const = 0;
+  virtual ErrInfo CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& connect, const SockAddr& local,
+                                      const SockAddr& remote, const std::wstring& peerId, bool secure) = 0;
+  virtual ErrInfo StartListen(const SockAddr& local, bool secure) = 0;
+  virtual void StopListen() = 0;
+  // Timer thread.
+  virtual void ServicePass() = 0;
+};
+
+class JsonTcpManager : public IJsonTcpManager,
+                       public ITcpListenSockManager,
+                       public std::enable_shared_from_this<JsonTcpManager> {
+ public:
+  // log empty: the environment's debug log.
+  static std::shared_ptr<JsonTcpManager> Create(const ComponentInfo& component, uint64_t userContext,
+                                                INetManager& netManager, INetworkEncoder* encoder,
+                                                std::shared_ptr<cmn::IProcessLog> log = {});
+  ~JsonTcpManager() override;
+
+  // IJsonTcpManager
+  uint64_t GetUserContext() const override { return userContext_; }
+  ErrInfo Init(const JsonTcpManagerParams& params) override;
+  ErrInfo Start() override;
+  void Stop() override;
+  bool IsStarted() const override { return started_.load(); }
+  ErrInfo CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& connect, const SockAddr& local,
+                              const SockAddr& remote, const std::wstring& peerId, bool secure) override;
+  ErrInfo StartListen(const SockAddr& local, bool secure) override;
+  void StopListen() override;
+  void ServicePass() override;
+
+  // ITcpListenSockManager: network manager thread.
+  std::shared_ptr<ITcpSockManager> OnAccept(ITcpListenSock* listener,
+                                            std::shared_ptr<ITcpSock> socket) override;
+  void OnError(ITcpListenSock* listener, const ErrInfo& err) override;
+
+  // Used by the connections.
+  void RetireConnect(const JsonTcpConnect& connect);
+  IJsonTcpReceiver* GetReceiver() const { return params_.receiver; }
+  IJsonMsgFactory* GetFactory() const { return params_.factory; }
+  const JsonTcpManagerParams& GetParams() const { return params_; }
+  IdleParams GetIdleParams() const { return {params_.idleTimeoutMs, params_.idlePeriodMs}; }
+  const std::shared_ptr<cmn::IProcessLog>& GetLog() const { return log_; }
+  const std::wstring& GetLogPrefix() const { return prefix_; }
+  bool IsLogOn() const { return logOn_; }
+
+  size_t GetConnectCount() const;
+  size_t GetClosedCount() const;
+
+ private:
+  JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,
+                 INetworkEncoder* encoder, std::shared_ptr<cmn::IProcessLog> log);
+  bool LevelOn(int level) const;
+
+  std::shared_ptr<cmn::IProcessLog> log_;
+  std::wstring prefix_;
+  bool logOn_ = false;
+  uint64_t userContext_;
+  INetManager& netManager_;
+  JsonTcpManagerParams params_;
+  std::shared_ptr<ITcpListenSock> listener_;
+  std::mutex listenerMutex_;
+  mutable NamedMutex connectsMutex_{L"JsonTcpManager::ConnectsMutex"};
+  std::map<const ITcpSock*, std::shared_ptr<JsonTcpConnect>> connects_;
+  std::atomic<bool> started_{false};
+  INetworkEncoder* encoder_;
+  mutable NamedMutex closedMutex_{L"JsonTcpManager::DestroyedConnectsMutex"};
+  std::deque<std::pair<int64_t, std::shared_ptr<JsonTcpConnect>>> closed_;
+};
+
+// The log level check shared by the transport's classes: a debug log answers its level, any other
+// log filters by itself.
+bool IsLogLevelOn(const cmn::IProcessLog* log, int level);
+
+}  // namespace Network

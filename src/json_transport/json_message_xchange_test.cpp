@@ -1,0 +1,454 @@
+#include "json_transport/json_message_xchange.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "json/value.h"
+#include "net/net_manager_multi.h"
+#include "net/openssl_contexts.h"
+#include "net/packet.h"
+#include "net/packet_pipe.h"
+#include "net/tcp_secure_sock.h"
+#include "testing/text_test_msg.h"
+#include "testing/tls_test_support.h"
+
+namespace Network {
+namespace {
+
+using namespace std::chrono_literals;
+using tls_testing::CaptureLog;
+using tls_testing::WaitUntil;
+
+// A catalogue message with one text; the test server answers "fail" with an error and "quiet"
+// with nothing.
+class EchoMsg : public json_testing::TextTestMsg {
+ public:
+  explicit EchoMsg(std::wstring t = L"") : TextTestMsg(L"echo", std::move(t)) {}
+  ErrInfo Serialize(JSON::Value& target) const override {
+    ErrInfo result = TextTestMsg::Serialize(target);
+    target[L"password"] = L"hunter2";
+    return result;
+  }
+};
+using EchoFactory = json_testing::TextTestFactory<EchoMsg>;
+
+// One exchange with everything its callbacks saw.
+struct Endpoint {
+  std::unique_ptr<JsonMessageXchange> xchange;
+  mutable std::mutex mutex;
+  std::vector<std::shared_ptr<IJsonTcpConnect>> connects;
+  std::vector<uint64_t> contexts;
+  std::vector<std::shared_ptr<JsonMsg>> messages;
+  std::vector<std::optional<std::wstring>> disconnects;
+  std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&)> onMessage;
+
+  JsonXchangeParams Params(IJsonMsgFactory* factory) {
+    JsonXchangeParams p;
+    p.factory = factory;
+    p.ConnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t context) {
+      std::lock_guard<std::mutex> lock(mutex);
+      connects.push_back(c);
+      contexts.push_back(context);
+    };
+    p.MessageHandler = [this](const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& m) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(m);
+      }
+      if (onMessage) onMessage(c, m);
+    };
+    p.DisconnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>&, const std::wstring* text) {
+      std::lock_guard<std::mutex> lock(mutex);
+      disconnects.push_back(text ? std::optional<std::wstring>(*text) : std::nullopt);
+    };
+    return p;
+  }
+  size_t ConnectCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return connects.size();
+  }
+  size_t DisconnectCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return disconnects.size();
+  }
+  std::shared_ptr<JsonMsg> FindMessage(uint32_t id) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& m : messages)
+      if (m->msg_id == id) return m;
+    return nullptr;
+  }
+  std::shared_ptr<JsonMsg> FindAck(uint32_t id) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& m : messages)
+      if (m->ack_msg_id == id) return m;
+    return nullptr;
+  }
+};
+
+// A plain POSIX peer for byte-level cases: listens, accepts one connection, reads and writes raw.
+struct RawPeer {
+  RawPeer() {
+    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    ::listen(listenFd, 4);
+    socklen_t len = sizeof(a);
+    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~RawPeer() {
+    if (fd >= 0) ::close(fd);
+    ::close(listenFd);
+  }
+  void Accept() {
+    fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    timeval tv{0, 50000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  }
+  void Write(const std::string& bytes) const {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size());
+  }
+  // Reads what arrives within the receive time-out; false once the peer closed.
+  bool Read() {
+    char buffer[4096];
+    ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+    if (n == 0) return false;
+    if (n > 0) received.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+  // Reads until the condition holds on what arrived or ten seconds pass; false when it never did.
+  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
+    for (int i = 0; i < 200 && !done(received); ++i)
+      if (!Read()) break;
+    return done(received);
+  }
+  int listenFd = -1;
+  int fd = -1;
+  int port = 0;
+  std::string received;
+};
+
+std::string Frame(const std::string& text) { return text + std::string(1, '\0'); }
+
+class JsonXchangeTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    log_ = std::make_shared<CaptureLog>(4);
+    NetManagerOptions options;
+    options.log = log_;
+    net_ = std::make_unique<NetManagerMulti>(L"JsonTest", true, 2, false, options);
+    if (GetParam()) {
+      cert_ = tls_testing::MakeSelfSigned();
+      tls_testing::InstallCerts(folder_.Path(), cert_.certPem, cert_.keyPem, cert_.certPem);
+      auto contexts = std::make_shared<OpenSSLContexts>(folder_.WPath());
+      contexts->InitializeOnce(log_);
+      OpenSSLContexts::SetProcess(contexts);
+    }
+  }
+  void TearDown() override {
+    server_.xchange.reset();
+    client_.xchange.reset();
+    net_.reset();
+    if (GetParam()) OpenSSLContexts::SetProcess(nullptr);
+  }
+
+  bool Secure() const { return GetParam(); }
+
+  JsonXchangeParams ServerParams() {
+    JsonXchangeParams p = server_.Params(&factory_);
+    p.idleTimeoutMs = 0;
+    p.idlePeriodMs = 0;
+    return p;
+  }
+
+  // Starts the server exchange on a free port and connects the client exchange to it.
+  void StartPair(JsonXchangeParams clientParams, JsonXchangeParams serverParams) {
+    server_.xchange.reset(JsonMessageXchange::Create(L"server", 7, log_));
+    client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
+    ASSERT_TRUE(server_.xchange->Init(*net_, serverParams).IsOk());
+    ASSERT_TRUE(client_.xchange->Init(*net_, clientParams).IsOk());
+    ErrInfo started;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port_ = tls_testing::FreeLoopbackPort();
+      started = server_.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port_), Secure());
+      if (started.IsOk()) break;
+      started.SetChecked();
+    }
+    ASSERT_TRUE(started.IsOk());
+    ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", port_, L"srv", Secure()).IsOk());
+    ASSERT_TRUE(WaitUntil([&] { return client_.ConnectCount() == 1 && server_.ConnectCount() == 1; }))
+        << log_->Dump();
+  }
+
+  std::shared_ptr<IJsonTcpConnect> ServerLink() {
+    std::lock_guard<std::mutex> lock(server_.mutex);
+    return server_.connects.at(0);
+  }
+
+  tls_testing::TempFolder folder_;
+  tls_testing::CertPair cert_;
+  std::shared_ptr<CaptureLog> log_;
+  std::unique_ptr<NetManagerMulti> net_;
+  EchoFactory factory_;
+  Endpoint server_;
+  Endpoint client_;
+  std::shared_ptr<IJsonTcpConnect> link_;
+  int port_ = 0;
+};
+
+TEST_P(JsonXchangeTest, PostsSendsRepliesAndBinaryFramesBetweenTwoExchanges) {
+  server_.onMessage = [](const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& m) {
+    auto* echo = dynamic_cast<EchoMsg*>(m.get());
+    if (!echo || echo->text == L"quiet") return;
+    if (echo->text == L"fail") {
+      auto error = std::make_shared<JsonMsgError>();
+      error->ack_msg_id = m->msg_id;
+      error->txt = L"refused";
+      ErrInfo r = c->Post(error);
+      r.SetChecked();
+    } else {
+      ErrInfo r = c->Post(std::make_shared<JsonMsgOk>(m->msg_id));
+      r.SetChecked();
+    }
+  };
+  JsonXchangeParams clientParams = client_.Params(&factory_);
+  clientParams.replyTimeoutMs = 500;
+  StartPair(clientParams, ServerParams());
+  EXPECT_EQ(client_.contexts.at(0), 0u);
+  EXPECT_EQ(server_.contexts.at(0), 7u);
+  EXPECT_EQ(link_->GetPeerId(), L"srv");
+
+  // Posts in both directions keep their msg_id.
+  auto toServer = std::make_shared<EchoMsg>(L"quiet");
+  ASSERT_TRUE(link_->Post(toServer).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return server_.FindMessage(toServer->msg_id) != nullptr; }));
+  EXPECT_EQ(dynamic_cast<EchoMsg&>(*server_.FindMessage(toServer->msg_id)).text, L"quiet");
+  auto toClient = std::make_shared<EchoMsg>(L"down");
+  ASSERT_TRUE(ServerLink()->Post(toClient).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return client_.FindMessage(toClient->msg_id) != nullptr; }));
+
+  // Requests get the peer's "ok" or its "error" text.
+  std::shared_ptr<JsonMsg> reply;
+  auto request = std::make_shared<EchoMsg>(L"hello");
+  ErrInfo sent = link_->Send(request, reply);
+  ASSERT_TRUE(sent.IsOk()) << sent.ToString();
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->name, L"ok");
+  EXPECT_EQ(reply->ack_msg_id, request->msg_id);
+  EXPECT_EQ(client_.FindAck(request->msg_id), nullptr);  // a reply is not a message
+  sent = link_->Send(std::make_shared<EchoMsg>(L"fail"), reply);
+  EXPECT_EQ(sent.GetText(), L"refused");
+  sent.SetChecked();
+  EXPECT_EQ(reply->name, L"error");
+
+  // No reply in time: "Reply timeout"; the late reply reaches the message handler.
+  auto late = std::make_shared<EchoMsg>(L"quiet");
+  sent = link_->Send(late, reply);
+  EXPECT_EQ(sent.GetText(), L"Reply timeout");
+  sent.SetChecked();
+  ASSERT_TRUE(ServerLink()->Post(std::make_shared<JsonMsgOk>(late->msg_id)).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return client_.FindAck(late->msg_id) != nullptr; }));
+
+  // Binary packets pushed into the client's send pipe leave the server's receive pipe.
+  struct Collector : IPacketPipeReceiver {
+    void OnPipePacket(std::unique_ptr<Packet>& packet) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      sizes.push_back(packet->Size());
+      packet.reset();
+    }
+    size_t Count() {
+      std::lock_guard<std::mutex> lock(mutex);
+      return sizes.size();
+    }
+    std::mutex mutex;
+    std::vector<size_t> sizes;
+  } collector;
+  PacketPipeManager clientPipes, serverPipes;
+  link_->SetPacketPipes(&clientPipes, L"audio-out", L"");
+  ServerLink()->SetRecvPipe(&serverPipes, L"audio-in");
+  auto sink = serverPipes.GetPipe(L"audio-in", &collector);
+  sink->AddReceiver(&collector, &collector);
+  auto source = clientPipes.GetPipe(L"audio-out", &collector);
+  auto small = std::make_unique<Packet>(3);
+  small->Append("\x00\xFF\x01", 3);
+  source->PushPacket(std::move(small));
+  auto biggest = std::make_unique<Packet>(65535);
+  biggest->Resize(65535);
+  source->PushPacket(std::move(biggest));
+  ASSERT_TRUE(WaitUntil([&] { return collector.Count() == 2; }));
+  EXPECT_EQ(collector.sizes, (std::vector<size_t>{3, 65535}));
+  auto tooBig = std::make_unique<Packet>(65536);
+  tooBig->Resize(65536);
+  ErrInfo refused = link_->Post(tooBig);
+  EXPECT_EQ(refused.GetText().rfind(L"Binary packet is too big", 0), 0u);
+  refused.SetChecked();
+  EXPECT_NE(tooBig, nullptr);
+  source->Release(&collector);
+  sink->Release(&collector);
+  link_->ReleasePipes();
+  ServerLink()->ReleasePipes();
+
+  // Traces carry the connection prefix and never the password.
+  EXPECT_TRUE(log_->Contains(L"JsonTcpManager: client: (addr=127.0.0.1:" + std::to_wstring(port_) +
+                             L"): ==> post: "));
+  EXPECT_TRUE(log_->Contains(L"JsonTcpManager: server: (addr=127.0.0.1:"));
+  EXPECT_TRUE(log_->Contains(L"<== recv: {\"msg\":\"echo\""));
+  EXPECT_TRUE(log_->Contains(L"\"password\":\"***\""));
+  EXPECT_FALSE(log_->Contains(L"hunter2"));
+
+  // Closing one side runs the other side's disconnect handler without an error text.
+  link_->Disconnect();
+  ASSERT_TRUE(WaitUntil([&] { return server_.DisconnectCount() == 1; }));
+  EXPECT_FALSE(server_.disconnects.at(0).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, JsonXchangeTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tls" : "Plain"; });
+
+// Byte-level cases against a raw socket peer.
+class JsonXchangeRawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::make_shared<CaptureLog>(4);
+    NetManagerOptions options;
+    options.log = log_;
+    net_ = std::make_unique<NetManagerMulti>(L"JsonRaw", true, 2, false, options);
+  }
+  void TearDown() override {
+    client_.xchange.reset();
+    net_.reset();
+  }
+  void Connect(JsonXchangeParams params) {
+    client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
+    ASSERT_TRUE(client_.xchange->Init(*net_, params).IsOk());
+    ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", peer_.port, L"raw", false).IsOk());
+    peer_.Accept();
+    ASSERT_TRUE(WaitUntil([&] { return client_.ConnectCount() == 1; }));
+  }
+
+  std::shared_ptr<CaptureLog> log_;
+  std::unique_ptr<NetManagerMulti> net_;
+  EchoFactory factory_;
+  Endpoint client_;
+  RawPeer peer_;
+  std::shared_ptr<IJsonTcpConnect> link_;
+};
+
+TEST_F(JsonXchangeRawTest, BadTextAndUnknownNameAreLoggedAndTheLinkStays) {
+  Connect(client_.Params(&factory_));
+  peer_.Write(Frame("{oops") + Frame("{\"msg\":\"nobody\",\"msg_id\":4}") +
+              std::string("\xFF\x00\x01\x00Q", 5) +
+              Frame("{\"msg\":\"echo\",\"msg_id\":77,\"text\":\"after\"}"));
+  ASSERT_TRUE(WaitUntil([&] { return client_.FindMessage(77) != nullptr; })) << log_->Dump();
+  EXPECT_TRUE(log_->Contains(L"raw: JSON parse error: "));
+  EXPECT_TRUE(log_->Contains(L"raw: Can not create JsonMsg"));
+  EXPECT_EQ(link_->GetState(), ITcpSock::Connected);
+  EXPECT_EQ(client_.DisconnectCount(), 0u);
+}
+
+TEST_F(JsonXchangeRawTest, OversizedTextClosesTheLink) {
+  JsonXchangeParams params = client_.Params(&factory_);
+  params.maxTextBytes = 64;
+  params.maxAttachmentBytes = 8;
+  Connect(params);
+  peer_.Write(Frame("{\"msg\":\"echo\",\"msg_id\":1,\"text\":\"" + std::string(100, 'x') + "\"}"));
+  ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
+  EXPECT_NE(client_.disconnects.at(0).value_or(L"").find(L"JSON text is longer than 64 bytes"),
+            std::wstring::npos);
+  EXPECT_TRUE(log_->Contains(L"Disconnect peer. JSON text is longer than 64 bytes"));
+  EXPECT_FALSE(peer_.ReadUntil([](const std::string&) { return false; }));  // the peer sees the close
+}
+
+TEST_F(JsonXchangeRawTest, KeepAliveIdlesThenIdleTimeoutDropsASilentPeer) {
+  JsonXchangeParams params = client_.Params(&factory_);
+  params.idleTimeoutMs = 1200;
+  params.idlePeriodMs = 1000;  // becomes 600 by the half-timeout rule
+  params.servicePeriodMs = 50;
+  params.releaseDelayMs = 100;
+  Connect(params);
+  EXPECT_EQ(client_.xchange->GetManager()->GetParams().idlePeriodMs, 600u);
+  ASSERT_TRUE(
+      peer_.ReadUntil([](const std::string& r) { return r.find("\"msg\":\"idle\"") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
+  EXPECT_FALSE(client_.disconnects.at(0).has_value());
+  EXPECT_TRUE(
+      log_->Contains(L"127.0.0.1:" + std::to_wstring(peer_.port) + L" : Disconnect peer. Peer idle timeout"));
+  EXPECT_EQ(log_->Count(L"==> post: {\"msg\":\"idle\""), 0);  // keep-alives are not traced
+  // The closed link is released by a later pass.
+  auto manager = client_.xchange->GetManager();
+  ASSERT_TRUE(WaitUntil([&] { return manager->GetClosedCount() == 0; }));
+  EXPECT_EQ(manager->GetConnectCount(), 0u);
+}
+
+TEST_F(JsonXchangeRawTest, ServerRestartsAfterStopAndRefusesConnectsBeforeInit) {
+  std::unique_ptr<JsonMessageXchange> x(JsonMessageXchange::Create(L"srv", 0, log_));
+  std::shared_ptr<IJsonTcpConnect> untouched = link_;
+  ErrInfo early = x->ConnectToJsonServer(untouched, L"127.0.0.1", 1, L"p", false);
+  EXPECT_NE(early.GetText().find(L"Wrong call to ConnectToJsonServer() before Init()"), std::wstring::npos);
+  early.SetChecked();
+  ErrInfo earlyServer = x->StartJsonServer(L"127.0.0.1", 1, false);
+  EXPECT_NE(earlyServer.GetText().find(L"Wrong call to StartJsonServer() before Init()"), std::wstring::npos);
+  earlyServer.SetChecked();
+
+  const int port = tls_testing::FreeLoopbackPort();
+  ASSERT_TRUE(x->Init(*net_, client_.Params(&factory_)).IsOk());
+  ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());
+  ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());
+  EXPECT_TRUE(log_->Contains(L"JSON server already started"));
+  x->Stop();
+  ASSERT_TRUE(x->Init(*net_, client_.Params(&factory_)).IsOk());
+  ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());
+  EXPECT_EQ(log_->Count(L"JSON TCP-server started OK"), 2);
+
+  // The restarted server really listens.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_TRUE(WaitUntil([&] { return client_.ConnectCount() == 1; }));
+  ::close(fd);
+}
+
+TEST_F(JsonXchangeRawTest, AConnectingLinkIsNeverTimedOut) {
+  // A TLS client against a peer that never answers the handshake stays connecting.
+  tls_testing::TempFolder folder;
+  const tls_testing::CertPair cert = tls_testing::MakeSelfSigned();
+  tls_testing::InstallCerts(folder.Path(), cert.certPem, cert.keyPem, cert.certPem);
+  auto contexts = std::make_shared<OpenSSLContexts>(folder.WPath());
+  contexts->InitializeOnce(log_);
+  OpenSSLContexts::SetProcess(contexts);
+  TcpSecureSock::SetHandshakeTimeoutMs(60000);
+  JsonXchangeParams params = client_.Params(&factory_);
+  params.idleTimeoutMs = 100;
+  params.idlePeriodMs = 40;
+  params.servicePeriodMs = 20;
+  client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
+  ASSERT_TRUE(client_.xchange->Init(*net_, params).IsOk());
+  ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", peer_.port, L"tls", true).IsOk());
+  peer_.Accept();
+  std::this_thread::sleep_for(1000ms);  // ten time-outs
+  EXPECT_EQ(link_->GetState(), ITcpSock::Connecting);
+  EXPECT_EQ(client_.DisconnectCount(), 0u);
+  EXPECT_FALSE(log_->Contains(L"Peer idle timeout"));
+  TcpSecureSock::SetHandshakeTimeoutMs(TcpSecureSock::kDefaultHandshakeTimeoutMs);
+  client_.xchange.reset();
+  OpenSSLContexts::SetProcess(nullptr);
+}
+
+}  // namespace
+}  // namespace Network

@@ -1,0 +1,276 @@
+#include "json_transport/json_msg.h"
+
+#include <atomic>
+#include <cstring>
+#include <cwctype>
+
+#include "base/string_utils.h"
+#include "base/time_utils.h"
+#include "core/metric_family.h"
+#include "json/parser.h"
+#include "json/value.h"
+#include "net/packet.h"
+
+namespace Network {
+
+namespace {
+
+std::atomic<uint32_t> g_msgIdCounter{1};
+
+std::unique_ptr<JsonMsg> CreateCommon(std::wstring_view name) {
+  if (name == L"idle") return std::make_unique<JsonMsgIdle>();
+  if (name == L"ping") return std::make_unique<JsonMsgPing>();
+  if (name == L"ack") return std::make_unique<JsonMsgAck>();
+  if (name == L"attach") return std::make_unique<JsonMsgAtt>();
+  if (name == L"error") return std::make_unique<JsonMsgError>();
+  if (name == L"ok") return std::make_unique<JsonMsgOk>();
+  if (name == L"metrics") return std::make_unique<JsonMsgMetrics>();
+  if (name == L"get_metrics") return std::make_unique<JsonMsgGetMetrics>();
+  return nullptr;
+}
+
+}  // namespace
+
+uint32_t JsonMsg::NextMsgId() {
+  uint32_t id = g_msgIdCounter.fetch_add(1);
+  while (id == 0) id = g_msgIdCounter.fetch_add(1);
+  return id;
+}
+
+void JsonMsg::SetNextMsgId(uint32_t value) { g_msgIdCounter.store(value); }
+
+JsonMsg::JsonMsg(std::wstring msgName) : name(std::move(msgName)), msg_id(NextMsgId()) {}
+
+JsonMsg::~JsonMsg() = default;
+
+ErrInfo JsonMsg::Serialize(JSON::Value& target) const {
+  target[L"msg"] = name;
+  target[L"msg_id"] = msg_id;
+  if (req) target[L"req"] = 1;
+  if (ack_msg_id != 0) target[L"ack_msg_id"] = ack_msg_id;
+  if (att != 0) target[L"att"] = att;
+  return ERR_INFO_HERE("Network::JsonMsg::Serialize");
+}
+
+ErrInfo JsonMsg::Deserialize(const JSON::Value& source) {
+  msg_id = source[L"msg_id"].GetUInt32();
+  ack_msg_id = source.GetUInt32Or(L"ack_msg_id", 0);
+  att = source.GetUInt32Or(L"att", 0);
+  return ERR_INFO_HERE("Network::JsonMsg::Deserialize");
+}
+
+ErrInfo JsonMsg::ToPacket(Packet& packet, bool replyRequested, size_t limit) const {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonMsg::ToPacket");
+  try {
+    JSON::Value value;
+    ErrInfo serialized = Serialize(value);
+    if (!serialized.IsOk()) return serialized;
+    if (replyRequested) value[L"req"] = 1;
+    const std::string utf8 = cmn::WideToUtf8(value.ToString());
+    if (utf8.empty()) return result.SetErrorText(L"Can not deserialize msg");
+    const size_t total = utf8.size() + 1 + attachment.size();
+    if (packet.Capacity() < total) {
+      if (limit != 0 && total > limit)
+        return result.SetErrorText(L"Can not deserialize msg. Packet too small");
+      packet.Reserve(total);
+    }
+    std::vector<uint8_t>& bytes = packet.Vector();
+    bytes.resize(total);
+    std::memcpy(bytes.data(), utf8.data(), utf8.size());
+    bytes[utf8.size()] = 0;
+    if (!attachment.empty())
+      std::memcpy(bytes.data() + utf8.size() + 1, attachment.data(), attachment.size());
+  } catch (const std::exception& e) {
+    result.SetErrorText(std::string(e.what()));
+  }
+  return result;
+}
+
+std::unique_ptr<JsonMsg> JsonMsg::FromPacket(const Packet& packet, IJsonMsgFactory* factory,
+                                             const SockAddr* peer) {
+  if (packet.Size() < 2) return nullptr;
+  const uint8_t* data = packet.Data();
+  const void* zero = std::memchr(data, 0, packet.Size());
+  if (!zero || zero == data) return nullptr;
+  const size_t textLength = static_cast<size_t>(static_cast<const uint8_t*>(zero) - data);
+  try {
+    const std::wstring raw =
+        cmn::Utf8ToWide(std::string_view(reinterpret_cast<const char*>(data), textLength));
+    if (raw.empty()) return nullptr;
+    // Raw line breaks become escapes: valid inside a string, an error between tokens.
+    std::wstring text;
+    text.reserve(raw.size());
+    for (wchar_t c : raw) {
+      if (c == L'\n')
+        text += L"\\n";
+      else if (c == L'\r')
+        text += L"\\r";
+      else
+        text += c;
+    }
+    JSON::Value value;
+    JSON::ParsingBuilder builder(&value);
+    JSON::Parser parser(&builder);
+    if (!JSON::Parser::ParseText(parser, text, true)) return nullptr;
+    std::unique_ptr<JsonMsg> msg = CreateFromValue(value, factory, peer);
+    if (!msg) return nullptr;
+    if (msg->att > kMaxAttachmentBytes) return nullptr;
+    if (msg->att != 0) {
+      const size_t available = packet.Size() - textLength - 1;
+      const size_t copied = static_cast<size_t>(std::min<uint64_t>(msg->att, available));
+      msg->attachment.assign(static_cast<size_t>(msg->att), 0);
+      if (copied) std::memcpy(msg->attachment.data(), data + textLength + 1, copied);
+      msg->att = copied;
+    }
+    return msg;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<JsonMsg> JsonMsg::CreateFromValue(const JSON::Value& source, IJsonMsgFactory* factory,
+                                                  const SockAddr* peer) {
+  try {
+    if (source.GetType() != JSON::ValueType::Object) return nullptr;
+    const JSON::Value* nameValue = source.FindItem(L"msg");
+    if (!nameValue || nameValue->GetType() != JSON::ValueType::String) return nullptr;
+    const std::wstring_view msgName = nameValue->GetWStringView();
+    if (msgName.empty()) return nullptr;
+    std::unique_ptr<JsonMsg> msg = CreateCommon(msgName);
+    if (!msg) {
+      if (!factory) return nullptr;
+      msg = factory->Create(std::wstring(msgName));
+      if (!msg) return nullptr;
+    }
+    ErrInfo read = msg->Deserialize(source);
+    if (!read.IsOk()) {
+      read.SetChecked();
+      return nullptr;
+    }
+    if (peer) msg->peer = *peer;
+    return msg;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+ErrInfo JsonMsg::ToString(std::wstring& text) const {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonMsg::ToString");
+  try {
+    JSON::Value value;
+    ErrInfo serialized = Serialize(value);
+    if (!serialized.IsOk()) return serialized;
+    text = value.ToString();
+  } catch (const std::exception& e) {
+    result.SetErrorText(std::string(e.what()));
+  }
+  return result;
+}
+
+std::wstring JsonMsg::ToString() const {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonMsg::ToString");
+  try {
+    JSON::Value value;
+    ErrInfo serialized = Serialize(value);
+    if (serialized.IsOk()) {
+      MaskSecrets(value);
+      return value.ToString();
+    }
+    result = std::move(serialized);
+  } catch (const std::exception& e) {
+    result.SetErrorText(std::string(e.what()));
+  }
+  result.SetChecked();
+  return L"ERROR:" + result.ToString();
+}
+
+bool IsSecretKey(const std::wstring& key) {
+  if (key == L"password" || key == L"Password" || key == L"NewPassword" || key == L"mobile-device-token")
+    return true;
+  static constexpr std::wstring_view kSipPwd = L"sip-pwd-";
+  if (key.size() > kSipPwd.size() && key.compare(0, kSipPwd.size(), kSipPwd) == 0) {
+    for (size_t i = kSipPwd.size(); i < key.size(); ++i)
+      if (key[i] < L'0' || key[i] > L'9') return false;
+    return true;
+  }
+  return false;
+}
+
+void MaskSecrets(JSON::Value& value) {
+  if (value.GetType() == JSON::ValueType::Array) {
+    for (size_t i = 0; i < value.ArraySize(); ++i) MaskSecrets(value[i]);
+    return;
+  }
+  if (value.GetType() != JSON::ValueType::Object) return;
+  std::vector<std::wstring> keys;
+  value.ForEachItem([&keys](const std::wstring& key, const JSON::Value&) { keys.push_back(key); });
+  for (const std::wstring& key : keys) {
+    JSON::Value& member = value[std::wstring_view(key)];
+    if (IsSecretKey(key))
+      member = L"***";
+    else
+      MaskSecrets(member);
+  }
+}
+
+ErrInfo JsonMsgAtt::Serialize(JSON::Value& target) const {
+  ErrInfo result = JsonMsg::Serialize(target);
+  if (!result.IsOk()) return result;
+  target[L"leader_id"] = leader_id;
+  target[L"seg_count"] = seg_count;
+  target[L"seg_number"] = seg_number;
+  return result;
+}
+
+ErrInfo JsonMsgAtt::Deserialize(const JSON::Value& source) {
+  ErrInfo result = JsonMsg::Deserialize(source);
+  if (!result.IsOk()) return result;
+  leader_id = source[L"leader_id"].GetUInt32();
+  seg_count = source[L"seg_count"].GetUInt32();
+  seg_number = source[L"seg_number"].GetUInt32();
+  return result;
+}
+
+ErrInfo JsonMsgError::Serialize(JSON::Value& target) const {
+  ErrInfo result = JsonMsg::Serialize(target);
+  if (!result.IsOk()) return result;
+  target[L"code"] = code;
+  target[L"txt"] = txt;
+  return result;
+}
+
+ErrInfo JsonMsgError::Deserialize(const JSON::Value& source) {
+  ErrInfo result = JsonMsg::Deserialize(source);
+  if (!result.IsOk()) return result;
+  code = source[L"code"].GetUInt32();
+  txt = source[L"txt"].GetWString();
+  return result;
+}
+
+JsonMsgMetrics::JsonMsgMetrics() : JsonMsg(L"metrics"), ClientTime(CurrentTimeUs()) {}
+
+JsonMsgMetrics::~JsonMsgMetrics() = default;
+
+int64_t JsonMsgMetrics::CurrentTimeUs() { return cmn::GetUtcTime100ns() / 10; }
+
+ErrInfo JsonMsgMetrics::Serialize(JSON::Value& target) const {
+  ErrInfo result = JsonMsg::Serialize(target);
+  if (!result.IsOk()) return result;
+  target[L"ClientTime"] = ClientTime;
+  JSON::Value& families = target[L"Metrics"];
+  families.MakeArray();
+  families.ResizeArray(Metrics.size());
+  for (size_t i = 0; i < Metrics.size(); ++i) Metrics[i].ToJson(families[i]);
+  return result;
+}
+
+ErrInfo JsonMsgMetrics::Deserialize(const JSON::Value& source) {
+  ErrInfo result = JsonMsg::Deserialize(source);
+  if (!result.IsOk()) return result;
+  ClientTime = source.GetInt64Or(L"ClientTime", 0);
+  if (!metrics::ReadMetricFamilies(source[L"Metrics"], Metrics))
+    result.SetErrorText(L"JsonMsgMetrics::Deserialize - can't deserialize metrics");
+  return result;
+}
+
+}  // namespace Network

@@ -1,0 +1,431 @@
+#include "json_transport/json_tcp_connect.h"
+
+#include <chrono>
+
+#include "base/process_log.h"
+#include "base/string_format.h"
+#include "base/time_utils.h"
+#include "json_transport/json_tcp_manager.h"
+#include "json/network_encoder.h"
+#include "json/value.h"
+#include "net/packet.h"
+
+namespace Network {
+
+std::wstring IJsonTcpConnect::GetPeerAddrString() const {
+  std::shared_ptr<ITcpSock> socket = GetSocket();
+  if (!socket) return {};
+  return socket->GetParams().RemoteAddr.ToString();
+}
+
+std::shared_ptr<JsonTcpConnect> JsonTcpConnect::Create(std::weak_ptr<JsonTcpManager> manager,
+                                                       std::shared_ptr<ITcpSock> socket,
+                                                       INetworkEncoder* encoder, bool outgoing) {
+  return std::shared_ptr<JsonTcpConnect>(
+      new JsonTcpConnect(std::move(manager), std::move(socket), encoder, outgoing));
+}
+
+namespace {
+size_t TextBound(const std::weak_ptr<JsonTcpManager>& manager) {
+  auto m = manager.lock();
+  return m ? m->GetParams().maxTextBytes : JsonMsgStreamParser::kMaxTextBytes;
+}
+size_t AttachmentBound(const std::weak_ptr<JsonTcpManager>& manager) {
+  auto m = manager.lock();
+  return m ? m->GetParams().maxAttachmentBytes : JsonMsgStreamParser::kMaxAttachmentBytes;
+}
+}  // namespace
+
+JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,
+                               INetworkEncoder* encoder, bool outgoing)
+    : socket_(std::move(socket)),
+      errorState_(L"JsonTcpConnect."),
+      outgoing_(outgoing),
+      manager_(manager),
+      splitter_(encoder, TextBound(manager), AttachmentBound(manager)),
+      encoder_(encoder) {
+  const uint64_t now = cmn::GetPerfCounter();
+  lastRecv_.store(now);
+  lastSend_.store(now);
+  if (auto m = manager_.lock()) {
+    log_ = m->GetLog();
+    managerPrefix_ = m->GetLogPrefix();
+    logOn_ = m->IsLogOn();
+    idle_ = m->GetIdleParams();
+    replyTimeoutMs_ = m->GetParams().replyTimeoutMs;
+  }
+}
+
+JsonTcpConnect::~JsonTcpConnect() {
+  ReleasePipes();
+  Disconnect();
+}
+
+bool JsonTcpConnect::LevelOn(int level) const { return logOn_ && log_ && IsLogLevelOn(log_.get(), level); }
+
+void JsonTcpConnect::LogLine(int level, const std::wstring& text) const {
+  if (!LevelOn(level)) return;
+  log_->Write(level, Prefix() + text);
+}
+
+std::wstring JsonTcpConnect::Prefix() const {
+  if (!socket_) return managerPrefix_ + L": ";
+  return StringFormat(L"%ls(addr=%ls): ", managerPrefix_.c_str(), GetPeerAddrString().c_str());
+}
+
+void JsonTcpConnect::SetPeerId(const std::wstring& id) {
+  {
+    std::lock_guard<std::mutex> lock(peerIdMutex_);
+    peerId_ = id;
+  }
+  errorState_.SetInfo(L"JsonTcpConnect." + id);
+}
+
+std::wstring JsonTcpConnect::GetPeerId() const {
+  std::lock_guard<std::mutex> lock(peerIdMutex_);
+  return peerId_;
+}
+
+uint64_t JsonTcpConnect::GetUserContext() const {
+  auto m = manager_.lock();
+  return m ? m->GetUserContext() : 0;
+}
+
+int32_t JsonTcpConnect::GetState() const { return socket_ ? socket_->GetState() : 0; }
+
+void JsonTcpConnect::SetIdleParams(const IdleParams& params) {
+  std::lock_guard<std::mutex> lock(idleMutex_);
+  TouchActivity();
+  idle_ = params;
+}
+
+IdleParams JsonTcpConnect::GetIdleParams() const {
+  std::lock_guard<std::mutex> lock(idleMutex_);
+  return idle_;
+}
+
+void JsonTcpConnect::TouchActivity() {
+  const uint64_t now = cmn::GetPerfCounter();
+  lastRecv_.store(now);
+  lastSend_.store(now);
+}
+
+ErrInfo JsonTcpConnect::BuildPacket(const JsonMsg& msg, bool replyRequested,
+                                    std::shared_ptr<Packet>& packet) {
+  packet = std::make_shared<Packet>();
+  ErrInfo result = msg.ToPacket(*packet, replyRequested, 0);
+  if (!result.IsOk()) return result;
+  if (encoder_) {
+    // The hook has no encode side yet: its users pass null.
+    result = ERR_INFO_HERE("Network::JsonTcpConnect::BuildPacket");
+    result.SetErrorText(L"Network encoder cannot encode");
+  }
+  return result;
+}
+
+ErrInfo JsonTcpConnect::Post(const std::shared_ptr<JsonMsg>& msg) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::Post");
+  if (!msg) return result.SetErrorText(L"Empty message");
+  if (msg->name != L"idle" && LevelOn(4)) LogLine(4, L"==> post: " + msg->ToString());
+  std::shared_ptr<Packet> packet;
+  result = BuildPacket(*msg, false, packet);
+  if (result.IsOk()) {
+    if (!socket_) {
+      result = ERR_INFO_HERE("Network::JsonTcpConnect::Post");
+      result.SetErrorText(L"Can not send to closed socket");
+    } else {
+      result = socket_->Send(std::move(packet));
+    }
+  }
+  if (result.IsOk()) {
+    lastSend_.store(cmn::GetPerfCounter());
+  } else if (logOn_ && log_) {
+    log_->Write(0, Prefix() + L"==> post error: " + result.ToString());
+  }
+  return result;
+}
+
+ErrInfo JsonTcpConnect::Send(const std::shared_ptr<JsonMsg>& request, std::shared_ptr<JsonMsg>& reply) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::Send");
+  if (!request) return result.SetErrorText(L"Empty message");
+  if (request->name != L"idle" && LevelOn(4)) LogLine(4, L"==> send: " + request->ToString());
+  std::shared_ptr<Packet> packet;
+  ErrInfo built = BuildPacket(*request, true, packet);
+  if (!built.IsOk()) return built;
+
+  const uint32_t id = request->msg_id;
+  auto waiting = std::make_shared<JsonTcpRequest>(id);
+  {
+    NamedLockGuard lock(requestsMutex_, L"Send");
+    requests_[id] = waiting;
+  }
+  ErrInfo sent;
+  if (!socket_) {
+    sent = ERR_INFO_HERE("Network::JsonTcpConnect::Send");
+    sent.SetErrorText(L"JsonTcpConnect::Send: Can not send to closed socket");
+  } else {
+    sent = socket_->Send(std::move(packet));
+  }
+  if (!sent.IsOk()) {
+    if (logOn_ && log_) log_->Write(0, Prefix() + L"==> send error: " + sent.ToString());
+    NamedLockGuard lock(requestsMutex_, L"Send");
+    auto it = requests_.find(id);
+    if (it != requests_.end() && it->second == waiting) requests_.erase(it);
+    return sent;
+  }
+  lastSend_.store(cmn::GetPerfCounter());
+
+  std::shared_ptr<JsonMsg> answer;
+  {
+    std::unique_lock<NamedMutex> lock(requestsMutex_);
+    waiting->wake.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_),
+                           [&] { return waiting->reply != nullptr; });
+    answer = waiting->reply;
+    auto it = requests_.find(id);
+    if (it != requests_.end() && it->second == waiting) requests_.erase(it);
+  }
+  if (!answer) return result.SetErrorText(L"Reply timeout");
+  reply = answer;
+  if (answer->name == L"error") {
+    if (auto* error = dynamic_cast<JsonMsgError*>(answer.get())) return result.SetErrorText(error->txt);
+    return result.SetErrorText(L"Undefined error");
+  }
+  return result;
+}
+
+void JsonTcpConnect::Disconnect() {
+  if (!open_.exchange(false)) return;
+  if (auto m = manager_.lock()) m->RetireConnect(*this);
+  LogLine(2, L"Peer disconnected.");
+  if (socket_) socket_->Close();
+}
+
+void JsonTcpConnect::SetMsgFilter(MsgFilter filter) {
+  std::lock_guard<std::mutex> lock(filterMutex_);
+  filter_ = std::move(filter);
+}
+
+void JsonTcpConnect::ClearMsgFilter() {
+  std::lock_guard<std::mutex> lock(filterMutex_);
+  filter_ = nullptr;
+}
+
+bool JsonTcpConnect::FilterMsg(const std::shared_ptr<JsonMsg>& msg) {
+  MsgFilter filter;
+  {
+    std::lock_guard<std::mutex> lock(filterMutex_);
+    filter = filter_;
+  }
+  return filter ? filter(msg) : false;
+}
+
+void JsonTcpConnect::EnableBinPackets(bool send, bool receive) {
+  binSend_.store(send);
+  binRecv_.store(receive);
+}
+
+void JsonTcpConnect::SetSendPipe(PacketPipeManager* pipes, const std::wstring& name) {
+  std::shared_ptr<PacketPipe> old;
+  {
+    std::lock_guard<std::mutex> lock(pipesMutex_);
+    old = std::move(sendPipe_);
+    sendPipe_.reset();
+  }
+  if (old) old->Release(this);
+  if (name.empty() || !pipes) return;
+  std::shared_ptr<PacketPipe> pipe = pipes->GetPipe(name, this);
+  if (!pipe) return;
+  pipe->AddReceiver(this, this);
+  pipe->AddSubscriber(this, this);
+  std::lock_guard<std::mutex> lock(pipesMutex_);
+  sendPipe_ = std::move(pipe);
+}
+
+void JsonTcpConnect::SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) {
+  std::shared_ptr<PacketPipe> old;
+  {
+    std::lock_guard<std::mutex> lock(pipesMutex_);
+    old = std::move(recvPipe_);
+    recvPipe_.reset();
+  }
+  if (old) old->Release(this);
+  if (name.empty() || !pipes) return;
+  std::shared_ptr<PacketPipe> pipe = pipes->GetPipe(name, this);
+  std::lock_guard<std::mutex> lock(pipesMutex_);
+  recvPipe_ = std::move(pipe);
+}
+
+void JsonTcpConnect::ReleasePipes() {
+  std::shared_ptr<PacketPipe> send, recv;
+  {
+    std::lock_guard<std::mutex> lock(pipesMutex_);
+    send = std::move(sendPipe_);
+    recv = std::move(recvPipe_);
+    sendPipe_.reset();
+    recvPipe_.reset();
+  }
+  if (send) send->Release(this);
+  if (recv) recv->Release(this);
+}
+
+ErrInfo JsonTcpConnect::CheckCanTakeBinPacket(size_t size) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::CheckCanTakeBinPacket");
+  if (!open_.load())
+    result.SetErrorText(L"Not connected");
+  else if (size > kMaxBinPacketBytes)
+    result.SetErrorText(L"Binary packet is too big");
+  else if (!socket_)
+    result.SetErrorText(L"Can not send to closed socket");
+  return errorState_.SetState(result);
+}
+
+ErrInfo JsonTcpConnect::DoSendBinPacket(std::shared_ptr<Packet> packet) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::DoSendBinPacket");
+  const size_t queued = socket_->GetPendingOutputCount();
+  if (draining_.load()) {
+    if (queued > kDrainEndCount)
+      return errorState_.SetState(result.SetErrorText(L"Can not send: queue draining in progress"));
+    draining_.store(false);
+  } else if (queued > kDrainStartCount) {
+    draining_.store(true);
+    return errorState_.SetState(
+        result.SetErrorText(L"Can not send: queue size is too big, starting to drain"));
+  }
+  const size_t size = packet->Size();
+  auto header = std::make_shared<Packet>(4);
+  const uint8_t bytes[4] = {0xFF, 0x00, static_cast<uint8_t>(size & 0xFF), static_cast<uint8_t>(size >> 8)};
+  header->Append(bytes, 4);
+  const std::shared_ptr<Packet> frame[2] = {std::move(header), std::move(packet)};
+  result = socket_->Send(frame, 2);
+  return errorState_.SetState(result);
+}
+
+ErrInfo JsonTcpConnect::Post(const std::shared_ptr<Packet>& packet) {
+  if (!packet) {
+    ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::Post");
+    return result.SetErrorText(L"Empty packet");
+  }
+  ErrInfo check = CheckCanTakeBinPacket(packet->Size());
+  if (!check.IsOk()) return check;
+  return DoSendBinPacket(packet);
+}
+
+ErrInfo JsonTcpConnect::Post(std::unique_ptr<Packet>& packet) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpConnect::Post");
+  if (!binSend_.load()) return result;
+  if (!packet) return result.SetErrorText(L"Empty packet");
+  ErrInfo check = CheckCanTakeBinPacket(packet->Size());
+  if (!check.IsOk()) return check;
+  return DoSendBinPacket(std::shared_ptr<Packet>(std::move(packet)));
+}
+
+void JsonTcpConnect::OnPipePacket(std::unique_ptr<Packet>& packet) {
+  ErrInfo result = Post(packet);
+  (void)result;  // a failure is logged when dropped
+}
+
+void JsonTcpConnect::OnPipePublishedPacket(const std::shared_ptr<Packet>& packet) {
+  ErrInfo result = Post(packet);
+  (void)result;
+}
+
+void JsonTcpConnect::OnConnect(ITcpSock* socket) {
+  if (socket != socket_.get()) return;
+  LogLine(2, L"Connect peer. TCP notification OnConnect");
+  auto m = manager_.lock();
+  if (m && m->GetReceiver()) m->GetReceiver()->OnConnected(shared_from_this());
+}
+
+void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) {
+  if (socket != socket_.get() || !packet) return;
+  lastRecv_.store(cmn::GetPerfCounter());
+  frameReader_.Feed(packet->Data(), packet->Size(), *this);
+}
+
+void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
+  if (socket != socket_.get() || !open_.load()) return;
+  LogLine(2, L"Disconnect peer. TCP notification OnError" + err.ToStringNoLocation());
+  auto m = manager_.lock();
+  if (m && m->GetReceiver() && m->IsStarted()) m->GetReceiver()->OnError(shared_from_this(), err);
+  Disconnect();
+}
+
+void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo&) {
+  if (socket != socket_.get()) return;
+  LogLine(2, L"Disconnect peer. TCP notification OnClose");
+  auto m = manager_.lock();
+  if (m && m->GetReceiver()) m->GetReceiver()->OnDisconnected(shared_from_this());
+  Disconnect();
+}
+
+IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, size_t count,
+                                                        bool& atFrameBoundary) {
+  MsgPartResult part;
+  ErrInfo err;
+  const JSON::Value* value = nullptr;
+  std::vector<uint8_t> attachment;
+  part.consumed = splitter_.ConsumeUtf8Stream(data, count, err, value, attachment);
+  atFrameBoundary = splitter_.AtFrameBoundary();
+  if (!err.IsOk()) {
+    err.SetChecked();
+    if (splitter_.IsBroken()) {
+      // A bound was passed: the frame is dropped and the link closed.
+      if (log_) log_->WriteAlways(Prefix() + L"Disconnect peer. " + err.GetText());
+      auto m = manager_.lock();
+      if (m && m->GetReceiver() && m->IsStarted() && open_.load())
+        m->GetReceiver()->OnError(shared_from_this(), err);
+      Disconnect();
+      part.stop = true;
+      return part;
+    }
+    if (log_) log_->WriteAlways(GetPeerId() + L": JSON parse error: " + err.ToString());
+    return part;
+  }
+  if (!value) return part;
+  if (manager_.expired()) return part;
+  part.parsed = true;
+  DeliverValue(*value, attachment);
+  return part;
+}
+
+void JsonTcpConnect::DeliverValue(const JSON::Value& value, std::vector<uint8_t>& attachment) {
+  auto m = manager_.lock();
+  if (!m) return;
+  SockAddr peer;
+  if (socket_) peer = socket_->GetParams().RemoteAddr;
+  std::shared_ptr<JsonMsg> msg(JsonMsg::CreateFromValue(value, m->GetFactory(), &peer));
+  if (!msg) {
+    ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::OnMsgPartReceived");
+    err.SetErrorText(GetPeerId() + L": Can not create JsonMsg");
+    err.SetChecked();
+    if (log_) log_->WriteAlways(err.ToString());
+    return;
+  }
+  if (!attachment.empty()) msg->attachment = std::move(attachment);
+
+  if (msg->ack_msg_id != 0) {
+    NamedLockGuard lock(requestsMutex_, L"OnMsgPartReceived");
+    auto it = requests_.find(msg->ack_msg_id);
+    if (it != requests_.end()) {
+      it->second->reply = msg;
+      it->second->wake.notify_all();
+      return;
+    }
+  }
+  IJsonTcpReceiver* receiver = m->GetReceiver();
+  if (!receiver || msg->name == L"idle") return;
+  if (LevelOn(4)) LogLine(4, L"<== recv: " + msg->ToString());
+  receiver->OnMessage(shared_from_this(), msg);
+}
+
+void JsonTcpConnect::OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t) {
+  if (!binRecv_.load()) return;
+  std::shared_ptr<PacketPipe> pipe;
+  {
+    std::lock_guard<std::mutex> lock(pipesMutex_);
+    pipe = recvPipe_;
+  }
+  if (pipe) pipe->PushPacket(std::move(packet));
+}
+
+}  // namespace Network

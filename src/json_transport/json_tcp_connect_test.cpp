@@ -1,0 +1,238 @@
+#include "json_transport/json_tcp_connect.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "json_transport/json_tcp_manager.h"
+#include "net/net_manager_multi.h"
+#include "net/packet.h"
+#include "net/packet_pipe.h"
+#include "testing/tls_test_support.h"
+
+namespace Network {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A socket whose send queue length the test sets; sent packets are kept.
+class FakeTcpSock : public ITcpSock {
+ public:
+  INetManager& GetNetManager() override { std::abort(); }
+  ErrInfo Open(const TcpSockParams& params) override {
+    params_ = params;
+    return ERR_INFO_HERE("FakeTcpSock::Open");
+  }
+  void Close() override { state = Disconnected; }
+  ErrInfo Send(std::shared_ptr<Packet> packet) override { return Send(&packet, 1); }
+  ErrInfo Send(const std::shared_ptr<Packet>* packets, size_t count) override {
+    for (size_t i = 0; i < count; ++i) sent.push_back(packets[i]);
+    sendCalls.fetch_add(1);
+    return ERR_INFO_HERE("FakeTcpSock::Send");
+  }
+  ErrInfo Send(const void*, size_t) override { return ERR_INFO_HERE("FakeTcpSock::Send"); }
+  TcpSockParams GetParams() const override { return params_; }
+  int GetState() const override { return state; }
+  void Log(const std::wstring&) const override {}
+  size_t GetPendingOutputCount() const override { return queued; }
+  bool IsOpen() const override { return state != Disconnected; }
+
+  std::atomic<int> state{Connected};
+  size_t queued = 0;
+  std::atomic<int> sendCalls{0};
+  std::vector<std::shared_ptr<Packet>> sent;
+  TcpSockParams params_;
+};
+
+std::unique_ptr<Packet> Bytes(size_t n) {
+  auto p = std::make_unique<Packet>(n);
+  p->Resize(n);
+  return p;
+}
+
+TEST(JsonTcpConnectTest, BinaryQueueDrainsAboveOneThousandUntilTenOrFewer) {
+  auto socket = std::make_shared<FakeTcpSock>();
+  auto c = JsonTcpConnect::Create({}, socket, nullptr, true);
+  struct Step {
+    size_t queued;
+    const wchar_t* error;  // null: sent
+  };
+  const Step steps[] = {
+      {1000, nullptr},
+      {1001, L"Can not send: queue size is too big, starting to drain"},
+      {500, L"Can not send: queue draining in progress"},
+      {11, L"Can not send: queue draining in progress"},
+      {10, nullptr},
+      {11, nullptr},
+  };
+  for (const Step& step : steps) {
+    socket->queued = step.queued;
+    auto packet = Bytes(3);
+    ErrInfo r = c->Post(packet);
+    if (step.error) {
+      EXPECT_EQ(r.GetText().rfind(step.error, 0), 0u) << step.queued << " " << r.GetText();
+    } else {
+      EXPECT_TRUE(r.IsOk()) << step.queued << " " << r.GetText();
+    }
+    r.SetChecked();
+  }
+  // Each frame left as header and payload in one send: FF 00 03 00.
+  ASSERT_EQ(socket->sent.size(), 6u);
+  EXPECT_EQ(socket->sent[0]->Vector(), (std::vector<uint8_t>{0xFF, 0x00, 0x03, 0x00}));
+  EXPECT_EQ(socket->sent[1]->Size(), 3u);
+
+  // JSON posts are never refused for queue length.
+  socket->queued = 5000;
+  EXPECT_TRUE(c->Post(std::make_shared<JsonMsgIdle>()).IsOk());
+}
+
+TEST(JsonTcpConnectTest, ActivityTimesDisconnectAndDisabledBinarySend) {
+  auto socket = std::make_shared<FakeTcpSock>();
+  auto c = JsonTcpConnect::Create({}, socket, nullptr, true);
+  const uint64_t created = c->GetLastSendTime();
+  std::this_thread::sleep_for(2ms);
+  auto packet = Bytes(4);
+  ASSERT_TRUE(c->Post(packet).IsOk());
+  EXPECT_EQ(c->GetLastSendTime(), created);  // binary frames do not count as sending
+  ASSERT_TRUE(c->Post(std::make_shared<JsonMsgIdle>()).IsOk());
+  EXPECT_GT(c->GetLastSendTime(), created);
+
+  // Disabled binary send leaves an offered packet to the pipe's next receiver.
+  struct Next : IPacketPipeReceiver {
+    void OnPipePacket(std::unique_ptr<Packet>& p) override {
+      ++taken;
+      p.reset();
+    }
+    int taken = 0;
+  } next;
+  PacketPipeManager pipes;
+  c->SetSendPipe(&pipes, L"out");
+  auto pipe = pipes.GetPipe(L"out", &next);
+  pipe->AddReceiver(&next, &next);
+  c->EnableBinPackets(false, true);
+  const size_t sentBefore = socket->sent.size();
+  pipe->PushPacket(Bytes(2));
+  EXPECT_EQ(next.taken, 1);
+  EXPECT_EQ(socket->sent.size(), sentBefore);
+  c->EnableBinPackets(true, true);
+  pipe->PushPacket(Bytes(2));
+  EXPECT_EQ(next.taken, 1);
+  EXPECT_EQ(socket->sent.size(), sentBefore + 2);
+  // An empty name only releases the pipe.
+  c->SetSendPipe(&pipes, L"");
+  pipe->PushPacket(Bytes(2));
+  EXPECT_EQ(next.taken, 2);
+  pipe->Release(&next);
+
+  c->Disconnect();
+  EXPECT_EQ(socket->state.load(), static_cast<int>(ITcpSock::Disconnected));
+  auto late = Bytes(4);
+  ErrInfo r = c->Post(late);
+  EXPECT_EQ(r.GetText().rfind(L"Not connected", 0), 0u);
+  r.SetChecked();
+  socket->state = ITcpSock::Connected;
+  c->Disconnect();  // the second does nothing
+  EXPECT_EQ(socket->state.load(), static_cast<int>(ITcpSock::Connected));
+}
+
+TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {
+  struct Receiver : IJsonTcpReceiver {
+    void OnAccepted(const std::shared_ptr<IJsonTcpConnect>&) override {}
+    void OnConnected(const std::shared_ptr<IJsonTcpConnect>&) override {}
+    void OnDisconnected(const std::shared_ptr<IJsonTcpConnect>&) override {}
+    void OnMessage(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>& m) override {
+      names.push_back(m->name);
+    }
+    void OnError(const std::shared_ptr<IJsonTcpConnect>&, const ErrInfo&) override {}
+    std::vector<std::wstring> names;
+  } receiver;
+  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  NetManagerMulti net(L"unused", false, 2, false);
+  auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
+  JsonTcpManagerParams params;
+  params.receiver = &receiver;
+  params.replyTimeoutMs = 5000;
+  ASSERT_TRUE(manager->Init(params).IsOk());
+  auto socket = std::make_shared<FakeTcpSock>();
+  auto c = JsonTcpConnect::Create(manager, socket, nullptr, true);
+
+  auto feed = [&](const std::string& text) {
+    auto p = std::make_shared<Packet>();
+    p->Append(text.data(), text.size());
+    const uint8_t zero = 0;
+    p->Append(&zero, 1);
+    c->OnDataReceived(socket.get(), p);
+  };
+  auto request = std::make_shared<JsonMsgPing>();
+  std::shared_ptr<JsonMsg> reply;
+  std::thread answer([&] {
+    // An "idle" carrying the request's id is taken as its reply.
+    while (socket->sendCalls.load() == 0) std::this_thread::sleep_for(1ms);
+    feed("{\"ack_msg_id\":" + std::to_string(request->msg_id) + ",\"msg\":\"idle\",\"msg_id\":900}");
+  });
+  ErrInfo r = c->Send(request, reply);
+  answer.join();
+  EXPECT_TRUE(r.IsOk()) << r.GetText();
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->name, L"idle");
+  feed("{\"msg\":\"idle\",\"msg_id\":901}");
+  feed("{\"ack_msg_id\":12345,\"msg\":\"ok\",\"msg_id\":902}");
+  EXPECT_EQ(receiver.names, (std::vector<std::wstring>{L"ok"}));
+  c->Disconnect();
+}
+
+TEST(JsonTcpManagerTest, InitHalvesAPeriodThatIsTooLong) {
+  NetManagerMulti net(L"unused", false, 2, false);
+  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
+  const uint64_t cases[][3] = {{10000, 1000, 1000}, {10000, 6000, 5000}, {10000, 5000, 5000},
+                               {3, 2, 1},           {0, 700, 700},       {500, 0, 0}};
+  for (const auto& c : cases) {
+    JsonTcpManagerParams params;
+    params.idleTimeoutMs = c[0];
+    params.idlePeriodMs = c[1];
+    ASSERT_TRUE(manager->Init(params).IsOk());
+    EXPECT_EQ(manager->GetParams().idlePeriodMs, c[2]) << c[0] << "/" << c[1];
+  }
+}
+
+TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
+  tls_testing::AcceptingOwner owner;
+  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  NetManagerOptions options;
+  options.log = log;
+  NetManagerMulti net(L"release", true, 2, false, options);
+  auto ownerRef = std::shared_ptr<ITcpListenSockManager>(&owner, [](ITcpListenSockManager*) {});
+  auto listener = net.CreateTcpListenSock();
+  TcpListenSockParams listen;
+  listen.LocalAddr = tls_testing::Loopback(0);
+  listen.ListenManager = ownerRef;
+  ASSERT_TRUE(listener->Open(listen).IsOk());
+
+  auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
+  JsonTcpManagerParams params;
+  params.releaseDelayMs = 2000;
+  ASSERT_TRUE(manager->Init(params).IsOk());
+  ASSERT_TRUE(manager->Start().IsOk());
+  std::shared_ptr<IJsonTcpConnect> c;
+  ASSERT_TRUE(manager
+                  ->CreateClientConnect(c, SockAddr(),
+                                        tls_testing::Loopback(tls_testing::BoundPort(listener)), L"p", false)
+                  .IsOk());
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return c->GetState() == ITcpSock::Connected; }));
+  EXPECT_EQ(manager->GetConnectCount(), 1u);
+  c->Disconnect();
+  EXPECT_EQ(manager->GetConnectCount(), 0u);
+  manager->ServicePass();
+  EXPECT_EQ(manager->GetClosedCount(), 1u);
+  std::this_thread::sleep_for(2100ms);
+  manager->ServicePass();
+  EXPECT_EQ(manager->GetClosedCount(), 0u);
+  listener->Close();
+  manager->Stop();
+}
+
+}  // namespace
+}  // namespace Network

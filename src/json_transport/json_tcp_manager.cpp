@@ -1,0 +1,234 @@
+#include "json_transport/json_tcp_manager.h"
+
+#include <vector>
+
+#include "base_log/debug_log.h"
+#include "base_log/environment.h"
+#include "base/string_format.h"
+#include "base/time_utils.h"
+#include "net/net_interfaces.h"
+
+namespace Network {
+
+bool IsLogLevelOn(const cmn::IProcessLog* log, int level) {
+  if (!log) return false;
+  if (auto* debugLog = dynamic_cast<const IDebugLog*>(log)) return level <= debugLog->GetLoggingLevel();
+  return true;
+}
+
+std::shared_ptr<JsonTcpManager> JsonTcpManager::Create(const ComponentInfo& component, uint64_t userContext,
+                                                       INetManager& netManager, INetworkEncoder* encoder,
+                                                       std::shared_ptr<cmn::IProcessLog> log) {
+  return std::shared_ptr<JsonTcpManager>(
+      new JsonTcpManager(component, userContext, netManager, encoder, std::move(log)));
+}
+
+JsonTcpManager::JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,
+                               INetworkEncoder* encoder, std::shared_ptr<cmn::IProcessLog> log)
+    : log_(std::move(log)), userContext_(userContext), netManager_(netManager), encoder_(encoder) {
+  if (!log_) log_ = EnvironmentRef().Get()->GetDebugLog();
+  prefix_ = L"JsonTcpManager: " + component.name + L": ";
+  logOn_ = log_ && log_->IsLogEnabled(L"JsonTcpManager");
+}
+
+JsonTcpManager::~JsonTcpManager() {
+  Stop();
+  std::deque<std::pair<int64_t, std::shared_ptr<JsonTcpConnect>>> closed;
+  {
+    NamedLockGuard lock(closedMutex_, L"~JsonTcpManager");
+    closed.swap(closed_);
+  }
+}
+
+bool JsonTcpManager::LevelOn(int level) const { return logOn_ && IsLogLevelOn(log_.get(), level); }
+
+ErrInfo JsonTcpManager::Init(const JsonTcpManagerParams& params) {
+  params_ = params;
+  if (params_.idleTimeoutMs != 0 && params_.idlePeriodMs != 0 &&
+      params_.idlePeriodMs * 2 >= params_.idleTimeoutMs)
+    params_.idlePeriodMs = params_.idleTimeoutMs / 2;
+  return ERR_INFO_HERE("Network::JsonTcpManager::Init");
+}
+
+ErrInfo JsonTcpManager::Start() {
+  started_.store(true);
+  return ERR_INFO_HERE("Network::JsonTcpManager::Start");
+}
+
+void JsonTcpManager::Stop() {
+  started_.store(false);
+  StopListen();
+  std::map<const ITcpSock*, std::shared_ptr<JsonTcpConnect>> taken;
+  {
+    NamedLockGuard lock(connectsMutex_, L"Stop");
+    taken.swap(connects_);
+  }
+  for (auto& entry : taken) entry.second->Disconnect();
+}
+
+ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& connect, const SockAddr& local,
+                                            const SockAddr& remote, const std::wstring& peerId, bool secure) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpManager::CreateClientConnect");
+  std::shared_ptr<ITcpSock> socket = secure ? netManager_.CreateTcpSecureSock() : netManager_.CreateTcpSock();
+  if (!socket)
+    return result.SetErrorText(secure ? L"Can not create TCP secure socket" : L"Can not create TCP socket");
+  std::shared_ptr<JsonTcpConnect> created = JsonTcpConnect::Create(weak_from_this(), socket, encoder_, true);
+  connect = created;
+  created->SetPeerId(peerId);
+
+  TcpSockParams params;
+  params.LocalAddr = local;
+  params.RemoteAddr = remote;
+  params.SendPacketSize = 8192;
+  params.RecvPacketSize = 8192;
+  params.LoadWeight = 1000;
+  params.Manager = std::weak_ptr<ITcpSockManager>(created);
+  params.Secure = secure;
+  {
+    NamedLockGuard lock(connectsMutex_, L"CreateClientConnect");
+    connects_[socket.get()] = created;
+  }
+  ErrInfo opened = socket->Open(params);
+  if (!opened.IsOk()) {
+    created->Disconnect();
+    connect.reset();
+    return opened;
+  }
+  created->TouchActivity();
+  return result;
+}
+
+ErrInfo JsonTcpManager::StartListen(const SockAddr& local, bool secure) {
+  ErrInfo result = ERR_INFO_HERE("Network::JsonTcpManager::StartListen");
+  StopListen();
+  std::shared_ptr<ITcpListenSock> listener = netManager_.CreateTcpListenSock();
+  if (!listener) return result.SetErrorText(L"Can not create listen sock");
+  TcpListenSockParams params;
+  params.LocalAddr = local;
+  params.SendPacketSize = 8192;
+  params.RecvPacketSize = 8192;
+  params.LoadWeight = 1000;
+  params.ListenManager = std::weak_ptr<ITcpListenSockManager>(shared_from_this());
+  params.Secure = secure;
+  {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    listener_ = listener;
+  }
+  ErrInfo opened = listener->Open(params);
+  if (!opened.IsOk()) {
+    StopListen();
+    return opened;
+  }
+  return result;
+}
+
+void JsonTcpManager::StopListen() {
+  std::shared_ptr<ITcpListenSock> listener;
+  {
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    listener.swap(listener_);
+  }
+  if (listener) listener->Close();
+}
+
+std::shared_ptr<ITcpSockManager> JsonTcpManager::OnAccept(ITcpListenSock*, std::shared_ptr<ITcpSock> socket) {
+  if (!started_.load() || !socket) return nullptr;
+  std::shared_ptr<JsonTcpConnect> created = JsonTcpConnect::Create(weak_from_this(), socket, encoder_, false);
+  {
+    NamedLockGuard lock(connectsMutex_, L"OnAccept");
+    connects_[socket.get()] = created;
+  }
+  if (params_.receiver) params_.receiver->OnAccepted(created);
+  return created;
+}
+
+void JsonTcpManager::OnError(ITcpListenSock*, const ErrInfo& err) {
+  if (logOn_ && log_) log_->Write(0, prefix_ + L"Listen error: " + err.ToStringNoLocation());
+}
+
+void JsonTcpManager::RetireConnect(const JsonTcpConnect& connect) {
+  std::shared_ptr<JsonTcpConnect> retired;
+  {
+    NamedLockGuard lock(connectsMutex_, L"RetireConnect");
+    auto it = connects_.find(connect.GetSocket().get());
+    if (it == connects_.end() || it->second.get() != &connect) return;
+    retired = std::move(it->second);
+    connects_.erase(it);
+  }
+  NamedLockGuard lock(closedMutex_, L"RetireConnect");
+  closed_.emplace_back(cmn::GetPerfTimeMs(), std::move(retired));
+}
+
+size_t JsonTcpManager::GetConnectCount() const {
+  NamedLockGuard lock(connectsMutex_, L"GetConnectCount");
+  return connects_.size();
+}
+
+size_t JsonTcpManager::GetClosedCount() const {
+  NamedLockGuard lock(closedMutex_, L"GetClosedCount");
+  return closed_.size();
+}
+
+void JsonTcpManager::ServicePass() {
+  // Release links closed longer ago than the delay; they are destroyed after the unlock.
+  std::vector<std::shared_ptr<JsonTcpConnect>> released;
+  {
+    const int64_t now = cmn::GetPerfTimeMs();
+    NamedLockGuard lock(closedMutex_, L"ServicePass");
+    while (!closed_.empty() && closed_.front().first + static_cast<int64_t>(params_.releaseDelayMs) < now) {
+      released.push_back(std::move(closed_.front().second));
+      closed_.pop_front();
+    }
+  }
+  released.clear();
+
+  std::shared_ptr<JsonMsg> idle;
+  for (;;) {
+    std::shared_ptr<JsonTcpConnect> victim;
+    std::vector<std::shared_ptr<JsonTcpConnect>> keepAlive;
+    {
+      const uint64_t now = cmn::GetPerfCounter();
+      NamedLockGuard lock(connectsMutex_, L"ServicePass");
+      for (auto& entry : connects_) {
+        JsonTcpConnect& c = *entry.second;
+        const IdleParams idleParams = c.GetIdleParams();
+        if (idleParams.timeoutMs == 0 && idleParams.periodMs == 0) continue;
+        const int32_t state = c.GetState();
+        if (state == ITcpSock::Connected) {
+          if (idleParams.timeoutMs != 0 &&
+              c.GetLastRecvTime() + cmn::MsToPerfTicks(idleParams.timeoutMs) < now) {
+            victim = entry.second;
+            break;
+          }
+          if (idleParams.periodMs != 0 && c.GetLastSendTime() + cmn::MsToPerfTicks(idleParams.periodMs) < now)
+            keepAlive.push_back(entry.second);
+        } else if (state == ITcpSock::Disconnected) {
+          victim = entry.second;
+          break;
+        } else {
+          c.TouchActivity();  // a slow connect is not silence
+        }
+      }
+    }
+    if (!keepAlive.empty()) {
+      if (!idle) idle = std::make_shared<JsonMsgIdle>();
+      for (auto& c : keepAlive) {
+        ErrInfo posted = c->Post(idle);
+        (void)posted;  // a failure is logged when dropped
+      }
+    }
+    if (!victim) return;
+    if (LevelOn(2))
+      log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. Peer idle timeout");
+    victim->Disconnect();
+    {
+      // A link that was closed already is still dropped, so the scan cannot meet it again.
+      NamedLockGuard lock(connectsMutex_, L"ServicePass");
+      auto it = connects_.find(victim->GetSocket().get());
+      if (it != connects_.end() && it->second == victim) connects_.erase(it);
+    }
+    if (params_.receiver) params_.receiver->OnDisconnected(victim);
+  }
+}
+
+}  // namespace Network
