@@ -137,12 +137,9 @@ std::string TextOrError(const Value& v) {
 }
 
 void CheckRoundTrip(const Value& v) {
+  // Whatever the parser accepts, the writer can write.
   std::wstring text;
-  try {
-    text = v.ToString();
-  } catch (const Exception&) {
-    return;  // an infinity read from an out-of-range real has no text
-  }
+  ASSERT_NO_THROW(text = v.ToString());
   Value again;
   ASSERT_TRUE(ParseText(text, again)) << cmn::WideToUtf8(text);
   EXPECT_EQ(again.ToString(), text);

@@ -51,6 +51,8 @@ const char* const kErrorTexts[] = {
     "unclosed string",
     "unclosed/missing brace or bracket",
     "nesting too deep",
+    "malformed exponent",
+    "real number out of range",
 };
 
 constexpr uint64_t kInt64Max = 9223372036854775807ull;
@@ -189,7 +191,7 @@ const char kLiteralTrue[] = "true";
 }  // namespace
 
 const char* ParserErrorText(int32_t code) {
-  if (code < 0 || code > ErrNestingTooDeep) return "unidentified parser error";
+  if (code < 0 || code > ErrRealOutOfRange) return "unidentified parser error";
   return kErrorTexts[code];
 }
 
@@ -228,6 +230,7 @@ void Parser::Reset() {
   keyMode_ = false;
   negative_ = false;
   exponentNegative_ = false;
+  exponentSigned_ = false;
   error_ = 0;
   literalPos_ = 0;
   escape_ = 0;
@@ -291,23 +294,28 @@ bool Parser::Pop(uint32_t kind) {
   return true;
 }
 
-void Parser::ReportNumber() {
+bool Parser::ReportNumber() {
   IParserCallback* cb = sink_;
   if (fractionDigits_ == 0 && exponentDigits_ == 0) {
     const uint64_t bits = negative_ ? 0 - mantissa_ : mantissa_;
     cb->OnInteger(static_cast<int64_t>(bits));
-    return;
+    return true;
   }
+  // Past this size an exponent gives zero or infinity whatever the digits; clamping it keeps the
+  // exponent arithmetic below free of overflow.
+  constexpr int64_t kExponentClamp = int64_t{1} << 60;
+  const int64_t magnitudeE = exponent_ > kExponentClamp ? kExponentClamp : exponent_;
+  const int64_t e = exponentNegative_ ? -magnitudeE : magnitudeE;
   // At most 2^53 as one integer and a power of ten up to 22: both are exact doubles, so one
   // multiplication or division is correctly rounded.
   if (fractionDigits_ <= 18 && mantissa_ <= kExactInteger / kPowers[fractionDigits_]) {
     const uint64_t digits = mantissa_ * kPowers[fractionDigits_] + static_cast<uint64_t>(fraction_);
-    const int64_t e = (exponentNegative_ ? -exponent_ : exponent_) - fractionDigits_;
-    if (digits <= kExactInteger && e >= -22 && e <= 22) {
+    const int64_t scale = e - fractionDigits_;
+    if (digits <= kExactInteger && scale >= -22 && scale <= 22) {
       double value = static_cast<double>(digits);
-      value = e < 0 ? value / kRealPowers[-e] : value * kRealPowers[e];
+      value = scale < 0 ? value / kRealPowers[-scale] : value * kRealPowers[scale];
       cb->OnReal(negative_ ? -value : value);
-      return;
+      return true;
     }
   }
   // Otherwise the correctly rounded conversion of the digits as read; numberText_ holds sign,
@@ -315,7 +323,6 @@ void Parser::ReportNumber() {
   const size_t digitsEnd = numberText_.size();
   char expText[24];
   expText[0] = 'e';
-  const int64_t e = exponentNegative_ ? -exponent_ : exponent_;
   auto [expEnd, expEc] = std::to_chars(expText + 1, expText + sizeof expText, e);
   numberText_.append(expText, static_cast<size_t>(expEnd - expText));
   double value = 0.0;
@@ -323,7 +330,8 @@ void Parser::ReportNumber() {
   const char* last = first + numberText_.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: infinity or zero, as the magnitude says.
+    // Too large or too small for a double, as the magnitude says: too small reads as zero, too
+    // large is refused (a double has no finite value for it and the writer no text).
     size_t i = negative_ ? 1 : 0;
     while (i < digitsEnd && numberText_[i] == '0') ++i;
     int64_t integerDigits = 0;
@@ -337,13 +345,22 @@ void Parser::ReportNumber() {
       while (i < digitsEnd && numberText_[i] == '0') ++i, ++zeros;
       magnitude = e < 0 ? e : e - zeros;
     }
-    value = magnitude > 0 ? HUGE_VAL : 0.0;
-    if (negative_) value = -value;
+    numberText_.resize(digitsEnd);
+    if (magnitude > 0) {
+      Fail(ErrRealOutOfRange);
+      return false;
+    }
+    value = negative_ ? -0.0 : 0.0;
   } else if (ec != std::errc()) {
     value = 0.0;
   }
   numberText_.resize(digitsEnd);
+  if (!std::isfinite(value)) {
+    Fail(ErrRealOutOfRange);
+    return false;
+  }
   cb->OnReal(value);
+  return true;
 }
 
 bool Parser::NumberEnd(wchar_t ch) {
@@ -352,14 +369,14 @@ bool Parser::NumberEnd(wchar_t ch) {
   IParserCallback* cb = sink_;
   if (cls == ClsEnd) {
     ValueComplete();
-    ReportNumber();
+    if (!ReportNumber()) return false;
     if (!stack_.empty()) Fail(ErrUnclosedContainer);
   } else if (IsSpace(cls)) {
     ValueComplete();
-    ReportNumber();
+    if (!ReportNumber()) return false;
   } else if (cls == ClsComma) {
     if (!stack_.empty()) ++stack_.back().count;
-    ReportNumber();
+    if (!ReportNumber()) return false;
     if (stack_.empty()) {
       Fail(ErrComma);
     } else if (stack_.back().kind == InObject) {
@@ -371,11 +388,11 @@ bool Parser::NumberEnd(wchar_t ch) {
     }
   } else if (cls == ClsRBracket) {
     if (!stack_.empty()) ++stack_.back().count;
-    ReportNumber();
+    if (!ReportNumber()) return false;
     if (Pop(InArray)) cb->OnArrayEnd();
   } else if (cls == ClsRBrace) {
     if (!stack_.empty()) ++stack_.back().count;
-    ReportNumber();
+    if (!ReportNumber()) return false;
     if (Pop(InObject)) cb->OnObjectEnd();
   } else {
     Fail(ErrNumberSyntax);
@@ -510,6 +527,7 @@ bool Parser::Step(wchar_t ch) {
           exponentDigits_ = 0;
           negative_ = cls == ClsMinus;
           exponentNegative_ = false;
+          exponentSigned_ = false;
           numberText_.clear();
           numberText_.push_back(static_cast<char>(c));
           if (cls == ClsMinus) {
@@ -738,9 +756,14 @@ bool Parser::Step(wchar_t ch) {
       }
       return NumberEnd(ch);
     case NumberExponent:
-      if (cls == ClsPlus) return true;
-      if (cls == ClsMinus) {
-        exponentNegative_ = true;
+      if (cls == ClsPlus || cls == ClsMinus) {
+        // One sign, before the first digit.
+        if (exponentSigned_ || exponentDigits_ != 0) {
+          Fail(ErrMalformedExponent);
+          return false;
+        }
+        exponentSigned_ = true;
+        exponentNegative_ = cls == ClsMinus;
         return true;
       }
       if (cls == ClsZero || cls == ClsDigit) {

@@ -62,6 +62,17 @@ TEST(JsonParser, ErrorCodes) {
       {L"-9223372036854775809", 12},
       {L"0.12345678901234567890", 13},
       {L"1e9223372036854775808", 14},
+      // One exponent sign, before the digits.
+      {L"[0e+-1]", 22},
+      {L"1e--5", 22},
+      {L"1e5-", 22},
+      {L"1.5e+5+", 22},
+      // No finite double: refused rather than read as an infinity the writer cannot write.
+      {L"1e400", 23},
+      {L"[-1e400]", 23},
+      {L"1.7976931348623159e308", 23},
+      {L"1e9223372036854775807", 23},
+      {L"123456789012345678.5e9223372036854775807", 23},
       {L"\"a\\x\"", 10},
       {L"\"\\U0041\"", 10},
       {L"\"\\u00G1\"", 10},
@@ -87,7 +98,9 @@ TEST(JsonParser, ErrorCodes) {
   }
   EXPECT_STREQ(ParserErrorText(12), "integer digits overflow");
   EXPECT_STREQ(ParserErrorText(21), "nesting too deep");
-  EXPECT_STREQ(ParserErrorText(22), "unidentified parser error");
+  EXPECT_STREQ(ParserErrorText(22), "malformed exponent");
+  EXPECT_STREQ(ParserErrorText(23), "real number out of range");
+  EXPECT_STREQ(ParserErrorText(24), "unidentified parser error");
   EXPECT_STREQ(ParserErrorText(-1), "unidentified parser error");
 }
 
@@ -116,10 +129,12 @@ TEST(JsonParser, BuildsTrees) {
       {L"{} xyz", L"{}"},
       {L"1 2", L"1"},
       {L"-0", L"0"},
-      {L"[1e5,2.5E-3,1e+-5,1.0,1e0,-0.0]", L"[100000.0,0.0025,0.00001,1.0,1.0,-0.0]"},
+      {L"[1e5,2.5E-3,1e-5,1e+5,1.0,1e0,-0.0]", L"[100000.0,0.0025,0.00001,100000.0,1.0,1.0,-0.0]"},
       {L"0.00000000000000000001", L"1e-20"},
-      {L"1e400", nullptr},
       {L"[1e-400,-1e-400]", L"[0.0,-0.0]"},
+      // Exponents at the edge of the accumulator: the scaling arithmetic must not overflow.
+      {L"[0.12e-9223372036854775807,-1.5e-9223372036854775807,0e9223372036854775807]", L"[0.0,-0.0,0.0]"},
+      {L"0.000000000000000000000000000001e-9223372036854775807", L"0.0"},
       {L"\"a\\u0041b\\/\\\"\\\\\"", L"\"aAb\\/\\\"\\\\\""},
       {L"\"\\b\\f\\n\\r\\t\"", L"\"\\b\\f\\n\\r\\t\""},
       {L"\"\\u0000\"", L"\"\\u0000\""},
@@ -127,10 +142,7 @@ TEST(JsonParser, BuildsTrees) {
   for (const auto& c : round) {
     Value x;
     ASSERT_TRUE(ParseText(c.in, x)) << cmn::WideToUtf8(c.in);
-    if (c.out)
-      EXPECT_EQ(x.ToString(), c.out) << cmn::WideToUtf8(c.in);
-    else
-      EXPECT_TRUE(std::isinf(x.GetDouble()));
+    EXPECT_EQ(x.ToString(), c.out) << cmn::WideToUtf8(c.in);
   }
 }
 

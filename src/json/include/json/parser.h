@@ -59,11 +59,13 @@ enum ParserError : int32_t {
   ErrUnclosedString = 19,
   ErrUnclosedContainer = 20,
   ErrNestingTooDeep = 21,
+  ErrMalformedExponent = 22,
+  ErrRealOutOfRange = 23,
 };
 
 constexpr size_t kMaxNestingDepth = 512;
 
-// The text of a parser error code; "unidentified parser error" outside 0 to 21.
+// The text of a parser error code; "unidentified parser error" outside 0 to 23.
 const char* ParserErrorText(int32_t code);
 
 class IParserCallback {
@@ -155,7 +157,7 @@ class Parser final : public IParser {
   bool Push(uint32_t kind);
   void ValueComplete();
   bool Pop(uint32_t kind);
-  void ReportNumber();
+  bool ReportNumber();
   bool NumberEnd(wchar_t c);
   void AddChar(uint32_t c);
   void AppendDigits(const wchar_t* first, const wchar_t* last);
@@ -176,6 +178,7 @@ class Parser final : public IParser {
   bool keyMode_ = false;
   bool negative_ = false;
   bool exponentNegative_ = false;
+  bool exponentSigned_ = false;
   int32_t error_ = 0;
   uint32_t literalPos_ = 0;
   uint32_t escape_ = 0;
