@@ -1,5 +1,6 @@
 #include "base/thread.h"
 
+#include <pthread.h>
 #include <time.h>
 
 #include <cerrno>
@@ -57,6 +58,7 @@ void MyThread::Wait(int pollMs) {
 void MyThread::Body() {
   // A crash report needs a stack of its own, a stack overflow above all.
   platform::EnsureCrashSignalStack();
+  if (!name_.empty()) SetCurrentThreadName(name_);
   // The class is applied by the thread itself: the pthread equivalent of a suspended start.
   if (uint32_t rc = SetCurrentThreadPriorityClass(priorityClass_)) {
     ErrInfo err("os::MyThread::ThreadBody", __FILE__, __LINE__);
@@ -108,6 +110,10 @@ uint32_t SetCurrentThreadPriority(int type) {
     default:
       return EINVAL;
   }
+}
+
+void SetCurrentThreadName(const std::string& name) {
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
 bool Sleep(int ms) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace os {
 
@@ -28,6 +29,8 @@ class MyThread {
   // value is the default. Raising the priority needs the privilege; without it the thread runs
   // on at its inherited priority and the refusal is logged once by that thread.
   void SetPriorityClass(int priorityClass) { priorityClass_ = priorityClass; }
+  // The thread's name as ps -L and a debugger show it (at most 15 characters); set before Start.
+  void SetThreadName(std::string name) { name_ = std::move(name); }
   int GetPriorityClass() const { return priorityClass_; }
 
   bool IsStarting() const { return starting_; }
@@ -49,6 +52,7 @@ class MyThread {
 
   std::thread thread_;
   int priorityClass_ = 3;
+  std::string name_;
   std::atomic<bool> starting_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
@@ -64,6 +68,9 @@ uint32_t SetCurrentThreadPriority(int type);
 
 // Sets the class of MyThread (0-6) for the calling thread; 0 or the errno.
 uint32_t SetCurrentThreadPriorityClass(int priorityClass);
+
+// Names the calling thread; longer names are cut to the 15 characters the OS keeps.
+void SetCurrentThreadName(const std::string& name);
 
 bool Sleep(int ms);
 uint32_t GetThreadId();
