@@ -1,4 +1,4 @@
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 
 #include "base/string_utils.h"
 #include "base/whole_file.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 #include "feed_text.h"
 #include "members.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace {

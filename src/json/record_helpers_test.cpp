@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace JSON {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/err_info.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace Network {
