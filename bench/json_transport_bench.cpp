@@ -23,7 +23,7 @@
 #include "net/packet.h"
 #include "net/packet_pipe.h"
 #include "support/bench_support.h"
-#include "testing/text_test_msg.h"
+#include "json_transport_testing/text_test_msg.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/process_log.h"
-#include "testing/tls_test_support.h"
+#include "net_testing/tls_test_support.h"
 
 namespace Network {
 class OpenSSLContexts;

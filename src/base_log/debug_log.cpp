@@ -1,7 +1,5 @@
 #include "base_log/debug_log.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>

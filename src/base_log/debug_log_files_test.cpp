@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "../testing/temp_folder.h"
+#include "base_testing/temp_folder.h"
 #include "base_log/debug_log.h"
 #include "testing/recording_sniffer.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../testing/temp_folder.h"
+#include "base_testing/temp_folder.h"
 #include "json/parser.h"
 #include "json/value.h"
 

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "../testing/temp_folder.h"
+#include "base_testing/temp_folder.h"
 
 namespace {
 

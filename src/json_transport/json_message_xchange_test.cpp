@@ -21,7 +21,7 @@
 #include "net/packet_pipe.h"
 #include "net/tcp_secure_sock.h"
 #include "testing/text_test_msg.h"
-#include "testing/tls_test_support.h"
+#include "net_testing/tls_test_support.h"
 
 namespace Network {
 namespace {

@@ -10,7 +10,7 @@
 #include "net/net_manager_multi.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
-#include "testing/tls_test_support.h"
+#include "net_testing/tls_test_support.h"
 
 namespace Network {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/time_utils.h"
 #include "net/net_manager.h"
 #include "testing/json_udp_test_support.h"
-#include "testing/net_test_log.h"
+#include "net_testing/net_test_log.h"
 
 namespace Network {
 namespace {
@@ -72,8 +72,8 @@ TEST_F(JsonUdpConnectTest, LargeAttachmentsTravelAsLeaderAndSegments) {
     auto leader = peer.ReceiveMsg();
     ASSERT_TRUE(leader);
     EXPECT_EQ(leader->GetMsgId(), msg->GetMsgId());
-    EXPECT_EQ(leader->attachment.size(), c.size);
-    EXPECT_EQ(leader->att, c.segments.empty() ? c.size : 0u);  // bytes that came with it
+    EXPECT_EQ(leader->att, c.size);  // announced
+    EXPECT_EQ(leader->attachment.size(), c.segments.empty() ? c.size : 0u);  // came with it
     if (c.segments.empty()) {
       EXPECT_EQ(leader->attachment, bytes);
     }

@@ -4,7 +4,7 @@
 
 #include "net/net_manager.h"
 #include "testing/json_udp_test_support.h"
-#include "testing/net_test_log.h"
+#include "net_testing/net_test_log.h"
 
 namespace Network {
 namespace {
