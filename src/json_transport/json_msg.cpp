@@ -7,7 +7,7 @@
 #include "base/string_utils.h"
 #include "base/time_utils.h"
 #include "core/metric_family.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 #include "net/packet.h"
 
@@ -30,6 +30,25 @@ std::unique_ptr<JsonMsg> CreateCommon(std::wstring_view name) {
 }
 
 }  // namespace
+
+AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message) {
+  AnnouncedAttachment announced;
+  if (message.GetType() != JSON::ValueType::Object) return announced;
+  const JSON::Value* att = message.FindItem(L"att");
+  if (!att || att->GetType() != JSON::ValueType::Integer) return announced;
+  const int64_t raw = att->GetInt64();
+  announced.raw = raw;
+  if (raw == 0) return announced;
+  if (raw > 0 && raw <= static_cast<int64_t>(UINT32_MAX)) {
+    announced.kind = AnnouncedAttachment::Bytes;
+    announced.bytes = static_cast<uint32_t>(raw);
+  } else if (raw < 0 && raw >= INT32_MIN) {
+    announced.kind = AnnouncedAttachment::Negative;
+  } else {
+    announced.kind = AnnouncedAttachment::OutOfRange;
+  }
+  return announced;
+}
 
 uint32_t JsonMsg::NextMsgId() {
   uint32_t id = g_msgIdCounter.fetch_add(1);
@@ -55,7 +74,9 @@ ErrInfo JsonMsg::Serialize(JSON::Value& target) const {
 ErrInfo JsonMsg::Deserialize(const JSON::Value& source) {
   msg_id = source[L"msg_id"].GetUInt32();
   ack_msg_id = source.GetUInt32Or(L"ack_msg_id", 0);
-  att = source.GetUInt32Or(L"att", 0);
+  const AnnouncedAttachment announced = ReadAnnouncedAttachment(source);
+  if (announced.kind == AnnouncedAttachment::OutOfRange) throw JSON::Exception("overflow 'att' value");
+  att = announced.kind == AnnouncedAttachment::Bytes ? announced.bytes : 0;
   return ERR_INFO_HERE("Network::JsonMsg::Deserialize");
 }
 
@@ -118,9 +139,8 @@ std::unique_ptr<JsonMsg> JsonMsg::FromPacket(const Packet& packet, IJsonMsgFacto
     if (msg->att != 0) {
       const size_t available = packet.Size() - textLength - 1;
       const size_t copied = static_cast<size_t>(std::min<uint64_t>(msg->att, available));
-      msg->attachment.assign(static_cast<size_t>(msg->att), 0);
-      if (copied) std::memcpy(msg->attachment.data(), data + textLength + 1, copied);
-      msg->att = copied;
+      const uint8_t* first = data + textLength + 1;
+      msg->attachment.assign(first, first + copied);
     }
     return msg;
   } catch (...) {

@@ -3,29 +3,93 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/clock.h"
 #include "base/string_format.h"
 #include "json/stream_parser.h"
 #include "json/value.h"
-#include "net/packet.h"
+#include "json_transport/json_msg.h"
 
 namespace Network {
 
+namespace {
+// A buffer larger than this is freed once its frame is complete instead of kept for the next one.
+constexpr size_t kKeptBufferBytes = 64u << 10;
+// An attachment buffer starts at most this large and grows with the bytes that arrive.
+constexpr size_t kFirstAttachmentReserve = 64u << 10;
+}  // namespace
+
 JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTextBytes,
-                                         size_t maxAttachmentBytes)
+                                         size_t maxAttachmentBytes, std::shared_ptr<FrameMemoryBudget> budget,
+                                         const cmn::Clock* clock)
     : parser_(std::make_unique<JSON::StreamParser>(encoder)),
+      clock_(clock ? *clock : cmn::SystemClock()),
+      budget_(std::move(budget)),
       maxText_(maxTextBytes),
       maxAttachment_(maxAttachmentBytes) {}
 
-JsonMsgStreamParser::~JsonMsgStreamParser() = default;
+JsonMsgStreamParser::~JsonMsgStreamParser() { Release(); }
 
-bool JsonMsgStreamParser::AtFrameBoundary() const { return mode_ == Mode::Text && text_.empty(); }
+bool JsonMsgStreamParser::AtFrameBoundary() const {
+  // Read on the feeding thread only, where the mode and the text cannot change meanwhile.
+  return mode_ == Mode::Text && text_.empty();
+}
+
+bool JsonMsgStreamParser::IsStalled(std::chrono::steady_clock::duration timeout) const {
+  if (PartialBytes() == 0) return false;
+  const auto last = std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(lastProgress_.load(std::memory_order_relaxed)));
+  return clock_.SteadyNow() - last > timeout;
+}
+
+void JsonMsgStreamParser::Progress() {
+  lastProgress_.store(clock_.SteadyNow().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+ErrInfo JsonMsgStreamParser::Broken(const std::wstring& text) {
+  broken_ = true;
+  ErrInfo err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
+  err.SetErrorText(text);
+  return err;
+}
+
+// Mutex held.
+bool JsonMsgStreamParser::Charge(size_t bytes, ErrInfo& err) {
+  if (bytes == 0) return true;
+  if (budget_ && !budget_->TryTake(bytes)) {
+    err = Broken(StringFormat(L"Partly received frames of all links would pass %zu bytes", budget_->Limit()));
+    return false;
+  }
+  if (partialBytes_.load(std::memory_order_relaxed) == 0) Progress();
+  partialBytes_.fetch_add(bytes, std::memory_order_relaxed);
+  Progress();
+  return true;
+}
+
+// Mutex held: the frame is complete or dropped.
+void JsonMsgStreamParser::Uncharge() {
+  const size_t held = partialBytes_.exchange(0, std::memory_order_relaxed);
+  if (budget_ && held) budget_->Give(held);
+}
+
+void JsonMsgStreamParser::Release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  Uncharge();
+  std::string().swap(text_);
+  std::vector<uint8_t>().swap(attachmentBuffer_);
+  pending_ = nullptr;
+  mode_ = Mode::Text;
+}
 
 size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count, ErrInfo& err,
                                               const JSON::Value*& value, std::vector<uint8_t>& attachment) {
+  std::lock_guard lock(mutex_);
+  if (released_) return count;
   size_t used = 0;
   while (used < count && !broken_) {
     if (mode_ == Mode::Attachment) {
       const size_t take = std::min(count - used, expectedAttachment_ - attachmentBuffer_.size());
+      if (!Charge(take, err)) return used + take;
       attachmentBuffer_.insert(attachmentBuffer_.end(), data + used, data + used + take);
       used += take;
       if (attachmentBuffer_.size() == expectedAttachment_) {
@@ -34,6 +98,7 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
         attachment = std::move(attachmentBuffer_);
         attachmentBuffer_ = {};
         mode_ = Mode::Text;
+        Uncharge();
         return used;
       }
       continue;
@@ -44,12 +109,10 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     const void* zero = std::memchr(start, 0, count - used);
     const size_t run = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - start) : count - used;
     if (text_.size() + run > maxText_) {
-      broken_ = true;
-      text_.clear();
-      err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
-      err.SetErrorText(StringFormat(L"JSON text is longer than %zu bytes", maxText_));
+      err = Broken(StringFormat(L"JSON text is longer than %zu bytes", maxText_));
       return used + run;
     }
+    if (!Charge(run, err)) return used + run;
     text_.append(reinterpret_cast<const char*>(start), run);
     used += run;
     if (!zero) return used;
@@ -60,6 +123,8 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     ErrInfo parseError;
     const JSON::Value* parsed = parser_->GetNextValue(parseError);
     text_.clear();
+    if (text_.capacity() > kKeptBufferBytes) std::string().swap(text_);
+    Uncharge();
     if (!parsed) {
       pending_ = nullptr;
       if (!parseError.IsOk()) {
@@ -69,87 +134,34 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
       }
       return used;
     }
-    const int32_t announced = parsed->GetInt32Or(L"att", 0);
-    if (announced == 0) {
-      value = parsed;
-      return used;
+    const AnnouncedAttachment announced = ReadAnnouncedAttachment(*parsed);
+    switch (announced.kind) {
+      case AnnouncedAttachment::None:
+        value = parsed;
+        return used;
+      case AnnouncedAttachment::Negative:
+        err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
+        err.SetErrorText(L"Attachment size is less than 0");
+        return used;
+      case AnnouncedAttachment::OutOfRange:
+        // Read as 0, the announced bytes would be taken for messages.
+        err = Broken(StringFormat(L"Attachment size %lld is outside 32 bits", static_cast<long long>(announced.raw)));
+        return used;
+      case AnnouncedAttachment::Bytes:
+        break;
     }
-    if (announced < 0) {
-      err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
-      err.SetErrorText(L"Attachment size is less than 0");
-      return used;
-    }
-    if (static_cast<size_t>(announced) > maxAttachment_) {
-      broken_ = true;
-      err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
-      err.SetErrorText(
-          StringFormat(L"Attachment of %d bytes is larger than %zu bytes", announced, maxAttachment_));
+    if (announced.bytes > maxAttachment_) {
+      err = Broken(StringFormat(L"Attachment of %u bytes is larger than %zu bytes", announced.bytes, maxAttachment_));
       return used;
     }
     pending_ = parsed;
-    expectedAttachment_ = static_cast<size_t>(announced);
+    expectedAttachment_ = announced.bytes;
     attachmentBuffer_.clear();
-    attachmentBuffer_.reserve(expectedAttachment_);
+    // Only what arrives is held: a peer announcing much and sending little costs little.
+    attachmentBuffer_.reserve(std::min(expectedAttachment_, kFirstAttachmentReserve));
     mode_ = Mode::Attachment;
   }
   return used;
-}
-
-void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink) {
-  size_t pos = 0;
-  while (pos < count) {
-    switch (state_) {
-      case State::FrameStart:
-        if (data[pos] == 0xFF) {
-          ++pos;
-          state_ = State::BinFlags;
-        } else {
-          state_ = State::JsonText;
-        }
-        break;
-      case State::JsonText: {
-        bool atBoundary = false;
-        const IJsonFrameSink::MsgPartResult result = sink.OnMsgPart(data + pos, count - pos, atBoundary);
-        if (result.stop) return;
-        if (result.consumed == 0 || result.consumed > count - pos) {
-          // Cannot happen with a working parser; dropping the chunk keeps the loop finite.
-          state_ = State::FrameStart;
-          return;
-        }
-        pos += result.consumed;
-        // After any complete text, good or bad, the next byte starts a frame.
-        if (result.parsed || atBoundary) state_ = State::FrameStart;
-        break;
-      }
-      case State::BinFlags:
-        flags_ = data[pos++];
-        state_ = State::BinLenLo;
-        break;
-      case State::BinLenLo:
-        length_ = data[pos++];
-        state_ = State::BinLenHi;
-        break;
-      case State::BinLenHi:
-        length_ = static_cast<uint16_t>(length_ | (data[pos++] << 8));
-        if (length_ == 0) {
-          state_ = State::FrameStart;
-        } else {
-          payload_ = Packet::Create(length_);
-          state_ = State::BinPayload;
-        }
-        break;
-      case State::BinPayload: {
-        const size_t take = std::min<size_t>(count - pos, length_ - payload_->Size());
-        payload_->Append(data + pos, take);
-        pos += take;
-        if (payload_->Size() == length_) {
-          state_ = State::FrameStart;
-          sink.OnBinaryFrame(std::move(payload_), flags_);
-        }
-        break;
-      }
-    }
-  }
 }
 
 }  // namespace Network

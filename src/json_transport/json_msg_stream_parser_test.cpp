@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base_testing/fake_clock.h"
 #include "json/value.h"
+#include "json_transport/json_tcp_frame_reader.h"
 #include "net/packet.h"
 
 namespace Network {
@@ -15,8 +17,9 @@ namespace {
 class RecordingSink : public IJsonFrameSink {
  public:
   explicit RecordingSink(size_t maxText = JsonMsgStreamParser::kMaxTextBytes,
-                         size_t maxAttachment = JsonMsgStreamParser::kMaxAttachmentBytes)
-      : splitter(nullptr, maxText, maxAttachment) {}
+                         size_t maxAttachment = JsonMsgStreamParser::kMaxAttachmentBytes,
+                         std::shared_ptr<FrameMemoryBudget> budget = {}, const cmn::Clock* clock = nullptr)
+      : splitter(nullptr, maxText, maxAttachment, std::move(budget), clock) {}
 
   MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override {
     MsgPartResult result;
@@ -75,8 +78,7 @@ TEST(JsonFramingTest, ChunkSizeDoesNotChangeTheResult) {
   const std::string stream = Frame("{\"msg\":\"a\",\"msg_id\":1}") + Bin("ABC", 0x7F) + Bin("") +
                              Frame("{\"att\":5,\"msg\":\"b\",\"msg_id\":2}") + attachment +
                              Frame("{\"att\":\"7\",\"msg\":\"c\",\"msg_id\":3}") +
-                             Bin(std::string(300, 'z')) + Frame("{\"att\":1.5,\"msg\":\"d\",\"msg_id\":4}") +
-                             Frame("{\"att\":99999999999,\"msg\":\"e\",\"msg_id\":5}");
+                             Bin(std::string(300, 'z')) + Frame("{\"att\":1.5,\"msg\":\"d\",\"msg_id\":4}");
   const std::vector<std::string> expected = {
       "json:{\"msg\":\"a\",\"msg_id\":1}",
       "bin:ABC",
@@ -84,7 +86,6 @@ TEST(JsonFramingTest, ChunkSizeDoesNotChangeTheResult) {
       "json:{\"att\":\"7\",\"msg\":\"c\",\"msg_id\":3}",
       "bin:" + std::string(300, 'z'),
       "json:{\"att\":1.5,\"msg\":\"d\",\"msg_id\":4}",
-      "json:{\"att\":99999999999,\"msg\":\"e\",\"msg_id\":5}",
   };
   EXPECT_EQ(Feed(stream, stream.size()), expected);
   EXPECT_EQ(Feed(stream, 1), expected);
@@ -120,6 +121,24 @@ TEST(JsonFramingTest, BadTextsAreReportedAndTheNextFrameIsReadInStep) {
 }
 
 TEST(JsonFramingTest, BoundsBreakTheStream) {
+  // "att" outside 32 bits is never read as 0: the bytes it announces would be read as messages.
+  const struct {
+    const char* att;
+    const char* error;
+  } outside[] = {
+      {"99999999999", "error:Attachment size 99999999999 is outside 32 bits"},
+      {"4294967296", "error:Attachment size 4294967296 is outside 32 bits"},
+      {"-2147483649", "error:Attachment size -2147483649 is outside 32 bits"},
+  };
+  for (const auto& c : outside) {
+    RecordingSink sink;
+    const std::string smuggled = Frame("{\"msg\":\"ok\",\"msg_id\":9}");
+    const auto events =
+        Feed(Frame(std::string("{\"att\":") + c.att + ",\"msg\":\"e\",\"msg_id\":5}") + smuggled, 1, sink);
+    ASSERT_EQ(events.size(), 1u) << c.att;
+    EXPECT_EQ(events[0], c.error);
+    EXPECT_TRUE(sink.splitter.IsBroken());
+  }
   {
     RecordingSink sink(16, 1024);
     const auto events = Feed(Frame("{\"msg\":\"long-name\",\"msg_id\":1}") + Frame("{}"), 1, sink);
@@ -139,6 +158,74 @@ TEST(JsonFramingTest, BoundsBreakTheStream) {
     EXPECT_EQ(Feed(Frame("{\"att\":5,\"msg\":\"b\",\"msg_id\":2}") + "12345", 64, sink).size(), 1u);
     EXPECT_FALSE(sink.splitter.IsBroken());
   }
+}
+
+// Links of one manager share one budget for their partly received frames. Only bytes that arrived
+// are charged (an announced attachment costs nothing up front), a link that would pass the budget
+// breaks, and a complete frame or a released link gives its bytes back.
+TEST(JsonFramingTest, PartlyReceivedFramesShareOneBudget) {
+  auto budget = std::make_shared<FrameMemoryBudget>(1000);
+  RecordingSink first(JsonMsgStreamParser::kMaxTextBytes, JsonMsgStreamParser::kMaxAttachmentBytes, budget);
+  RecordingSink second(JsonMsgStreamParser::kMaxTextBytes, JsonMsgStreamParser::kMaxAttachmentBytes, budget);
+  JsonTcpFrameReader firstReader, secondReader;
+  auto feed = [](JsonTcpFrameReader& reader, RecordingSink& sink, const std::string& bytes) {
+    reader.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
+  };
+
+  // An attachment of 16 MiB announced, 600 bytes of it sent.
+  feed(firstReader, first, Frame("{\"att\":16777216,\"msg\":\"b\",\"msg_id\":2}") + std::string(600, 'a'));
+  EXPECT_EQ(first.splitter.PartialBytes(), 600u);
+  EXPECT_EQ(budget->Used(), 600u);
+
+  // A text in progress on the other link: 300 bytes fit, 200 more do not.
+  feed(secondReader, second, "{\"msg\":\"" + std::string(300, 'x'));
+  EXPECT_EQ(budget->Used(), 900u + 8u);
+  EXPECT_FALSE(second.splitter.IsBroken());
+  feed(secondReader, second, std::string(200, 'x'));
+  EXPECT_TRUE(second.splitter.IsBroken());
+  ASSERT_EQ(second.events.size(), 1u);
+  EXPECT_EQ(second.events[0], "error:Partly received frames of all links would pass 1000 bytes");
+  second.splitter.Release();
+  EXPECT_EQ(budget->Used(), 600u);
+
+  // The first link goes on within the budget once the second has let go; its frame completes.
+  RecordingSink third(JsonMsgStreamParser::kMaxTextBytes, JsonMsgStreamParser::kMaxAttachmentBytes, budget);
+  JsonTcpFrameReader thirdReader;
+  feed(thirdReader, third, Frame("{\"att\":3,\"msg\":\"c\",\"msg_id\":3}") + "xyz");
+  ASSERT_EQ(third.events.size(), 1u);
+  EXPECT_EQ(budget->Used(), 600u);
+  first.splitter.Release();
+  EXPECT_EQ(budget->Used(), 0u);
+  EXPECT_EQ(first.splitter.PartialBytes(), 0u);
+  // Bytes after the release are ignored.
+  feed(firstReader, first, std::string(10, 'a'));
+  EXPECT_EQ(budget->Used(), 0u);
+  EXPECT_TRUE(first.events.empty());
+}
+
+TEST(JsonFramingTest, StalledFrameIsToldByTheClock) {
+  testing_support::FakeClock clock;
+  RecordingSink sink(JsonMsgStreamParser::kMaxTextBytes, JsonMsgStreamParser::kMaxAttachmentBytes, nullptr,
+                     &clock);
+  JsonTcpFrameReader reader;
+  auto feed = [&](const std::string& bytes) {
+    reader.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sink);
+  };
+  const auto timeout = std::chrono::seconds(30);
+  clock.Advance(std::chrono::hours(1));
+  EXPECT_FALSE(sink.splitter.IsStalled(timeout));  // nothing partly received
+  feed("{\"msg\":");
+  clock.Advance(std::chrono::seconds(29));
+  EXPECT_FALSE(sink.splitter.IsStalled(timeout));
+  feed("\"a\"");  // progress starts the wait again
+  clock.Advance(std::chrono::seconds(29));
+  EXPECT_FALSE(sink.splitter.IsStalled(timeout));
+  clock.Advance(std::chrono::seconds(2));
+  EXPECT_TRUE(sink.splitter.IsStalled(timeout));
+  feed(Frame(",\"msg_id\":1}"));  // complete: nothing waits any more
+  ASSERT_EQ(sink.events.size(), 1u);
+  clock.Advance(std::chrono::hours(1));
+  EXPECT_FALSE(sink.splitter.IsStalled(timeout));
 }
 
 }  // namespace

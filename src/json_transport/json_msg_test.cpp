@@ -185,6 +185,36 @@ TEST(JsonMsgTest, FactoryChainBuildsCommonAndCatalogueMessages) {
   EXPECT_EQ(m->ClientTime, 0);
 }
 
+TEST(JsonMsgTest, AnnouncedAttachmentHasOneWidth) {
+  const struct {
+    const wchar_t* att;
+    AnnouncedAttachment::Kind kind;
+    uint32_t bytes;
+    bool readable;  // the message reads; its att is bytes
+  } cases[] = {
+      {L"", AnnouncedAttachment::None, 0, true},
+      {L",\"att\":0", AnnouncedAttachment::None, 0, true},
+      {L",\"att\":\"7\"", AnnouncedAttachment::None, 0, true},
+      {L",\"att\":7.0", AnnouncedAttachment::None, 0, true},
+      {L",\"att\":7", AnnouncedAttachment::Bytes, 7, true},
+      {L",\"att\":4294967295", AnnouncedAttachment::Bytes, 4294967295u, true},
+      {L",\"att\":-5", AnnouncedAttachment::Negative, 0, true},
+      {L",\"att\":-2147483648", AnnouncedAttachment::Negative, 0, true},
+      {L",\"att\":4294967296", AnnouncedAttachment::OutOfRange, 0, false},
+      {L",\"att\":-2147483649", AnnouncedAttachment::OutOfRange, 0, false},
+      {L",\"att\":9223372036854775807", AnnouncedAttachment::OutOfRange, 0, false},
+  };
+  for (const auto& c : cases) {
+    const JSON::Value value = Parse(std::wstring(L"{\"msg\":\"idle\",\"msg_id\":1") + c.att + L"}");
+    const AnnouncedAttachment announced = ReadAnnouncedAttachment(value);
+    EXPECT_EQ(announced.kind, c.kind) << c.att;
+    EXPECT_EQ(announced.bytes, c.bytes) << c.att;
+    auto msg = JsonMsg::CreateFromValue(value, nullptr, nullptr);
+    EXPECT_EQ(msg != nullptr, c.readable) << c.att;
+    if (msg) EXPECT_EQ(msg->att, c.bytes) << c.att;
+  }
+}
+
 TEST(JsonMsgTest, MetricsRoundTrip) {
   JsonMsgMetrics sent;
   EXPECT_GT(sent.ClientTime, 1'600'000'000'000'000LL);
@@ -220,14 +250,19 @@ TEST(JsonMsgTest, FromPacketCases) {
   EXPECT_EQ(e->txt, L"a\nb");
   EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\n\"msg\":\"ok\",\"msg_id\":1}"), nullptr, nullptr), nullptr);
 
-  // Fewer attachment bytes than announced: the rest is zero and att says what came.
+  // Fewer attachment bytes than announced: only what came is held, att keeps the announced count.
   auto att =
       JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":10}", "ABCD"), nullptr, nullptr);
   ASSERT_NE(att, nullptr);
-  EXPECT_EQ(att->att, 4u);
-  ASSERT_EQ(att->attachment.size(), 10u);
-  EXPECT_EQ(att->attachment[3], 'D');
-  EXPECT_EQ(att->attachment[4], 0);
+  EXPECT_EQ(att->att, 10u);
+  EXPECT_EQ(att->attachment, (std::vector<uint8_t>{'A', 'B', 'C', 'D'}));
+  EXPECT_GE(att->attachment.capacity(), 4u);
+  EXPECT_LT(att->attachment.capacity(), 10u);
+  // More bytes than announced: the surplus is not part of the message.
+  auto extra =
+      JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":2}", "ABCD"), nullptr, nullptr);
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->attachment, (std::vector<uint8_t>{'A', 'B'}));
 
   // A small datagram must not make the receiver allocate what it announces beyond the bound.
   EXPECT_EQ(JsonMsg::FromPacket(MakePacket("{\"msg\":\"idle\",\"msg_id\":1,\"att\":4000000000}", "AB"),

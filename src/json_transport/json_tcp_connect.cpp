@@ -34,6 +34,14 @@ size_t AttachmentBound(const std::weak_ptr<JsonTcpManager>& manager) {
   auto m = manager.lock();
   return m ? m->GetParams().maxAttachmentBytes : JsonMsgStreamParser::kMaxAttachmentBytes;
 }
+std::shared_ptr<FrameMemoryBudget> Budget(const std::weak_ptr<JsonTcpManager>& manager) {
+  auto m = manager.lock();
+  return m ? m->GetFrameBudget() : nullptr;
+}
+const cmn::Clock* ClockOf(const std::weak_ptr<JsonTcpManager>& manager) {
+  auto m = manager.lock();
+  return m ? &m->GetClock() : nullptr;
+}
 }  // namespace
 
 JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,
@@ -42,7 +50,7 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
       errorState_(L"JsonTcpConnect."),
       outgoing_(outgoing),
       manager_(manager),
-      splitter_(encoder, TextBound(manager), AttachmentBound(manager)),
+      splitter_(encoder, TextBound(manager), AttachmentBound(manager), Budget(manager), ClockOf(manager)),
       encoder_(encoder) {
   const uint64_t now = cmn::GetPerfCounter();
   lastRecv_.store(now);
@@ -198,6 +206,8 @@ void JsonTcpConnect::Disconnect() {
   if (auto m = manager_.lock()) m->RetireConnect(*this);
   LogLine(2, L"Peer disconnected.");
   if (socket_) socket_->Close();
+  // A closed link holds no partly received frame for the time it is kept.
+  splitter_.Release();
 }
 
 void JsonTcpConnect::SetMsgFilter(MsgFilter filter) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/clock.h"
 #include "base_log/debug_log.h"
 #include "base_log/environment.h"
 #include "base/string_format.h"
@@ -42,8 +43,11 @@ JsonTcpManager::~JsonTcpManager() {
 
 bool JsonTcpManager::LevelOn(int level) const { return logOn_ && IsLogLevelOn(log_.get(), level); }
 
+const cmn::Clock& JsonTcpManager::GetClock() const { return params_.clock ? *params_.clock : cmn::SystemClock(); }
+
 ErrInfo JsonTcpManager::Init(const JsonTcpManagerParams& params) {
   params_ = params;
+  frameBudget_ = std::make_shared<FrameMemoryBudget>(params_.maxPartialFrameBytes);
   if (params_.idleTimeoutMs != 0 && params_.idlePeriodMs != 0 &&
       params_.idlePeriodMs * 2 >= params_.idleTimeoutMs)
     params_.idlePeriodMs = params_.idleTimeoutMs / 2;
@@ -185,12 +189,18 @@ void JsonTcpManager::ServicePass() {
   std::shared_ptr<JsonMsg> idle;
   for (;;) {
     std::shared_ptr<JsonTcpConnect> victim;
+    const wchar_t* reason = L"Peer idle timeout";
     std::vector<std::shared_ptr<JsonTcpConnect>> keepAlive;
     {
       const uint64_t now = cmn::GetPerfCounter();
       NamedLockGuard lock(connectsMutex_, L"ServicePass");
       for (auto& entry : connects_) {
         JsonTcpConnect& c = *entry.second;
+        if (params_.frameProgressTimeout.count() > 0 && c.IsFrameStalled(params_.frameProgressTimeout)) {
+          victim = entry.second;
+          reason = L"No progress of a partly received frame";
+          break;
+        }
         const IdleParams idleParams = c.GetIdleParams();
         if (idleParams.timeoutMs == 0 && idleParams.periodMs == 0) continue;
         const int32_t state = c.GetState();
@@ -218,8 +228,7 @@ void JsonTcpManager::ServicePass() {
       }
     }
     if (!victim) return;
-    if (LevelOn(2))
-      log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. Peer idle timeout");
+    if (LevelOn(2)) log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. " + reason);
     victim->Disconnect();
     {
       // A link that was closed already is still dropped, so the scan cannot meet it again.

@@ -53,6 +53,7 @@ ErrInfo JsonUdpConnect::Init(const JsonUdpConnectParams& params) {
   params_ = params;
   JsonUdpManagerParams managerParams = params;
   managerParams.receiver = this;
+  managerParams.onlyFromSendAddr = !params.broadcast;
   return manager_->Init(managerParams);
 }
 
@@ -141,7 +142,8 @@ JsonUdpConnectStats JsonUdpConnect::GetStatistics() const {
   stats.pingsSent = counters_[kPingsSent].load();
   stats.pingsReceived = counters_[kPingsReceived].load();
   stats.pingsAcked = counters_[kPingsAcked].load();
-  stats.foreignDropped = counters_[kForeignDropped].load();
+  stats.foreignDropped =
+      counters_[kForeignDropped].load() + static_cast<uint32_t>(manager_->GetForeignDropped());
   return stats;
 }
 
@@ -333,15 +335,13 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
     JsonMsg& leader = *pendingLeader_;
     if (IsSegment(*msg)) {
       const auto& segment = static_cast<const JsonMsgAtt&>(*msg);
-      const size_t lacking = leader.attachment.size() - static_cast<size_t>(leader.att);
+      // The attachment grows with the segments that arrive; nothing is held for announced bytes.
+      const size_t lacking = static_cast<size_t>(leader.att) - leader.attachment.size();
       const bool fits = segment.leader_id == leader.GetMsgId() && source == pendingSource_ &&
                         segment.seg_number == expectedSegment_ && segment.att == segment.attachment.size() &&
                         segment.attachment.size() <= lacking;
       if (fits) {
-        if (!segment.attachment.empty())
-          std::memcpy(leader.attachment.data() + leader.att, segment.attachment.data(),
-                      segment.attachment.size());
-        leader.att += segment.attachment.size();
+        leader.attachment.insert(leader.attachment.end(), segment.attachment.begin(), segment.attachment.end());
         if (++expectedSegment_ == segment.seg_count) {
           if (leader.att == leader.attachment.size())
             incoming_.PushBack(InternalMsg{pendingLeader_, pendingSource_});
@@ -356,11 +356,11 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
     pendingLeader_.reset();
   }
   if (IsSegment(*msg)) return;
-  if (msg->attachment.empty() || msg->att == msg->attachment.size()) {
+  if (msg->att == msg->attachment.size()) {
     incoming_.PushBack(InternalMsg{msg, source});
     return;
   }
-  if (msg->attachment.size() > kMaxAttachmentBytes) return;
+  if (msg->att > kMaxAttachmentBytes) return;
   pendingLeader_ = msg;
   pendingSource_ = source;
   expectedSegment_ = 0;

@@ -43,6 +43,7 @@ ErrInfo JsonUdpManager::Start() {
   Stop();
   std::shared_ptr<IUdpSock> socket = netManager_.CreateUdpSock();
   if (!socket) return result.SetErrorText(L"Bad socket");
+  foreignDropped_.store(0);
   UdpSockParams open;
   open.RecvAddr = params_.localAddr;
   open.Broadcast = params_.broadcast;
@@ -123,6 +124,16 @@ void JsonUdpManager::OnDataReceived(IUdpSock*, std::unique_ptr<Packet>&& packet,
 }
 
 void JsonUdpManager::OnDatagramReceived(const Packet& packet, const SockAddr& source) {
+  if (params_.onlyFromSendAddr) {
+    // Checked before parsing: a stranger's datagram costs no more than its bytes.
+    const SockAddr peer = GetDefaultSendAddr();
+    if (peer.IsValid() && !(peer == source)) {
+      foreignDropped_.fetch_add(1);
+      if (LevelOn(4))
+        log_->Write(4, name_ + L": dropped a datagram from " + source.ToString() + L" (not the peer)");
+      return;
+    }
+  }
   std::shared_ptr<JsonMsg> msg = JsonMsg::FromPacket(packet, params_.factory, &source);
   if (!msg) {
     ErrInfo err = ERR_INFO_HERE("Network::JsonUdpManager::OnDatagramReceived");

@@ -27,6 +27,17 @@ struct ComponentInfo {
 
 class JsonMsg;
 
+// What a message's "att" announces, read with one width wherever it is read. A member that is
+// missing, not an integer or 0 announces nothing; an integer outside 32 bits is never read as 0,
+// since the bytes it announces would then be taken for messages.
+struct AnnouncedAttachment {
+  enum Kind { None, Bytes, Negative, OutOfRange };
+  Kind kind = None;
+  uint32_t bytes = 0;  // Bytes only
+  int64_t raw = 0;     // the integer as sent
+};
+AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message);
+
 // Builds the messages of one catalogue by name. Create returns null for names it does not know.
 class IJsonMsgFactory {
  public:
@@ -45,8 +56,9 @@ class JsonMsg {
   // Writes the envelope ("msg", "msg_id", then "req", "ack_msg_id", "att" when set); a derived
   // message writes its own members after calling this.
   virtual ErrInfo Serialize(JSON::Value& target) const;
-  // Reads "msg_id" strictly (throws JSON::Exception when it is missing or not a uint32), and
-  // "ack_msg_id" and "att" leniently. "msg" and "req" are not read.
+  // Reads "msg_id" strictly (throws JSON::Exception when it is missing or not a uint32),
+  // "ack_msg_id" leniently, and "att" as ReadAnnouncedAttachment reads it: a negative count is 0,
+  // one outside 32 bits throws. "msg" and "req" are not read.
   virtual ErrInfo Deserialize(const JSON::Value& source);
 
   // Text, a 0 byte, then the attachment. limit 0 means none; a limit is checked only when the
@@ -55,7 +67,10 @@ class JsonMsg {
   // Largest attachment a peer may announce; a larger announcement drops the message.
   static constexpr size_t kMaxAttachmentBytes = 16u << 20;
 
-  // The message of one datagram, or null (also when "att" announces more than the bound).
+  // The message of one datagram, or null (also when "att" announces more than the bound). The
+  // attachment holds the bytes that followed the text, at most att of them; att keeps the count
+  // announced, so a shorter attachment still lacks segments. Nothing is allocated for bytes that
+  // did not arrive.
   static std::unique_ptr<JsonMsg> FromPacket(const Packet& packet, IJsonMsgFactory* factory,
                                              const SockAddr* peer);
   // The factory chain: common messages first, then the factory. Never throws; null when the

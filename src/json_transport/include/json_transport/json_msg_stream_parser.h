@@ -1,33 +1,42 @@
 #pragma once
-// Splits the JSON part of a TCP stream into complete values with their raw attachments, and the
-// frame reader that tells JSON texts from binary frames (0xFF, flags, 16-bit LE length, payload).
-// Both belong to one connection and run on the thread that delivers its bytes.
+// Splits the JSON part of a TCP stream into complete values with their raw attachments. It belongs
+// to one connection: the network thread feeds it; Release may come from any thread.
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/err_info.h"
+#include "json_transport/frame_memory_budget.h"
 
 namespace JSON {
 class Value;
 class StreamParser;
 }  // namespace JSON
 
+namespace cmn {
+class Clock;
+}
+
 namespace Network {
 
 class INetworkEncoder;
-class Packet;
 
 class JsonMsgStreamParser {
  public:
   static constexpr size_t kMaxTextBytes = 16u << 20;
   static constexpr size_t kMaxAttachmentBytes = 16u << 20;
 
+  // budget empty: only the per-text and per-attachment bounds hold. clock null: the system clock.
   explicit JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTextBytes = kMaxTextBytes,
-                               size_t maxAttachmentBytes = kMaxAttachmentBytes);
+                               size_t maxAttachmentBytes = kMaxAttachmentBytes,
+                               std::shared_ptr<FrameMemoryBudget> budget = {},
+                               const cmn::Clock* clock = nullptr);
   ~JsonMsgStreamParser();
   JsonMsgStreamParser(const JsonMsgStreamParser&) = delete;
   JsonMsgStreamParser& operator=(const JsonMsgStreamParser&) = delete;
@@ -40,51 +49,45 @@ class JsonMsgStreamParser {
 
   // No text or attachment is partly read: the next byte starts a frame.
   bool AtFrameBoundary() const;
-  // A text or an attachment went past its bound: the stream has lost its place for good.
+  // A bound was passed (text, attachment, the budget) or "att" is outside 32 bits: the stream has
+  // lost its place for good.
   bool IsBroken() const { return broken_; }
+
+  // Bytes of the frame being received, held in the buffers and charged to the budget.
+  size_t PartialBytes() const { return partialBytes_.load(std::memory_order_relaxed); }
+  // True when a frame is partly received and no byte of it arrived for longer than timeout.
+  bool IsStalled(std::chrono::steady_clock::duration timeout) const;
+
+  // Frees the buffers and gives their bytes back to the budget; later bytes are ignored. Called
+  // when the link closes, from any thread.
+  void Release();
 
  private:
   enum class Mode { Text, Attachment };
 
+  bool Charge(size_t bytes, ErrInfo& err);
+  void Uncharge();
+  void Progress();
+  ErrInfo Broken(const std::wstring& text);
+
   std::unique_ptr<JSON::StreamParser> parser_;
+  const cmn::Clock& clock_;
+  const std::shared_ptr<FrameMemoryBudget> budget_;
+  const size_t maxText_;
+  const size_t maxAttachment_;
+
+  // Guards the buffers against Release from another thread; never held during a call out.
+  std::mutex mutex_;
   Mode mode_ = Mode::Text;
   std::string text_;
   std::vector<uint8_t> attachmentBuffer_;
   size_t expectedAttachment_ = 0;
   const JSON::Value* pending_ = nullptr;
-  size_t maxText_;
-  size_t maxAttachment_;
   bool broken_ = false;
-};
-
-// What the frame reader hands its owner.
-class IJsonFrameSink {
- public:
-  struct MsgPartResult {
-    bool parsed = false;
-    size_t consumed = 0;
-    bool stop = false;  // the owner closed the link: the rest of the chunk is dropped
-  };
-  virtual ~IJsonFrameSink() = default;
-  // JSON text bytes from a frame start; the owner runs its stream parser over them.
-  virtual MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) = 0;
-  // A complete binary frame with a non-empty payload.
-  virtual void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) = 0;
-};
-
-class JsonTcpFrameReader {
- public:
-  enum class State { FrameStart, JsonText, BinFlags, BinLenLo, BinLenHi, BinPayload };
-
-  // Runs over one received chunk.
-  void Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink);
-  State GetState() const { return state_; }
-
- private:
-  State state_ = State::FrameStart;
-  uint8_t flags_ = 0;
-  uint16_t length_ = 0;
-  std::unique_ptr<Packet> payload_;
+  bool released_ = false;
+  std::atomic<size_t> partialBytes_{0};
+  // Steady time of the last byte of a partly received frame.
+  std::atomic<std::chrono::steady_clock::rep> lastProgress_{0};
 };
 
 }  // namespace Network

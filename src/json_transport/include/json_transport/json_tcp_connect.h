@@ -3,6 +3,7 @@
 // packet pipes and the stream, the stream reader, and the activity times of the keep-alive.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "base_log/statistics.h"
 #include "json_transport/json_msg.h"
 #include "json_transport/json_msg_stream_parser.h"
+#include "json_transport/json_tcp_frame_reader.h"
 #include "net/packet_pipe.h"
 #include "net/tcp_sock.h"
 
@@ -145,6 +147,9 @@ class JsonTcpConnect : public IJsonTcpConnect,
 
   bool IsOpen() const { return open_.load(); }
   void TouchActivity();
+  // The frame being received: its bytes held, and whether none arrived for longer than timeout.
+  size_t PartialFrameBytes() const { return splitter_.PartialBytes(); }
+  bool IsFrameStalled(std::chrono::steady_clock::duration timeout) const { return splitter_.IsStalled(timeout); }
 
  private:
   JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,

@@ -4,6 +4,7 @@
 // release of closed links).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -13,12 +14,14 @@
 
 #include "base/err_info.h"
 #include "base/named_mutex.h"
+#include "json_transport/frame_memory_budget.h"
 #include "json_transport/json_msg.h"
 #include "json_transport/json_msg_stream_parser.h"
 #include "json_transport/json_tcp_connect.h"
 #include "net/tcp_listen_sock.h"
 
 namespace cmn {
+class Clock;
 class IProcessLog;
 }
 
@@ -52,6 +55,12 @@ struct JsonTcpManagerParams {
   // Bounds of one received JSON text and one announced attachment.
   size_t maxTextBytes = JsonMsgStreamParser::kMaxTextBytes;
   size_t maxAttachmentBytes = JsonMsgStreamParser::kMaxAttachmentBytes;
+  // Bytes of partly received frames all links may hold together, and how long a partly received
+  // frame may wait for its next byte; past either the link is closed.
+  size_t maxPartialFrameBytes = FrameMemoryBudget::kDefaultLimit;
+  std::chrono::milliseconds frameProgressTimeout{30000};
+  // Time of the frame progress check; null: the system clock. Must outlive the manager.
+  const cmn::Clock* clock = nullptr;
 };
 
 class IJsonTcpManager {
@@ -109,6 +118,10 @@ class JsonTcpManager : public IJsonTcpManager,
 
   size_t GetConnectCount() const;
   size_t GetClosedCount() const;
+  // Bytes of partly received frames held by all links now.
+  size_t GetPartialFrameBytes() const { return frameBudget_->Used(); }
+  const std::shared_ptr<FrameMemoryBudget>& GetFrameBudget() const { return frameBudget_; }
+  const cmn::Clock& GetClock() const;
 
  private:
   JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,
@@ -129,6 +142,7 @@ class JsonTcpManager : public IJsonTcpManager,
   INetworkEncoder* encoder_;
   mutable NamedMutex closedMutex_{L"JsonTcpManager::DestroyedConnectsMutex"};
   std::deque<std::pair<int64_t, std::shared_ptr<JsonTcpConnect>>> closed_;
+  std::shared_ptr<FrameMemoryBudget> frameBudget_ = std::make_shared<FrameMemoryBudget>();
 };
 
 // The log level check shared by the transport's classes: a debug log answers its level, any other

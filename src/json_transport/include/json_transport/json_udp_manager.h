@@ -2,6 +2,7 @@
 // JSON messages over UDP without any delivery guarantee: one message is one datagram in the
 // packet form of JsonMsg (UTF-8 text, a 0 byte, the attachment).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,9 @@ struct JsonUdpManagerParams {
   SockAddr localAddr;                    // bound when set
   bool broadcast = false;
   uint32_t maxDatagramSize = 1472;
+  // With a default send address set, datagrams from any other source are dropped and counted
+  // before they are parsed.
+  bool onlyFromSendAddr = false;
 };
 
 class IJsonUdpManager {
@@ -85,6 +89,9 @@ class JsonUdpManager : public IJsonUdpManager,
   void OnError(IUdpSock* socket, ErrInfo err) override;
   void OnClose(IUdpSock* socket, ErrInfo err) override;
 
+  // Datagrams dropped for their source since Start.
+  uint64_t GetForeignDropped() const { return foreignDropped_.load(); }
+
   const std::wstring& GetName() const { return name_; }
   std::shared_ptr<cmn::IProcessLog> GetLog() const { return log_; }
   bool LevelOn(int level) const;
@@ -102,6 +109,7 @@ class JsonUdpManager : public IJsonUdpManager,
   std::shared_ptr<IUdpSock> socket_;
   std::shared_ptr<cmn::IProcessLog> log_;
   IDebugLog* debugLog_ = nullptr;
+  std::atomic<uint64_t> foreignDropped_{0};
 };
 
 }  // namespace Network

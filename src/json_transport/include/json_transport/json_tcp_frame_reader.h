@@ -1,0 +1,46 @@
+#pragma once
+// The frame reader of a JSON TCP stream: tells JSON texts from binary frames (0xFF, flags, 16-bit
+// LE length, payload). It belongs to one connection and runs on the thread that delivers its bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Network {
+
+class Packet;
+
+// What the frame reader hands its owner.
+class IJsonFrameSink {
+ public:
+  struct MsgPartResult {
+    bool parsed = false;
+    size_t consumed = 0;
+    bool stop = false;  // the owner closed the link: the rest of the chunk is dropped
+  };
+  virtual ~IJsonFrameSink() = default;
+  // JSON text bytes from a frame start; the owner runs its stream parser over them.
+  virtual MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) = 0;
+  // A complete binary frame with a non-empty payload.
+  virtual void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) = 0;
+};
+
+class JsonTcpFrameReader {
+ public:
+  enum class State { FrameStart, JsonText, BinFlags, BinLenLo, BinLenHi, BinPayload };
+
+  JsonTcpFrameReader();
+  ~JsonTcpFrameReader();
+
+  // Runs over one received chunk.
+  void Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink);
+  State GetState() const { return state_; }
+
+ private:
+  State state_ = State::FrameStart;
+  uint8_t flags_ = 0;
+  uint16_t length_ = 0;
+  std::unique_ptr<Packet> payload_;
+};
+
+}  // namespace Network

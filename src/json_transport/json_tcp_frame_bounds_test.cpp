@@ -1,0 +1,159 @@
+// A JSON TCP server against peers that send frames and never finish them: the manager's byte
+// count of partly received frames, its bound, the no-progress time-out, and the release of the
+// buffers when links close. Real sockets on loopback.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base_testing/fake_clock.h"
+#include "json_transport/json_tcp_manager.h"
+#include "net/net_manager_multi.h"
+#include "net/packet.h"
+#include "net_testing/tls_test_support.h"
+
+namespace Network {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+struct CountingReceiver : IJsonTcpReceiver {
+  void OnAccepted(const std::shared_ptr<IJsonTcpConnect>&) override { accepted.fetch_add(1); }
+  void OnConnected(const std::shared_ptr<IJsonTcpConnect>&) override {}
+  void OnDisconnected(const std::shared_ptr<IJsonTcpConnect>&) override {}
+  void OnMessage(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&) override {
+    messages.fetch_add(1);
+  }
+  void OnError(const std::shared_ptr<IJsonTcpConnect>&, const ErrInfo&) override {}
+  std::atomic<int> accepted{0};
+  std::atomic<int> messages{0};
+};
+
+class JsonTcpFrameBoundsTest : public ::testing::Test {
+ protected:
+  void Start(JsonTcpManagerParams params) {
+    params.receiver = &receiver;
+    server = JsonTcpManager::Create(ComponentInfo{L"srv"}, 0, serverNet, nullptr, log);
+    ASSERT_TRUE(server->Init(params).IsOk());
+    ASSERT_TRUE(server->Start().IsOk());
+    port = tls_testing::FreeLoopbackPort();
+    ASSERT_TRUE(server->StartListen(tls_testing::Loopback(port), false).IsOk());
+  }
+
+  // A raw client; its bytes are whatever the test sends.
+  struct Client {
+    std::shared_ptr<tls_testing::RecordingOwner> owner = std::make_shared<tls_testing::RecordingOwner>();
+    std::shared_ptr<ITcpSock> socket;
+  };
+  Client Connect() {
+    Client c;
+    c.socket = clientNet.CreateTcpSock();
+    TcpSockParams open;
+    open.RemoteAddr = tls_testing::Loopback(port);
+    open.Manager = c.owner;
+    EXPECT_TRUE(c.socket->Open(open).IsOk());
+    EXPECT_TRUE(tls_testing::WaitUntil([&] { return c.socket->GetState() == ITcpSock::Connected; }));
+    return c;
+  }
+  static void SendBytes(const Client& c, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size(); at += kMiB) {
+      auto packet = std::make_shared<Packet>();
+      const size_t n = std::min(kMiB, bytes.size() - at);
+      packet->Append(bytes.data() + at, n);
+      ASSERT_TRUE(c.socket->Send(std::move(packet)).IsOk());
+    }
+  }
+
+  std::shared_ptr<tls_testing::CaptureLog> log = std::make_shared<tls_testing::CaptureLog>(4);
+  NetManagerMulti serverNet{L"srv", true, 1, false};
+  NetManagerMulti clientNet{L"cli", true, 1, false};
+  CountingReceiver receiver;
+  std::shared_ptr<JsonTcpManager> server;
+  int port = 0;
+};
+
+TEST_F(JsonTcpFrameBoundsTest, BuffersOfParkedLinksAreReleasedWhenTheyClose) {
+  constexpr size_t kLinks = 40;
+  constexpr size_t kParked = 15 * kMiB;
+  JsonTcpManagerParams params;
+  params.maxPartialFrameBytes = kLinks * 16 * kMiB;
+  Start(params);
+  const size_t before = server->GetPartialFrameBytes();
+  EXPECT_EQ(before, 0u);
+
+  // Each link parks a text just under the 16 MiB bound, and one link an attachment that announces
+  // 16 MiB: only the bytes that arrived are held.
+  const std::string text = "{\"msg\":\"" + std::string(kParked - 8, 'x');
+  std::vector<Client> clients;
+  for (size_t i = 0; i < kLinks; ++i) {
+    clients.push_back(Connect());
+    SendBytes(clients.back(), text);
+  }
+  Client announcing = Connect();
+  std::string head = "{\"att\":16777216,\"msg\":\"a\",\"msg_id\":1}";
+  head.push_back('\0');
+  SendBytes(announcing, head + "12345");
+  const size_t parked = kLinks * kParked + 5;
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == parked; }, 60s))
+      << server->GetPartialFrameBytes() << " of " << parked;
+  EXPECT_EQ(server->GetConnectCount(), kLinks + 1);
+
+  for (Client& c : clients) c.socket->Close();
+  announcing.socket->Close();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == before; }, 30s))
+      << server->GetPartialFrameBytes();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 0; }));
+  EXPECT_EQ(receiver.messages.load(), 0);
+  server->Stop();
+}
+
+TEST_F(JsonTcpFrameBoundsTest, ALinkThatWouldPassTheManagersBoundIsClosed) {
+  JsonTcpManagerParams params;
+  params.maxPartialFrameBytes = 1 * kMiB;
+  Start(params);
+  Client first = Connect();
+  Client second = Connect();
+  SendBytes(first, "{\"msg\":\"ok\",\"pad\":\"" + std::string(600 << 10, 'x'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() >= (600u << 10); }));
+  SendBytes(second, "{\"msg\":\"" + std::string(600 << 10, 'y'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !second.owner->Closes().empty(); }));
+  EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1048576 bytes"), 1) << log->Dump();
+  // The first link keeps its place and finishes its message.
+  std::string rest = "\",\"msg_id\":1}";  // an "ok" message: delivered
+  rest.push_back('\0');
+  SendBytes(first, rest);
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; }));
+  EXPECT_TRUE(first.owner->Closes().empty());
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
+  server->Stop();
+}
+
+TEST_F(JsonTcpFrameBoundsTest, AFrameWithoutProgressClosesItsLinkAfterTheTimeout) {
+  testing_support::FakeClock clock;
+  JsonTcpManagerParams params;
+  params.clock = &clock;
+  params.frameProgressTimeout = 30s;
+  Start(params);
+  Client stalled = Connect();
+  Client idle = Connect();  // no frame in progress: never closed for it
+  SendBytes(stalled, "{\"msg\":\"never ends");
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() > 0; }));
+  clock.Advance(29s);
+  server->ServicePass();
+  EXPECT_EQ(server->GetConnectCount(), 2u);
+  clock.Advance(2s);
+  server->ServicePass();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !stalled.owner->Closes().empty(); }));
+  EXPECT_EQ(server->GetConnectCount(), 1u);
+  EXPECT_EQ(server->GetPartialFrameBytes(), 0u);
+  EXPECT_EQ(log->Count(L"Disconnect peer. No progress of a partly received frame"), 1) << log->Dump();
+  EXPECT_TRUE(idle.owner->Closes().empty());
+  server->Stop();
+}
+
+}  // namespace
+}  // namespace Network

@@ -1,0 +1,69 @@
+#include "json_transport/json_tcp_frame_reader.h"
+
+#include <algorithm>
+
+#include "net/packet.h"
+
+namespace Network {
+
+JsonTcpFrameReader::JsonTcpFrameReader() = default;
+JsonTcpFrameReader::~JsonTcpFrameReader() = default;
+
+void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink) {
+  size_t pos = 0;
+  while (pos < count) {
+    switch (state_) {
+      case State::FrameStart:
+        if (data[pos] == 0xFF) {
+          ++pos;
+          state_ = State::BinFlags;
+        } else {
+          state_ = State::JsonText;
+        }
+        break;
+      case State::JsonText: {
+        bool atBoundary = false;
+        const IJsonFrameSink::MsgPartResult result = sink.OnMsgPart(data + pos, count - pos, atBoundary);
+        if (result.stop) return;
+        if (result.consumed == 0 || result.consumed > count - pos) {
+          // Cannot happen with a working parser; dropping the chunk keeps the loop finite.
+          state_ = State::FrameStart;
+          return;
+        }
+        pos += result.consumed;
+        // After any complete text, good or bad, the next byte starts a frame.
+        if (result.parsed || atBoundary) state_ = State::FrameStart;
+        break;
+      }
+      case State::BinFlags:
+        flags_ = data[pos++];
+        state_ = State::BinLenLo;
+        break;
+      case State::BinLenLo:
+        length_ = data[pos++];
+        state_ = State::BinLenHi;
+        break;
+      case State::BinLenHi:
+        length_ = static_cast<uint16_t>(length_ | (data[pos++] << 8));
+        if (length_ == 0) {
+          state_ = State::FrameStart;
+        } else {
+          payload_ = Packet::Create(length_);
+          state_ = State::BinPayload;
+        }
+        break;
+      case State::BinPayload: {
+        const size_t take = std::min<size_t>(count - pos, length_ - payload_->Size());
+        payload_->Append(data + pos, take);
+        pos += take;
+        if (payload_->Size() == length_) {
+          state_ = State::FrameStart;
+          sink.OnBinaryFrame(std::move(payload_), flags_);
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace Network
