@@ -1,0 +1,70 @@
+#include "net/peer_log_limiter.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/net_test_log.h"
+
+namespace Network {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ManualClock {
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+  PeerLogLimiter::Clock Fn() {
+    return [this] { return now; };
+  }
+};
+
+TEST(PeerLogLimiter, WritesTheFirstLinesOfAPeriodAndSummarisesTheRest) {
+  ManualClock clock;
+  PeerLogLimiter limiter(L"link 7", {.linesPerPeriod = 3, .period = 60s, .clock = clock.Fn()});
+  net_testing::TestLog log;
+  int built = 0;
+  auto line = [&] {
+    ++built;
+    return std::wstring(L"bad frame");
+  };
+  for (int i = 0; i < 10; ++i) limiter.Write(&log, 0, line);
+  EXPECT_EQ(built, 3);  // held-back lines are not even formatted
+  EXPECT_EQ(log.Count(L"bad frame"), 3);
+  EXPECT_EQ(limiter.Suppressed(), 7u);
+
+  clock.now += 59s;
+  limiter.Write(&log, 0, line);
+  EXPECT_EQ(limiter.Suppressed(), 8u);
+
+  clock.now += 1s;  // a new period: the summary goes out just before its first line
+  limiter.Write(&log, 0, line);
+  auto lines = log.Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], L"link 7: 8 more log lines caused by the peer were not written");
+  EXPECT_EQ(lines[4], L"bad frame");
+  EXPECT_EQ(limiter.Suppressed(), 0u);
+}
+
+TEST(PeerLogLimiter, AdmitAndFlush) {
+  ManualClock clock;
+  PeerLogLimiter limiter(L"L", {.linesPerPeriod = 1, .period = 60s, .clock = clock.Fn()});
+  std::wstring summary = L"stale";
+  EXPECT_TRUE(limiter.Admit(&summary));
+  EXPECT_TRUE(summary.empty());
+  EXPECT_FALSE(limiter.Admit(&summary));
+  EXPECT_FALSE(limiter.Admit(nullptr));
+
+  // A link that closes writes what it held back; nothing is written twice.
+  net_testing::TestLog log;
+  limiter.Flush(&log, 0);
+  limiter.Flush(&log, 0);
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0], L"L: 2 more log lines caused by the peer were not written");
+
+  // Without a place for the summary, Admit keeps the count for later.
+  EXPECT_FALSE(limiter.Admit(nullptr));
+  clock.now += 2min;
+  EXPECT_TRUE(limiter.Admit(nullptr));
+  EXPECT_EQ(limiter.TakeSummary(), L"L: 1 more log lines caused by the peer were not written");
+}
+
+}  // namespace
+}  // namespace Network
