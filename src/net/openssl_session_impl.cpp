@@ -188,6 +188,13 @@ size_t OpenSSLSessionImpl::PendingOutput() const { return bioOut_ ? BIO_ctrl_pen
 
 bool OpenSSLSessionImpl::OutputShouldRetry() const { return bioOut_ && BIO_should_retry(bioOut_); }
 
+std::wstring OpenSSLSessionImpl::GetLastErrorReason() const {
+  const unsigned long e = ERR_peek_last_error();
+  if (e == 0) return {};
+  const char* reason = ERR_reason_error_string(e);
+  return reason ? cmn::Utf8ToWide(reason) : StringFormat(L"error %lu", e);
+}
+
 std::wstring OpenSSLSessionImpl::GetVerifyFailure() const {
   if (!ssl_ || mode_ != kClient) return {};
   const long result = SSL_get_verify_result(ssl_);

@@ -4,6 +4,9 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "base/named_mutex.h"
 #include "base/process_log.h"
@@ -59,7 +62,8 @@ std::shared_ptr<ITcpListenSock> CreateTcpListenSockOn(INetManagerImpl& manager) 
   return AddToService(manager, TcpListenSock::Create(manager), L"server");
 }
 
-TcpListenSock::TcpListenSock(INetManagerImpl& manager) : BaseSock(manager, L"TcpListenSock") {
+TcpListenSock::TcpListenSock(INetManagerImpl& manager)
+    : BaseSock(manager, L"TcpListenSock"), acceptLog_(manager.GetName() + L": TCP server socket") {
   LogAt(0, StringFormat(L"%ls: TCP server socket created (%08X)", name_.c_str(), GetIdentity()));
 }
 
@@ -172,6 +176,28 @@ bool TcpListenSock::HandleSocketEvents(uint32_t events) {
   return true;
 }
 
+void TcpListenSock::PauseAccepting(int error) {
+  std::chrono::milliseconds pause;
+  {
+    NamedLockGuard lock(GetMutex(), L"server socket: PauseAccepting");
+    pause = params_.AcceptPause;
+  }
+  const uint32_t ms = static_cast<uint32_t>(std::max<int64_t>(1, pause.count()));
+  if (!acceptPaused_) {
+    acceptPaused_ = true;
+    LogAnyway(0, StringFormat(L"%ls: TCP server socket %d (%08X): accept failed: %ls; accepting paused for "
+                              L"%u ms at a time until it succeeds",
+                              name_.c_str(), GetSocket(), GetIdentity(), cmn::GetSystemErrorText(error).c_str(),
+                              ms));
+  }
+  // Without a timer ACCEPT is re-armed at once (the old spin) rather than never.
+  if (!manager_.SetTlsTimeout(this, ms)) manager_.ReenableSocketEvents(this, SOCK_EV_ACCEPT);
+}
+
+void TcpListenSock::OnTlsTimeout() {
+  if (BaseSock::IsOpen()) manager_.ReenableSocketEvents(this, SOCK_EV_ACCEPT);
+}
+
 void TcpListenSock::AcceptOne() {
   TcpSockParams accepted;
   int listenFd;
@@ -185,15 +211,33 @@ void TcpListenSock::AcceptOne() {
   socklen_t len = SockAddr::Length();
   int fd = ::accept4(listenFd, accepted.RemoteAddr.Get(), &len, SOCK_CLOEXEC);
   const int acceptError = errno;
+  if (fd < 0 && (acceptError == EMFILE || acceptError == ENFILE || acceptError == ENOBUFS ||
+                 acceptError == ENOMEM)) {
+    PauseAccepting(acceptError);
+    return;
+  }
   // Event selection reports further connections only after an accept.
   manager_.ReenableSocketEvents(this, SOCK_EV_ACCEPT);
   if (fd < 0) {
     ErrInfo err = ERR_INFO_HERE("Network::TcpListenSock::HandleSocketEvents");
     err.SetError(acceptError, L"server socket: accept failed");
+    // A peer can make accepts fail at will; its lines are limited.
+    std::wstring summary;
+    if (!acceptLog_.Admit(&summary)) err.SetChecked();
+    if (!summary.empty()) LogAnyway(0, summary);
     return;  // dropped: written to the log
   }
+  acceptPaused_ = false;  // the episode is over; the next one is logged again
   LogAt(0, StringFormat(L"%ls: TCP server socket %d (%08X): incoming connection from %ls", name_.c_str(),
                         listenFd, GetIdentity(), accepted.RemoteAddr.ToString().c_str()));
+  if (accepted.NoDelay && !TcpSock::SetNoDelay(fd)) {
+    int e = errno;
+    LogAnyway(0, StringFormat(L"%ls: Incoming TCP connection socket %d: setsockopt TCP_NODELAY failed: error "
+                              L"%d (%ls)",
+                              name_.c_str(), fd, e, cmn::GetSystemErrorText(e).c_str()));
+    ::close(fd);
+    return;
+  }
 
   INetManagerImpl* target = &manager_;
   if (INetManagerMulti* pool = manager_.GetOwner())

@@ -3,8 +3,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -142,6 +148,83 @@ TEST_F(TcpListenSockTest, ClosedListenerKeepsItsAcceptedConnections) {
   EXPECT_TRUE(log_->Contains(L"close TCP server socket"));
   ASSERT_EQ(::send(client.fd, "still", 5, 0), 5);
   EXPECT_TRUE(WaitUntil([&] { return acceptor_->Owner(0)->Data() == "still"; }));
+}
+
+// Lowers the soft descriptor limit to a little above what is open and takes the rest, so that
+// the next accept fails with EMFILE; Release gives them back.
+class DescriptorExhaustion {
+ public:
+  DescriptorExhaustion() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, static_cast<rlim_t>(highest) + 32);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held_.push_back(fd);
+  }
+  ~DescriptorExhaustion() {
+    Release();
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  void Release() {
+    for (int fd : held_) ::close(fd);
+    held_.clear();
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> held_;
+};
+
+TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
+  auto log = std::make_shared<CaptureLog>();
+  std::atomic<int64_t> ticks{0};  // the manager's socket timers run on this clock (100 ns units)
+  constexpr int64_t kPauseTicks = 100 * 10000;
+  NetManagerOptions options;
+  options.log = log;
+  options.tlsClock = [&] { return ticks.load(); };
+  NetManager manager(L"PauseTest", true, false, options);
+  auto acceptor = std::make_shared<AcceptingOwner>();
+  auto listener = CreateTcpListenSockOn(manager);
+  TcpListenSockParams params;
+  params.LocalAddr = tls_testing::Loopback(0);
+  params.ListenManager = acceptor;
+  ASSERT_TRUE(listener->Open(params).IsOk());
+  const SockAddr addr = tls_testing::Loopback(tls_testing::BoundPort(listener));
+  const std::wstring pauseLine = L"accept failed: Too many open files; accepting paused for 100 ms";
+
+  int clients[2];
+  for (int& fd : clients) fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // The sanitizers' type checks need descriptors of their own when they meet a pair of types for
+  // the first time; the pairs of the pause path are met here, before the descriptors run out.
+  ASSERT_TRUE(WaitUntil([&] { return log->Contains(L"TCP listening socket"); }));
+  ITLSTimerManager& timers = manager;
+  ASSERT_TRUE(timers.SetTlsTimeout(dynamic_cast<BaseSock*>(listener.get()), 1));
+  ASSERT_TRUE(timers.ClearTlsTimeout(dynamic_cast<BaseSock*>(listener.get())));
+  for (int episode = 1; episode <= 2; ++episode) {
+    SCOPED_TRACE(episode);
+    DescriptorExhaustion full;
+    ASSERT_EQ(::connect(clients[episode - 1], addr.Get(), SockAddr::Length()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return log->Count(pauseLine) == episode; })) << cmn::WideToUtf8(log->Dump());
+    // Each pause ends with one more try, which fails and pauses again without a new line.
+    for (int retry = 0; retry < 3; ++retry) {
+      const int armed = log->Count(L"Set TLS timeout");
+      ticks += kPauseTicks;
+      manager.Wake();
+      ASSERT_TRUE(WaitUntil([&] { return log->Count(L"Set TLS timeout") > armed; }));
+    }
+    EXPECT_EQ(log->Count(pauseLine), episode);
+    EXPECT_EQ(acceptor->AcceptCount(), static_cast<size_t>(episode - 1));
+
+    full.Release();
+    ticks += kPauseTicks;
+    manager.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return acceptor->AcceptCount() == static_cast<size_t>(episode); }));
+  }
+  for (int fd : clients) ::close(fd);
+  listener->Close();
 }
 
 }  // namespace

@@ -166,6 +166,8 @@ int TcpSecureSock::DoHandshake() {
       if (session_->GetState() != OpenSSLSessionImpl::kHandshaking) return kFailed;
       // A refused certificate or a protocol failure: the handshake can never finish.
       const bool fatal = sslError == SSL_ERROR_SSL;
+      // The alert that tells the peer why is already queued; it leaves before anyone can close.
+      if (fatal) SendQueuedNow();
       if (fatal) {
         std::wstring reason = session_->GetVerifyFailure();
         if (!reason.empty()) {
@@ -326,6 +328,8 @@ ErrInfo TcpSecureSock::ProcessInboundData(const uint8_t* data, size_t length) {
           return flushed;
         }
       }
+    } else if (e == SSL_ERROR_SSL && session_->GetState() == OpenSSLSessionImpl::kEstablished) {
+      return RefuseRecord();
     } else if (e == SSL_ERROR_SYSCALL || e == SSL_ERROR_ZERO_RETURN || e == SSL_ERROR_SSL) {
       result.SetErrorText(L"ProcessReceivedBytes failed with SSL");
       break;  // what was decrypted before still reaches the owner
@@ -338,6 +342,30 @@ ErrInfo TcpSecureSock::ProcessInboundData(const uint8_t* data, size_t length) {
     (void)delivered;  // a failure is written to the log when dropped
   }
   return result;
+}
+
+ErrInfo TcpSecureSock::RefuseRecord() {
+  // A record that fails to decrypt or authenticate ends the stream: nothing after it can be
+  // trusted. The peer gets the alert the library queued, the owner the close.
+  const std::wstring reason = session_->GetLastErrorReason();
+  LogAnyway(0, StringFormat(L"%ls: TCP secure socket %d (%08X): received TLS record refused (%ls); "
+                            L"connection closed",
+                            name_.c_str(), GetSocket(), GetIdentity(), reason.c_str()));
+  ErrInfo flushed = FlushOutput();
+  flushed.SetChecked();
+  SendQueuedNow();
+  std::vector<std::shared_ptr<Packet>> ready;
+  ready.swap(decrypted_);
+  for (auto& plain : ready) {
+    if (!BaseSock::IsOpen()) break;
+    ErrInfo delivered = TcpSock::ProcessInboundData(std::move(plain));
+    (void)delivered;
+  }
+  ErrInfo closing = ERR_INFO_HERE("Network::TcpSecureSock::ProcessInboundData");
+  closing.SetErrorText(L"TLS record refused: " + reason).SetChecked();
+  if (BaseSock::IsOpen()) ReportClose(closing);
+  Close();
+  return closing;
 }
 
 ErrInfo TcpSecureSock::SendRefused(const wchar_t* logText, const wchar_t* errorText) const {

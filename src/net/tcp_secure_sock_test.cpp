@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "net/openssl_contexts.h"
 #include "net/tcp_listen_sock.h"
 #include "testing/child_process.h"
+#include "testing/raw_tls_peer.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
@@ -25,6 +28,7 @@ using namespace std::chrono_literals;
 using tls_testing::AcceptingOwner;
 using tls_testing::CaptureLog;
 using tls_testing::ChildProcess;
+using tls_testing::RawTlsPeer;
 using tls_testing::RecordingOwner;
 using tls_testing::TempFolder;
 using tls_testing::WaitUntil;
@@ -369,6 +373,92 @@ TEST_F(TlsSocketTest, EncryptionFailureClosesInsteadOfLeavingAGap) {
   EXPECT_EQ(owner->Errors().back(), L"SSL failed to encrypt and write");
   ASSERT_TRUE(WaitUntil([&] { return !serverOwner->Closes().empty(); }));
   EXPECT_EQ(serverOwner->DataSize(), 0u);
+}
+
+bool NoDelayOf(const std::shared_ptr<ITcpSock>& socket) {
+  int on = 0;
+  socklen_t len = sizeof(on);
+  const int fd = dynamic_cast<BaseSock*>(socket.get())->GetSocket();
+  return ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && on != 0;
+}
+
+TEST_F(TlsSocketTest, NoDelayIsSetOnOutgoingAndAcceptedSocketsWhenAskedFor) {
+  Install(/*withKey=*/true, /*pin=*/true);
+  for (bool secure : {false, true}) {
+    for (bool noDelay : {false, true}) {
+      SCOPED_TRACE(std::string(secure ? "TLS" : "TCP") + (noDelay ? " with" : " without") + " TCP_NODELAY");
+      acceptor_ = std::make_shared<AcceptingOwner>();
+      listener_ = CreateTcpListenSockOn(*serverMgr_);
+      TcpListenSockParams lp;
+      lp.LocalAddr = tls_testing::Loopback(0);
+      lp.Secure = secure;
+      lp.NoDelay = noDelay;
+      lp.ListenManager = acceptor_;
+      ASSERT_TRUE(listener_->Open(lp).IsOk());
+
+      auto owner = std::make_shared<RecordingOwner>();
+      std::shared_ptr<ITcpSock> client = secure ? CreateTcpSecureSockOn(*clientMgr_) : clientMgr_->CreateTcpSock();
+      TcpSockParams cp;
+      cp.RemoteAddr = tls_testing::Loopback(tls_testing::BoundPort(listener_));
+      cp.Manager = owner;
+      cp.NoDelay = noDelay;
+      ASSERT_TRUE(client->Open(cp).IsOk());
+      ASSERT_TRUE(WaitUntil([&] { return owner->Connects() == 1 && acceptor_->AcceptCount() == 1; }))
+          << Narrow(log_->Dump());
+      EXPECT_EQ(NoDelayOf(client), noDelay);
+      EXPECT_EQ(NoDelayOf(acceptor_->Socket(0)), noDelay);
+      client->Close();
+      listener_->Close();
+    }
+  }
+}
+
+// A refused handshake tells the peer why before the socket closes, whichever side refuses.
+TEST_F(TlsSocketTest, RefusedHandshakeSendsItsAlertBeforeClosing) {
+  // Our listener refuses a client that offers nothing newer than TLS 1.1.
+  {
+    Install(/*withKey=*/true, /*pin=*/true);
+    RawTlsPeer old({.maxVersion = TLS1_1_VERSION});
+    ASSERT_TRUE(old.Connect(Listen()));
+    EXPECT_FALSE(old.Handshake());
+    EXPECT_TRUE(old.ReceivedAlert("protocol version")) << ::testing::PrintToString(old.AlertsReceived());
+    EXPECT_EQ(acceptor_->AcceptCount(), 0u);
+    listener_->Close();
+  }
+  // Our client refuses a server whose certificate it cannot verify.
+  {
+    tls_testing::CertPair untrusted = tls_testing::MakeSelfSigned();
+    RawTlsPeer server({.server = true, .certPem = untrusted.certPem, .keyPem = untrusted.keyPem});
+    const int port = server.Listen();
+    ASSERT_NE(port, 0);
+    auto owner = std::make_shared<RecordingOwner>();
+    Connect(port, owner);
+    ASSERT_TRUE(server.Accept());
+    EXPECT_FALSE(server.Handshake());
+    EXPECT_TRUE(server.ReceivedAlert("unknown CA") || server.ReceivedAlert("bad certificate"))
+        << ::testing::PrintToString(server.AlertsReceived());
+    EXPECT_EQ(owner->Connects(), 0);
+  }
+}
+
+TEST_F(TlsSocketTest, DamagedRecordAfterTheHandshakeClosesTheLinkAtOnceWithItsAlert) {
+  Install(/*withKey=*/true, /*pin=*/true);
+  RawTlsPeer peer({});
+  ASSERT_TRUE(peer.Connect(Listen()));
+  ASSERT_TRUE(peer.Handshake());
+  ASSERT_TRUE(WaitUntil([&] { return acceptor_->AcceptCount() == 1; })) << Narrow(log_->Dump());
+  ASSERT_TRUE(peer.Write("first"));
+  ASSERT_TRUE(WaitUntil([&] { return acceptor_->Owner(0)->Data() == "first"; }));
+
+  ASSERT_TRUE(peer.Write("second", /*corrupt=*/true));
+  peer.ReadUntilClosed();
+  EXPECT_TRUE(peer.ReceivedAlert("bad record mac")) << ::testing::PrintToString(peer.AlertsReceived());
+  ASSERT_TRUE(WaitUntil([&] { return !acceptor_->Owner(0)->Closes().empty(); }));
+  EXPECT_FALSE(acceptor_->Socket(0)->IsOpen());
+  EXPECT_EQ(acceptor_->Owner(0)->Data(), "first");
+  EXPECT_EQ(log_->Count(L"received TLS record refused"), 1) << Narrow(log_->Dump());
+  // One line, not one per failed read.
+  EXPECT_EQ(log_->Count(L"ProcessReceivedBytes failed with SSL"), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "net/tcp_sock.h"
 
 #include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +83,11 @@ std::shared_ptr<TcpSock> TcpSock::CreateIncoming(INetManagerImpl& manager, int a
   return s;
 }
 
+bool TcpSock::SetNoDelay(int fd) {
+  int on = 1;
+  return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) == 0;
+}
+
 std::shared_ptr<BaseSock> TcpSock::SharedFromThis() {
   return std::shared_ptr<TcpSock>(self_);  // throws bad_weak_ptr without shared ownership
 }
@@ -143,6 +150,11 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   }
   handle_.store(fd);
   state_.store(Connecting);
+  if (params_.NoDelay && !SetNoDelay(fd)) {
+    int e = errno;
+    Close();
+    return result.SetError(e, L"outgoing TCP connection: setsockopt TCP_NODELAY failed");
+  }
   LogF(2, L"%ls: TCP socket %d (%08X) : non-blocking connect; state = Connecting", name_.c_str(), fd,
        GetIdentity());
 
@@ -281,7 +293,15 @@ bool TcpSock::OnReadEvent() {
   if (!readReady_) return true;
   uint64_t start = cmn::GetPerfCounter();
   int fd = GetSocket();
+  size_t taken = 0;
   while (BaseSock::IsOpen()) {
+    if (taken >= kMaxReadBytesPerPass) {
+      // Enough for one pass: the other sockets of this thread come first, then READ is reported
+      // again for what is left.
+      readReady_ = false;
+      manager_.ReenableSocketEvents(this, SOCK_EV_READ);
+      break;
+    }
     auto packet = Packet::Create(params_.RecvPacketSize);
     packet->Resize(packet->Capacity());
     ssize_t n = recv(fd, packet->Data(), packet->Size(), 0);
@@ -314,6 +334,7 @@ bool TcpSock::OnReadEvent() {
       Close();
       break;
     }
+    taken += static_cast<size_t>(n);
     packet->Resize(static_cast<size_t>(n));
     ErrInfo delivered = ProcessInboundData(std::shared_ptr<Packet>(std::move(packet)));
     (void)delivered;  // a failure is written to the log when dropped
@@ -381,6 +402,21 @@ bool TcpSock::OnWriteEvent() {
          static_cast<int>(length));
   }
   return true;
+}
+
+void TcpSock::SendQueuedNow() {
+  const int fd = GetSocket();
+  if (fd < 0) return;
+  while (std::shared_ptr<Packet> packet = sendQueue_.TryPop()) {
+    size_t offset = 0;
+    while (offset < packet->Size()) {
+      ssize_t n = send(fd, packet->Data() + offset, packet->Size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      offset += static_cast<size_t>(n);
+      manager_.AddCounter(NetCounter::TcpSendBytes, static_cast<uint64_t>(n));
+    }
+  }
 }
 
 ErrInfo TcpSock::CheckSendable(const char* method) const {

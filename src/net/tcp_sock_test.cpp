@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -283,6 +284,85 @@ TEST_F(TcpTest, OpenOnAnOpenSocketKeepsItsStateAndReopenServicesAgain) {
   EXPECT_EQ(manager->GetNumSockets(), 1u);
   peer2.Accept();
   EXPECT_TRUE(Eventually([&] { return owner->connects == 2; }));
+}
+
+// Bytes delivered per socket, in order of delivery.
+class Journal {
+ public:
+  class Owner : public ITcpSockManager {
+   public:
+    Owner(Journal& journal, char tag) : journal_(journal), tag_(tag) {}
+    void OnConnect(ITcpSock*) override {}
+    void OnDataReceived(ITcpSock*, std::shared_ptr<Packet> packet) override { journal_.Add(tag_, packet->Size()); }
+    void OnError(ITcpSock*, const ErrInfo&) override {}
+
+   private:
+    Journal& journal_;
+    char tag_;
+  };
+  void Add(char tag, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    entries_.emplace_back(tag, bytes);
+  }
+  size_t Total(char tag) {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto& [t, bytes] : entries_) n += t == tag ? bytes : 0;
+    return n;
+  }
+  // Bytes of `tag` delivered before the first delivery of `other`.
+  size_t Before(char tag, char other) {
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (auto& [t, bytes] : entries_) {
+      if (t == other) break;
+      n += t == tag ? bytes : 0;
+    }
+    return n;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<char, size_t>> entries_;
+};
+
+TEST_F(TcpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
+  Journal journal;
+  auto floodOwner = std::make_shared<Journal::Owner>(journal, 'F');
+  auto quietOwner = std::make_shared<Journal::Owner>(journal, 'Q');
+  Peer floodPeer, quietPeer;
+  TcpSockParams p = Params(floodPeer.Addr());
+  p.Manager = floodOwner;
+  auto flooded = Connected(floodPeer, p);  // made first: served first in a pass
+  p = Params(quietPeer.Addr());
+  p.Manager = quietOwner;
+  auto quiet = Connected(quietPeer, p);
+
+  int big = 4 << 20;
+  setsockopt(dynamic_cast<TcpSock&>(*flooded).GetSocket(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+  setsockopt(floodPeer.conn, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+  const std::string chunk = Pattern(65536);
+  size_t queued = 0;
+  {
+    // The service thread stops at the flooded socket while the kernel buffers fill up.
+    std::lock_guard hold(dynamic_cast<TcpSock&>(*flooded).GetMutex());
+    while (queued < (6u << 20)) {
+      ssize_t n = send(floodPeer.conn, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        queued += static_cast<size_t>(n);
+        continue;
+      }
+      pollfd pf{floodPeer.conn, POLLOUT, 0};
+      if (poll(&pf, 1, 50) != 1) break;  // the buffers are full
+    }
+    ASSERT_EQ(send(quietPeer.conn, "q", 1, 0), 1);
+    manager->Wake();
+  }
+  ASSERT_GT(queued, 4 * TcpSock::kMaxReadBytesPerPass) << "kernel buffers too small to show the bound";
+  ASSERT_TRUE(Eventually([&] { return journal.Total('Q') == 1 && journal.Total('F') == queued; }));
+  // The quiet byte is seen by the wait after the held pass, so it is served within two passes; each
+  // pass takes at most its share of the flood plus the chunk that crossed the bound.
+  EXPECT_LE(journal.Before('F', 'Q'), 2 * (TcpSock::kMaxReadBytesPerPass + 8192));
 }
 
 }  // namespace

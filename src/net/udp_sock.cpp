@@ -348,7 +348,8 @@ bool UdpSock::ReadDatagrams() {
   if (!params_.RecvAddr.IsValid()) return false;
   int fd = GetSocket();
   bool any = false;
-  while (IsOpen()) {
+  // Bounded per pass, so that a flooded socket leaves the others of this thread their turn.
+  for (size_t count = 0; IsOpen() && count < kMaxDatagramsPerPass; ++count) {
     auto packet = Packet::Create(params_.RecvPacketSize);
     packet->Resize(packet->Capacity());
     SockAddr sender;

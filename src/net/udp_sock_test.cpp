@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,53 @@ TEST_F(UdpTest, UnboundSocketThatNeverReadsStaysIdle) {
   double used = ProcessCpuSeconds() - before;
   EXPECT_LT(used, 0.5) << "the service thread spins";
   EXPECT_EQ(receiver->Count(), 0u);
+}
+
+// Which socket delivered, in order.
+class Journal : public IUdpReceiver {
+ public:
+  void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&&, const SockAddr&) override {
+    std::lock_guard lock(mutex_);
+    order_.push_back(socket);
+  }
+  void OnError(IUdpSock*, ErrInfo err) override { err.SetChecked(); }
+  std::vector<IUdpSock*> Order() {
+    std::lock_guard lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<IUdpSock*> order_;
+};
+
+TEST_F(UdpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
+  auto journal = std::make_shared<Journal>();
+  UdpSockParams p;
+  p.Receiver = journal;
+  p.RecvAddr = FreePort();
+  auto flooded = manager->CreateUdpSock();  // made first: served first in a pass
+  ASSERT_TRUE(flooded->Open(p).IsOk());
+  p.RecvAddr = FreePort();
+  auto quiet = manager->CreateUdpSock();
+  ASSERT_TRUE(quiet->Open(p).IsOk());
+  int big = 4 << 20;
+  setsockopt(flooded->GetUdpSock()->GetSocket(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+
+  constexpr size_t kFlood = 4 * UdpSock::kMaxDatagramsPerPass;
+  Peer peer;
+  {
+    // The service thread stops at the flooded socket until everything is queued.
+    std::lock_guard hold(flooded->GetUdpSock()->GetMutex());
+    for (size_t i = 0; i < kFlood; ++i) peer.SendTo(flooded->GetRecvAddr(), "flood");
+    peer.SendTo(quiet->GetRecvAddr(), "ping");
+    manager->Wake();
+  }
+  ASSERT_TRUE(Eventually([&] { return journal->Order().size() == kFlood + 1; }));
+  auto order = journal->Order();
+  // The quiet datagram is seen by the wait after the held pass, so it is served within two passes.
+  size_t floodBeforeQuiet = std::find(order.begin(), order.end(), quiet.get()) - order.begin();
+  EXPECT_LE(floodBeforeQuiet, 2 * UdpSock::kMaxDatagramsPerPass);
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ class OpenSSLSessionImpl {
   size_t PendingOutput() const;
   // The output buffer carries the should-retry flag (its normal state once emptied).
   bool OutputShouldRetry() const;
+  // The reason text of the library's latest queued error; empty when none is queued.
+  std::wstring GetLastErrorReason() const;
   // Why the server certificate was refused; empty when it was not.
   std::wstring GetVerifyFailure() const;
 

@@ -1,9 +1,11 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 #include "base/err_info.h"
 #include "net/base_sock.h"
+#include "net/peer_log_limiter.h"
 #include "net/tcp_sock.h"
 
 namespace Network {
@@ -25,6 +27,8 @@ class ITcpListenSockManager {
 // LocalAddr is the listening address; the other fields are the template of accepted sockets.
 struct TcpListenSockParams : TcpSockParams {
   std::weak_ptr<ITcpListenSockManager> ListenManager;
+  // How long accepting rests when the process has run out of file descriptors.
+  std::chrono::milliseconds AcceptPause{100};
 };
 
 class ITcpListenSock {
@@ -57,6 +61,8 @@ class TcpListenSock : public ITcpListenSock, public BaseSock {
   bool HandleSocketEvents(uint32_t events) override;
   uint32_t GetLoadWeight() const override;
   void OnError(const ErrInfo& err) override;
+  // The accept pause is over (the manager's socket timer).
+  void OnTlsTimeout() override;
 
   TcpListenSockParams GetParams() const;
   // The owner, read under a lock of its own: the TLS completion runs on another socket's thread
@@ -65,8 +71,12 @@ class TcpListenSock : public ITcpListenSock, public BaseSock {
 
  private:
   void AcceptOne();
+  // Out of descriptors: ACCEPT stays unarmed for the pause; one line per episode.
+  void PauseAccepting(int error);
 
   mutable std::mutex ownerMutex_;
+  bool acceptPaused_ = false;  // service thread
+  PeerLogLimiter acceptLog_;
   TcpListenSockParams params_;
   std::weak_ptr<TcpListenSock> self_;
 };

@@ -89,6 +89,8 @@ class TcpSecureSock : public TcpSock, public ISSLSession, private ISslSessionHos
   bool OnHandshakeCompleted();
   // Ciphertext from the output buffer into the send queue.
   ErrInfo FlushOutput();
+  // Closes after a received record failed (one line, the alert sent, the owner told).
+  ErrInfo RefuseRecord();
   // Success flag and the number of plaintext bytes the engine took.
   std::pair<bool, size_t> EncryptAndFlush(const uint8_t* data, size_t length);
   ErrInfo SendRefused(const wchar_t* logText, const wchar_t* errorText) const;

@@ -35,6 +35,8 @@ struct TcpSockParams {
   uint32_t LoadWeight = 1000;
   std::weak_ptr<ITcpSockManager> Manager;
   bool Secure = false;  // read by the listening socket only
+  // TCP_NODELAY: small writes leave at once instead of waiting for the peer's acknowledgement.
+  bool NoDelay = false;
 };
 
 class ITcpSock {
@@ -106,10 +108,19 @@ class TcpSock : public ITcpSock, public BaseSock {
 
   class CallbackJob;
 
+  // Most bytes one service pass reads from one socket before it serves the others.
+  static constexpr size_t kMaxReadBytesPerPass = 256 * 1024;
+
+  // Sets TCP_NODELAY on a stream handle; false (errno set) when refused.
+  static bool SetNoDelay(int fd);
+
  protected:
   // The TCP Send(packet), not the overridable one.
   ErrInfo SendPacket(std::shared_ptr<Packet> packet);
   ErrInfo CheckSendable(const char* method) const;
+  // Writes what the send queue holds straight to the socket without waiting (what does not fit
+  // is dropped); used just before a close, so that a last message such as a TLS alert leaves.
+  void SendQueuedNow();
   std::shared_ptr<ITcpSockManager> LockOwner() const;
 
   TcpSockParams params_;

@@ -61,6 +61,9 @@ class IUdpSock {
 // caller's thread (SyncSend) or through a single-producer ring drained by the service thread.
 class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from_this<UdpSock> {
  public:
+  // Most datagrams one service pass reads from one socket before it serves the others.
+  static constexpr size_t kMaxDatagramsPerPass = 64;
+
   explicit UdpSock(INetManagerImpl& manager);
   ~UdpSock() override;
 
