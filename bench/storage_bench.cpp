@@ -15,7 +15,7 @@
 
 #include "base/string_utils.h"
 #include "core/key_storage.h"
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 #include "json/value.h"
 
 namespace {

@@ -1,5 +1,11 @@
 #include "base/whole_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -124,6 +130,143 @@ ErrInfo WriteTextFile(const wchar_t* path, const std::wstring& text) {
 
 ErrInfo WriteTextFile(const std::wstring& path, const std::wstring& text) {
   return WriteTextFile(path.c_str(), text.c_str());
+}
+
+}  // namespace fs
+
+// POSIX directly: the checks must apply to the descriptor that is then read or written.
+namespace fs {
+namespace {
+
+std::string OsPath(const std::wstring& path) {
+  std::wstring p = path;
+  for (wchar_t& c : p)
+    if (c == L'\\') c = L'/';
+  return cmn::WideToUtf8(p);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ErrInfo ReadRegularFile(const std::wstring& path, std::string& data, uint64_t maxBytes, bool ownOnly,
+                        RegularFileRead* result) {
+  ErrInfo err = ERR_INFO_HERE("fs::ReadRegularFile");
+  RegularFileRead kind = RegularFileRead::Ok;
+  data.clear();
+  Fd fd(::open(OsPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0) {
+    const int code = errno;
+    // O_NOFOLLOW on a symbolic link gives ELOOP, a socket ENXIO.
+    kind = code == ENOENT                    ? RegularFileRead::Missing
+           : code == ELOOP || code == ENXIO ? RegularFileRead::NotRegular
+                                             : RegularFileRead::Failed;
+    err.SetError(uint32_t(code), Quoted(kind == RegularFileRead::NotRegular ? L"not a regular file: file "
+                                                                             : L"open error: file ",
+                                        path.c_str()));
+  } else if (::fstat(fd.get(), &st) != 0) {
+    kind = RegularFileRead::Failed;
+    err.SetError(uint32_t(errno), Quoted(L"getsize error: file ", path.c_str()));
+  } else if (!S_ISREG(st.st_mode)) {
+    kind = RegularFileRead::NotRegular;
+    err.SetError(EINVAL, Quoted(L"not a regular file: file ", path.c_str()));
+  } else if (ownOnly && st.st_uid != ::geteuid()) {
+    kind = RegularFileRead::OtherOwner;
+    err.SetError(EPERM, Quoted(L"owned by another user: file ", path.c_str()));
+  } else if (uint64_t(st.st_size) > maxBytes) {
+    kind = RegularFileRead::TooLarge;
+    err.SetError(EFBIG, Quoted(L"file above the size bound: file ", path.c_str()));
+  } else {
+    // Read up to one byte past the bound: the file may grow while it is read.
+    data.resize(size_t(st.st_size));
+    size_t done = 0;
+    for (;;) {
+      if (done == data.size()) {
+        if (data.size() > maxBytes) break;
+        data.resize(std::min<uint64_t>(maxBytes + 1, data.size() + 4096));
+      }
+      const ssize_t n = ::read(fd.get(), data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        kind = RegularFileRead::Failed;
+        err.SetError(uint32_t(errno), Quoted(L"read error: file ", path.c_str()));
+        break;
+      }
+      if (n == 0) break;
+      done += size_t(n);
+    }
+    data.resize(done);
+    if (kind == RegularFileRead::Ok && done > maxBytes) {
+      kind = RegularFileRead::TooLarge;
+      err.SetError(EFBIG, Quoted(L"file above the size bound: file ", path.c_str()));
+    }
+  }
+  if (kind != RegularFileRead::Ok) data.clear();
+  if (result) *result = kind;
+  return err;
+}
+
+ErrInfo WritePrivateFile(const std::wstring& path, std::string_view data) {
+  ErrInfo err = ERR_INFO_HERE("fs::WritePrivateFile");
+  // Not O_TRUNC: only a descriptor proven to be a regular file is truncated.
+  Fd fd(::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  struct stat st {};
+  if (fd.get() < 0) {
+    err.SetError(uint32_t(errno), Quoted(L"open error: file ", path.c_str()));
+    return err;
+  }
+  if (::fstat(fd.get(), &st) != 0) {
+    err.SetError(uint32_t(errno), Quoted(L"open error: file ", path.c_str()));
+    return err;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err.SetError(EINVAL, Quoted(L"not a regular file: file ", path.c_str()));
+    return err;
+  }
+  if (st.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
+    err.SetError(uint32_t(errno), Quoted(L"write error: file ", path.c_str()));
+    return err;
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err.SetError(n < 0 ? uint32_t(errno) : uint32_t(ENOSPC), Quoted(L"write error: file ", path.c_str()));
+      return err;
+    }
+    done += size_t(n);
+  }
+  if (::fsync(fd.get()) != 0) err.SetError(uint32_t(errno), Quoted(L"flush error: file ", path.c_str()));
+  return err;
+}
+
+bool IsRegularFile(const std::wstring& path) {
+  struct stat st {};
+  return ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+ErrInfo SyncFolder(const std::wstring& folder) {
+  ErrInfo err = ERR_INFO_HERE("fs::SyncFolder");
+  std::string path = OsPath(folder);
+  if (path.empty()) path = ".";
+  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+    err.SetError(uint32_t(errno), Quoted(L"flush error: folder ", folder.c_str()));
+  return err;
 }
 
 }  // namespace fs

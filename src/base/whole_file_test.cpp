@@ -1,6 +1,10 @@
 #include "base/whole_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <condition_variable>
@@ -119,6 +123,83 @@ TEST(SystemUtils, QueueWorkItemRunsTheFunction) {
   std::unique_lock<std::mutex> lock(ctx.m);
   ctx.cv.wait(lock, [&] { return ctx.ran; });
   EXPECT_TRUE(ctx.ran);
+}
+
+// A regular file, a symbolic link to it, a FIFO, a socket and a folder, side by side.
+struct SpecialEntries {
+  explicit SpecialEntries(const TempFolder& tmp) {
+    tmp.Write("regular", "0123456789");
+    EXPECT_EQ(::symlink(tmp.File("regular").c_str(), tmp.File("link").c_str()), 0);
+    EXPECT_EQ(::mkfifo(tmp.File("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(::mkdir(tmp.File("folder").c_str(), 0700), 0);
+    sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = tmp.File("socket");
+    if (path.size() < sizeof addr.sun_path) {
+      std::copy(path.begin(), path.end(), addr.sun_path);
+      EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+  }
+  ~SpecialEntries() { ::close(sock); }
+  int sock = -1;
+};
+
+TEST(WholeFile, GuardedReadTakesOnlyRegularFilesWithinTheBound) {
+  TempFolder tmp;
+  SpecialEntries entries(tmp);
+  const struct {
+    const char* name;
+    uint64_t bound;
+    fs::RegularFileRead kind;
+  } cases[] = {
+      {"regular", 10, fs::RegularFileRead::Ok},      {"regular", 9, fs::RegularFileRead::TooLarge},
+      {"missing", 10, fs::RegularFileRead::Missing}, {"link", 10, fs::RegularFileRead::NotRegular},
+      {"fifo", 10, fs::RegularFileRead::NotRegular}, {"socket", 10, fs::RegularFileRead::NotRegular},
+      {"folder", 10, fs::RegularFileRead::NotRegular},
+  };
+  for (const auto& c : cases) {
+    std::string data = "stale";
+    fs::RegularFileRead kind{};
+    ErrInfo err = fs::ReadRegularFile(tmp.WFile(c.name), data, c.bound, false, &kind);
+    err.SetChecked();
+    EXPECT_EQ(kind, c.kind) << c.name;
+    EXPECT_EQ(err.IsOk(), c.kind == fs::RegularFileRead::Ok) << c.name;
+    EXPECT_EQ(data, c.kind == fs::RegularFileRead::Ok ? "0123456789" : "") << c.name;
+  }
+  // Another user's file is refused only when asked.
+  ASSERT_EQ(::chown(tmp.File("regular").c_str(), ::geteuid() + 1, ::getegid()) == 0, ::geteuid() == 0);
+  if (::geteuid() == 0) {
+    std::string data;
+    fs::RegularFileRead kind{};
+    fs::ReadRegularFile(tmp.WFile("regular"), data, 10, true, &kind).SetChecked();
+    EXPECT_EQ(kind, fs::RegularFileRead::OtherOwner);
+    EXPECT_TRUE(fs::ReadRegularFile(tmp.WFile("regular"), data, 10, false, &kind).IsOk());
+  }
+}
+
+TEST(WholeFile, PrivateWriteReplacesRegularFilesAndRefusesEverythingElse) {
+  TempFolder tmp;
+  SpecialEntries entries(tmp);
+  EXPECT_TRUE(fs::WritePrivateFile(tmp.WFile("new"), "abc").IsOk());
+  struct stat st {};
+  ASSERT_EQ(::stat(tmp.File("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(fs::WritePrivateFile(tmp.WFile("regular"), "xy").IsOk());
+  EXPECT_EQ(tmp.Read("regular"), "xy");
+  EXPECT_TRUE(fs::IsRegularFile(tmp.WFile("regular")));
+  for (const char* name : {"link", "fifo", "socket", "folder"}) {
+    // None of these may block, follow the link or change what is there.
+    ErrInfo err = fs::WritePrivateFile(tmp.WFile(name), "evil");
+    err.SetChecked();
+    EXPECT_FALSE(err.IsOk()) << name;
+    EXPECT_FALSE(fs::IsRegularFile(tmp.WFile(name))) << name;
+  }
+  EXPECT_EQ(tmp.Read("regular"), "xy");
+  EXPECT_TRUE(fs::SyncFolder(tmp.wpath()).IsOk());
+  ErrInfo missing = fs::SyncFolder(tmp.WFile("nowhere"));
+  missing.SetChecked();
+  EXPECT_FALSE(missing.IsOk());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "base/utf8_locale.h"
 #include "core/key_storage_proxy.h"
 #include "core/key_storage_self_check.h"
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 #include "core_log.h"
 
 #include <condition_variable>

@@ -1,43 +1,400 @@
 #include "core/key_storage_filer.h"
 
-#include <algorithm>
+#include "base/file_system.h"
+#include "base/process_log.h"
+#include "base/string_utils.h"
+#include "base/time_utils.h"
+#include "core_log.h"
+
+#include <sys/stat.h>
+
+#include <sstream>
 
 namespace Storage {
 
 namespace {
+
 bool IsEmptyText(const wchar_t* text) { return !text || !*text; }
+
+std::shared_ptr<const std::wstring> FolderText(const wchar_t* folder) {
+  std::wstring path(folder);
+  cmn::NormalizePath(path);
+  cmn::AppendSeparator(path);
+  return std::make_shared<const std::wstring>(std::move(path));
+}
+
+// The edit folder counts only as a real folder of its own name; a symlink is not followed.
+bool IsRealFolder(const std::wstring& path) {
+  std::wstring p = path;
+  cmn::RemoveTrailingSeparator(p);
+  struct stat st {};
+  return ::lstat(cmn::WideToUtf8(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int CompareCodeUnits(const std::wstring& a, const std::wstring& b) { return a.compare(b); }
+
 }  // namespace
 
-int64_t MemoryKeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder,
-                                          const wchar_t* backupFolder, const wchar_t* editFolder,
-                                          std::shared_ptr<IKeyStorage>) {
-  if (!storage || IsEmptyText(folder) || IsEmptyText(backupFolder) || IsEmptyText(editFolder)) return -1;
-  auto it = std::find(_slots.begin(), _slots.end(), nullptr);
-  if (it != _slots.end()) {
-    *it = std::move(storage);
-    return int64_t(it - _slots.begin());
+bool KeyStorageFiler::PendingKey::operator<(const PendingKey& other) const {
+  const std::wstring& fa = folder ? *folder : std::wstring();
+  const std::wstring& fb = other.folder ? *other.folder : std::wstring();
+  if (int c = CompareCodeUnits(fa, fb)) return c < 0;
+  if (int c = CompareCodeUnits(typeId, other.typeId)) return c < 0;
+  return CompareCodeUnits(key, other.key) < 0;
+}
+
+std::shared_ptr<KeyStorageFiler> KeyStorageFiler::Create(FilerTiming timing) {
+  return std::make_shared<KeyStorageFiler>(std::move(timing));
+}
+
+KeyStorageFiler::KeyStorageFiler(FilerTiming timing)
+    : _timing(std::move(timing)), _queue(std::make_unique<Queue>()), _minuteGate(1, _timing.StatisticsClock) {
+  if (auto log = cmn::GetProcessLog()) _statisticsOn = log->GetLogStreamState(L"KvsFilerStatistics") != 1;
+  const double scale = 1000000.0 / double(cmn::GetPerfFrequency());
+  for (DurationStatistics* s : {&_writeTotal, &_serialize, &_writeFile, &_delFile}) s->Init(1, scale);
+}
+
+KeyStorageFiler::~KeyStorageFiler() {
+  // An owner that forgot RemoveStorage still gets its queue written rather than a terminate,
+  // and no storage keeps calling into a destroyed filer.
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    for (StorageSlot& slot : _slots)
+      if (slot.storage) slot.storage->RemoveChangeListener(slot.listener);
   }
-  _slots.push_back(std::move(storage));
-  return int64_t(_slots.size() - 1);
+  if (_thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _stop = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+  }
 }
 
-void MemoryKeyStorageFiler::RemoveStorage(uint64_t index) {
-  if (index < _slots.size()) _slots[index].reset();
-  while (!_slots.empty() && !_slots.back()) _slots.pop_back();
+int64_t KeyStorageFiler::NowSeconds() const {
+  return _timing.UtcNowSeconds ? _timing.UtcNowSeconds() : cmn::GetUtcSeconds();
 }
 
-void MemoryKeyStorageFiler::ClearAllStorages() {
-  for (size_t i = 0; i < _slots.size(); ++i) ClearStorage(i);
+int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder,
+                                    const wchar_t* backupFolder, const wchar_t* editFolder,
+                                    std::shared_ptr<IKeyStorage> access) {
+  if (!storage || IsEmptyText(folder) || IsEmptyText(backupFolder) || IsEmptyText(editFolder)) return -1;
+  auto folderText = FolderText(folder);
+  fs::FSRef fs;
+  std::wstring bare = *folderText;
+  cmn::RemoveTrailingSeparator(bare);
+  fs->CreateDir(bare.c_str(), 0700);
+  fs->CreateDir((*folderText + kCopyFolderName).c_str(), 0700);
+  auto backupText = FolderText(backupFolder);
+  auto editText = FolderText(editFolder);
+  const bool editExists = IsRealFolder(*editText);
+
+  std::lock_guard<std::mutex> lock(_slotsMutex);
+  const bool wasEmpty = _slots.empty();
+  size_t index = 0;
+  while (index < _slots.size() && _slots[index].storage) ++index;
+  if (index == _slots.size()) _slots.emplace_back();
+  StorageSlot& slot = _slots[index];
+  slot = StorageSlot();
+  slot.storage = storage;
+  slot.access = std::move(access);
+  slot.folder = folderText;
+  slot.listener = storage->AddChangeListener(
+      [this, index](const NotifyBatch& changes) { OnStorageChanged(index, changes); });
+  slot.backupFolder = backupText;
+  slot.lastBackup = NowSeconds();
+  slot.editFolder = editText;
+  slot.editFolderExists = editExists;
+
+  if (wasEmpty) {
+    {
+      std::lock_guard<std::mutex> queueLock(_queueMutex);
+      _running = true;
+      _stop = false;
+    }
+    _thread = std::thread([this] { FilerThreadProc(); });
+  }
+  return int64_t(index);
 }
 
-bool MemoryKeyStorageFiler::ClearStorage(uint64_t index) {
-  if (index >= _slots.size()) return false;
-  if (_slots[index]) _slots[index]->DeleteAllValues();
+void KeyStorageFiler::RemoveStorage(uint64_t index) {
+  bool empty = false;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index < _slots.size() && _slots[index].storage) {
+      _slots[index].storage->RemoveChangeListener(_slots[index].listener);
+      _slots[index] = StorageSlot();
+    }
+    while (!_slots.empty() && !_slots.back().storage) _slots.pop_back();
+    empty = _slots.empty();
+  }
+  if (empty && _thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _stop = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _stop = false;
+  }
+}
+
+void KeyStorageFiler::SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) {
+  std::lock_guard<std::mutex> lock(_policyMutex);
+  _archiveWriter = std::move(writer);
+}
+
+void KeyStorageFiler::SetBackupPolicy(const BackupPolicy& policy) {
+  std::lock_guard<std::mutex> lock(_policyMutex);
+  _policy = policy;
+  if (_policy.PeriodHours == 0) _policy.PeriodHours = 1;
+}
+
+void KeyStorageFiler::AddExcludedType(uint64_t index, const std::wstring& typeId) {
+  std::lock_guard<std::mutex> lock(_slotsMutex);
+  if (index >= _slots.size() || !_slots[index].storage) return;
+  auto& set = _slots[index].excludedTypes;
+  // Copy on write: the listener and the backup hold the previous set without the lock.
+  auto updated =
+      set ? std::make_shared<std::set<std::wstring>>(*set) : std::make_shared<std::set<std::wstring>>();
+  updated->insert(typeId);
+  set = std::move(updated);
+}
+
+void KeyStorageFiler::OnStorageChanged(uint64_t index, const NotifyBatch& changes) {
+  std::shared_ptr<const std::wstring> folder;
+  std::shared_ptr<std::set<std::wstring>> excluded;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size() || !_slots[index].storage || _slots[index].muted) return;
+    folder = _slots[index].folder;
+    excluded = _slots[index].excludedTypes;
+    _slots[index].lastChange = NowSeconds();
+  }
+  bool queued = false;
+  {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    for (const NotifyStruct& change : changes) {
+      if ((change.NewValue && !change.NewValue->IsValid()) ||
+          (change.OldValue && !change.OldValue->IsValid()))
+        continue;
+      if (excluded && excluded->count(change.TypeId)) continue;
+      (*_queue)[PendingKey{folder, change.TypeId, change.Key}] = change.NewValue;
+      queued = true;
+    }
+  }
+  if (queued) _wake.notify_all();
+}
+
+bool KeyStorageFiler::SaveStorage(uint64_t index) {
+  std::shared_ptr<IKeyStorage> storage;
+  std::shared_ptr<const std::wstring> folder;
+  std::shared_ptr<std::set<std::wstring>> excluded;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return false;
+    storage = _slots[index].storage;
+    folder = _slots[index].folder;
+    excluded = _slots[index].excludedTypes;
+  }
+  if (storage) {
+    {
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      storage->ForEachValue([&](const std::wstring& key, ValuePtr value) {
+        if (value && value->IsValid() && !(excluded && excluded->count(value->TypeId())))
+          (*_queue)[PendingKey{folder, value->TypeId(), key}] = value;
+        return true;
+      });
+    }
+    _wake.notify_all();
+  }
   return true;
 }
 
-size_t MemoryKeyStorageFiler::GetAttachedCount() const {
-  return size_t(std::count_if(_slots.begin(), _slots.end(), [](const auto& s) { return s != nullptr; }));
+void KeyStorageFiler::SaveAllStorages() {
+  for (uint64_t i = 0; SaveStorage(i); ++i) {
+  }
+}
+
+bool KeyStorageFiler::ClearStorage(uint64_t index) {
+  std::shared_ptr<IKeyStorage> storage;
+  std::shared_ptr<const std::wstring> folder;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return false;
+    storage = _slots[index].storage;
+    folder = _slots[index].folder;
+    _slots[index].lastChange = NowSeconds();
+  }
+  if (storage) storage->DeleteAllValues();
+  WaitWriterIdle();
+  if (folder) DeleteValueFiles(*folder);
+  return true;
+}
+
+void KeyStorageFiler::ClearAllStorages() {
+  for (uint64_t i = 0; ClearStorage(i); ++i) {
+  }
+}
+
+bool KeyStorageFiler::ReloadStorage(uint64_t index) {
+  std::shared_ptr<IKeyStorage> storage;
+  std::shared_ptr<const std::wstring> folder;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index >= _slots.size()) return false;
+    storage = _slots[index].storage;
+    folder = _slots[index].folder;
+    _slots[index].lastChange = NowSeconds();
+    if (storage) _slots[index].muted = true;
+  }
+  if (!storage) return true;
+  // The emptied values are about to be read back from their files: their deletions are not queued.
+  storage->DeleteAllValues();
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    if (index < _slots.size() && _slots[index].storage == storage) _slots[index].muted = false;
+  }
+  if (!folder) return true;
+  // Earlier changes of this folder reach the disk before it is read.
+  WaitWriterIdle();
+  return LoadStorageFolder(*folder, storage);
+}
+
+void KeyStorageFiler::ReloadAllStorages() {
+  std::size_t count;
+  {
+    std::lock_guard<std::mutex> lock(_slotsMutex);
+    count = _slots.size();
+  }
+  for (uint64_t i = 0; i < count; ++i)
+    if (!ReloadStorage(i)) break;
+}
+
+// Changes that keep failing to reach the disk end a wait too: they stay queued for the retry.
+bool KeyStorageFiler::WaitWriteQueueEmpty() {
+  std::unique_lock<std::mutex> lock(_queueMutex);
+  _idle.wait(lock, [&] { return _queue->empty() || !_running || _writeError.Failing; });
+  return _queue->empty();
+}
+
+bool KeyStorageFiler::WaitWriterIdle() {
+  std::unique_lock<std::mutex> lock(_queueMutex);
+  _idle.wait(lock, [&] { return (_queue->empty() && !_writing) || !_running || _writeError.Failing; });
+  return _queue->empty() && !_writing;
+}
+
+WriteErrorState KeyStorageFiler::GetWriteErrorState() const {
+  std::lock_guard<std::mutex> lock(_queueMutex);
+  return _writeError;
+}
+
+void KeyStorageFiler::ReportWriteState(bool failing, const std::wstring& error) {
+  if (failing)
+    Core::detail::LogWrite(0, L"Storage write error: changes are kept in memory and retried. err:" + error);
+  else
+    Core::detail::LogWrite(0, L"Storage writes resumed");
+}
+
+void KeyStorageFiler::WriteStatistics() {
+  const bool any = _writeTotal.GetData(false).steps || _queueLen.GetData(false).count ||
+                   _serialize.GetData(false).steps || _writeFile.GetData(false).steps ||
+                   _delFile.GetData(false).steps;
+  if (!any) {
+    _writeTotal.Reset();
+    _queueLen.Reset();
+    _serialize.Reset();
+    _writeFile.Reset();
+    _delFile.Reset();
+    Core::detail::LogWriteAlways(L"STATISTICS: KvsFiler: No events");
+    return;
+  }
+  auto log = cmn::GetProcessLog();
+  const std::wstring separator = log ? log->GetContinuationSeparator() : std::wstring(L"\r\n");
+  std::wostringstream out;
+  _writeTotal.PrintAndReset(out);
+  out << separator;
+  _queueLen.GetData(true).Print(out);
+  out << separator;
+  _serialize.PrintAndReset(out);
+  out << separator;
+  _writeFile.PrintAndReset(out);
+  out << separator;
+  _delFile.PrintAndReset(out);
+  Core::detail::LogWriteAlways(out.str());
+}
+
+void KeyStorageFiler::FilerThreadProc() {
+  std::unique_lock<std::mutex> lock(_queueMutex);
+  _running = true;
+  for (;;) {
+    if (_statisticsOn && _minuteGate.IsNewPeriod()) {
+      lock.unlock();
+      WriteStatistics();
+      lock.lock();
+    }
+    if (_queue->empty()) {
+      if (_stop) break;
+      const bool woken = _wake.wait_for(lock, _timing.IdleWait) == std::cv_status::no_timeout;
+      if (_queue->empty() && _stop) break;
+      if (_queue->empty() && !woken) {
+        lock.unlock();
+        for (uint64_t i = 0; BackupStep(i); ++i) {
+        }
+        for (uint64_t i = 0; StorageEditStep(i) >= 0; ++i) {
+        }
+        lock.lock();
+      }
+      continue;
+    }
+    // After a failure the queue waits for its retry; a stop gets one last attempt at once.
+    if (_writeError.Failing && !_stop && std::chrono::steady_clock::now() < _retryAt) {
+      _wake.wait_until(lock, _retryAt);
+      continue;
+    }
+    _queueLen.AddValue(_queue->size());
+    std::unique_ptr<Queue> taken = std::move(_queue);
+    _queue = std::make_unique<Queue>();
+    _writing = true;
+    lock.unlock();
+    _idle.notify_all();
+    Queue failed;
+    std::wstring error;
+    WriteBatch(*taken, failed, error);
+    taken.reset();
+    lock.lock();
+    _writing = false;
+    const bool wasFailing = _writeError.Failing;
+    if (!failed.empty()) {
+      // Newer changes that arrived meanwhile win over the ones being put back.
+      _queue->insert(failed.begin(), failed.end());
+      _writeError.Failing = true;
+      _writeError.LastError = error;
+      ++_writeError.FailedAttempts;
+      _retryWait = wasFailing ? std::min(_retryWait * 2, _timing.RetryMostWait) : _timing.RetryFirstWait;
+      _retryAt = std::chrono::steady_clock::now() + _retryWait;
+      if (_stop) {
+        const size_t lost = _queue->size();
+        _queue->clear();
+        lock.unlock();
+        Core::detail::LogWrite(0, L"Storage write error: " + std::to_wstring(lost) +
+                                      L" changes could not be written before the filer stopped");
+        lock.lock();
+      }
+    } else if (wasFailing) {
+      _writeError = WriteErrorState();
+    }
+    const bool changed = wasFailing != _writeError.Failing;
+    lock.unlock();
+    _idle.notify_all();
+    if (changed) ReportWriteState(!wasFailing, error);
+    lock.lock();
+  }
+  _running = false;
+  lock.unlock();
+  _idle.notify_all();
 }
 
 }  // namespace Storage

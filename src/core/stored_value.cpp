@@ -96,6 +96,24 @@ ValueBase* ValueFromRecordText(const std::string& utf8, std::wstring* keyOut) {
   return ValueFromRecordJson(record, keyOut);
 }
 
+ValueBase* ValueFromWholeRecordText(const std::string& utf8, std::wstring* keyOut) {
+  JSON::Value record;
+  JSON::ParsingBuilder builder(&record);
+  JSON::Parser parser(&builder);
+  size_t pos = 0;
+  try {
+    while (pos < utf8.size() && !parser.IsDone()) {
+      const size_t used = parser.PutUtf8Chars(utf8.data() + pos, utf8.size() - pos);
+      if (parser.HasError() || used == 0) return nullptr;
+      pos += used;
+    }
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (!parser.IsDone() || utf8.find_first_not_of(" \t\r\n", pos) != std::string::npos) return nullptr;
+  return ValueFromRecordJson(record, keyOut);
+}
+
 OperationInfo::OperationInfo() {
   cmn::Guid guid;
   cmn::CreateGuid(&guid);

@@ -1,7 +1,7 @@
 #pragma once
 // A filer whose reload loads the values a test gives it, or fails when told to.
 
-#include "core/key_storage_filer.h"
+#include "core/key_storage_filer_interface.h"
 
 namespace CoreTest {
 

@@ -2,7 +2,7 @@
 // File helpers for the storage filer tests.
 
 #include "core/key_storage.h"
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 #include "testing/test_records.h"
 
 #include <sys/stat.h>

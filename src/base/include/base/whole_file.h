@@ -2,7 +2,9 @@
 // Whole-file read and write through the file-system layer; failures come back as OS-error
 // ErrInfo values ("open error: file "<path>"" and the like).
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/err_info.h"
 
@@ -28,5 +30,26 @@ ErrInfo WriteToFile(const wchar_t* path, const char* text);
 ErrInfo WriteTextFile(const wchar_t* path, const wchar_t* text);
 ErrInfo WriteTextFile(const wchar_t* path, const std::wstring& text);
 ErrInfo WriteTextFile(const std::wstring& path, const std::wstring& text);
+
+// Guarded reads and private writes: files whose names come from a folder that others may have
+// touched (the key storage) are only ever used as regular files.
+enum class RegularFileRead { Ok, Missing, NotRegular, TooLarge, OtherOwner, Failed };
+
+// Reads a regular file whole without following a symbolic link or blocking on a FIFO (O_NOFOLLOW |
+// O_NONBLOCK, then fstat). A file above maxBytes is not read; with ownOnly, a file of another user
+// is refused. The ErrInfo explains every result but Ok.
+ErrInfo ReadRegularFile(const std::wstring& path, std::string& data, uint64_t maxBytes, bool ownOnly,
+                        RegularFileRead* result);
+
+// Creates the file with mode 0600 or replaces the content of an existing regular file, writes every
+// byte and flushes it to the device. A symbolic link, FIFO, socket, device or folder of that name is
+// refused and left untouched. Errors read like WriteToFile's.
+ErrInfo WritePrivateFile(const std::wstring& path, std::string_view data);
+
+// True when the path itself names a regular file (a symbolic link is not followed).
+bool IsRegularFile(const std::wstring& path);
+
+// fsync of a folder, so entries created, renamed or deleted in it survive a power loss.
+ErrInfo SyncFolder(const std::wstring& folder);
 
 }  // namespace fs

@@ -1,63 +1,183 @@
 #pragma once
-// Makes key storages persistent. The file-backed filer implements this; until it is used,
-// MemoryKeyStorageFiler stands in and keeps nothing on disk.
+// The file-backed key storage filer: one JSON file per record, a mirror of each in "copy", and a
+// transaction marker that lets loading roll an interrupted batch back or forward. Changes are
+// coalesced per key and written in batches by the filer thread, which also runs backups and the
+// import of hand-edited records when the storages have been quiet.
 
-#include "core/key_storage.h"
+#include "base_log/statistics.h"
+#include "core/archive_writer.h"
+#include "core/key_storage_filer_interface.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Storage {
 
-class IArchiveWriter;
-struct BackupPolicy;
+// Escaped type id, "-", escaped key, ".json".
+std::wstring MakeValueFileName(const std::wstring& typeId, const std::wstring& key);
 
-class IKeyStorageFiler {
- public:
-  virtual ~IKeyStorageFiler() = default;
-  // The slot index, or -1 when storage is empty or a folder text is null or empty.
-  virtual int64_t AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder,
-                             const wchar_t* backupFolder, const wchar_t* editFolder,
-                             std::shared_ptr<IKeyStorage> access) = 0;
-  virtual void RemoveStorage(uint64_t index) = 0;
-  virtual void SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) = 0;
-  virtual void SetBackupPolicy(const BackupPolicy& policy) = 0;
-  virtual void AddExcludedType(uint64_t index, const std::wstring& typeId) = 0;
-  virtual void ClearAllStorages() = 0;
-  virtual bool ClearStorage(uint64_t index) = 0;
-  virtual void ReloadAllStorages() = 0;
-  virtual bool ReloadStorage(uint64_t index) = 0;
-  virtual void SaveAllStorages() = 0;
-  virtual bool SaveStorage(uint64_t index) = 0;
-  virtual bool WaitWriteQueueEmpty() = 0;
+inline constexpr const wchar_t* kCopyFolderName = L"copy";
+inline constexpr const wchar_t* kTransactionFileName = L"_transaction.state";
+inline constexpr const char* kTransactionOnText = "{ \"transaction\": true }";
+inline constexpr const char* kTransactionOffText = "{ \"transaction\": false }";
+// A record file, and each ".err" side file, is at most this large; a bigger file is not read.
+inline constexpr uint64_t kMaxRecordBytes = 16u << 20;
+
+// Clocks and waits; tests shorten them. Empty clocks mean the system's.
+struct FilerTiming {
+  // Quiet time after which the filer thread runs backups and the storage-edit import.
+  std::chrono::milliseconds IdleWait{1000};
+  // A due backup waits for this many quiet seconds, but no longer than OverdueSeconds.
+  int64_t BackupQuietSeconds = 10;
+  int64_t BackupOverdueSeconds = 60;
+  // UTC seconds since 1970: change times, backup periods and archive names.
+  std::function<int64_t()> UtcNowSeconds;
+  // Drives the once-a-minute statistics record.
+  UtcSecondsClock StatisticsClock;
+  // Filer thread, before each write of a transaction (step 0 .. 2N+1 for N files) and once after
+  // the last (2N+2).
+  std::function<void(size_t step)> TransactionHook;
+  // Before every file write or deletion of a batch, a load or a repair, with the file's path.
+  std::function<void(const std::wstring& path)> FileOperationHook;
+  // A batch that could not be written is retried after this wait, doubled per failure up to the most.
+  std::chrono::milliseconds RetryFirstWait{1000};
+  std::chrono::milliseconds RetryMostWait{60000};
 };
 
-using KeyStorageFilerPtr = std::shared_ptr<IKeyStorageFiler>;
-
-// Attaches storages and keeps their content in memory only: reloading leaves a storage as it is.
-class MemoryKeyStorageFiler final : public IKeyStorageFiler {
+class KeyStorageFiler final : public IKeyStorageFiler {
  public:
-  static std::shared_ptr<MemoryKeyStorageFiler> Create() { return std::make_shared<MemoryKeyStorageFiler>(); }
+  static std::shared_ptr<KeyStorageFiler> Create(FilerTiming timing = {});
+  explicit KeyStorageFiler(FilerTiming timing);
+  // Every storage must have been removed.
+  ~KeyStorageFiler() override;
+  KeyStorageFiler(const KeyStorageFiler&) = delete;
+  KeyStorageFiler& operator=(const KeyStorageFiler&) = delete;
 
   int64_t AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder, const wchar_t* backupFolder,
                      const wchar_t* editFolder, std::shared_ptr<IKeyStorage> access) override;
+  // Not on the filer thread: joins it when the last storage goes.
   void RemoveStorage(uint64_t index) override;
-  void SetArchiveWriter(std::shared_ptr<IArchiveWriter>) override {}
-  void SetBackupPolicy(const BackupPolicy&) override {}
-  void AddExcludedType(uint64_t, const std::wstring&) override {}
+  void SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) override;
+  void SetBackupPolicy(const BackupPolicy& policy) override;
+  void AddExcludedType(uint64_t index, const std::wstring& typeId) override;
   void ClearAllStorages() override;
   bool ClearStorage(uint64_t index) override;
-  void ReloadAllStorages() override {}
-  bool ReloadStorage(uint64_t index) override { return index < _slots.size(); }
-  void SaveAllStorages() override {}
-  bool SaveStorage(uint64_t index) override { return index < _slots.size(); }
-  bool WaitWriteQueueEmpty() override { return true; }
+  void ReloadAllStorages() override;
+  bool ReloadStorage(uint64_t index) override;
+  void SaveAllStorages() override;
+  bool SaveStorage(uint64_t index) override;
+  bool WaitWriteQueueEmpty() override;
+  WriteErrorState GetWriteErrorState() const override;
 
-  size_t GetAttachedCount() const;
+  // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
+  // A repair that cannot be written now is done by the filer thread before the folder's next batch.
+  bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage);
+  // Runs one idle step now (tests drive these directly as well).
+  bool BackupStep(uint64_t index);
+  int StorageEditStep(uint64_t index);
+  static void DeleteOldBackups(const std::wstring& folder, int64_t cutoffDay);
 
  private:
-  std::vector<std::shared_ptr<IKeyStorage>> _slots;
+  struct PendingKey {
+    std::shared_ptr<const std::wstring> folder;
+    std::wstring typeId;
+    std::wstring key;
+    bool operator<(const PendingKey& other) const;
+  };
+  using Queue = std::map<PendingKey, ValuePtr>;
+
+  struct StorageSlot {
+    std::shared_ptr<IKeyStorage> storage;
+    std::shared_ptr<IKeyStorage> access;
+    std::shared_ptr<const std::wstring> folder;
+    uint64_t listener = 0;
+    int64_t lastChange = 0;  // UTC seconds; 0 = never, counts as long ago
+    std::shared_ptr<const std::wstring> backupFolder;
+    int64_t lastBackup = 0;
+    bool backupDue = false;
+    int64_t dueSince = 0;
+    std::shared_ptr<const std::wstring> editFolder;
+    bool editFolderExists = false;
+    std::shared_ptr<std::set<std::wstring>> excludedTypes;
+    bool muted = false;  // a reload's own deletions are not queued
+  };
+
+  struct WriteItem {
+    std::wstring mainPath;
+    std::wstring mirrorPath;
+    std::string text;  // empty: delete
+  };
+
+  int64_t NowSeconds() const;
+  void OnStorageChanged(uint64_t index, const NotifyBatch& changes);
+  void FilerThreadProc();
+  void WriteStatistics();
+  // Waits until nothing is queued or being written; false when the thread is gone meanwhile.
+  bool WaitWriterIdle();
+
+  // Entries of the batch whose transaction failed go to failed; error gets the failure's text.
+  void WriteBatch(const Queue& batch, Queue& failed, std::wstring& error);
+  // False at the first failed write: the marker stays set and no later file is touched.
+  bool WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items, std::wstring& error);
+  bool WriteValue(const std::wstring& path, const std::string& text, std::wstring& error);
+  bool WriteMarker(const std::wstring& folder, bool on, const wchar_t* failureText, std::wstring* error);
+  void RunHook(size_t step);
+  void RunFileHook(const std::wstring& path);
+  // Puts the previous generation back from the mirrors, then clears the marker; false when a
+  // write failed (the marker then stays set).
+  bool RollBackFolder(const std::wstring& folder, std::wstring* error);
+  // Brings the mirrors in line with the main files (marker clear).
+  bool RollForwardFolder(const std::wstring& folder, std::wstring* error);
+  // Runs a repair that loading could not finish; false when it still fails.
+  bool RunPendingRepair(const std::wstring& folder, std::wstring& error);
+  bool ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,
+                             const std::shared_ptr<IKeyStorage>& storage, bool repair, bool& repairFailed);
+  bool ReadTextFromFile(const std::wstring& path, std::string& text);
+  bool ReadKeyValueFromStringToStorage(const std::wstring& path, const std::string& text,
+                                       const std::shared_ptr<IKeyStorage>& storage);
+  static void DeleteValueFiles(const std::wstring& folder);
+  void ReportWriteState(bool failing, const std::wstring& error);
+
+  const FilerTiming _timing;
+
+  std::mutex _slotsMutex;
+  std::vector<StorageSlot> _slots;
+
+  std::thread _thread;
+  mutable std::mutex _queueMutex;
+  std::condition_variable _wake;
+  std::unique_ptr<Queue> _queue;
+  std::condition_variable _idle;  // the queue was taken, a batch ended, or the thread ended
+  bool _running = true;
+  bool _stop = false;
+  bool _writing = false;
+  // Folders whose load left a repair undone: true = roll back, false = roll the mirrors forward.
+  std::map<std::wstring, bool> _pendingRepairs;
+  WriteErrorState _writeError;
+  std::chrono::steady_clock::time_point _retryAt;
+  std::chrono::milliseconds _retryWait{0};
+
+  std::shared_ptr<IArchiveWriter> _archiveWriter;
+  std::mutex _policyMutex;
+  BackupPolicy _policy;
+  std::set<std::wstring> _refusedEditFiles;  // filer thread only
+
+  bool _statisticsOn = true;
+  MinutePeriodGate _minuteGate;
+  ValueStatistics _queueLen{L"STATISTICS: KvsFiler: WriteQueueLen   "};
+  DurationStatistics _writeTotal{L"STATISTICS: KvsFiler: WriteTotal (mks)"};
+  DurationStatistics _serialize{L"STATISTICS: KvsFiler: Serialize (mks) "};
+  DurationStatistics _writeFile{L"STATISTICS: KvsFiler: WriteFile (mks) "};
+  DurationStatistics _delFile{L"STATISTICS: KvsFiler: DelFile (mks)   "};
 };
 
 }  // namespace Storage

@@ -115,6 +115,8 @@ class ValueTypeRegistration {
 // Null when the record is rejected; the caller owns the result. The key output may be null.
 ValueBase* ValueFromRecordJson(const JSON::Value& record, std::wstring* keyOut);
 ValueBase* ValueFromRecordText(const std::string& utf8, std::wstring* keyOut);
+// As ValueFromRecordText, but the text must hold the record and nothing after it except blanks.
+ValueBase* ValueFromWholeRecordText(const std::string& utf8, std::wstring* keyOut);
 
 // The description of one logical change, shared by every value change it causes.
 struct OperationInfo {

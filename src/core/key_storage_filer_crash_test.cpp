@@ -1,7 +1,7 @@
 // A child process writes one batch and is killed with SIGKILL before each write of the
 // transaction; loading the folder afterwards must give exactly the old or the new generation.
 
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 
 #include "testing/storage_test_util.h"
 #include "testing/temp_folder.h"

@@ -1,7 +1,7 @@
 // Backups, the storage-edit import and the statistics record of the filer thread.
 
 #include "core/key_storage_logger.h"
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 
 #include "testing/capture_log.h"
 #include "testing/fake_archive_writer.h"

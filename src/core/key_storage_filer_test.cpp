@@ -1,4 +1,4 @@
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 
 #include "json/value.h"
 #include "testing/capture_log.h"
@@ -7,6 +7,10 @@
 #include "testing/test_records.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -182,11 +186,11 @@ TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
   EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), NumRecordText("A", 2));
   EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A"))), NumRecordText("A", 2));
   EXPECT_FALSE(Exists(dir.Path(NumFileName("D"))));
-  // D never reached the disk: its deletion fails for the main file and the mirror.
+  // D never reached the disk: deleting its absent files is no error.
   size_t deletes = 0;
   for (const auto& line : log->Lines())
     deletes += line.find(L"Error deleting Storage item: ") != std::wstring::npos;
-  EXPECT_EQ(deletes, 2u);
+  EXPECT_EQ(deletes, 0u);
 }
 
 TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
@@ -322,6 +326,186 @@ TEST_F(StorageLoad, EmptyFolderLoadsEmpty) {
   EXPECT_TRUE(Load());
   EXPECT_TRUE(storage->IsEmpty());
   EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
+}
+
+// Polls a condition the filer thread will make true; fails after 20 s instead of hanging.
+template <class Pred>
+void WaitUntil(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!pred()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), end);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+size_t CountContaining(CaptureLog& log, const std::wstring& text) {
+  size_t n = 0;
+  for (const auto& line : log.Lines()) n += line.find(text) != std::wstring::npos;
+  return n;
+}
+
+// Whatever bears a record's name in the main folder, a good mirror gives the value and stays.
+TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
+  enum Kind { Bytes, Link, Fifo, Socket, Folder };
+  const std::string record = NumRecordText("K", 1);
+  const struct {
+    const char* name;
+    Kind kind;
+    std::string bytes;
+  } cases[] = {
+      {"empty", Bytes, ""},
+      {"truncated", Bytes, record.substr(0, record.size() / 2)},
+      {"invalid", Bytes, "{\"key\": oops}"},
+      {"array", Bytes, "[1,2,3]"},
+      {"string", Bytes, "\"text\""},
+      {"otherKey", Bytes, NumRecordText("Other", 1)},
+      {"otherType", Bytes, "{\"key\":\"otherType\",\"type\":\"TestText\",\"value\":{\"Text\":\"t\"}}"},
+      {"garbage", Bytes, NumRecordText("garbage", 1) + "}x"},
+      {"nul", Bytes, NumRecordText("nul", 1) + std::string(1, '\0')},
+      {"oversize", Bytes, NumRecordText("oversize", 1) + std::string(Storage::kMaxRecordBytes, ' ')},
+      {"link", Link, ""},
+      {"fifo", Fifo, ""},
+      {"socket", Socket, ""},
+      {"folder", Folder, ""},
+  };
+  std::filesystem::create_directories(dir.Path("copy"));
+  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOffText);
+  WriteFile(dir.Path("elsewhere.txt"), NumRecordText("link", 666));
+  std::vector<int> sockets;
+  std::map<std::wstring, int> expected;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string file = NumFileName(c.name), main = dir.Path(file);
+    WriteFile(dir.Path("copy/" + file), NumRecordText(c.name, int(i)));
+    expected[cmn::Utf8ToWide(c.name)] = int(i);
+    switch (c.kind) {
+      case Bytes:
+        WriteFile(main, c.bytes);
+        break;
+      case Link:
+        ASSERT_EQ(::symlink(dir.Path("elsewhere.txt").c_str(), main.c_str()), 0);
+        break;
+      case Fifo:
+        ASSERT_EQ(::mkfifo(main.c_str(), 0600), 0);
+        break;
+      case Socket: {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(main.size(), sizeof addr.sun_path);
+        std::copy(main.begin(), main.end(), addr.sun_path);
+        sockets.push_back(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(::bind(sockets.back(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        break;
+      }
+      case Folder:
+        ASSERT_EQ(::mkdir(main.c_str(), 0700), 0);
+        break;
+    }
+  }
+  EXPECT_TRUE(Load());
+  for (int fd : sockets) ::close(fd);
+  EXPECT_EQ(Numbers(*storage), expected);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string file = NumFileName(c.name), main = dir.Path(file);
+    EXPECT_EQ(ReadFile(dir.Path("copy/" + file)), NumRecordText(c.name, int(i))) << c.name;
+    if (c.kind == Bytes) {
+      // A regular file is restored from the mirror; its bad bytes are kept beside it, within the bound.
+      EXPECT_EQ(ReadFile(main), NumRecordText(c.name, int(i))) << c.name;
+      struct stat st {};
+      if (::stat((main + ".err").c_str(), &st) == 0) EXPECT_LE(uint64_t(st.st_size), Storage::kMaxRecordBytes);
+    } else {
+      struct stat st {};
+      ASSERT_EQ(::lstat(main.c_str(), &st), 0) << c.name;
+      EXPECT_FALSE(S_ISREG(st.st_mode)) << c.name;
+      EXPECT_FALSE(Exists(main + ".err")) << c.name;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir.Path("elsewhere.txt")), NumRecordText("link", 666));
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("empty") + ".err")), "");
+  EXPECT_EQ(ReadFile(dir.Path(NumFileName("garbage") + ".err")), NumRecordText("garbage", 1) + "}x");
+  EXPECT_FALSE(Exists(dir.Path(NumFileName("oversize") + ".err")));
+}
+
+TEST_F(StorageLoad, NonRecordEntryWithoutMirrorIsLeftAlone) {
+  WriteGeneration(dir, {{"A", 1}});
+  ASSERT_EQ(::mkdir(dir.Path(NumFileName("D")).c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.Path("copy/" + NumFileName("E")).c_str(), 0700), 0);
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path(NumFileName("D"))));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("copy/" + NumFileName("E"))));
+}
+
+TEST_F(StorageLoad, MissingFolderIsCreatedPrivateAndAnUnlistableOneFails) {
+  KeyStorageFiler filer(Storage::FilerTiming{});
+  EXPECT_TRUE(filer.LoadStorageFolder(dir.Wide("store"), storage));
+  for (const char* sub : {"store", "store/copy"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.Path(sub).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
+  }
+  // A storage folder that is a file, or whose mirror folder is one, cannot be listed.
+  WriteFile(dir.Path("plain"), "x");
+  EXPECT_FALSE(filer.LoadStorageFolder(dir.Wide("plain"), storage));
+  std::filesystem::create_directories(dir.Path("nocopy"));
+  WriteFile(dir.Path("nocopy/copy"), "x");
+  WriteFile(dir.Path("nocopy/" + NumFileName("A")), NumRecordText("A", 1));
+  EXPECT_FALSE(filer.LoadStorageFolder(dir.Wide("nocopy"), storage));
+  EXPECT_EQ(log->CountStartingWith(L"Cannot read Storage folder. folder:"), 2u);
+  EXPECT_TRUE(storage->IsEmpty());
+}
+
+// A main file that cannot be written stops the batch with the marker set; the changes stay queued
+// and are written once the obstacle is gone.
+TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
+  ScopedCaptureLog log;
+  TempFolder dir;
+  WriteGeneration(dir, {{"A", 1}, {"B", 1}, {"C", 1}});
+  Storage::FilerTiming timing;
+  timing.RetryFirstWait = std::chrono::milliseconds(5);
+  timing.RetryMostWait = std::chrono::milliseconds(20);
+  Attached a(dir, timing);
+  ASSERT_TRUE(a.filer->ReloadStorage(0));
+  // B's main file becomes a folder: its write fails, A's main file is already new.
+  std::filesystem::remove(dir.Path(NumFileName("B")));
+  ASSERT_EQ(::mkdir(dir.Path(NumFileName("B")).c_str(), 0700), 0);
+  a.storage->SetValues({{L"A", Num(2)}, {L"B", Num(2)}, {L"C", nullptr}}, nullptr);
+  WaitUntil([&] { return a.filer->GetWriteErrorState().Failing; });
+  // The retried changes are queued: a wait for an empty queue does not hang on them.
+  EXPECT_FALSE(a.filer->WaitWriteQueueEmpty());
+  const Storage::WriteErrorState failing = a.filer->GetWriteErrorState();
+  EXPECT_TRUE(failing.Failing);
+  EXPECT_GE(failing.FailedAttempts, 1u);
+  EXPECT_NE(failing.LastError.find(L"Error writing Storage item"), std::wstring::npos);
+  ASSERT_TRUE(log->WaitFor(L"Storage write error: changes are kept in memory and retried. err:"));
+  // Let a few retries fail, each with one error line, then look at the folder as a restart would.
+  WaitUntil([&] { return a.filer->GetWriteErrorState().FailedAttempts >= 3; });
+  const size_t errorLines = CountContaining(*log.log, L"Error writing Storage item");
+  EXPECT_LE(errorLines, a.filer->GetWriteErrorState().FailedAttempts + 1);
+  EXPECT_GE(errorLines, 3u);
+  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOnText);
+  EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A"))), NumRecordText("A", 1));
+  {
+    TempFolder restart;
+    std::filesystem::copy(dir.path, restart.path, std::filesystem::copy_options::recursive |
+                                                      std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(restart.Path(NumFileName("B")));
+    auto loaded = KeyStorage::Create();
+    KeyStorageFiler other(Storage::FilerTiming{});
+    EXPECT_TRUE(other.LoadStorageFolder(restart.Wide(), loaded));
+    EXPECT_EQ(Numbers(*loaded), (std::map<std::wstring, int>{{L"A", 1}, {L"B", 1}, {L"C", 1}}));
+  }
+  // A change made meanwhile joins the retried ones.
+  a.storage->SetValue(L"D", Num(4), nullptr);
+  std::filesystem::remove(dir.Path(NumFileName("B")));
+  WaitUntil([&] { return !a.filer->GetWriteErrorState().Failing; });
+  EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
+  a.Detach();
+  EXPECT_EQ(Signature(dir), "off|A2 B2 D4|A2 B2 D4");
+  EXPECT_EQ(log->CountStartingWith(L"Storage write error: changes are kept"), 1u);
+  EXPECT_EQ(log->CountStartingWith(L"Storage writes resumed"), 1u);
+  EXPECT_FALSE(a.filer->GetWriteErrorState().Failing);
 }
 
 }  // namespace

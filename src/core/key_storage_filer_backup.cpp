@@ -1,7 +1,7 @@
 // Idle steps of the filer thread: periodic backups through the owner's archive writer and the
 // import of hand-edited record files.
 
-#include "core/storage_filer.h"
+#include "core/key_storage_filer.h"
 
 #include "base/dir.h"
 #include "base/file_system.h"
@@ -11,7 +11,8 @@
 #include "core_log.h"
 #include "json/parser.h"
 #include "json/value.h"
-#include "storage_file_io.h"
+#include "base/whole_file.h"
+#include "utc_fields.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,17 +128,20 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
   fs::FSRef fs;
   for (const std::wstring& path : *files) {
     std::string data;
-    std::wstring reason;
-    const detail::OwnFileRead read = detail::ReadOwnRegularFile(path, data, reason);
-    if (read == detail::OwnFileRead::Refused) {
-      // Someone else's file or a link is never applied; it stays and is reported once.
+    fs::RegularFileRead read{};
+    ErrInfo readErr = fs::ReadRegularFile(path, data, kMaxRecordBytes, true, &read);
+    readErr.SetChecked();
+    if (read == fs::RegularFileRead::NotRegular || read == fs::RegularFileRead::OtherOwner ||
+        read == fs::RegularFileRead::TooLarge) {
+      // Someone else's file, a link or an oversized file is never applied; it stays and is reported once.
       if (_refusedEditFiles.insert(path).second)
-        Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"): " + path);
+        Core::detail::LogWriteAlways(L"Storage edit file refused (" + readErr.ToStringNoLocation() + L"): " +
+                                     path);
       continue;
     }
-    if (read == detail::OwnFileRead::Failed) {
+    if (read != fs::RegularFileRead::Ok) {
       ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
-          .SetErrorText(L"Cannot read storage edit file (" + reason + L"): " + path);
+          .SetErrorText(L"Cannot read storage edit file (" + readErr.ToStringNoLocation() + L"): " + path);
       return 1;
     }
     JSON::Value json;

@@ -1,0 +1,518 @@
+// On-disk form of a storage folder: batches written as transactions, loading with repair.
+
+#include "core/key_storage_filer.h"
+
+#include "base/dir.h"
+#include "base/file_system.h"
+#include "base/string_utils.h"
+#include "base/time_utils.h"
+#include "base/system_utils.h"
+#include "base/whole_file.h"
+#include "core_log.h"
+#include "json/parser.h"
+#include "json/value.h"
+
+#include <cerrno>
+
+namespace Storage {
+
+namespace {
+
+const wchar_t* EscapeOf(wchar_t c) {
+  switch (c) {
+    case L'"':
+      return L".q";
+    case L'%':
+      return L".P";
+    case L'\'':
+      return L".a";
+    case L'*':
+      return L".A";
+    case L',':
+      return L".c";
+    case L'/':
+      return L".S";
+    case L':':
+      return L".C";
+    case L';':
+      return L".s";
+    case L'?':
+      return L".Q";
+    case L'\\':
+      return L".B";
+    case L'^':
+      return L".u";
+    case L'`':
+      return L".b";
+    case L'~':
+      return L".T";
+    default:
+      return nullptr;
+  }
+}
+
+void AppendEscaped(std::wstring& out, const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (const wchar_t* e = EscapeOf(c))
+      out += e;
+    else
+      out += c;
+  }
+}
+
+std::wstring CopyFolder(const std::wstring& folder) {
+  return cmn::AddTrailingSeparator(cmn::CombinePaths(folder, kCopyFolderName));
+}
+
+std::wstring MarkerPath(const std::wstring& folder) {
+  return cmn::CombinePaths(CopyFolder(folder), kTransactionFileName);
+}
+
+int64_t Ticks(bool on) { return on ? int64_t(cmn::GetPerfCounter()) : 0; }
+
+std::shared_ptr<fs::Dir::Set> ListFiles(const std::wstring& folder, const std::wstring& pattern) {
+  fs::DirSetMatching listing(folder, pattern, fs::Dir::Files);
+  return listing.GetEntries();
+}
+
+// Every entry bearing a record name, folders included, so that none of them is taken for absent.
+// False when the folder cannot be listed.
+bool ListRecordEntries(const std::wstring& folder, fs::Dir::Set& names, std::wstring& error) {
+  fs::DirSetMatching listing(folder, L".*\\.json$", fs::Dir::Files | fs::Dir::Folders);
+  if (listing.GetLastError() != int(fs::kErrNoMoreFiles)) {
+    error = cmn::GetSystemErrorText(uint32_t(listing.GetLastError()));
+    return false;
+  }
+  names.clear();
+  for (const std::wstring& path : *listing.GetEntries()) names.insert(cmn::GetLastPathComponent(path));
+  return true;
+}
+
+bool DeleteIfPresent(const std::wstring& path, uint32_t& code) {
+  fs::FSRef fs;
+  if (fs->DeleteFile(path.c_str())) return true;
+  code = fs->GetLastError();
+  return code == fs::kErrFileNotFound;
+}
+
+// The bytes of a regular record file that parses into a value of its own name; no log lines.
+bool ReadUsableRecord(const std::wstring& path, std::string& text) {
+  fs::RegularFileRead kind{};
+  fs::ReadRegularFile(path, text, kMaxRecordBytes, false, &kind).SetChecked();
+  if (kind != fs::RegularFileRead::Ok || text.empty()) return false;
+  std::wstring key;
+  std::unique_ptr<ValueBase> value(ValueFromWholeRecordText(text, &key));
+  return value && MakeValueFileName(value->TypeId(), key) == cmn::GetLastPathComponent(path);
+}
+
+enum class MarkerState { Set, Clear, Unusable };
+
+MarkerState ReadMarker(const std::wstring& folder) {
+  std::string text;
+  fs::RegularFileRead kind{};
+  fs::ReadRegularFile(MarkerPath(folder), text, 4096, false, &kind).SetChecked();
+  if (kind != fs::RegularFileRead::Ok) return MarkerState::Unusable;
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  JSON::Value marker;
+  if (text.empty() || !JSON::ParseUtf8Text(text, marker)) return MarkerState::Unusable;
+  return marker.GetBoolOr(L"transaction", false) ? MarkerState::Set : MarkerState::Clear;
+}
+
+void KeepFirst(std::wstring* target, const std::wstring& text) {
+  if (target && target->empty()) *target = text;
+}
+
+}  // namespace
+
+std::wstring MakeValueFileName(const std::wstring& typeId, const std::wstring& key) {
+  std::wstring name;
+  name.reserve(typeId.size() + key.size() + 8);
+  AppendEscaped(name, typeId);
+  name += L'-';
+  AppendEscaped(name, key);
+  name += L".json";
+  return name;
+}
+
+void KeyStorageFiler::RunHook(size_t step) {
+  if (_timing.TransactionHook) _timing.TransactionHook(step);
+}
+
+void KeyStorageFiler::RunFileHook(const std::wstring& path) {
+  if (_timing.FileOperationHook) _timing.FileOperationHook(path);
+}
+
+bool KeyStorageFiler::WriteMarker(const std::wstring& folder, bool on, const wchar_t* failureText,
+                                  std::wstring* error) {
+  const std::wstring path = MarkerPath(folder);
+  RunFileHook(path);
+  ErrInfo err = fs::WritePrivateFile(path, on ? kTransactionOnText : kTransactionOffText);
+  if (err.IsOk()) return true;
+  err.AddErrorText(failureText);
+  KeepFirst(error, err.ToStringNoLocation());
+  return false;
+}
+
+void KeyStorageFiler::WriteBatch(const Queue& batch, Queue& failed, std::wstring& error) {
+  const bool timed = _statisticsOn;
+  if (timed) _writeTotal.Start(Ticks(true));
+  std::shared_ptr<const std::wstring> groupFolder;
+  std::vector<WriteItem> items;
+  Queue::const_iterator groupBegin = batch.begin();
+  auto flush = [&](Queue::const_iterator groupEnd) {
+    if (groupFolder && !items.empty() && !WriteTransaction(*groupFolder, items, error))
+      failed.insert(groupBegin, groupEnd);
+    items.clear();
+    groupBegin = groupEnd;
+  };
+  for (auto it = batch.begin(); it != batch.end(); ++it) {
+    const auto& [pending, value] = *it;
+    const std::wstring& folder = pending.folder ? *pending.folder : std::wstring();
+    if (!groupFolder || *groupFolder != folder) {
+      flush(it);
+      groupFolder = pending.folder;
+    }
+    const std::wstring name = MakeValueFileName(pending.typeId, pending.key);
+    WriteItem item{cmn::CombinePaths(folder, name), cmn::CombinePaths(CopyFolder(folder), name), {}};
+    if (value) {
+      if (timed) _serialize.Start(Ticks(true));
+      item.text = value->ToRecordText(&pending.key);
+      if (timed) _serialize.Step(Ticks(true));
+      if (item.text.empty()) {
+        // An empty text would read as a deletion: the files keep the previous record.
+        ERR_INFO_HERE("Storage::KeyStorageFiler::WriteBatch")
+            .SetErrorText(L"Cannot serialize Storage item, its files are kept: " + name);
+        continue;
+      }
+    }
+    items.push_back(std::move(item));
+  }
+  flush(batch.end());
+  if (timed) _writeTotal.Step(Ticks(true));
+}
+
+bool KeyStorageFiler::WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items,
+                                       std::wstring& error) {
+  if (!RunPendingRepair(folder, error)) return false;
+  size_t step = 0;
+  RunHook(step++);
+  // Until the marker is set, no main file may change; after a failed main write the marker stays
+  // set, so that loading rolls back to the mirrors.
+  if (!WriteMarker(folder, true, L"Error writing transaction state file (on)", &error)) return false;
+  for (const WriteItem& item : items) {
+    RunHook(step++);
+    if (!WriteValue(item.mainPath, item.text, error)) return false;
+  }
+  // New and deleted names must be durable before the marker declares the main files complete.
+  fs::SyncFolder(folder).SetChecked();
+  RunHook(step++);
+  if (!WriteMarker(folder, false, L"Error writing transaction state file (off)", &error)) return false;
+  for (const WriteItem& item : items) {
+    RunHook(step++);
+    if (!WriteValue(item.mirrorPath, item.text, error)) {
+      // The mirrors must match the main files before the next batch may set the marker.
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _pendingRepairs.emplace(folder, false);
+      return false;
+    }
+  }
+  fs::SyncFolder(CopyFolder(folder)).SetChecked();
+  RunHook(step);
+  return true;
+}
+
+bool KeyStorageFiler::WriteValue(const std::wstring& path, const std::string& text, std::wstring& error) {
+  const bool timed = _statisticsOn;
+  RunFileHook(path);
+  if (!text.empty()) {
+    if (timed) _writeFile.Start(Ticks(true));
+    ErrInfo err = fs::WritePrivateFile(path, text);
+    if (timed) _writeFile.Step(Ticks(true));
+    if (err.IsOk()) return true;
+    err.AddErrorText(L"Error writing Storage item");
+    KeepFirst(&error, err.ToStringNoLocation());
+    return false;
+  }
+  if (timed) _delFile.Start(Ticks(true));
+  uint32_t code = 0;
+  // A file that is not there is already deleted (a key made and removed within one batch).
+  const bool deleted = DeleteIfPresent(path, code);
+  if (timed) _delFile.Step(Ticks(true));
+  if (deleted) return true;
+  ErrInfo err = ERR_INFO_HERE("Storage::KeyStorageFiler::_WriteValue");
+  err.SetError(code, L"Error deleting Storage item: " + path);
+  KeepFirst(&error, err.ToStringNoLocation());
+  return false;
+}
+
+bool KeyStorageFiler::RunPendingRepair(const std::wstring& folder, std::wstring& error) {
+  bool rollBack = false;
+  {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    auto it = _pendingRepairs.find(folder);
+    if (it == _pendingRepairs.end()) return true;
+    rollBack = it->second;
+  }
+  const bool done = rollBack ? RollBackFolder(folder, &error) && RollForwardFolder(folder, &error)
+                             : RollForwardFolder(folder, &error);
+  if (done) {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _pendingRepairs.erase(folder);
+  }
+  return done;
+}
+
+bool KeyStorageFiler::RollBackFolder(const std::wstring& folder, std::wstring* error) {
+  const std::wstring copy = CopyFolder(folder);
+  fs::Dir::Set mains, mirrors;
+  std::wstring listError;
+  if (!ListRecordEntries(folder, mains, listError) || !ListRecordEntries(copy, mirrors, listError)) {
+    KeepFirst(error, L"Cannot read Storage folder. folder:" + folder + L" err:" + listError);
+    return false;
+  }
+  bool ok = true;
+  for (const std::wstring& name : mirrors) {
+    std::string text, mainText;
+    const std::wstring mainPath = cmn::CombinePaths(folder, name);
+    // An unusable mirror has nothing to give back; an entry that is not a regular file is never replaced.
+    if (!ReadUsableRecord(cmn::CombinePaths(copy, name), text)) continue;
+    if (mains.count(name) && !fs::IsRegularFile(mainPath)) continue;
+    fs::RegularFileRead kind{};
+    fs::ReadRegularFile(mainPath, mainText, kMaxRecordBytes, false, &kind).SetChecked();
+    if (kind == fs::RegularFileRead::Ok && mainText == text) continue;
+    RunFileHook(mainPath);
+    ErrInfo err = fs::WritePrivateFile(mainPath, text);
+    if (!err.IsOk()) {
+      Core::detail::LogWriteAlways(L"Error restoring Storage file from copy. file:" + name + L" err:" +
+                                   err.ToStringNoLocation());
+      KeepFirst(error, err.ToStringNoLocation());
+      err.SetChecked();
+      ok = false;
+    }
+  }
+  for (const std::wstring& name : mains) {
+    const std::wstring mainPath = cmn::CombinePaths(folder, name);
+    if (mirrors.count(name) || !fs::IsRegularFile(mainPath)) continue;
+    RunFileHook(mainPath);
+    uint32_t code = 0;
+    if (!DeleteIfPresent(mainPath, code)) {
+      ErrInfo err = ERR_INFO_HERE("Storage::KeyStorageFiler::RollBackFolder");
+      err.SetError(code, L"Error deleting Storage item: " + mainPath);
+      KeepFirst(error, err.ToStringNoLocation());
+      ok = false;
+    }
+  }
+  if (!ok) return false;
+  fs::SyncFolder(folder).SetChecked();
+  return WriteMarker(folder, false, L"Error restoring transaction state file (off)", error);
+}
+
+bool KeyStorageFiler::RollForwardFolder(const std::wstring& folder, std::wstring* error) {
+  const std::wstring copy = CopyFolder(folder);
+  fs::Dir::Set mains, mirrors;
+  std::wstring listError;
+  if (!ListRecordEntries(folder, mains, listError) || !ListRecordEntries(copy, mirrors, listError)) {
+    KeepFirst(error, L"Cannot read Storage folder. folder:" + folder + L" err:" + listError);
+    return false;
+  }
+  bool ok = true;
+  auto restore = [&](const std::wstring& path, const std::string& text) {
+    RunFileHook(path);
+    ErrInfo err = fs::WritePrivateFile(path, text);
+    if (err.IsOk()) return;
+    KeepFirst(error, err.ToStringNoLocation());
+    ok = false;
+  };
+  for (const std::wstring& name : mains) {
+    const std::wstring mainPath = cmn::CombinePaths(folder, name), mirrorPath = cmn::CombinePaths(copy, name);
+    std::string mainText, mirrorText;
+    const bool mainOk = ReadUsableRecord(mainPath, mainText);
+    const bool mirrorOk = ReadUsableRecord(mirrorPath, mirrorText);
+    const bool mirrorWritable = !mirrors.count(name) || fs::IsRegularFile(mirrorPath);
+    if (mainOk && !(mirrorOk && mirrorText == mainText) && mirrorWritable)
+      restore(mirrorPath, mainText);
+    else if (!mainOk && mirrorOk && fs::IsRegularFile(mainPath))
+      restore(mainPath, mirrorText);
+  }
+  for (const std::wstring& name : mirrors) {
+    const std::wstring mirrorPath = cmn::CombinePaths(copy, name);
+    if (mains.count(name) || !fs::IsRegularFile(mirrorPath)) continue;
+    RunFileHook(mirrorPath);
+    uint32_t code = 0;
+    if (!DeleteIfPresent(mirrorPath, code)) {
+      KeepFirst(error, L"Error deleting Storage item: " + mirrorPath + L" err:" + cmn::GetSystemErrorText(code));
+      ok = false;
+    }
+  }
+  fs::SyncFolder(copy).SetChecked();
+  return ok;
+}
+
+void KeyStorageFiler::DeleteValueFiles(const std::wstring& folder) {
+  fs::FSRef fs;
+  const auto files = ListFiles(folder, L".*\\.json$");
+  for (const std::wstring& path : *files)
+    if (fs::IsRegularFile(path)) fs->DeleteFile(path.c_str());
+  fs::SyncFolder(folder).SetChecked();
+}
+
+bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
+                                        const std::shared_ptr<IKeyStorage>& storage) {
+  std::wstring folder = folderIn;
+  cmn::NormalizePath(folder);
+  cmn::AppendSeparator(folder);
+  const std::wstring copy = CopyFolder(folder);
+  fs::FSRef fs;
+  std::wstring bare = folder;
+  cmn::RemoveTrailingSeparator(bare);
+  fs->CreateDir(bare.c_str(), 0700);
+  fs->CreateDir(cmn::CombinePaths(folder, kCopyFolderName).c_str(), 0700);
+
+  // A folder that cannot be listed is a failed load, never an empty storage.
+  fs::Dir::Set mains, mirrors;
+  std::wstring listError;
+  for (const std::wstring* f : std::initializer_list<const std::wstring*>{&folder, &copy}) {
+    if (!ListRecordEntries(*f, f == &folder ? mains : mirrors, listError)) {
+      Core::detail::LogWriteAlways(L"Cannot read Storage folder. folder:" + *f + L" err:" + listError);
+      return false;
+    }
+  }
+
+  // An interrupted batch is undone before anything else changes: main files first, the marker last.
+  bool fromMirrors = false;
+  const MarkerState marker = ReadMarker(folder);
+  if (marker == MarkerState::Set) {
+    std::wstring error;
+    if (!RollBackFolder(folder, &error)) {
+      fromMirrors = true;
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _pendingRepairs[folder] = true;
+    }
+    ListRecordEntries(folder, mains, listError);
+  } else if (marker == MarkerState::Unusable) {
+    WriteMarker(folder, false, L"Error restoring transaction state file (off)", nullptr);
+    const auto leftOvers = ListFiles(copy, L".*\\.json.copy$");
+    for (const std::wstring& path : *leftOvers) {
+      RunFileHook(path);
+      fs->DeleteFile(path.c_str());
+    }
+  }
+
+  // Rolled back, or never interrupted: the main files hold the generation and the mirrors follow
+  // them. A rollback that could not be written leaves everything as it is and reads the mirrors.
+  const std::wstring& primary = fromMirrors ? copy : folder;
+  const std::wstring& secondary = fromMirrors ? folder : copy;
+  const fs::Dir::Set& primaryNames = fromMirrors ? mirrors : mains;
+  const fs::Dir::Set& secondaryNames = fromMirrors ? mains : mirrors;
+  bool result = true, repairFailed = false;
+  for (const std::wstring& name : primaryNames) {
+    const std::wstring path = cmn::CombinePaths(primary, name);
+    if (!secondaryNames.count(name) && !fs::IsRegularFile(path)) {
+      Core::detail::LogWriteAlways(L"Storage folder entry is not a record file, left alone: " + path);
+      continue;
+    }
+    if (!ReadValueFileWithCopy(path, cmn::CombinePaths(secondary, name), storage, !fromMirrors, repairFailed))
+      result = false;
+  }
+  if (!fromMirrors) {
+    for (const std::wstring& name : secondaryNames) {
+      const std::wstring path = cmn::CombinePaths(secondary, name);
+      if (primaryNames.count(name) || !fs::IsRegularFile(path)) continue;
+      RunFileHook(path);
+      uint32_t code = 0;
+      if (!DeleteIfPresent(path, code)) repairFailed = true;
+    }
+    fs::SyncFolder(folder).SetChecked();
+    fs::SyncFolder(copy).SetChecked();
+    if (repairFailed) {
+      std::lock_guard<std::mutex> lock(_queueMutex);
+      _pendingRepairs.emplace(folder, false);
+    }
+  }
+  return result;
+}
+
+bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,
+                                            const std::shared_ptr<IKeyStorage>& storage, bool repair,
+                                            bool& repairFailed) {
+  std::string textP, textS;
+  const bool okP = ReadTextFromFile(mainPath, textP);
+  const bool okS = ReadTextFromFile(copyPath, textS);
+  const bool same = okP == okS && textP == textS;
+  // Overwrites an unusable or differing copy; an entry that is not a regular file stays as it is.
+  auto restore = [&](const std::wstring& path, const std::string& text, const wchar_t* line) {
+    if (same || !repair) return;
+    fs::RegularFileRead kind{};
+    std::string probe;
+    fs::ReadRegularFile(path, probe, 0, false, &kind).SetChecked();
+    ErrInfo err;
+    if (kind == fs::RegularFileRead::NotRegular) {
+      err = ERR_INFO_HERE("Storage::KeyStorageFiler::ReadValueFileWithCopy");
+      err.SetErrorText(L"not a regular file, left alone: " + path);
+    } else {
+      RunFileHook(path);
+      err = fs::WritePrivateFile(path, text);
+    }
+    if (err.IsOk()) return;
+    Core::detail::LogWriteAlways(line + cmn::GetLastPathComponent(path) + L" err:" + err.ToStringNoLocation());
+    err.SetChecked();
+    if (kind != fs::RegularFileRead::NotRegular) repairFailed = true;
+  };
+  if (okP && ReadKeyValueFromStringToStorage(mainPath, textP, storage)) {
+    restore(copyPath, textP, L"Error restoring Storage file copy. file:");
+    return true;
+  }
+  if (okS && ReadKeyValueFromStringToStorage(copyPath, textS, storage)) {
+    restore(mainPath, textS, L"Error restoring Storage file from copy. file:");
+    return true;
+  }
+  Core::detail::LogWriteAlways(L"Error reading Storage file and file copy. file:" +
+                               cmn::GetLastPathComponent(mainPath));
+  return false;
+}
+
+bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& text) {
+  fs::RegularFileRead kind{};
+  ErrInfo err = fs::ReadRegularFile(path, text, kMaxRecordBytes, false, &kind);
+  if (!err.IsOk()) return false;
+  if (!text.empty()) return true;
+  // The empty file stays until the mirror's text replaces it, so that a crash cannot lose the key.
+  ERR_INFO_HERE("Storage::KeyStorageFiler::_ReadTextFromFromFile")
+      .SetErrorText(L"Cannot parse JSON file '" + path + L"' because its empty, removing it'");
+  const std::wstring errPath = path + L".err";
+  RunFileHook(errPath);
+  ErrInfo written = fs::WritePrivateFile(errPath, std::string());
+  if (!written.IsOk()) {
+    Core::detail::LogWriteAlways(L"Error writing empty storage error file. file:" +
+                                 cmn::GetLastPathComponent(errPath) + L" err:" +
+                                 written.ToStringNoLocation());
+    written.SetChecked();
+  }
+  return false;
+}
+
+bool KeyStorageFiler::ReadKeyValueFromStringToStorage(const std::wstring& path, const std::string& text,
+                                                      const std::shared_ptr<IKeyStorage>& storage) {
+  std::wstring key;
+  std::unique_ptr<ValueBase> value(ValueFromWholeRecordText(text, &key));
+  // A record stands only under its own name: a copied or renamed file would load another key.
+  if (value && MakeValueFileName(value->TypeId(), key) == cmn::GetLastPathComponent(path)) {
+    storage->LoadValue(key, ValuePtr(value.release()));
+    return true;
+  }
+  ERR_INFO_HERE("Storage::KeyStorageFiler::_ReadKeyValueFromStringToStorage")
+      .SetErrorText(L"Cannot parse JSON file '" + path + L"' because it contains syntax errors'");
+  // One side file per record name, the newest; the text is already within the record bound.
+  const std::wstring errPath = path + L".err";
+  RunFileHook(errPath);
+  ErrInfo written = fs::WritePrivateFile(errPath, text);
+  if (!written.IsOk()) {
+    Core::detail::LogWriteAlways(L"Error writing Storage error file. file:" +
+                                 cmn::GetLastPathComponent(errPath) + L" err:" +
+                                 written.ToStringNoLocation());
+    written.SetChecked();
+  }
+  return false;
+}
+
+}  // namespace Storage
