@@ -58,10 +58,8 @@ BaseBrain::~BaseBrain() {
 }
 
 int64_t BaseBrain::NowMs() const {
-  if (_params.Timing.WallClockMs) return _params.Timing.WallClockMs();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  const cmn::Clock& clock = _params.Timing.Clock ? *_params.Timing.Clock : cmn::SystemClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(clock.UtcNow().time_since_epoch()).count();
 }
 
 ErrInfo BaseBrain::Init() {
@@ -212,8 +210,7 @@ void BaseBrain::DeliverHere(const Sync::Event& event) {
 
 void BaseBrain::SendEvent(const Sync::EventPtr& event) {
   if (!event) return;
-  const uint32_t brainThread = _queue.GetThreadId();
-  if (brainThread != 0 && brainThread != os::GetThreadId()) {
+  if (_queue.GetThreadId() != 0 && !_queue.IsCurrent()) {
     DoVoidFuncSync([this, event] { DeliverHere(*event); });
     return;
   }
@@ -250,8 +247,7 @@ bool BaseBrain::Unsubscribe(const Sync::SubscriptionHandle& handle) {
 }
 
 bool BaseBrain::DoVoidFuncSync(const std::function<void()>& func) {
-  const uint32_t brainThread = _queue.GetThreadId();
-  if (brainThread == 0 || brainThread == os::GetThreadId()) {
+  if (_queue.GetThreadId() == 0 || _queue.IsCurrent()) {
     func();
     return true;
   }
@@ -261,30 +257,44 @@ bool BaseBrain::DoVoidFuncSync(const std::function<void()>& func) {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
+    bool ran = false;
     std::exception_ptr error;
   };
+  // Owned by the queued call only: it releases the waiter when the call is destroyed, whether it
+  // ran or was discarded (a stopped or closed queue), so a caller never waits for a dropped call.
+  struct Completion {
+    explicit Completion(std::shared_ptr<WaitState> s) : state(std::move(s)) {}
+    ~Completion() {
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->done = true;
+      state->cv.notify_all();
+    }
+    std::shared_ptr<WaitState> state;
+  };
   auto state = std::make_shared<WaitState>();
-  PostEvent(std::make_shared<Sync::DoVoidFuncEvent>([state, func] {
+  auto completion = std::make_shared<Completion>(state);
+  PostEvent(std::make_shared<Sync::DoVoidFuncEvent>([completion, func] {
     std::exception_ptr error;
     try {
       func();
     } catch (...) {
       error = std::current_exception();
     }
-    std::lock_guard<std::mutex> lock(state->mutex);
-    state->error = error;
-    state->done = true;
-    state->cv.notify_all();
+    std::lock_guard<std::mutex> lock(completion->state->mutex);
+    completion->state->error = error;
+    completion->state->ran = true;
+    completion->state->cv.notify_all();
   }));
+  completion.reset();
 
   std::unique_lock<std::mutex> lock(state->mutex);
-  if (!state->cv.wait_for(lock, _params.Timing.SyncCallLimit, [&] { return state->done; })) {
+  if (!state->cv.wait_for(lock, _params.Timing.SyncCallLimit, [&] { return state->done || state->ran; })) {
     ErrInfo timeout("Core::BaseBrain::DoVoidFuncSync", __FILE__, __LINE__);
     timeout.SetErrorText(L"Reply timeout");
     return false;
   }
   if (state->error) std::rethrow_exception(state->error);
-  return true;
+  return state->ran;
 }
 
 void BaseBrain::DoVoidFuncAsync(std::function<void()> func) {

@@ -213,6 +213,56 @@ TEST_F(BrainTest, DoVoidFuncSyncRunsOnTheBrainThreadAndRethrows) {
   EXPECT_EQ(ranOn, me);  // after Stop: inline
 }
 
+// Holds a post on the calling thread until released, so a test can stop the brain between a
+// synchronous caller's check of the brain thread and its post.
+class PausingBrain : public Core::BaseBrain {
+ public:
+  using BaseBrain::BaseBrain;
+  void PostEvent(const Sync::EventPtr& event) override {
+    if (event->GetId() == Sync::EventIdDoVoidFunc && pause) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        paused = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+      }
+    }
+    BaseBrain::PostEvent(event);
+  }
+  std::atomic<bool> pause{false};
+  std::mutex m;
+  std::condition_variable cv;
+  bool paused = false;
+  bool release = false;
+};
+
+TEST_F(BrainTest, StopReleasesASyncCallerWhoseCallWasDiscarded) {
+  // Far above the test's time-out: only the discard can end the wait.
+  params.Timing.SyncCallLimit = std::chrono::hours(1);
+  PausingBrain brain(params);
+  ASSERT_TRUE(brain.Init().IsOk());
+  brain.Start();
+  brain.pause = true;
+  std::atomic<int> result{-1};
+  std::atomic<bool> ran{false};
+  std::thread caller([&] { result = brain.DoVoidFuncSync([&] { ran = true; }) ? 1 : 0; });
+  {
+    std::unique_lock<std::mutex> lock(brain.m);
+    brain.cv.wait(lock, [&] { return brain.paused; });
+  }
+  brain.Stop();  // the queue is closed: the caller's post is dropped
+  {
+    std::lock_guard<std::mutex> lock(brain.m);
+    brain.release = true;
+  }
+  brain.cv.notify_all();
+  caller.join();
+  EXPECT_EQ(result.load(), 0);
+  EXPECT_FALSE(ran.load());
+  EXPECT_EQ(log->CountStartingWith(L"Error: Reply timeout"), 0u);
+  brain.Deinit();
+}
+
 TEST_F(BrainTest, AGivenUpSyncCallNeverTouchesTheCallersStack) {
   params.Timing.SyncCallLimit = std::chrono::milliseconds(50);
   auto brain = MakeBrain();
@@ -272,7 +322,12 @@ TEST(SecondTick, RearmDelays) {
 }
 
 // A wall clock that reads `first` once, `later` from then on, and counts its readings.
-struct SteppedClock {
+struct SteppedClock : cmn::Clock {
+  SteadyTime SteadyNow() const override { return std::chrono::steady_clock::now(); }
+  UtcTime UtcNow() const override {
+    return UtcTime(std::chrono::milliseconds(const_cast<SteppedClock*>(this)->Read()));
+  }
+
   std::atomic<int> reads{0};
   int64_t first = 0;
   int64_t later = 0;
@@ -294,7 +349,7 @@ TEST_F(BrainTest, TimeEventsAtAWholeHourComeAsSecondMinuteHour) {
   SteppedClock clock;
   clock.first = MsOf(12, 59, 59, 0);
   clock.later = MsOf(13, 0, 0, 0);
-  params.Timing.WallClockMs = [&] { return clock.Read(); };
+  params.Timing.Clock = &clock;
   auto brain = MakeBrain();
   ASSERT_TRUE(brain->Init().IsOk());
   EventLog events;
@@ -319,7 +374,7 @@ TEST_F(BrainTest, SuppressedTimeEventsAreNeverPosted) {
   SteppedClock clock;
   clock.first = MsOf(12, 59, 59, 0);
   clock.later = MsOf(13, 0, 0, 0);
-  params.Timing.WallClockMs = [&] { return clock.Read(); };
+  params.Timing.Clock = &clock;
   params.SuppressTimeEvents = true;
   auto brain = MakeBrain();
   ASSERT_TRUE(brain->Init().IsOk());

@@ -3,6 +3,7 @@
 #include "base/thread.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <future>
 
@@ -59,6 +60,7 @@ ErrInfo EventQueue::Stop(bool close) {
   _wakeCv.notify_all();
   if (_thread.joinable()) _thread.join();
   _threadId = 0;
+  _threadKey = std::thread::id();
   std::deque<EventPtr> discarded;
   {
     std::lock_guard<std::mutex> lock(_wakeMutex);
@@ -105,8 +107,12 @@ void EventQueue::Deliver(const EventPtr& event) {
   for (IEventListener* listener : _listeners) listener->OnEvent(event);
 }
 
+void EventQueue::AssertCurrent() const { assert(IsCurrent()); }
+
 void EventQueue::ThreadMain(std::promise<void>* ready) {
+  os::SetCurrentThreadName("orv-brain");
   _threadId = os::GetThreadId();
+  _threadKey = std::this_thread::get_id();
   if (_threadStartCallback) _threadStartCallback();
   ready->set_value();
 

@@ -1,6 +1,7 @@
 #include "core/event_queue.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -150,16 +151,26 @@ TEST(EventQueue, ThreadStartCallbackRunsOnTheDispatchThreadBeforeDelivery) {
   Recorder rec;
   std::thread::id callbackThread;
   uint32_t seenId = 0;
+  bool current = false;
+  char name[16] = {};
   queue.SetThreadStartCallback([&] {
     callbackThread = std::this_thread::get_id();
     seenId = queue.GetThreadId();
+    current = queue.IsCurrent();
+    pthread_getname_np(pthread_self(), name, sizeof(name));
   });
+  EXPECT_FALSE(queue.IsCurrent());
   queue.AddListener(&rec);
   queue.OnEvent(Sync::MakeEvent(1));
   queue.Start();
   ASSERT_TRUE(rec.WaitFor(1));
   EXPECT_EQ(callbackThread, rec.threads[0]);
   EXPECT_EQ(seenId, queue.GetThreadId());
+  EXPECT_TRUE(current);
+  EXPECT_STREQ(name, "orv-brain");
+  EXPECT_FALSE(queue.IsCurrent());
+  queue.Stop(true);
+  EXPECT_FALSE(queue.IsCurrent());
 }
 
 }  // namespace

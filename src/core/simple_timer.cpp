@@ -1,34 +1,23 @@
 #include "core/simple_timer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
-#include <vector>
+
+#include "base/thread.h"
 
 namespace cmn {
 
 namespace {
-
-int64_t SystemSteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::atomic<TimerClockFn> g_clock{&SystemSteadyNs};
-
-int64_t SteadyNowNs() { return g_clock.load()(); }
-
-constexpr int64_t kMinWaitMs = 10;
-constexpr int64_t kMaxWaitMs = 1000;
-
+constexpr std::chrono::milliseconds kMinWait{10};
+constexpr std::chrono::milliseconds kMaxWait{1000};
 }  // namespace
 
-class TimerService {
+class TimerService final : private Clock::Listener {
  public:
   static TimerService& Instance() {
     // Lives to process exit; its destructor stops and joins the timer thread.
@@ -37,6 +26,7 @@ class TimerService {
   }
 
   ~TimerService() {
+    SetClock(nullptr);
     {
       std::lock_guard<std::mutex> lock(_mutex);
       _stop = true;
@@ -46,10 +36,26 @@ class TimerService {
     _timers.clear();
   }
 
+  void SetClock(Clock* clock) {
+    Clock* next = clock ? clock : &SystemClock();
+    Clock* old;
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      old = _clock;
+      _clock = next;
+    }
+    // Outside the service lock: a listener call takes it.
+    if (old != next) {
+      old->RemoveListener(this);
+      next->AddListener(this);
+    }
+    _cv.notify_all();
+  }
+
   bool Start(SimpleTimer* timer, uint32_t delayMs) {
     std::unique_lock<std::mutex> lock(_mutex);
     if (timer->_state == SimpleTimer::Disabled) return false;
-    timer->_dueNs = SteadyNowNs() + int64_t(delayMs) * 1000000;
+    timer->_due = _clock->SteadyNow() + std::chrono::milliseconds(delayMs);
     if (timer->_state == SimpleTimer::Armed) _timers.remove(timer);
     if (!_started) {
       _started = true;
@@ -57,7 +63,7 @@ class TimerService {
     }
     timer->_state = SimpleTimer::Armed;
     auto it = std::find_if(_timers.begin(), _timers.end(),
-                           [&](SimpleTimer* t) { return t->_dueNs > timer->_dueNs; });
+                           [&](SimpleTimer* t) { return t->_due > timer->_due; });
     bool wake = it == _timers.begin();
     _timers.insert(it, timer);
     lock.unlock();
@@ -77,52 +83,79 @@ class TimerService {
 
   void Destroy(SimpleTimer* timer) {
     std::unique_lock<std::mutex> lock(_mutex);
-    _doneCv.wait(lock, [&] { return !timer->_inCallback; });
+    if (std::this_thread::get_id() == _threadId) {
+      // A callback cannot wait for itself or for a later one of the same batch: the running
+      // timer is simply left alone afterwards, a pending one is taken out of the batch.
+      _firing.erase(std::remove(_firing.begin(), _firing.end(), timer), _firing.end());
+    } else {
+      _doneCv.wait(lock, [&] {
+        return _running != timer && std::find(_firing.begin(), _firing.end(), timer) == _firing.end();
+      });
+    }
     if (timer->_state == SimpleTimer::Armed) _timers.remove(timer);
     timer->_state = SimpleTimer::Disabled;
   }
 
  private:
+  TimerService() = default;
+
+  void OnClockAdvanced() override {
+    { std::lock_guard<std::mutex> lock(_mutex); }
+    _cv.notify_all();
+  }
+
   void ThreadMain() {
-    std::vector<SimpleTimer*> fire;
-    fire.reserve(10);
+    os::SetCurrentThreadName("orv-timer");
     std::unique_lock<std::mutex> lock(_mutex);
+    _threadId = std::this_thread::get_id();
     while (!_stop) {
-      int64_t waitMs = kMaxWaitMs;
+      std::chrono::milliseconds wait = kMaxWait;
       if (!_timers.empty()) {
-        int64_t left = _timers.front()->_dueNs - SteadyNowNs();
-        waitMs = left <= 0 ? 0 : std::clamp<int64_t>((left + 999999) / 1000000, kMinWaitMs, kMaxWaitMs);
+        const auto left = _timers.front()->_due - _clock->SteadyNow();
+        wait = left <= Clock::SteadyTime::duration::zero()
+                   ? std::chrono::milliseconds::zero()
+                   : std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left), kMinWait, kMaxWait);
       }
-      if (waitMs != 0) _cv.wait_for(lock, std::chrono::milliseconds(waitMs));
+      // A hand-moved clock wakes the thread itself when it moves.
+      if (wait != std::chrono::milliseconds::zero()) {
+        if (_clock->IsRealTime()) {
+          _cv.wait_for(lock, wait);
+        } else {
+          _cv.wait(lock);
+        }
+      }
       if (_stop) break;
-      int64_t now = SteadyNowNs();
-      while (!_timers.empty() && _timers.front()->_dueNs <= now) {
+      const auto now = _clock->SteadyNow();
+      while (!_timers.empty() && _timers.front()->_due <= now) {
         SimpleTimer* t = _timers.front();
         _timers.pop_front();
         t->_state = SimpleTimer::Idle;
-        t->_inCallback = true;
-        fire.push_back(t);
+        _firing.push_back(t);
       }
-      if (fire.empty()) continue;
-      lock.unlock();
-      for (SimpleTimer* t : fire) {
+      // Each timer is looked at only under the lock and before its callback: a callback may
+      // destroy (or delete) its own timer or any other one.
+      while (!_firing.empty()) {
+        SimpleTimer* t = _firing.front();
+        _firing.pop_front();
+        _running = t;
+        lock.unlock();
         t->OnTimer();
-        {
-          std::lock_guard<std::mutex> g(_mutex);
-          t->_inCallback = false;
-        }
+        lock.lock();
+        _running = nullptr;
         _doneCv.notify_all();
       }
-      fire.clear();
-      lock.lock();
     }
   }
 
   std::mutex _mutex;
   std::condition_variable _cv;
   std::condition_variable _doneCv;
-  std::list<SimpleTimer*> _timers;  // ascending due time; equal due times in arming order
+  Clock* _clock = &SystemClock();
+  std::list<SimpleTimer*> _timers;   // ascending due time; equal due times in arming order
+  std::deque<SimpleTimer*> _firing;  // taken for firing, callback not yet called
+  SimpleTimer* _running = nullptr;   // whose callback runs now
   std::thread _thread;
+  std::thread::id _threadId;
   bool _started = false;
   bool _stop = false;
 };
@@ -132,7 +165,7 @@ namespace {
 [[maybe_unused]] TimerService& g_timerService = TimerService::Instance();
 }  // namespace
 
-void SetTimerClock(TimerClockFn clock) { g_clock = clock ? clock : &SystemSteadyNs; }
+void SetTimerClock(Clock* clock) { TimerService::Instance().SetClock(clock); }
 
 SimpleTimer::~SimpleTimer() { Destroy(); }
 

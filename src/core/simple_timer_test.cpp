@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base_testing/fake_clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,22 +39,23 @@ TEST(SimpleTimer, ZeroDelayFiresOnTheTimerThread) {
   EXPECT_NE(log.threads[0], std::this_thread::get_id());
 }
 
-std::atomic<int64_t> g_frozenNs{1000000000};
-
-int64_t FrozenClock() { return g_frozenNs.load(); }
+// Sets a fake clock for the timer service for the length of a test.
+struct ScopedTimerClock {
+  ScopedTimerClock() { cmn::SetTimerClock(&clock); }
+  ~ScopedTimerClock() { cmn::SetTimerClock(nullptr); }
+  testing_support::FakeClock clock;
+};
 
 TEST(SimpleTimer, EqualDueTimesFireInArmingOrderOnOneThread) {
   FireLog log;
   std::vector<std::unique_ptr<cmn::SimpleTimerCb>> timers;
   for (int i = 0; i < 8; ++i)
     timers.push_back(std::make_unique<cmn::SimpleTimerCb>([&log, i] { log.Add(i); }));
-  // A frozen clock gives every timer the same due time; the clock then jumps past it.
-  cmn::SetTimerClock(&FrozenClock);
+  // A standing clock gives every timer the same due time; the clock then jumps past it.
+  ScopedTimerClock fake;
   for (auto& t : timers) ASSERT_TRUE(t->Start(50));
-  g_frozenNs += 1000000000;
-  bool all = log.WaitFor(8);
-  cmn::SetTimerClock(nullptr);
-  ASSERT_TRUE(all);
+  fake.clock.Advance(std::chrono::milliseconds(50));
+  ASSERT_TRUE(log.WaitFor(8));
   EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   for (size_t i = 1; i < log.threads.size(); ++i) EXPECT_EQ(log.threads[i], log.threads[0]);
 }
@@ -120,6 +123,69 @@ TEST(SimpleTimer, DestroyOfAnArmedTimerKeepsItFromFiring) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(fired.load(), 0);
+}
+
+TEST(SimpleTimer, FakeClockDrivesTheTimersWithoutRealWaiting) {
+  ScopedTimerClock fake;
+  FireLog log;
+  cmn::SimpleTimerCb late([&] { log.Add(2); });
+  cmn::SimpleTimerCb early([&] { log.Add(1); });
+  ASSERT_TRUE(late.Start(3600 * 1000));
+  ASSERT_TRUE(early.Start(60 * 1000));
+  fake.clock.Advance(std::chrono::seconds(60));
+  ASSERT_TRUE(log.WaitFor(1));
+  fake.clock.Advance(std::chrono::minutes(59));
+  ASSERT_TRUE(log.WaitFor(2));
+  EXPECT_EQ(log.order, (std::vector<int>{1, 2}));
+}
+
+// Destroys (and may delete) a timer from a callback: its own, or another one due in the same pass.
+class SelfEndingTimer : public cmn::SimpleTimer {
+ public:
+  std::function<void()> onTimer;
+  void OnTimer() override { onTimer(); }
+};
+
+TEST(SimpleTimer, DestroyFromACallbackDoesNotWait) {
+  ScopedTimerClock fake;
+  FireLog log;
+
+  // Destroy from its own callback, then a restart is refused.
+  auto own = std::make_unique<SelfEndingTimer>();
+  bool restarted = true;
+  own->onTimer = [&] {
+    own->Destroy();
+    restarted = own->Start(0);
+    log.Add(1);
+  };
+  // Deleted by its own callback: the service must not touch it afterwards (ASan checks).
+  auto* deleted = new SelfEndingTimer();
+  deleted->onTimer = [&log, deleted] {
+    log.Add(2);
+    delete deleted;
+  };
+  // The first of a pass destroys the third, which is already taken for firing: it never fires.
+  SelfEndingTimer first;
+  SelfEndingTimer third;
+  first.onTimer = [&] {
+    third.Destroy();
+    log.Add(3);
+  };
+  third.onTimer = [&] { log.Add(99); };
+
+  ASSERT_TRUE(own->Start(10));
+  ASSERT_TRUE(deleted->Start(10));
+  ASSERT_TRUE(first.Start(20));
+  ASSERT_TRUE(third.Start(20));
+  fake.clock.Advance(std::chrono::milliseconds(20));
+  ASSERT_TRUE(log.WaitFor(3));
+  // A later timer shows that the pass has ended.
+  cmn::SimpleTimerCb marker([&] { log.Add(4); });
+  ASSERT_TRUE(marker.Start(0));
+  ASSERT_TRUE(log.WaitFor(4));
+  EXPECT_EQ(log.order, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_FALSE(restarted);
+  EXPECT_FALSE(third.Start(0));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "base/string_format.h"
 #include "core_log.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <limits>
 
@@ -11,19 +10,13 @@ namespace Core {
 
 namespace {
 
-int64_t SteadyNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // timeout + 1 may leave 32 bits; the limit must neither wrap nor overflow.
-int64_t ComputeLimitNs(uint32_t timeoutSec, uint32_t secondMs) {
+std::chrono::nanoseconds ComputeLimit(uint32_t timeoutSec, std::chrono::milliseconds second) {
   const uint64_t seconds = uint64_t(timeoutSec) + 1;
-  const uint64_t perSecondNs = uint64_t(secondMs) * 1000000;
+  const uint64_t perSecondNs = uint64_t(std::chrono::nanoseconds(second).count());
   const uint64_t max = uint64_t(std::numeric_limits<int64_t>::max());
-  if (perSecondNs != 0 && seconds > max / perSecondNs) return std::numeric_limits<int64_t>::max();
-  return int64_t(seconds * perSecondNs);
+  if (perSecondNs != 0 && seconds > max / perSecondNs) return std::chrono::nanoseconds::max();
+  return std::chrono::nanoseconds(int64_t(seconds * perSecondNs));
 }
 
 }  // namespace
@@ -32,50 +25,49 @@ WatchDog::WatchDog(BaseBrain* brain, uint32_t timeoutSec, WatchDogTiming timing)
     : _brain(brain),
       _timeoutSec(timeoutSec),
       _timing(timing),
-      _limitNs(ComputeLimitNs(timeoutSec, timing.SecondMs)) {}
+      _clock(timing.Clock ? *timing.Clock : cmn::SystemClock()),
+      _limit(ComputeLimit(timeoutSec, timing.Second)) {}
 
 WatchDog::~WatchDog() { Stop(); }
 
+int64_t WatchDog::NowNs() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(_clock.SteadyNow().time_since_epoch()).count();
+}
+
 void WatchDog::Start() {
-  {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (_running) return;
-    _running = true;
-  }
-  _lastKickNs = SteadyNowNs();
-  _thread = std::thread([this] { ThreadMain(); });
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (_queue) return;
+  _lastKickNs = NowNs();
+  _queue = std::make_unique<os::TaskQueue>("orv-watchdog", _clock);
+  const uint32_t timeout = _timeoutSec;
+  _queue->PostTask(
+      [timeout] { detail::LogWrite(1, StringFormat(L"CoreWatchDog: Started. TimeoutSec = %d", int(timeout))); });
+  _queue->PostDelayedTask([this] { Check(); }, _timing.CheckPeriod);
 }
 
 void WatchDog::Stop() {
+  std::unique_ptr<os::TaskQueue> queue;
   {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_running) return;
-    _running = false;
-    _cv.notify_all();
+    queue = std::move(_queue);
   }
-  if (_thread.joinable()) _thread.join();
+  if (!queue) return;
+  queue->PostTask([] { detail::LogWrite(1, L"CoreWatchDog: Stopped"); });
+  // Runs what is queued (the stop line, a check already due); drops the next check.
+  queue->Stop(true);
 }
 
-void WatchDog::Kick() { _lastKickNs.store(SteadyNowNs(), std::memory_order_relaxed); }
+void WatchDog::Kick() { _lastKickNs.store(NowNs(), std::memory_order_relaxed); }
 
-void WatchDog::ThreadMain() {
-  detail::LogWrite(1, StringFormat(L"CoreWatchDog: Started. TimeoutSec = %d", int(_timeoutSec)));
-  std::unique_lock<std::mutex> lock(_mutex);
-  for (;;) {
-    if (!_running) {
-      detail::LogWrite(1, L"CoreWatchDog: Stopped");
-      return;
-    }
-    // Only a stop ends the wait early.
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(_timing.CheckPeriodMs);
-    _cv.wait_until(lock, due, [this] { return !_running; });
-    if (!_running) continue;
-    const int64_t last = _lastKickNs.load(std::memory_order_relaxed);
-    const int64_t now = SteadyNowNs();
-    if (now - last > _limitNs) break;
+// Watchdog queue.
+void WatchDog::Check() {
+  const int64_t last = _lastKickNs.load(std::memory_order_relaxed);
+  if (NowNs() - last > _limit.count()) {
+    detail::LogWriteRaw("CoreWatchDog: Main thread activity timeout detected. abort()");
+    std::abort();
   }
-  detail::LogWriteRaw("CoreWatchDog: Main thread activity timeout detected. abort()");
-  std::abort();
+  os::TaskQueue* queue = os::TaskQueue::Current();
+  queue->PostDelayedTask([this] { Check(); }, _timing.CheckPeriod);
 }
 
 }  // namespace Core

@@ -5,6 +5,8 @@
 #include "testing/capture_log.h"
 #include "testing/fake_filer.h"
 
+#include "base_testing/fake_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,34 +29,55 @@ namespace {
 using namespace CoreTest;
 
 TEST(WatchDog, LimitIsTimeoutPlusOneSecondIn64BitsAndSaturates) {
-  EXPECT_EQ(Core::WatchDog(nullptr, 10).GetLimitNs(), 11LL * 1000000000);
-  EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu).GetLimitNs(), 4294967296LL * 1000000000);
+  EXPECT_EQ(Core::WatchDog(nullptr, 10).GetLimit(), std::chrono::seconds(11));
+  EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu).GetLimit(), std::chrono::seconds(4294967296LL));
   Core::WatchDogTiming huge;
-  huge.SecondMs = 0xFFFFFFFFu;
-  EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu, huge).GetLimitNs(), std::numeric_limits<int64_t>::max());
+  huge.Second = std::chrono::milliseconds(0xFFFFFFFFu);
+  EXPECT_EQ(Core::WatchDog(nullptr, 0xFFFFFFFFu, huge).GetLimit(), std::chrono::nanoseconds::max());
 }
 
-TEST(WatchDog, LargestTimeoutDoesNotAbortAtOnce) {
-  Core::WatchDogTiming timing;
-  timing.CheckPeriodMs = 5;
-  Core::WatchDog dog(nullptr, 0xFFFFFFFFu, timing);
-  dog.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // about 20 checks
-  dog.Stop();
-}
-
-TEST(WatchDog, RegularKicksKeepItQuiet) {
-  Core::WatchDogTiming timing;
-  timing.SecondMs = 50;  // limit 550 ms
-  timing.CheckPeriodMs = 10;
-  Core::WatchDog dog(nullptr, 10, timing);
-  dog.Start();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-  while (std::chrono::steady_clock::now() < end) {
-    dog.Kick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Kicks and checks driven by a FakeClock: the process survives as long as no gap exceeds the limit
+// (an abort would end the test program).
+TEST(WatchDog, KicksWithinTheLimitKeepItQuiet) {
+  struct Case {
+    uint32_t timeoutSec;
+    std::chrono::seconds kickEvery;
+    int steps;
+  };
+  const Case cases[] = {
+      {10, std::chrono::seconds(1), 30},
+      {10, std::chrono::seconds(11), 5},  // exactly timeout + 1: not more than the limit
+      {0xFFFFFFFFu, std::chrono::hours(24 * 365), 3},
+  };
+  for (const Case& c : cases) {
+    testing_support::FakeClock clock;
+    Core::WatchDogTiming timing;
+    timing.Clock = &clock;
+    Core::WatchDog dog(nullptr, c.timeoutSec, timing);
+    dog.Start();
+    for (int i = 0; i < c.steps; ++i) {
+      clock.Advance(c.kickEvery);
+      dog.Kick();
+    }
+    dog.Stop();  // runs the checks already due
   }
-  dog.Stop();
+}
+
+TEST(WatchDog, AGapBeyondTheLimitAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        testing_support::FakeClock clock;
+        Core::WatchDogTiming timing;
+        timing.Clock = &clock;
+        Core::WatchDog dog(nullptr, 10, timing);
+        dog.Start();
+        clock.Advance(std::chrono::seconds(5));
+        dog.Kick();
+        clock.Advance(std::chrono::seconds(11) + std::chrono::milliseconds(1));
+        dog.Stop();  // the due check runs first
+      },
+      "");
 }
 
 TEST(WatchDog, StopRightAfterStartEndsTheThread) {
@@ -106,8 +129,8 @@ TEST(WatchDogChild, BlockedBrainHandler) {
   Core::BrainParams params;
   params.BaseFolder = cmn::Utf8ToWide(std::filesystem::path(logPath).parent_path().string());
   params.Filer = filer;
-  params.Timing.WatchDog.SecondMs = 20;  // abort 220 ms after the last kick
-  params.Timing.WatchDog.CheckPeriodMs = 20;
+  params.Timing.WatchDog.Second = std::chrono::milliseconds(20);  // abort 220 ms after the last kick
+  params.Timing.WatchDog.CheckPeriod = std::chrono::milliseconds(20);
   Core::BaseBrain brain(params);
   ASSERT_TRUE(brain.Init().IsOk());
   brain.Subscribe(Sync::EventIdNewSecond, [](const Sync::Event&) {

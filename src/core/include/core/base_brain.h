@@ -3,6 +3,7 @@
 // handlers by event id, synchronous and asynchronous calls on that thread, the key storage, the
 // second/minute/hour events, the watchdog and the controllers.
 
+#include "base/clock.h"
 #include "base/err_info.h"
 #include "base_log/hardware_computation.h"
 #include "base_log/statistics.h"
@@ -42,8 +43,8 @@ class BaseController {
 
 // Clocks and limits; tests shorten them.
 struct BrainTiming {
-  // Milliseconds since 1970-01-01 UTC; empty means the system clock.
-  std::function<int64_t()> WallClockMs;
+  // UTC time of the second tick; null means the system clock. Must outlive the brain.
+  cmn::Clock* Clock = nullptr;
   // How long DoVoidFuncSync waits for the brain thread.
   std::chrono::milliseconds SyncCallLimit{std::chrono::seconds(1000)};
   WatchDogTiming WatchDog;

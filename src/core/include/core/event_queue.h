@@ -2,6 +2,7 @@
 // The event queue: one dispatch thread hands every posted event, in posting order, to the listeners.
 
 #include "base/err_info.h"
+#include "base/thread_annotations.h"
 #include "core/event.h"
 
 #include <atomic>
@@ -29,7 +30,8 @@ class IEventQueue : public IEventListener {
   virtual void SetThreadStartCallback(std::function<void()> callback) = 0;
 };
 
-class EventQueue final : public IEventQueue {
+// A capability for the thread-safety analysis: RUN_ON(queue) marks what runs on the dispatch thread.
+class CAPABILITY("event queue") EventQueue final : public IEventQueue {
  public:
   EventQueue() = default;
   ~EventQueue() override;
@@ -38,6 +40,9 @@ class EventQueue final : public IEventQueue {
 
   void OnEvent(const EventPtr& event) override;
   uint32_t GetThreadId() const override { return _threadId.load(); }
+  // True on the dispatch thread (the thread is named "orv-brain").
+  bool IsCurrent() const { return _threadKey.load() == std::this_thread::get_id(); }
+  void AssertCurrent() const ASSERT_CAPABILITY(this);
   ErrInfo Start() override;
   // Not on the dispatch thread. Events still pending are discarded; close drops later posts until Start.
   ErrInfo Stop(bool close) override;
@@ -53,6 +58,7 @@ class EventQueue final : public IEventQueue {
 
   std::atomic<bool> _started{false};
   std::atomic<uint32_t> _threadId{0};
+  std::atomic<std::thread::id> _threadKey{};
   std::thread _thread;
 
   std::mutex _wakeMutex;

@@ -1,8 +1,10 @@
 #pragma once
-// One-shot timers served by one process-wide timer thread.
+// One-shot timers served by one process-wide timer thread ("orv-timer").
 
 #include <cstdint>
 #include <functional>
+
+#include "base/clock.h"
 
 namespace cmn {
 
@@ -13,23 +15,24 @@ class SimpleTimer {
   SimpleTimer(const SimpleTimer&) = delete;
   SimpleTimer& operator=(const SimpleTimer&) = delete;
 
-  // Runs on the timer thread, without the service lock: may re-arm or cancel timers.
+  // Runs on the timer thread, without the service lock: may re-arm, cancel or destroy timers,
+  // this one included.
   virtual void OnTimer() = 0;
 
   // Arms (or re-arms) the timer; false once the timer is disabled. Any thread.
   bool Start(uint32_t delayMs);
   // True when an armed timer was taken out; does not wait for a running callback.
   bool Cancel();
-  // Disables the timer for good, waiting for a running callback of it to finish.
-  // Must not be called from this timer's own OnTimer.
+  // Disables the timer for good, waiting for a running or pending callback of it to finish. From
+  // the timer's own callback it returns at once; the service no longer touches the timer once that
+  // callback has returned, so the callback may also delete it.
   void Destroy();
 
  private:
   friend class TimerService;
   enum : uint8_t { Disabled = 0, Idle = 1, Armed = 2 };
-  int64_t _dueNs = 0;  // steady clock
+  Clock::SteadyTime _due{};
   uint8_t _state = Idle;
-  bool _inCallback = false;
 };
 
 class SimpleTimerCb final : public SimpleTimer {
@@ -46,8 +49,8 @@ class SimpleTimerCb final : public SimpleTimer {
   std::function<void()> _callback;
 };
 
-// The steady clock (nanoseconds) the timer service reads; tests may replace it, null restores it.
-using TimerClockFn = int64_t (*)();
-void SetTimerClock(TimerClockFn clock);
+// The clock the timer service reads; tests may set a FakeClock (which then drives the timers),
+// null restores the system clock. The clock must outlive its use by the service.
+void SetTimerClock(Clock* clock);
 
 }  // namespace cmn

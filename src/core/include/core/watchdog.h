@@ -2,20 +2,23 @@
 // Ends the process when the brain thread stops kicking for longer than the timeout plus one second.
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+#include "base/clock.h"
+#include "base/task_queue.h"
 
 namespace Core {
 
 class BaseBrain;
 
-// Time units of the watchdog; tests shrink them.
+// Time units and clock of the watchdog; tests shrink the units or drive a FakeClock.
 struct WatchDogTiming {
-  uint32_t SecondMs = 1000;  // length of one timeout second
-  uint32_t CheckPeriodMs = 1000;
+  std::chrono::milliseconds Second{1000};  // length of one timeout second
+  std::chrono::milliseconds CheckPeriod{1000};
+  cmn::Clock* Clock = nullptr;  // null: the system clock
 };
 
 class WatchDog {
@@ -25,6 +28,7 @@ class WatchDog {
   WatchDog(const WatchDog&) = delete;
   WatchDog& operator=(const WatchDog&) = delete;
 
+  // Starts the checks on the watchdog's own queue ("orv-watchdog").
   void Start();
   // Not on the watchdog thread.
   void Stop();
@@ -32,21 +36,21 @@ class WatchDog {
   void Kick();
 
   uint32_t GetTimeoutSec() const { return _timeoutSec; }
-  // (timeout + 1) seconds in nanoseconds, computed in 64 bits and saturated.
-  int64_t GetLimitNs() const { return _limitNs; }
+  // (timeout + 1) seconds, computed in 64 bits and saturated.
+  std::chrono::nanoseconds GetLimit() const { return _limit; }
 
  private:
-  void ThreadMain();
+  int64_t NowNs() const;
+  void Check();
 
   BaseBrain* _brain;
   const uint32_t _timeoutSec;
   const WatchDogTiming _timing;
-  const int64_t _limitNs;
+  cmn::Clock& _clock;
+  const std::chrono::nanoseconds _limit;
   std::atomic<int64_t> _lastKickNs{0};
-  bool _running = false;  // guarded by _mutex
-  std::mutex _mutex;
-  std::condition_variable _cv;
-  std::thread _thread;
+  std::mutex _mutex;  // Start and Stop
+  std::unique_ptr<os::TaskQueue> _queue;
 };
 
 }  // namespace Core
