@@ -1,0 +1,233 @@
+#include <alsa/asoundlib.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "audiodev/wave_backend.h"
+#include "base/string_utils.h"
+#include "base/thread.h"
+
+namespace media {
+
+namespace {
+
+// How long one wait for the device lasts before the stream looks at its stop flags again.
+constexpr int kPollMs = 20;
+// ALSA's own buffer; the device's blocks are the real buffering.
+constexpr unsigned kLatencyUs = 100000;
+
+int AlsaFormat(const WaveFormat& format, snd_pcm_format_t& out) {
+  if (format.formatTag == kWaveFormatPcm) {
+    switch (format.bitsPerSample) {
+      case 16:
+        out = SND_PCM_FORMAT_S16_LE;
+        return 0;
+      case 24:
+        out = SND_PCM_FORMAT_S24_3LE;
+        return 0;
+      case 32:
+        out = SND_PCM_FORMAT_S32_LE;
+        return 0;
+    }
+  } else if (format.formatTag == kWaveFormatFloat) {
+    switch (format.bitsPerSample) {
+      case 32:
+        out = SND_PCM_FORMAT_FLOAT_LE;
+        return 0;
+      case 64:
+        out = SND_PCM_FORMAT_FLOAT64_LE;
+        return 0;
+    }
+  }
+  return -EINVAL;
+}
+
+// One PCM with a transfer thread that works through the queued blocks in order. The PCM is opened
+// non-blocking so that Reset and Close never wait behind a transfer for long.
+class AlsaWaveStream final : public IWaveStream {
+ public:
+  AlsaWaveStream(snd_pcm_t* pcm, bool capture, uint32_t frameBytes, std::function<void()> notify)
+      : pcm_(pcm), capture_(capture), frameBytes_(frameBytes), notify_(std::move(notify)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~AlsaWaveStream() override { Close(); }
+
+  int Prepare(WaveBlock& block) override {
+    block.flags.fetch_or(kWaveBlockPrepared);
+    return 0;
+  }
+  int Unprepare(WaveBlock& block) override {
+    block.flags.fetch_and(~uint32_t(kWaveBlockPrepared));
+    return 0;
+  }
+  int AddBuffer(WaveBlock& block) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pcm_) return -EBADF;
+    if (!block.Has(kWaveBlockPrepared)) return -EINVAL;
+    block.flags.fetch_and(~uint32_t(kWaveBlockDone));
+    block.bytesRecorded = 0;
+    queue_.push_back(&block);
+    cv_.notify_all();
+    return 0;
+  }
+  int Start() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!pcm_) return -EBADF;
+    if (!capture_) return 0;
+    int rc = snd_pcm_start(pcm_);
+    if (rc < 0 && snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return rc;
+    started_ = true;
+    cv_.notify_all();
+    return 0;
+  }
+  int Reset() override {
+    std::deque<WaveBlock*> returned;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!pcm_) return -EBADF;
+      abort_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return !busy_; });
+      snd_pcm_drop(pcm_);
+      snd_pcm_prepare(pcm_);
+      returned.swap(queue_);
+      started_ = false;
+      abort_ = false;
+    }
+    for (WaveBlock* block : returned) block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
+    if (!returned.empty() && notify_) notify_();
+    return 0;
+  }
+  int Close() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!pcm_) return 0;
+      quit_ = true;
+      abort_ = true;
+      cv_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    int rc = snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+    queue_.clear();
+    return rc;
+  }
+
+ private:
+  void Run() {
+    os::SetCurrentThreadName(capture_ ? "AlsaWaveIn" : "AlsaWaveOut");
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      cv_.wait(lock, [this] { return quit_ || (!abort_ && !queue_.empty() && (started_ || !capture_)); });
+      if (quit_) return;
+      WaveBlock* block = queue_.front();
+      busy_ = true;
+      lock.unlock();
+      const uint32_t bytes = Transfer(*block);
+      lock.lock();
+      busy_ = false;
+      if (abort_) {
+        // Reset hands the block back with the others.
+        block->bytesRecorded = capture_ ? bytes : 0;
+        cv_.notify_all();
+        continue;
+      }
+      queue_.pop_front();
+      block->bytesRecorded = capture_ ? bytes : 0;
+      block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
+      lock.unlock();
+      if (notify_) notify_();
+      lock.lock();
+    }
+  }
+
+  // Moves one block; stops early on abort or an error that recovery cannot mend.
+  uint32_t Transfer(WaveBlock& block) {
+    const snd_pcm_uframes_t frames = block.bufferLength / frameBytes_;
+    snd_pcm_uframes_t doneFrames = 0;
+    while (doneFrames < frames && !abort_.load()) {
+      uint8_t* at = block.data + doneFrames * frameBytes_;
+      snd_pcm_sframes_t n = capture_ ? snd_pcm_readi(pcm_, at, frames - doneFrames)
+                                     : snd_pcm_writei(pcm_, at, frames - doneFrames);
+      if (n == -EAGAIN) {
+        snd_pcm_wait(pcm_, kPollMs);
+        continue;
+      }
+      if (n < 0) {
+        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) break;
+        if (capture_) snd_pcm_start(pcm_);
+        continue;
+      }
+      doneFrames += static_cast<snd_pcm_uframes_t>(n);
+      if (!capture_ && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+    }
+    return static_cast<uint32_t>(doneFrames * frameBytes_);
+  }
+
+  snd_pcm_t* pcm_;
+  const bool capture_;
+  const uint32_t frameBytes_;
+  const std::function<void()> notify_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<WaveBlock*> queue_;
+  bool started_ = false;
+  bool busy_ = false;
+  bool quit_ = false;
+  std::atomic<bool> abort_{false};
+  std::thread thread_;
+};
+
+class AlsaWaveBackend final : public IWaveBackend {
+ public:
+  std::vector<std::wstring> ListDevices(AudioDeviceType type) override {
+    std::vector<std::wstring> names;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints) return names;
+    const char* wanted = type == AudioDeviceType::Capture ? "Input" : "Output";
+    for (void** hint = hints; *hint; ++hint) {
+      char* name = snd_device_name_get_hint(*hint, "NAME");
+      char* ioid = snd_device_name_get_hint(*hint, "IOID");
+      // No IOID: the PCM works in both directions.
+      if (name && (!ioid || std::string(ioid) == wanted)) names.push_back(cmn::Utf8ToWide(name));
+      free(name);
+      free(ioid);
+    }
+    snd_device_name_free_hint(hints);
+    return names;
+  }
+
+  int Open(AudioDeviceType type, const std::wstring& name, const WaveFormat& format,
+           std::function<void()> notify, std::unique_ptr<IWaveStream>& stream) override {
+    if (type != AudioDeviceType::Capture && type != AudioDeviceType::Playback) return -EINVAL;
+    snd_pcm_format_t pcmFormat;
+    if (int rc = AlsaFormat(format, pcmFormat); rc < 0) return rc;
+    if (format.channels == 0 || format.samplesPerSec == 0 || format.blockAlign == 0) return -EINVAL;
+    const bool capture = type == AudioDeviceType::Capture;
+    snd_pcm_t* pcm = nullptr;
+    int rc = snd_pcm_open(&pcm, cmn::WideToUtf8(name).c_str(),
+                          capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (rc < 0) return rc;
+    // No resampling: a rate the device does not run at is refused, as the format probe expects.
+    rc = snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
+                            format.samplesPerSec, 0, kLatencyUs);
+    if (rc < 0) {
+      snd_pcm_close(pcm);
+      return rc;
+    }
+    stream = std::make_unique<AlsaWaveStream>(pcm, capture, format.blockAlign, std::move(notify));
+    return 0;
+  }
+
+  std::wstring ErrorText(int code) override { return cmn::Utf8ToWide(snd_strerror(code)); }
+};
+
+}  // namespace
+
+std::shared_ptr<IWaveBackend> CreateAlsaWaveBackend() { return std::make_shared<AlsaWaveBackend>(); }
+
+}  // namespace media

@@ -1,0 +1,194 @@
+#include "audiodev/audio_system.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "audiodev/platform_devices.h"
+#include "base/ref_counted_mutex_holder.h"
+#include "media/library_init.h"
+
+namespace media {
+
+namespace {
+
+// The registry. Loadable-driver, network, routing and emulated devices have no families here
+// yet: their lists are empty and they create no objects.
+class AudioSystem final : public IAudioSystemInternal {
+ public:
+  AudioSystem() {
+    RebuildPlatform(AudioDeviceType::Playback);
+    RebuildPlatform(AudioDeviceType::Capture);
+  }
+
+  bool ConfigureRouters(const AudioSystemConfig& config) override {
+    config_ = config;
+    return true;
+  }
+
+  void GetCaptureDevices(std::vector<AudioDeviceRef>& list, const std::vector<AudioDeviceDriverType>& types,
+                         bool refresh) override {
+    GetDevices(AudioDeviceType::Capture, list, types, refresh);
+  }
+  void GetPlaybackDevices(std::vector<AudioDeviceRef>& list, const std::vector<AudioDeviceDriverType>& types,
+                          bool refresh) override {
+    GetDevices(AudioDeviceType::Playback, list, types, refresh);
+  }
+
+  AudioDeviceRef GetDefaultDevice(AudioDeviceType type) override {
+    return {GetDefaultDeviceName(type), type, AudioDeviceDriverType::Platform};
+  }
+  AudioDeviceRef GetNullDevice(AudioDeviceType type) override {
+    return {L"null", type, AudioDeviceDriverType::NullDevice};
+  }
+
+  std::unique_ptr<IAudioCaptureDevice> CreateCaptureDevice(AudioDeviceDriverType type) override {
+    if (type == AudioDeviceDriverType::Platform || type == AudioDeviceDriverType::ASIO)
+      return CreatePlatformCaptureDevice(type);
+    return nullptr;
+  }
+  std::unique_ptr<IAudioPlaybackDevice> CreatePlaybackDevice(AudioDeviceDriverType type) override {
+    if (type == AudioDeviceDriverType::Platform || type == AudioDeviceDriverType::ASIO)
+      return CreatePlatformPlaybackDevice(type);
+    return nullptr;
+  }
+
+  AudioDeviceRef FindDevice(const std::wstring& name, AudioDeviceType type,
+                            const std::vector<AudioDeviceDriverType>& types, bool refresh) override {
+    const AudioDeviceRef none{L"", type, AudioDeviceDriverType::NullDevice};
+    if (name.empty() || types.empty()) return none;
+    for (AudioDeviceDriverType driver : Unique(types)) {
+      if (driver != AudioDeviceDriverType::Platform) continue;  // the only family with entries so far
+      if (refresh) {
+        if (type != AudioDeviceType::Capture) RebuildPlatform(AudioDeviceType::Playback);
+        if (type != AudioDeviceType::Playback) RebuildPlatform(AudioDeviceType::Capture);
+      }
+      std::lock_guard<std::mutex> lock(devicesLock_);
+      if (type != AudioDeviceType::Capture)
+        for (const AudioDeviceRef& ref : platformPlayback_)
+          if (ref.Name == name) return ref;
+      if (type != AudioDeviceType::Playback)
+        for (const AudioDeviceRef& ref : platformCapture_)
+          if (ref.Name == name) return ref;
+    }
+    return none;
+  }
+
+  uint32_t CheckFormat(const std::vector<AudioFormat>& candidates, const AudioDeviceRef& ref) override {
+    auto first = [&](auto accept) -> uint32_t {
+      for (size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i].IsValid() && accept(candidates[i].GetCodecType())) return static_cast<uint32_t>(i);
+      return kAudioFormatNotFound;
+    };
+    switch (ref.DriverType) {
+      case AudioDeviceDriverType::Platform:
+        return ProbeWinmmFormat(ref, candidates);
+      case AudioDeviceDriverType::ASIO:
+        return first([](AudioCodecType t) { return IsPcmAudioCodecType(t); });
+      case AudioDeviceDriverType::Dravlink:  // no discovery table yet: as Router
+      case AudioDeviceDriverType::Router:
+        return first([](AudioCodecType t) { return t == PCM32Float; });
+      case AudioDeviceDriverType::Emulation:
+        return first([](AudioCodecType t) { return IsInterleavedAudioCodecType(t); });
+      case AudioDeviceDriverType::NullDevice:
+      case AudioDeviceDriverType::Internet:
+        return 0;
+    }
+    return kAudioFormatNotFound;
+  }
+
+  std::shared_ptr<Dravlink::DeviceInfoEx> GetDravlinkDeviceInfo(const std::wstring&) override { return nullptr; }
+
+  std::unique_ptr<AudioDeviceInitSettings> CreateInitSettings(AudioDeviceDriverType type) override {
+    switch (type) {
+      case AudioDeviceDriverType::ASIO:
+        return std::make_unique<AudioDeviceInitSettingsASIO>();
+      case AudioDeviceDriverType::Dravlink:
+        return std::make_unique<AudioDeviceInitSettingsDravlink>();
+      case AudioDeviceDriverType::Emulation: {
+        auto settings = std::make_unique<AudioDeviceInitSettingsEmulation>();
+        settings->SinGen = config_.SinGen;
+        return settings;
+      }
+      case AudioDeviceDriverType::Platform:
+      case AudioDeviceDriverType::Router:
+      case AudioDeviceDriverType::NullDevice:
+      case AudioDeviceDriverType::Internet:
+        return std::make_unique<AudioDeviceInitSettings>();
+    }
+    return nullptr;
+  }
+
+  std::pair<std::shared_ptr<AudioDeviceDravlink>, std::shared_ptr<Dravlink::DeviceInfoEx>> AcquireDravlinkDevice(
+      const std::wstring&) override {
+    return {};
+  }
+  void ReleaseDravlinkDevice(const std::wstring&) override {}
+  std::shared_ptr<AudioRoutingDriver> GetRoutingDriver(const std::wstring&) override { return nullptr; }
+  const AudioSystemConfig& GetConfig() override { return config_; }
+
+ private:
+  static std::vector<AudioDeviceDriverType> Unique(const std::vector<AudioDeviceDriverType>& types) {
+    std::vector<AudioDeviceDriverType> out;
+    for (AudioDeviceDriverType t : types)
+      if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+    return out;
+  }
+
+  void RebuildPlatform(AudioDeviceType type) {
+    // Enumerate outside the lock, then swap the list in.
+    std::vector<AudioDeviceRef> fresh;
+    if (type == AudioDeviceType::Capture)
+      ListWinmmCaptureDevices(fresh);
+    else
+      ListWinmmPlaybackDevices(fresh);
+    std::lock_guard<std::mutex> lock(devicesLock_);
+    (type == AudioDeviceType::Capture ? platformCapture_ : platformPlayback_).swap(fresh);
+  }
+
+  void GetDevices(AudioDeviceType type, std::vector<AudioDeviceRef>& list,
+                  const std::vector<AudioDeviceDriverType>& types, bool refresh) {
+    list.clear();
+    for (AudioDeviceDriverType driver : Unique(types)) {
+      if (driver != AudioDeviceDriverType::Platform) continue;
+      if (refresh) RebuildPlatform(type);
+      std::lock_guard<std::mutex> lock(devicesLock_);
+      const auto& source = type == AudioDeviceType::Capture ? platformCapture_ : platformPlayback_;
+      list.insert(list.end(), source.begin(), source.end());
+    }
+  }
+
+  const impl::LibraryInitTerm library_;
+  std::mutex devicesLock_;
+  std::vector<AudioDeviceRef> platformCapture_;
+  std::vector<AudioDeviceRef> platformPlayback_;
+  AudioSystemConfig config_;
+};
+
+constinit cmn::RefCountedMutexHolder g_holder;
+// Read without a lock once set; creation is serialised by the holder's mutex.
+std::atomic<AudioSystem*> g_system{nullptr};
+
+}  // namespace
+
+void AcquireAudioSystem() { g_holder.AddRef(false); }
+
+void ReleaseAudioSystem() {
+  if (!g_holder.Release()) return;
+  delete g_system.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+IAudioSystemInternal* GetAudioSystem() {
+  if (AudioSystem* system = g_system.load(std::memory_order_acquire)) return system;
+  std::mutex* mutex = g_holder.mutex.load(std::memory_order_acquire);
+  if (!mutex) return nullptr;  // no user reference is held
+  std::lock_guard<std::mutex> lock(*mutex);
+  AudioSystem* system = g_system.load(std::memory_order_acquire);
+  if (!system) {
+    system = new AudioSystem();
+    g_system.store(system, std::memory_order_release);
+  }
+  return system;
+}
+
+}  // namespace media

@@ -1,0 +1,271 @@
+#include "fake_wave_backend.h"
+
+#include <cstring>
+
+#include "base/thread.h"
+
+namespace testing_support {
+
+using media::AudioDeviceType;
+using media::WaveBlock;
+
+// Blocks are handed back in order by the stream's clock thread. The thread never takes the
+// owner's lock, as the real backend.
+class FakeWaveBackend::Stream final : public media::IWaveStream {
+ public:
+  Stream(std::shared_ptr<FakeWaveBackend> backend, bool capture, const media::WaveFormat& format,
+         std::function<void()> notify)
+      : backend_(std::move(backend)), capture_(capture), format_(format), notify_(std::move(notify)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Stream() override { Close(); }
+
+  int Prepare(WaveBlock& block) override {
+    block.flags.fetch_or(media::kWaveBlockPrepared);
+    return 0;
+  }
+  int Unprepare(WaveBlock& block) override {
+    block.flags.fetch_and(~uint32_t(media::kWaveBlockPrepared));
+    return 0;
+  }
+  int AddBuffer(WaveBlock& block) override {
+    {
+      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      backend_->stats_.addBuffers++;
+      backend_->stats_.addBufferTimes.push_back(std::chrono::steady_clock::now());
+      if (backend_->refuseAddBuffers_ > 0) {
+        backend_->refuseAddBuffers_--;
+        backend_->stats_.refusedAddBuffers++;
+        return kRefused;
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_) return -9;
+    block.flags.fetch_and(~uint32_t(media::kWaveBlockDone));
+    block.bytesRecorded = 0;
+    queue_.push_back(&block);
+    cv_.notify_all();
+    return 0;
+  }
+  int Start() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_ = true;
+    cv_.notify_all();
+    return 0;
+  }
+  int Reset() override {
+    {
+      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      backend_->stats_.resets++;
+      if (backend_->failReset_) return kRefused;
+    }
+    std::deque<WaveBlock*> returned;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait(lock, [this] { return !busy_; });
+      returned.swap(queue_);
+      started_ = false;
+    }
+    for (WaveBlock* block : returned) block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
+    if (!returned.empty() && notify_) notify_();
+    return 0;
+  }
+  int Close() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) return 0;
+      closed_ = true;
+      cv_.notify_all();
+    }
+    {
+      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      backend_->cv_.notify_all();
+    }
+    thread_.join();
+    return 0;
+  }
+
+  void Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cv_.notify_all();
+  }
+
+ private:
+  bool Ready() const { return closed_ || (!queue_.empty() && (started_ || !capture_)); }
+
+  void Run() {
+    os::SetCurrentThreadName(capture_ ? "FakeWaveIn" : "FakeWaveOut");
+    for (;;) {
+      WaveBlock* block = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return Ready(); });
+        if (closed_) return;
+        block = queue_.front();
+      }
+      if (!WaitForTurn(*block)) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) return;
+        // A reset may have taken the block meanwhile.
+        if (queue_.empty() || queue_.front() != block) continue;
+        queue_.pop_front();
+        busy_ = true;
+      }
+      Transfer(*block);
+      block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        busy_ = false;
+        cv_.notify_all();
+      }
+      {
+        std::lock_guard<std::mutex> lock(backend_->mutex_);
+        backend_->blocksDone_++;
+        backend_->cv_.notify_all();
+      }
+      if (notify_) notify_();
+    }
+  }
+
+  // Waits for the block's time (or the test's step); false when the stream is closing.
+  bool WaitForTurn(const WaveBlock& block) {
+    Pacing pacing;
+    {
+      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      pacing = backend_->pacing_;
+    }
+    if (pacing == Pacing::Manual) {
+      std::unique_lock<std::mutex> lock(backend_->mutex_);
+      backend_->cv_.wait(lock, [&] { return backend_->pendingSteps_ > 0 || IsClosed(); });
+      if (IsClosed()) return false;
+      backend_->pendingSteps_--;
+      return true;
+    }
+    if (pacing == Pacing::RealTime) {
+      const uint32_t frames = format_.blockAlign ? block.bufferLength / format_.blockAlign : 0;
+      const auto duration = std::chrono::microseconds(uint64_t(frames) * 1000000 / format_.samplesPerSec);
+      // A stream that sat idle starts a new schedule instead of catching up.
+      const auto now = std::chrono::steady_clock::now();
+      if (nextTick_ + 2 * duration < now) nextTick_ = now;
+      nextTick_ += duration;
+      std::unique_lock<std::mutex> lock(mutex_);
+      cv_.wait_until(lock, nextTick_, [this] { return closed_; });
+      return !closed_;
+    }
+    return !IsClosed();
+  }
+
+  bool IsClosed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_;
+  }
+
+  void Transfer(WaveBlock& block) {
+    if (capture_) {
+      // A running byte pattern, so tests can tell blocks apart.
+      for (uint32_t i = 0; i < block.bufferLength; ++i) block.data[i] = static_cast<uint8_t>(pattern_++);
+      block.bytesRecorded = block.bufferLength;
+      return;
+    }
+    std::lock_guard<std::mutex> lock(backend_->mutex_);
+    backend_->stats_.playedBytes += block.bufferLength;
+    backend_->stats_.playedBlockBytes.push_back(block.bufferLength);
+  }
+
+  std::shared_ptr<FakeWaveBackend> backend_;
+  const bool capture_;
+  const media::WaveFormat format_;
+  const std::function<void()> notify_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<WaveBlock*> queue_;
+  bool started_ = false;
+  bool closed_ = false;
+  bool busy_ = false;
+  uint8_t pattern_ = 0;
+  std::chrono::steady_clock::time_point nextTick_{};  // clock thread only
+  std::thread thread_;
+};
+
+FakeWaveBackend::~FakeWaveBackend() = default;
+
+void FakeWaveBackend::SetPacing(Pacing pacing) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pacing_ = pacing;
+  cv_.notify_all();
+}
+void FakeWaveBackend::RefuseOpen(int code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuseOpen_ = code;
+}
+void FakeWaveBackend::RefuseAddBuffers(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuseAddBuffers_ = count;
+}
+void FakeWaveBackend::FailReset(bool fail) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failReset_ = fail;
+}
+void FakeWaveBackend::SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  accept_ = std::move(accept);
+}
+
+void FakeWaveBackend::Step(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pendingSteps_ += n;
+  cv_.notify_all();
+}
+
+bool FakeWaveBackend::WaitForBlocks(uint64_t n, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, timeout, [&] { return blocksDone_ >= n; });
+}
+
+FakeWaveBackend::Stats FakeWaveBackend::GetStats() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stats_;
+}
+
+std::wstring FakeWaveBackend::LastOpenedName() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastOpened_;
+}
+
+std::vector<std::wstring> FakeWaveBackend::ListDevices(AudioDeviceType type) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (type == AudioDeviceType::Capture) return captureDevices;
+  if (type == AudioDeviceType::Playback) return playbackDevices;
+  return {};
+}
+
+int FakeWaveBackend::Open(AudioDeviceType type, const std::wstring& name, const media::WaveFormat& format,
+                          std::function<void()> notify, std::unique_ptr<media::IWaveStream>& stream) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stats_.opens++;
+    if (refuseOpen_ != 0) return refuseOpen_;
+    const auto& names = type == AudioDeviceType::Capture ? captureDevices : playbackDevices;
+    bool known = name == L"default";
+    for (const auto& n : names) known = known || n == name;
+    if (!known) return -2;  // ENOENT
+    const bool waveType = format.formatTag == media::kWaveFormatPcm || format.formatTag == media::kWaveFormatFloat;
+    if (!waveType || format.blockAlign == 0 || format.samplesPerSec == 0 || (accept_ && !accept_(format)))
+      return -22;  // EINVAL
+    lastOpened_ = name;
+  }
+  stream = std::make_unique<Stream>(shared_from_this(), type == AudioDeviceType::Capture, format, std::move(notify));
+  return 0;
+}
+
+std::wstring FakeWaveBackend::ErrorText(int code) {
+  switch (code) {
+    case -2: return L"No such device";
+    case -16: return L"Device busy";
+    case -22: return L"Invalid format";
+  }
+  return L"Error " + std::to_wstring(code);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,83 @@
+#pragma once
+// An in-process wave backend for tests and benchmarks: listed devices per direction, streams that
+// hand blocks back from a clock thread of their own, and switches that make the driver fail.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audiodev/wave_backend.h"
+
+namespace testing_support {
+
+class FakeWaveBackend final : public media::IWaveBackend, public std::enable_shared_from_this<FakeWaveBackend> {
+ public:
+  enum class Pacing {
+    RealTime,  // one block per block duration
+    Free,      // as fast as blocks are queued
+    Manual,    // only when the test calls Step
+  };
+  static constexpr int kRefused = -16;  // EBUSY
+
+  struct Stats {
+    int opens = 0;
+    int addBuffers = 0;
+    int refusedAddBuffers = 0;
+    int resets = 0;
+    uint64_t playedBytes = 0;
+    std::vector<uint32_t> playedBlockBytes;
+    std::vector<std::chrono::steady_clock::time_point> addBufferTimes;
+  };
+
+  FakeWaveBackend() = default;
+  ~FakeWaveBackend() override;
+
+  // Devices listed per direction (the default device is opened as "default" and always exists).
+  std::vector<std::wstring> captureDevices;
+  std::vector<std::wstring> playbackDevices;
+
+  void SetPacing(Pacing pacing);
+  // Fault switches; they apply from the next call on.
+  void RefuseOpen(int code);
+  void RefuseAddBuffers(int count);
+  void FailReset(bool fail);
+  // Formats a test device opens with; by default every PCM or float wave format.
+  void SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept);
+
+  // Manual pacing: hands back up to n queued blocks of every open stream.
+  void Step(int n);
+  // Waits until the streams have handed back at least n blocks in total.
+  bool WaitForBlocks(uint64_t n, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  Stats GetStats();
+  // The name and format of the last successful open.
+  std::wstring LastOpenedName();
+
+  std::vector<std::wstring> ListDevices(media::AudioDeviceType type) override;
+  int Open(media::AudioDeviceType type, const std::wstring& name, const media::WaveFormat& format,
+           std::function<void()> notify, std::unique_ptr<media::IWaveStream>& stream) override;
+  std::wstring ErrorText(int code) override;
+
+ private:
+  class Stream;
+  friend class Stream;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  Pacing pacing_ = Pacing::Manual;
+  int refuseOpen_ = 0;
+  int refuseAddBuffers_ = 0;
+  bool failReset_ = false;
+  std::function<bool(const media::WaveFormat&)> accept_;
+  Stats stats_;
+  uint64_t blocksDone_ = 0;
+  int pendingSteps_ = 0;
+  std::wstring lastOpened_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,204 @@
+#include "media/opus_parameters.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cwchar>
+#include <memory>
+#include <sstream>
+
+#include "json/value.h"
+#include "media/library_init.h"
+#include "media/audio_format.h"
+#include "name_table.h"
+
+namespace media {
+
+namespace {
+// Keeps the media library initialised from static initialisation to static destruction.
+const media::impl::LibraryInitTerm g_libraryRef;
+}  // namespace
+
+namespace {
+
+const impl::NameTable& ApplicationNames() {
+  static const impl::NameTable table{{2048, L"Voip"}, {2049, L"Audio"}, {2051, L"RestrictedDelay"}};
+  return table;
+}
+const impl::NameTable& BandwidthNames() {
+  static const impl::NameTable table{
+      {1101, L"Narrow"}, {1102, L"Medium"}, {1103, L"Wide"}, {1104, L"Super"}, {1105, L"Full"}};
+  return table;
+}
+const impl::NameTable& FrameSizeNames() {
+  static const impl::NameTable table{{5000, L"Default"}, {5001, L"2_5"}, {5002, L"5"},  {5003, L"10"},
+                                     {5004, L"20"},      {5005, L"40"},  {5006, L"60"}, {5007, L"80"},
+                                     {5008, L"100"},     {5009, L"120"}};
+  return table;
+}
+// The tables are built before main, so no lookup races their construction.
+const bool g_built = (ApplicationNames(), BandwidthNames(), FrameSizeNames(), true);
+
+int32_t Lookup(const impl::NameTable& table, const std::wstring& name) {
+  return static_cast<int32_t>(table.FromString(name).value_or(0));
+}
+
+// A decimal text read the way the standard string-to-int conversion reads it, but failing with the
+// JSON library's exception so that a bad stored value stays a JSON reading error.
+int32_t ParseBitrate(const std::wstring& text) {
+  const wchar_t* begin = text.c_str();
+  wchar_t* end = nullptr;
+  errno = 0;
+  const long value = std::wcstol(begin, &end, 10);
+  if (end == begin) throw JSON::Exception("invalid stoi argument");
+  if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+    throw JSON::Exception("stoi argument out of range");
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+std::wstring OpusApplicationToString(int32_t value) { return ApplicationNames().ToString(value); }
+int32_t OpusApplicationFromString(const std::wstring& name) { return Lookup(ApplicationNames(), name); }
+std::wstring OpusBandwidthToString(int32_t value) { return BandwidthNames().ToString(value); }
+int32_t OpusBandwidthFromString(const std::wstring& name) { return Lookup(BandwidthNames(), name); }
+std::wstring OpusFrameSizeToString(int32_t value) { return FrameSizeNames().ToString(value); }
+int32_t OpusFrameSizeFromString(const std::wstring& name) { return Lookup(FrameSizeNames(), name); }
+
+int32_t OpusFrameSizeToMicroseconds(int32_t frameSize) {
+  switch (frameSize) {
+    case OpusFrame2_5:
+      return 2500;
+    case OpusFrame5:
+      return 5000;
+    case OpusFrame10:
+      return 10000;
+    case OpusFrame20:
+      return 20000;
+    case OpusFrame40:
+      return 40000;
+    case OpusFrame60:
+      return 60000;
+    case OpusFrame80:
+      return 80000;
+    case OpusFrame100:
+      return 100000;
+    case OpusFrame120:
+      return 120000;
+    default:
+      return -1;
+  }
+}
+
+std::wstring OpusBitrateToString(int32_t bitrate) {
+  if (bitrate == kOpusBitrateAuto) return L"Auto";
+  if (bitrate == kOpusBitrateMax) return L"Max";
+  return std::to_wstring(bitrate);
+}
+
+void OpusAudioCodecParameters::SetDefaults() {
+  const uint32_t maxEncoded = MaxEncodedLength;
+  static_cast<OpusAudioCodecParametersData&>(*this) = OpusAudioCodecParametersData{};
+  MaxEncodedLength = maxEncoded;
+}
+
+int32_t OpusAudioCodecParameters::FrameSizeToMicroseconds() const {
+  return OpusFrameSizeToMicroseconds(FrameSize);
+}
+
+bool OpusAudioCodecParameters::IsValidForChannels(uint32_t channels) const {
+  if (Bitrate != kOpusBitrateAuto && (Bitrate < 6000 || Bitrate > 510000)) return false;
+  if (Complexity < 0 || Complexity > 10) return false;
+  if (channels <= 2) return true;
+  if (Streams == 0 || Streams < CoupledStreams || channels > 254) return false;
+  if (ChannelMapping.size() != channels) return false;
+  const uint64_t count = uint64_t{Streams} + CoupledStreams;
+  if (count > 254) return false;
+  bool used[256] = {};
+  for (uint8_t entry : ChannelMapping) {
+    if (entry == 255) continue;
+    if (entry >= count || used[entry]) return false;
+    used[entry] = true;
+  }
+  for (uint64_t i = 0; i < count; ++i)
+    if (!used[i]) return false;
+  return true;
+}
+
+bool OpusAudioCodecParameters::IsEqual(const CodecParameters& other) const {
+  const OpusAudioCodecParameters* o = const_cast<CodecParameters&>(other).AsOpus();
+  if (!o) return false;
+  return Application == o->Application && Complexity == o->Complexity && Streams == o->Streams &&
+         CoupledStreams == o->CoupledStreams && ChannelMapping == o->ChannelMapping &&
+         PacketsLossPercents == o->PacketsLossPercents && FEC == o->FEC && DTX == o->DTX &&
+         FrameSize == o->FrameSize && Bitrate == o->Bitrate && Bandwidth == o->Bandwidth && VBR == o->VBR &&
+         VbrConstraint == o->VbrConstraint && MaxEncodedLength == o->MaxEncodedLength;
+}
+
+bool OpusAudioCodecParameters::IsValid(const AudioFormat& format) const {
+  return IsValidForChannels(format.GetNumChans());
+}
+
+std::shared_ptr<CodecParameters> OpusAudioCodecParameters::Clone() const {
+  return std::make_shared<OpusAudioCodecParameters>(*this);
+}
+
+void OpusAudioCodecParameters::ToJson(JSON::Value& json) const {
+  json[L"Application"] = OpusApplicationToString(Application);
+  json[L"FrameSize"] = OpusFrameSizeToString(FrameSize);
+  json[L"Bandwidth"] = OpusBandwidthToString(Bandwidth);
+  json[L"Complexity"] = Complexity;
+  json[L"FEC"] = FEC;
+  json[L"DTX"] = DTX;
+  json[L"Bitrate"] = OpusBitrateToString(Bitrate);
+  json[L"VBR"] = VBR;
+  json[L"VbrConstraint"] = VbrConstraint;
+  json[L"PacketsLossPercents"] = PacketsLossPercents;
+  json[L"MaxEncodedLength"] = MaxEncodedLength;
+  JSON::Value& multi = json[L"Multistream"];
+  multi[L"Streams"] = Streams;
+  multi[L"CoupledStreams"] = CoupledStreams;
+  JSON::Value& mapping = multi[L"ChannelMapping"];
+  mapping.MakeArray();
+  for (size_t i = 0; i < ChannelMapping.size(); ++i)
+    mapping[i] = static_cast<unsigned int>(ChannelMapping[i]);
+}
+
+bool OpusAudioCodecParameters::FromJson(const JSON::Value& json) {
+  SetDefaults();
+  Application = OpusApplicationFromString(json.GetWStringOr(L"Application", L"Voip"));
+  FrameSize = OpusFrameSizeFromString(json.GetWStringOr(L"FrameSize", L"Default"));
+  Bandwidth = OpusBandwidthFromString(json.GetWStringOr(L"Bandwidth", L"Full"));
+  Complexity = json.GetInt32Or(L"Complexity", 9);
+  FEC = json.GetBoolOr(L"FEC", false);
+  DTX = json.GetBoolOr(L"DTX", true);
+  const std::wstring bitrate = json.GetWStringOr(L"Bitrate", L"Auto");
+  if (bitrate == L"Auto")
+    Bitrate = kOpusBitrateAuto;
+  else if (bitrate == L"Max")
+    Bitrate = kOpusBitrateMax;
+  else
+    Bitrate = ParseBitrate(bitrate);
+  VBR = json.GetBoolOr(L"VBR", false);
+  VbrConstraint = json.GetBoolOr(L"VbrConstraint", false);
+  PacketsLossPercents = json.GetInt32Or(L"PacketsLossPercents", 0);
+  MaxEncodedLength = json.GetUInt32Or(L"MaxEncodedLength", 1472);
+  const JSON::Value& multi = json[L"Multistream"];
+  Streams = static_cast<uint32_t>(multi.GetInt32Or(L"Streams", 0));
+  CoupledStreams = static_cast<uint32_t>(multi.GetInt32Or(L"CoupledStreams", 0));
+  std::vector<uint16_t> mapping;
+  multi.GetUInt16Array(L"ChannelMapping", mapping);
+  ChannelMapping.assign(mapping.begin(), mapping.end());  // low 8 bits of each element
+  return true;
+}
+
+std::wstring OpusAudioCodecParameters::ToString() const {
+  std::wostringstream out;
+  out << L"App=" << OpusApplicationToString(Application) << L", BandW=" << OpusBandwidthToString(Bandwidth)
+      << L", Frame=" << OpusFrameSizeToString(FrameSize) << L"ms, Loss=" << PacketsLossPercents << L"%, Dtx="
+      << (DTX ? L"On" : L"Off") << L", Bitrate=" << OpusBitrateToString(Bitrate) << L", Buffer="
+      << MaxEncodedLength << L", Complexity=" << Complexity;
+  return out.str();
+}
+
+}  // namespace media

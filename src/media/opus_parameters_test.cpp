@@ -1,0 +1,161 @@
+#include "media/opus_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "media/audio_format.h"
+#include "testing/json_text.h"
+
+namespace media {
+namespace {
+
+using media_test::Json;
+using media_test::Text;
+
+TEST(OpusParametersTest, DefaultsSerialiseToTheFullKeySet) {
+  JSON::Value json;
+  OpusAudioCodecParameters().ToJson(json);
+  EXPECT_EQ(Text(json),
+            L"{\"Application\":\"Voip\",\"Bandwidth\":\"Full\",\"Bitrate\":\"Auto\",\"Complexity\":9,"
+            L"\"DTX\":false,\"FEC\":false,\"FrameSize\":\"10\",\"MaxEncodedLength\":1472,"
+            L"\"Multistream\":{\"ChannelMapping\":[],\"CoupledStreams\":0,\"Streams\":0},"
+            L"\"PacketsLossPercents\":0,\"VBR\":true,\"VbrConstraint\":false}");
+}
+
+TEST(OpusParametersTest, ReaderDefaultsDifferFromTheConstructor) {
+  OpusAudioCodecParameters p;
+  p.MaxEncodedLength = 100;
+  p.Complexity = 2;
+  ASSERT_TRUE(p.FromJson(Json(L"{\"Multistream\":{}}")));
+  EXPECT_EQ(p.FrameSize, OpusFrameDefault);
+  EXPECT_TRUE(p.DTX);
+  EXPECT_FALSE(p.VBR);
+  EXPECT_EQ(p.Complexity, 9);
+  EXPECT_EQ(p.MaxEncodedLength, 1472u);
+  EXPECT_EQ(p.Application, OpusAppVoip);
+  EXPECT_EQ(p.Bandwidth, OpusBandFull);
+  EXPECT_EQ(p.Bitrate, kOpusBitrateAuto);
+
+  OpusAudioCodecParameters original;
+  JSON::Value json;
+  original.ToJson(json);
+  OpusAudioCodecParameters back;
+  back.Complexity = 1;
+  ASSERT_TRUE(back.FromJson(json));
+  EXPECT_TRUE(back.IsEqual(original));
+}
+
+TEST(OpusParametersTest, ReadErrorsAreJsonExceptions) {
+  struct Case {
+    const wchar_t* json;
+    const char* message;
+  } cases[] = {
+      {L"{}", "access item in empty object{}"},
+      {L"{\"Complexity\":3}", "key not found in object{} for item access"},
+      {L"{\"Bitrate\":\"fast\",\"Multistream\":{}}", "invalid stoi argument"},
+      {L"{\"Bitrate\":\"\",\"Multistream\":{}}", "invalid stoi argument"},
+      {L"{\"Bitrate\":\"99999999999\",\"Multistream\":{}}", "stoi argument out of range"},
+  };
+  for (const Case& c : cases) {
+    OpusAudioCodecParameters p;
+    try {
+      p.FromJson(Json(c.json));
+      ADD_FAILURE() << "no exception for " << std::string(c.json, c.json + wcslen(c.json));
+    } catch (const JSON::Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(OpusParametersTest, BitrateTextsAndValidity) {
+  struct Case {
+    const wchar_t* bitrate;
+    int32_t value;
+    bool valid;
+  } cases[] = {
+      {L"\"Max\"", -1, false},        {L"\"Auto\"", -1000, true}, {L"\"64000\"", 64000, true},
+      {L"\"12abc\"", 12, false},      {L"\" -7\"", -7, false},    {L"64000", -1000, true},
+      {L"\"6000\"", 6000, true},      {L"\"5999\"", 5999, false}, {L"\"510000\"", 510000, true},
+      {L"\"510001\"", 510001, false},
+  };
+  for (const Case& c : cases) {
+    OpusAudioCodecParameters p;
+    ASSERT_TRUE(p.FromJson(Json(std::wstring(L"{\"Multistream\":{},\"Bitrate\":") + c.bitrate + L"}")));
+    EXPECT_EQ(p.Bitrate, c.value);
+    EXPECT_EQ(p.IsValidForChannels(2), c.valid) << c.value;
+  }
+  OpusAudioCodecParameters p;
+  p.Complexity = 10;
+  EXPECT_TRUE(p.IsValidForChannels(1));
+  p.Complexity = 11;
+  EXPECT_FALSE(p.IsValidForChannels(1));
+  p.Complexity = -1;
+  EXPECT_FALSE(p.IsValidForChannels(1));
+  EXPECT_EQ(OpusBitrateToString(-1), L"Max");
+  EXPECT_EQ(OpusBitrateToString(32000), L"32000");
+}
+
+TEST(OpusParametersTest, MultistreamRulesForThreeChannels) {
+  struct Case {
+    uint32_t streams, coupled;
+    std::vector<uint8_t> mapping;
+    bool valid;
+  } cases[] = {
+      {2, 1, {0, 1, 2}, true},        {2, 1, {0, 1, 1}, false}, {2, 1, {0, 1, 255}, false},
+      {2, 1, {0, 1}, false},          {1, 2, {0, 1, 2}, false}, {0, 0, {0, 1, 2}, false},
+      {2, 1, {2, 1, 0}, true},        {2, 1, {0, 1, 3}, false}, {3, 0, {0, 1, 2}, true},
+      {3, 0, {255, 255, 255}, false},
+  };
+  for (const Case& c : cases) {
+    OpusAudioCodecParameters p;
+    p.Streams = c.streams;
+    p.CoupledStreams = c.coupled;
+    p.ChannelMapping = c.mapping;
+    EXPECT_EQ(p.IsValidForChannels(3), c.valid) << c.streams << "/" << c.coupled;
+    EXPECT_EQ(p.IsValid(AudioFormat(OPUS, 48000, 3)), c.valid);
+    EXPECT_TRUE(p.IsValidForChannels(2));  // multistream fields are ignored up to two channels
+  }
+  OpusAudioCodecParameters wide;
+  wide.Streams = 254;
+  wide.ChannelMapping.assign(255, 255);
+  EXPECT_FALSE(wide.IsValidForChannels(255));
+  wide.Streams = 0xFFFFFFFF;
+  wide.CoupledStreams = 2;  // the stream sum must not wrap around
+  wide.ChannelMapping = {0, 1, 2};
+  EXPECT_FALSE(wide.IsValidForChannels(3));
+}
+
+TEST(OpusParametersTest, ChannelMappingKeepsLowBytesUntilABadElement) {
+  OpusAudioCodecParameters p;
+  ASSERT_TRUE(p.FromJson(Json(L"{\"Multistream\":{\"Streams\":2,\"ChannelMapping\":[256,1,\"x\",2]}}")));
+  EXPECT_EQ(p.Streams, 2u);
+  EXPECT_EQ(p.ChannelMapping, (std::vector<uint8_t>{0, 1}));
+  ASSERT_TRUE(p.FromJson(Json(L"{\"Multistream\":7}")));
+  EXPECT_EQ(p.Streams, 0u);
+  EXPECT_TRUE(p.ChannelMapping.empty());
+}
+
+TEST(OpusParametersTest, EqualityCloneAndFrameSizes) {
+  OpusAudioCodecParameters a;
+  a.ChannelMapping = {0, 1};
+  auto clone = a.Clone();
+  EXPECT_TRUE(clone->IsEqual(a));
+  clone->AsOpus()->ChannelMapping = {0, 2};
+  EXPECT_FALSE(clone->IsEqual(a));
+  EXPECT_EQ(a.AsMp2(), nullptr);
+  EXPECT_EQ(a.AsOpus(), &a);
+
+  EXPECT_EQ(OpusFrameSizeToMicroseconds(OpusFrameDefault), -1);
+  EXPECT_EQ(OpusFrameSizeToMicroseconds(OpusFrame2_5), 2500);
+  EXPECT_EQ(OpusFrameSizeToMicroseconds(OpusFrame120), 120000);
+  EXPECT_EQ(OpusFrameSizeToMicroseconds(4999), -1);
+  EXPECT_EQ(a.FrameSizeToMicroseconds(), 10000);
+
+  ASSERT_TRUE(a.FromJson(Json(L"{\"Multistream\":{},\"Application\":\"voip\",\"FrameSize\":\"7\"}")));
+  EXPECT_EQ(a.Application, 0);
+  EXPECT_EQ(a.FrameSize, 0);
+  EXPECT_EQ(a.ToString(),
+            L"App=, BandW=Full, Frame=ms, Loss=0%, Dtx=On, Bitrate=Auto, Buffer=1472, Complexity=9");
+}
+
+}  // namespace
+}  // namespace media
