@@ -9,7 +9,7 @@ PeerLogLimiter::PeerLogLimiter(std::wstring what, Options options)
     : what_(std::move(what)), options_(std::move(options)) {}
 
 std::chrono::steady_clock::time_point PeerLogLimiter::Now() const {
-  return options_.clock ? options_.clock() : std::chrono::steady_clock::now();
+  return (options_.clock ? *options_.clock : cmn::SystemClock()).SteadyNow();
 }
 
 std::wstring PeerLogLimiter::SummaryLocked() {

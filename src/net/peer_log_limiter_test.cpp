@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base_testing/fake_clock.h"
 #include "testing/net_test_log.h"
 
 namespace Network {
@@ -9,16 +10,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ManualClock {
-  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-  PeerLogLimiter::Clock Fn() {
-    return [this] { return now; };
-  }
-};
-
 TEST(PeerLogLimiter, WritesTheFirstLinesOfAPeriodAndSummarisesTheRest) {
-  ManualClock clock;
-  PeerLogLimiter limiter(L"link 7", {.linesPerPeriod = 3, .period = 60s, .clock = clock.Fn()});
+  testing_support::FakeClock clock;
+  PeerLogLimiter limiter(L"link 7", {.linesPerPeriod = 3, .period = 60s, .clock = &clock});
   net_testing::TestLog log;
   int built = 0;
   auto line = [&] {
@@ -30,11 +24,11 @@ TEST(PeerLogLimiter, WritesTheFirstLinesOfAPeriodAndSummarisesTheRest) {
   EXPECT_EQ(log.Count(L"bad frame"), 3);
   EXPECT_EQ(limiter.Suppressed(), 7u);
 
-  clock.now += 59s;
+  clock.Advance(59s);
   limiter.Write(&log, 0, line);
   EXPECT_EQ(limiter.Suppressed(), 8u);
 
-  clock.now += 1s;  // a new period: the summary goes out just before its first line
+  clock.Advance(1s);  // a new period: the summary goes out just before its first line
   limiter.Write(&log, 0, line);
   auto lines = log.Lines();
   ASSERT_EQ(lines.size(), 5u);
@@ -44,8 +38,8 @@ TEST(PeerLogLimiter, WritesTheFirstLinesOfAPeriodAndSummarisesTheRest) {
 }
 
 TEST(PeerLogLimiter, AdmitAndFlush) {
-  ManualClock clock;
-  PeerLogLimiter limiter(L"L", {.linesPerPeriod = 1, .period = 60s, .clock = clock.Fn()});
+  testing_support::FakeClock clock;
+  PeerLogLimiter limiter(L"L", {.linesPerPeriod = 1, .period = 60s, .clock = &clock});
   std::wstring summary = L"stale";
   EXPECT_TRUE(limiter.Admit(&summary));
   EXPECT_TRUE(summary.empty());
@@ -61,7 +55,7 @@ TEST(PeerLogLimiter, AdmitAndFlush) {
 
   // Without a place for the summary, Admit keeps the count for later.
   EXPECT_FALSE(limiter.Admit(nullptr));
-  clock.now += 2min;
+  clock.Advance(2min);
   EXPECT_TRUE(limiter.Admit(nullptr));
   EXPECT_EQ(limiter.TakeSummary(), L"L: 1 more log lines caused by the peer were not written");
 }

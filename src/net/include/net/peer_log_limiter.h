@@ -2,9 +2,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
+
+#include "base/clock.h"
 
 namespace cmn {
 class IProcessLog;
@@ -19,13 +20,12 @@ namespace Network {
 struct PeerLogLimiterOptions {
   size_t linesPerPeriod = 5;
   std::chrono::steady_clock::duration period = std::chrono::minutes(1);
-  std::function<std::chrono::steady_clock::time_point()> clock;  // empty: the steady clock
+  cmn::Clock* clock = nullptr;  // null: the system clock; must outlive the limiter
 };
 
 class PeerLogLimiter {
  public:
   using Options = PeerLogLimiterOptions;
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // `what` names the link in the summary line ("<what>: <n> more log lines caused by the peer ...").
   explicit PeerLogLimiter(std::wstring what, Options options = {});
