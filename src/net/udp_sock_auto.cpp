@@ -4,6 +4,7 @@
 
 #include "base_log/debug_log.h"
 #include "base/process_log.h"
+#include "base/sequence_checker.h"
 #include "base_log/statistics.h"
 #include "base/string_format.h"
 
@@ -176,26 +177,25 @@ ErrInfo UdpSockAuto::Send(const void* data, size_t length, const SockAddr& dest)
   return inner->Send(data, length, dest);
 }
 
-UdpSockAutoOpener::UdpSockAutoOpener() {
-  sockets_.reserve(500);
-  thread_ = std::thread([this] { Run(); });
+UdpSockAutoOpener::UdpSockAutoOpener(cmn::Clock& clock) : queue_("udp-reopen", clock) {
+  queue_.PostTask([this] {
+    DCHECK_RUN_ON(&queue_);
+    sockets_.reserve(500);
+    Pass(generation_);
+  });
   g_opener = this;
 }
 
 UdpSockAutoOpener::~UdpSockAutoOpener() {
   g_opener = nullptr;
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    wake_.notify_all();
-  }
-  thread_.join();
-  sockets_.clear();
+  queue_.Stop(/*runPending=*/false);
 }
 
 void UdpSockAutoOpener::Add(std::weak_ptr<UdpSockAuto> socket) {
-  std::lock_guard lock(mutex_);
-  sockets_.push_back(std::move(socket));
+  queue_.PostTask([this, socket = std::move(socket)]() mutable {
+    DCHECK_RUN_ON(&queue_);
+    sockets_.push_back(std::move(socket));
+  });
 }
 
 UdpSockAutoOpener& UdpSockAutoOpener::Instance() {
@@ -206,31 +206,37 @@ UdpSockAutoOpener& UdpSockAutoOpener::Instance() {
 void UdpSockAutoOpener::SetRetryPeriod(std::chrono::milliseconds period) {
   g_retryPeriodMs = period.count();
   if (UdpSockAutoOpener* opener = g_opener.load()) {
-    std::lock_guard lock(opener->mutex_);
-    opener->wake_.notify_all();
+    opener->queue_.PostTask([opener] {
+      DCHECK_RUN_ON(&opener->queue_);
+      opener->ScheduleNext();
+    });
   }
 }
 
-void UdpSockAutoOpener::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    for (size_t i = 0; i < sockets_.size();) {
-      std::shared_ptr<UdpSockAuto> socket = sockets_[i].lock();
-      if (!socket || socket->TryOpen()) {
-        sockets_[i] = std::move(sockets_.back());
-        sockets_.pop_back();
-      } else {
-        ++i;
-      }
-    }
-    const auto passEnd = std::chrono::steady_clock::now();
-    // Re-reads the period after every wake-up, so a changed period counts from this pass.
-    while (!stop_) {
-      const auto deadline = passEnd + std::chrono::milliseconds(g_retryPeriodMs.load());
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      wake_.wait_until(lock, deadline);
+void UdpSockAutoOpener::Pass(uint64_t generation) {
+  if (generation != generation_) return;  // replaced by a pass on a changed period
+  for (size_t i = 0; i < sockets_.size();) {
+    std::shared_ptr<UdpSockAuto> socket = sockets_[i].lock();
+    if (!socket || socket->TryOpen()) {
+      sockets_[i] = std::move(sockets_.back());
+      sockets_.pop_back();
+    } else {
+      ++i;
     }
   }
+  lastPass_ = queue_.GetClock().SteadyNow();
+  ScheduleNext();
+}
+
+void UdpSockAutoOpener::ScheduleNext() {
+  const uint64_t generation = ++generation_;
+  const auto due = lastPass_ + std::chrono::milliseconds(g_retryPeriodMs.load());
+  queue_.PostDelayedTask(
+      [this, generation] {
+        DCHECK_RUN_ON(&queue_);
+        Pass(generation);
+      },
+      due - queue_.GetClock().SteadyNow());
 }
 
 }  // namespace Network

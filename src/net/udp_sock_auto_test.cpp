@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base_testing/fake_clock.h"
 #include "net/net_manager.h"
 #include "testing/net_test_log.h"
 
@@ -104,6 +105,27 @@ struct UdpSockAutoTest : ::testing::Test {
     return p;
   }
 };
+
+// The passes follow the opener's clock: with a hand-moved one nothing is retried before the
+// period is over, and the retry comes as soon as it is, without real waiting.
+TEST_F(UdpSockAutoTest, RetriesFollowTheOpenersClock) {
+  // The process-wide opener, which also holds the socket, stays seconds away from its next pass.
+  UdpSockAutoOpener::SetRetryPeriod(UdpSockAutoOpener::kDefaultRetryPeriod);
+  testing_support::FakeClock clock;
+  UdpSockAutoOpener opener(clock);
+  auto holder = std::make_unique<Peer>();
+  auto sock = UdpSockAuto::Create(manager, log);
+  ErrInfo err = sock->Open(Params(holder->Addr()));
+  ASSERT_FALSE(err.IsOk());
+  err.SetChecked();
+  holder.reset();
+  opener.Add(sock);
+
+  clock.Advance(UdpSockAutoOpener::kDefaultRetryPeriod - 1ms);
+  EXPECT_EQ(sock->GetUdpSock(), nullptr);
+  clock.Advance(1ms);
+  EXPECT_TRUE(WaitUntil([&] { return sock->GetUdpSock() != nullptr; }, 10s));
+}
 
 // The retry period at its real value: the port held by another socket is taken over within
 // about 5 s of its release, with no further call.

@@ -1,14 +1,15 @@
 #pragma once
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/err_info.h"
+#include "base/task_queue.h"
+#include "base/thread_annotations.h"
 #include "net/udp_sock.h"
 
 namespace cmn {
@@ -70,31 +71,34 @@ class UdpSockAuto final : public IUdpSock, public std::enable_shared_from_this<U
   std::unique_ptr<ErrorState> openErrState_;
 };
 
-// The process-wide re-open thread: tries every waiting socket once per period, drops the ones
-// that opened or no longer exist. Lives from the first failed Open to the end of the process.
+// The process-wide re-open thread ("udp-reopen", a task queue): tries every waiting socket once
+// per period, drops the ones that opened or no longer exist. Lives from the first failed Open to
+// the end of the process.
 class UdpSockAutoOpener final : public IUdpSockAutoOpener {
  public:
   static constexpr std::chrono::milliseconds kDefaultRetryPeriod{5000};
 
-  UdpSockAutoOpener();
+  // The clock times the passes and must outlive the opener.
+  explicit UdpSockAutoOpener(cmn::Clock& clock = cmn::SystemClock());
   ~UdpSockAutoOpener() override;
 
-  // Appends the socket to the list; the next pass tries it.
+  // Appends the socket to the list; the next pass tries it. Any thread.
   void Add(std::weak_ptr<UdpSockAuto> socket) override;
 
   // The process-wide instance, created on first use.
   static UdpSockAutoOpener& Instance();
-  // The time between passes; tests shorten it.
+  // The time between passes; tests shorten it. A changed period counts from the last pass.
   static void SetRetryPeriod(std::chrono::milliseconds period);
 
  private:
-  void Run();
+  void Pass(uint64_t generation) RUN_ON(queue_);
+  // The next pass one period after the last; passes scheduled earlier are void.
+  void ScheduleNext() RUN_ON(queue_);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::vector<std::weak_ptr<UdpSockAuto>> sockets_;
-  std::thread thread_;
+  std::vector<std::weak_ptr<UdpSockAuto>> sockets_ GUARDED_BY(queue_);
+  cmn::Clock::SteadyTime lastPass_ GUARDED_BY(queue_){};
+  uint64_t generation_ GUARDED_BY(queue_) = 0;
+  os::TaskQueue queue_;  // last: stopped before the members its tasks use go
 };
 
 }  // namespace Network
