@@ -1,5 +1,6 @@
 // A child process writes one batch and is killed with SIGKILL before each write of the
-// transaction; loading the folder afterwards must give exactly the old or the new generation.
+// transaction (and, in the second test, before each file operation of the load that follows);
+// loading the folder afterwards must give exactly the old or the new generation.
 
 #include "core/key_storage_filer.h"
 
@@ -75,6 +76,98 @@ TEST(StorageCrash, KillBeforeEachWriteLeavesOneWholeGeneration) {
       EXPECT_EQ(mains, mirrors) << "step " << step;
     }
   }
+}
+
+// Where a child dies: before its file operation number At, after cutting that write short when
+// Torn (the file truncated, as a kill inside the write leaves it).
+struct KillPoint {
+  size_t At = SIZE_MAX;
+  bool Torn = false;
+};
+
+Storage::FilerTiming KillingTiming(KillPoint kill) {
+  Storage::FilerTiming timing;
+  auto count = std::make_shared<size_t>(0);
+  timing.FileOperationHook = [kill, count](const std::wstring& path, bool deletion) {
+    if ((*count)++ != kill.At) return;
+    if (kill.Torn && !deletion) ::truncate(cmn::WideToUtf8(path).c_str(), 0);
+    ::kill(::getpid(), SIGKILL);
+  };
+  return timing;
+}
+
+// Runs body in a child; true when the child was killed, false when it ended normally.
+template <class Body>
+bool RunKilledChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST(StorageCrash, KillDuringTheBatchAndAgainDuringTheRepairingLoad) {
+  const std::map<std::wstring, int> oldGen{{L"A", 1}, {L"B", 1}, {L"C", 1}};
+  const std::map<std::wstring, int> newGen{{L"A", 2}, {L"B", 1}, {L"D", 2}};
+  size_t states = 0, loads = 0;
+  for (size_t batchOp = 0;; ++batchOp) {
+    bool batchKilled = false;
+    for (bool batchTorn : {false, true}) {
+      TempFolder origin;
+      WriteGeneration(origin, {{"A", 1}, {"B", 1}, {"C", 1}});
+      // Marker, A, C (deleted), D, marker, the three mirrors: a kill can land before each.
+      const bool killed = RunKilledChild([&] {
+        auto storage = Storage::KeyStorage::Create();
+        auto filer = Storage::KeyStorageFiler::Create(KillingTiming({batchOp, batchTorn}));
+        filer->AddStorage(storage, origin.Wide().c_str(), origin.Wide("b").c_str(), origin.Wide("e").c_str(),
+                          storage);
+        if (!filer->ReloadStorage(0)) ::_exit(3);
+        storage->SetValues({{L"A", Num(2)}, {L"C", nullptr}, {L"D", Num(2)}}, nullptr);
+        filer->RemoveStorage(0);
+      });
+      batchKilled = batchKilled || killed;
+      if (!killed) continue;
+      ++states;
+      for (size_t loadOp = 0;; ++loadOp) {
+        bool loadKilled = false;
+        for (bool loadTorn : {false, true}) {
+          TempFolder dir;
+          std::filesystem::copy(origin.path, dir.path, std::filesystem::copy_options::recursive |
+                                                           std::filesystem::copy_options::overwrite_existing);
+          loadKilled = RunKilledChild([&] {
+                         auto storage = Storage::KeyStorage::Create();
+                         Storage::KeyStorageFiler filer(KillingTiming({loadOp, loadTorn}));
+                         filer.LoadStorageFolder(dir.Wide(), storage);
+                       }) ||
+                       loadKilled;
+          ++loads;
+          auto storage = Storage::KeyStorage::Create();
+          Storage::KeyStorageFiler filer(Storage::FilerTiming{});
+          const std::string where = "batch op " + std::to_string(batchOp) + (batchTorn ? " torn" : "") +
+                                    ", load op " + std::to_string(loadOp) + (loadTorn ? " torn" : "");
+          EXPECT_TRUE(filer.LoadStorageFolder(dir.Wide(), storage)) << where;
+          const auto loaded = Numbers(*storage);
+          EXPECT_TRUE(loaded == oldGen || loaded == newGen) << where;
+          // Side files of cut-short writes aside, main files and mirrors agree again.
+          auto records = [](std::map<std::string, std::string> files) {
+            std::erase_if(files, [](const auto& f) { return !f.first.ends_with(".json"); });
+            return files;
+          };
+          EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText) << where;
+          EXPECT_EQ(records(FolderFiles(dir.path)), records(FolderFiles(dir.Path("copy")))) << where;
+        }
+        if (!loadKilled) break;
+      }
+    }
+    if (!batchKilled) break;
+  }
+  // Every operation of the batch was a kill point, and the loads of interrupted batches had some too.
+  EXPECT_GE(states, 8u);
+  EXPECT_GT(loads, 2 * states);
 }
 
 }  // namespace

@@ -138,14 +138,14 @@ void KeyStorageFiler::RunHook(size_t step) {
   if (_timing.TransactionHook) _timing.TransactionHook(step);
 }
 
-void KeyStorageFiler::RunFileHook(const std::wstring& path) {
-  if (_timing.FileOperationHook) _timing.FileOperationHook(path);
+void KeyStorageFiler::RunFileHook(const std::wstring& path, bool deletion) {
+  if (_timing.FileOperationHook) _timing.FileOperationHook(path, deletion);
 }
 
 bool KeyStorageFiler::WriteMarker(const std::wstring& folder, bool on, const wchar_t* failureText,
                                   std::wstring* error) {
   const std::wstring path = MarkerPath(folder);
-  RunFileHook(path);
+  RunFileHook(path, false);
   ErrInfo err = fs::WritePrivateFile(path, on ? kTransactionOnText : kTransactionOffText);
   if (err.IsOk()) return true;
   err.AddErrorText(failureText);
@@ -223,7 +223,7 @@ bool KeyStorageFiler::WriteTransaction(const std::wstring& folder, const std::ve
 
 bool KeyStorageFiler::WriteValue(const std::wstring& path, const std::string& text, std::wstring& error) {
   const bool timed = _statisticsOn;
-  RunFileHook(path);
+  RunFileHook(path, text.empty());
   if (!text.empty()) {
     if (timed) _writeFile.Start(Ticks(true));
     ErrInfo err = fs::WritePrivateFile(path, text);
@@ -280,7 +280,7 @@ bool KeyStorageFiler::RollBackFolder(const std::wstring& folder, std::wstring* e
     fs::RegularFileRead kind{};
     fs::ReadRegularFile(mainPath, mainText, kMaxRecordBytes, false, &kind).SetChecked();
     if (kind == fs::RegularFileRead::Ok && mainText == text) continue;
-    RunFileHook(mainPath);
+    RunFileHook(mainPath, false);
     ErrInfo err = fs::WritePrivateFile(mainPath, text);
     if (!err.IsOk()) {
       Core::detail::LogWriteAlways(L"Error restoring Storage file from copy. file:" + name + L" err:" +
@@ -293,7 +293,7 @@ bool KeyStorageFiler::RollBackFolder(const std::wstring& folder, std::wstring* e
   for (const std::wstring& name : mains) {
     const std::wstring mainPath = cmn::CombinePaths(folder, name);
     if (mirrors.count(name) || !fs::IsRegularFile(mainPath)) continue;
-    RunFileHook(mainPath);
+    RunFileHook(mainPath, true);
     uint32_t code = 0;
     if (!DeleteIfPresent(mainPath, code)) {
       ErrInfo err = ERR_INFO_HERE("Storage::KeyStorageFiler::RollBackFolder");
@@ -317,7 +317,7 @@ bool KeyStorageFiler::RollForwardFolder(const std::wstring& folder, std::wstring
   }
   bool ok = true;
   auto restore = [&](const std::wstring& path, const std::string& text) {
-    RunFileHook(path);
+    RunFileHook(path, false);
     ErrInfo err = fs::WritePrivateFile(path, text);
     if (err.IsOk()) return;
     KeepFirst(error, err.ToStringNoLocation());
@@ -337,7 +337,7 @@ bool KeyStorageFiler::RollForwardFolder(const std::wstring& folder, std::wstring
   for (const std::wstring& name : mirrors) {
     const std::wstring mirrorPath = cmn::CombinePaths(copy, name);
     if (mains.count(name) || !fs::IsRegularFile(mirrorPath)) continue;
-    RunFileHook(mirrorPath);
+    RunFileHook(mirrorPath, true);
     uint32_t code = 0;
     if (!DeleteIfPresent(mirrorPath, code)) {
       KeepFirst(error, L"Error deleting Storage item: " + mirrorPath + L" err:" + cmn::GetSystemErrorText(code));
@@ -393,7 +393,7 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     WriteMarker(folder, false, L"Error restoring transaction state file (off)", nullptr);
     const auto leftOvers = ListFiles(copy, L".*\\.json.copy$");
     for (const std::wstring& path : *leftOvers) {
-      RunFileHook(path);
+      RunFileHook(path, true);
       fs->DeleteFile(path.c_str());
     }
   }
@@ -418,7 +418,7 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     for (const std::wstring& name : secondaryNames) {
       const std::wstring path = cmn::CombinePaths(secondary, name);
       if (primaryNames.count(name) || !fs::IsRegularFile(path)) continue;
-      RunFileHook(path);
+      RunFileHook(path, true);
       uint32_t code = 0;
       if (!DeleteIfPresent(path, code)) repairFailed = true;
     }
@@ -450,7 +450,7 @@ bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const 
       err = ERR_INFO_HERE("Storage::KeyStorageFiler::ReadValueFileWithCopy");
       err.SetErrorText(L"not a regular file, left alone: " + path);
     } else {
-      RunFileHook(path);
+      RunFileHook(path, false);
       err = fs::WritePrivateFile(path, text);
     }
     if (err.IsOk()) return;
@@ -480,7 +480,7 @@ bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& te
   ERR_INFO_HERE("Storage::KeyStorageFiler::_ReadTextFromFromFile")
       .SetErrorText(L"Cannot parse JSON file '" + path + L"' because its empty, removing it'");
   const std::wstring errPath = path + L".err";
-  RunFileHook(errPath);
+  RunFileHook(errPath, false);
   ErrInfo written = fs::WritePrivateFile(errPath, std::string());
   if (!written.IsOk()) {
     Core::detail::LogWriteAlways(L"Error writing empty storage error file. file:" +
@@ -504,7 +504,7 @@ bool KeyStorageFiler::ReadKeyValueFromStringToStorage(const std::wstring& path, 
       .SetErrorText(L"Cannot parse JSON file '" + path + L"' because it contains syntax errors'");
   // One side file per record name, the newest; the text is already within the record bound.
   const std::wstring errPath = path + L".err";
-  RunFileHook(errPath);
+  RunFileHook(errPath, false);
   ErrInfo written = fs::WritePrivateFile(errPath, text);
   if (!written.IsOk()) {
     Core::detail::LogWriteAlways(L"Error writing Storage error file. file:" +

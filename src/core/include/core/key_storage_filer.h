@@ -47,7 +47,7 @@ struct FilerTiming {
   // the last (2N+2).
   std::function<void(size_t step)> TransactionHook;
   // Before every file write or deletion of a batch, a load or a repair, with the file's path.
-  std::function<void(const std::wstring& path)> FileOperationHook;
+  std::function<void(const std::wstring& path, bool deletion)> FileOperationHook;
   // A batch that could not be written is retried after this wait, doubled per failure up to the most.
   std::chrono::milliseconds RetryFirstWait{1000};
   std::chrono::milliseconds RetryMostWait{60000};
@@ -131,7 +131,7 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   bool WriteValue(const std::wstring& path, const std::string& text, std::wstring& error);
   bool WriteMarker(const std::wstring& folder, bool on, const wchar_t* failureText, std::wstring* error);
   void RunHook(size_t step);
-  void RunFileHook(const std::wstring& path);
+  void RunFileHook(const std::wstring& path, bool deletion);
   // Puts the previous generation back from the mirrors, then clears the marker; false when a
   // write failed (the marker then stays set).
   bool RollBackFolder(const std::wstring& folder, std::wstring* error);
