@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/clock.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
 #include "base/time_utils.h"
@@ -38,7 +39,7 @@ std::shared_ptr<FrameMemoryBudget> Budget(const std::weak_ptr<JsonTcpManager>& m
   auto m = manager.lock();
   return m ? m->GetFrameBudget() : nullptr;
 }
-const cmn::Clock* ClockOf(const std::weak_ptr<JsonTcpManager>& manager) {
+cmn::Clock* ClockOf(const std::weak_ptr<JsonTcpManager>& manager) {
   auto m = manager.lock();
   return m ? &m->GetClock() : nullptr;
 }
@@ -62,6 +63,9 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
     idle_ = m->GetIdleParams();
     replyTimeoutMs_ = m->GetParams().replyTimeoutMs;
   }
+  PeerLogLimiter::Options limits;
+  limits.clock = ClockOf(manager_);
+  peerLog_ = std::make_unique<PeerLogLimiter>(Prefix() + L"JSON link", std::move(limits));
 }
 
 JsonTcpConnect::~JsonTcpConnect() {
@@ -208,6 +212,7 @@ void JsonTcpConnect::Disconnect() {
   if (socket_) socket_->Close();
   // A closed link holds no partly received frame for the time it is kept.
   splitter_.Release();
+  if (log_) peerLog_->Flush(log_.get(), 0);
 }
 
 void JsonTcpConnect::SetMsgFilter(MsgFilter filter) {
@@ -388,7 +393,7 @@ IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, siz
       part.stop = true;
       return part;
     }
-    if (log_) log_->WriteAlways(GetPeerId() + L": JSON parse error: " + err.ToString());
+    if (log_) peerLog_->Write(log_.get(), 0, [&] { return GetPeerId() + L": JSON parse error: " + err.ToString(); });
     return part;
   }
   if (!value) return part;
@@ -405,10 +410,14 @@ void JsonTcpConnect::DeliverValue(const JSON::Value& value, std::vector<uint8_t>
   if (socket_) peer = socket_->GetParams().RemoteAddr;
   std::shared_ptr<JsonMsg> msg(JsonMsg::CreateFromValue(value, m->GetFactory(), &peer));
   if (!msg) {
-    ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::OnMsgPartReceived");
-    err.SetErrorText(GetPeerId() + L": Can not create JsonMsg");
-    err.SetChecked();
-    if (log_) log_->WriteAlways(err.ToString());
+    if (log_) {
+      peerLog_->Write(log_.get(), 0, [&] {
+        ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::OnMsgPartReceived");
+        err.SetErrorText(GetPeerId() + L": Can not create JsonMsg");
+        err.SetChecked();
+        return err.ToString();
+      });
+    }
     return;
   }
   if (!attachment.empty()) msg->attachment = std::move(attachment);

@@ -1,6 +1,7 @@
-// A JSON TCP server against peers that send frames and never finish them: the manager's byte
-// count of partly received frames, its bound, the no-progress time-out, and the release of the
-// buffers when links close. Real sockets on loopback.
+// A JSON TCP server against hostile peers: frames that never finish (the manager's byte count of
+// partly received frames, its bound, the no-progress time-out, the release of the buffers when
+// links close) and floods of bad texts (log lines limited per link and minute). Real sockets on
+// loopback.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,38 @@ TEST_F(JsonTcpFrameBoundsTest, AFrameWithoutProgressClosesItsLinkAfterTheTimeout
   EXPECT_EQ(server->GetPartialFrameBytes(), 0u);
   EXPECT_EQ(log->Count(L"Disconnect peer. No progress of a partly received frame"), 1) << log->Dump();
   EXPECT_TRUE(idle.owner->Closes().empty());
+  server->Stop();
+}
+
+TEST_F(JsonTcpFrameBoundsTest, LinesABadPeerCausesAreLimitedPerLinkAndMinute) {
+  testing_support::FakeClock clock;
+  JsonTcpManagerParams params;
+  params.clock = &clock;
+  Start(params);
+  Client bad = Connect();
+  Client other = Connect();
+  auto frame = [](const std::string& text) { return text + std::string(1, '\0'); };
+  std::string flood;
+  for (int i = 0; i < 17; ++i) flood += frame("{oops");
+  for (int i = 0; i < 3; ++i) flood += frame("{\"msg\":\"nobody\",\"msg_id\":4}");
+  flood += frame("{\"msg\":\"ok\",\"msg_id\":5}");
+  SendBytes(bad, flood);
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; }));
+  EXPECT_EQ(log->Count(L": JSON parse error: "), 5) << log->Dump();
+  EXPECT_EQ(log->Count(L"Can not create JsonMsg"), 0);
+
+  // Another link has its own allowance.
+  SendBytes(other, frame("{oops") + frame("{\"msg\":\"ok\",\"msg_id\":6}"));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 2; }));
+  EXPECT_EQ(log->Count(L": JSON parse error: "), 6);
+
+  // A minute later the next line comes after one summary of what was held back.
+  clock.Advance(std::chrono::seconds(61));
+  SendBytes(bad, frame("{\"msg\":\"nobody\",\"msg_id\":7}") + frame("{\"msg\":\"ok\",\"msg_id\":8}"));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 3; }));
+  EXPECT_EQ(log->Count(L"15 more log lines caused by the peer were not written"), 1) << log->Dump();
+  EXPECT_EQ(log->Count(L"Can not create JsonMsg"), 1);
+  EXPECT_TRUE(bad.owner->Closes().empty());
   server->Stop();
 }
 

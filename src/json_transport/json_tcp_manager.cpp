@@ -43,7 +43,7 @@ JsonTcpManager::~JsonTcpManager() {
 
 bool JsonTcpManager::LevelOn(int level) const { return logOn_ && IsLogLevelOn(log_.get(), level); }
 
-const cmn::Clock& JsonTcpManager::GetClock() const { return params_.clock ? *params_.clock : cmn::SystemClock(); }
+cmn::Clock& JsonTcpManager::GetClock() const { return params_.clock ? *params_.clock : cmn::SystemClock(); }
 
 ErrInfo JsonTcpManager::Init(const JsonTcpManagerParams& params) {
   params_ = params;
@@ -88,6 +88,7 @@ ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& co
   params.LoadWeight = 1000;
   params.Manager = std::weak_ptr<ITcpSockManager>(created);
   params.Secure = secure;
+  params.NoDelay = true;  // a request must not wait for the acknowledgement of the one before
   {
     NamedLockGuard lock(connectsMutex_, L"CreateClientConnect");
     connects_[socket.get()] = created;
@@ -114,6 +115,7 @@ ErrInfo JsonTcpManager::StartListen(const SockAddr& local, bool secure) {
   params.LoadWeight = 1000;
   params.ListenManager = std::weak_ptr<ITcpListenSockManager>(shared_from_this());
   params.Secure = secure;
+  params.NoDelay = true;
   {
     std::lock_guard<std::mutex> lock(listenerMutex_);
     listener_ = listener;

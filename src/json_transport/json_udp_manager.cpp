@@ -18,7 +18,8 @@ JsonUdpManager::JsonUdpManager(const ComponentInfo& component, INetManager& netM
                                std::shared_ptr<cmn::IProcessLog> log)
     : name_(component.name.empty() ? std::wstring(L"JsonUdpManager") : component.name),
       netManager_(netManager),
-      log_(std::move(log)) {
+      log_(std::move(log)),
+      peerLog_(name_) {
   if (!log_) log_ = EnvironmentRef().Get()->GetDebugLog();
   debugLog_ = dynamic_cast<IDebugLog*>(log_.get());
 }
@@ -130,7 +131,9 @@ void JsonUdpManager::OnDatagramReceived(const Packet& packet, const SockAddr& so
     if (peer.IsValid() && !(peer == source)) {
       foreignDropped_.fetch_add(1);
       if (LevelOn(4))
-        log_->Write(4, name_ + L": dropped a datagram from " + source.ToString() + L" (not the peer)");
+        peerLog_.Write(log_.get(), 4, [&] {
+          return name_ + L": dropped a datagram from " + source.ToString() + L" (not the peer)";
+        });
       return;
     }
   }

@@ -19,6 +19,7 @@
 #include "json_transport/json_msg_stream_parser.h"
 #include "json_transport/json_tcp_frame_reader.h"
 #include "net/packet_pipe.h"
+#include "net/peer_log_limiter.h"
 #include "net/tcp_sock.h"
 
 namespace cmn {
@@ -167,6 +168,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   bool LevelOn(int level) const;
   void LogLine(int level, const std::wstring& text) const;
 
+  // Lines caused by what the peer sends (parse errors, unknown messages), limited per minute.
+  std::unique_ptr<PeerLogLimiter> peerLog_;
   JsonTcpFrameReader frameReader_;
   std::shared_ptr<ITcpSock> socket_;
   mutable std::mutex peerIdMutex_;

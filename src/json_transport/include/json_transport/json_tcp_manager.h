@@ -60,7 +60,7 @@ struct JsonTcpManagerParams {
   size_t maxPartialFrameBytes = FrameMemoryBudget::kDefaultLimit;
   std::chrono::milliseconds frameProgressTimeout{30000};
   // Time of the frame progress check; null: the system clock. Must outlive the manager.
-  const cmn::Clock* clock = nullptr;
+  cmn::Clock* clock = nullptr;
 };
 
 class IJsonTcpManager {
@@ -121,7 +121,7 @@ class JsonTcpManager : public IJsonTcpManager,
   // Bytes of partly received frames held by all links now.
   size_t GetPartialFrameBytes() const { return frameBudget_->Used(); }
   const std::shared_ptr<FrameMemoryBudget>& GetFrameBudget() const { return frameBudget_; }
-  const cmn::Clock& GetClock() const;
+  cmn::Clock& GetClock() const;
 
  private:
   JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,

@@ -10,6 +10,7 @@
 
 #include "base/err_info.h"
 #include "json_transport/json_msg.h"
+#include "net/peer_log_limiter.h"
 #include "net/sock_addr.h"
 #include "net/udp_sock.h"
 
@@ -110,6 +111,8 @@ class JsonUdpManager : public IJsonUdpManager,
   std::shared_ptr<cmn::IProcessLog> log_;
   IDebugLog* debugLog_ = nullptr;
   std::atomic<uint64_t> foreignDropped_{0};
+  // Lines caused by what peers send (refused datagrams), limited per minute.
+  PeerLogLimiter peerLog_;
 };
 
 }  // namespace Network
