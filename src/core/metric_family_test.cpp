@@ -271,6 +271,30 @@ TEST(MetricFamilyJson, OutOfRangeCountsReadAsZero) {
   EXPECT_EQ(std::get<ClientMetric::DurationStat>(back.value).steps, 0u);
 }
 
+TEST(MetricFamilyJson, MaxTimePointNearTheLimitSaturates) {
+  const struct {
+    int64_t us;
+    int64_t ticks;
+  } cases[] = {
+      {INT64_MAX, INT64_MAX},
+      {INT64_MAX / 10 + 1, INT64_MAX},
+      {INT64_MAX / 10, INT64_MAX / 10 * 10},
+      {INT64_MIN, INT64_MIN},
+      {-(INT64_MAX / 10) - 1, INT64_MIN},
+      {-7, -70},
+  };
+  for (const auto& c : cases) {
+    JSON::Value in;
+    in[L"MaxTimePoint"] = c.us;
+    DurationStatData<long long> d;
+    ASSERT_TRUE(d.FromJson(in));
+    EXPECT_EQ(d.maxTimePoint, c.ticks) << c.us;
+    ValueStatData<double> v;
+    ASSERT_TRUE(v.FromJson(in));
+    EXPECT_EQ(v.maxTimePoint, c.ticks) << c.us;
+  }
+}
+
 class MetricsTextForm : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,5 +1,6 @@
 #include "core/metrics_stat_data.h"
 
+#include <cstdint>
 #include <iomanip>
 #include <ostream>
 
@@ -12,6 +13,14 @@ namespace {
 // " at HH:MM:SS" in local time; nothing for a time whose whole seconds are 0.
 void WriteTimeOfDay(std::wostream& out, int64_t ticks100ns) {
   out << cmn::TimeFormat(ticks100ns, L" at %T", false);
+}
+
+// Microseconds from a peer to 100-ns ticks; a value past the tick range saturates.
+int64_t MicrosecondsToTicks(int64_t us) {
+  constexpr int64_t kLimit = INT64_MAX / 10;
+  if (us > kLimit) return INT64_MAX;
+  if (us < -kLimit) return INT64_MIN;
+  return us * 10;
 }
 
 }  // namespace
@@ -31,7 +40,7 @@ bool DurationStatData<long long>::FromJson(const JSON::Value& in) {
   max = in.GetInt64Or(L"Max", 0);
   avg = in.GetInt64Or(L"Avg", 0);
   ratio = in.GetDoubleOr(L"Ratio", 0.0);
-  maxTimePoint = in.GetInt64Or(L"MaxTimePoint", 0) * 10;
+  maxTimePoint = MicrosecondsToTicks(in.GetInt64Or(L"MaxTimePoint", 0));
   return true;
 }
 
@@ -48,7 +57,7 @@ bool ValueStatData<double>::FromJson(const JSON::Value& in) {
   min = in.GetDoubleOr(L"Min", 0.0);
   max = in.GetDoubleOr(L"Max", 0.0);
   avg = in.GetDoubleOr(L"Avg", 0.0);
-  maxTimePoint = in.GetInt64Or(L"MaxTimePoint", 0) * 10;
+  maxTimePoint = MicrosecondsToTicks(in.GetInt64Or(L"MaxTimePoint", 0));
   return true;
 }
 
