@@ -48,8 +48,9 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, Net
       options_(std::move(options)),
       postProcessing_(postProcessing),
       name_(name ? name : L""),
+      clock_(options_.clock ? *options_.clock : cmn::SystemClock()),
       collectionMutex_(L"NetManager::ServicedSocketsMutex", true),
-      tlsTimers_(options_.tlsClock) {
+      tlsTimers_(clock_) {
   if (log_) {
     statistics_ = log_->GetLogStreamState(L"NetManager-Stat") != 1 &&
                   log_->GetLogStreamState(L"NetManager-" + name_ + L"-Stat") != 1;
@@ -58,7 +59,7 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, Net
     logging_ =
         levelAllows && (log_->IsLogEnabled(L"NetManager") || log_->IsLogEnabled(L"NetManager-" + name_));
   }
-  if (options_.maxWaitMs == 0) options_.maxWaitMs = 3000;
+  if (options_.maxWait <= std::chrono::milliseconds::zero()) options_.maxWait = std::chrono::milliseconds(3000);
 
   jobRing_.resize(kJobRingSize);
   double scale = 1000000.0 / static_cast<double>(cmn::GetPerfFrequency());
@@ -67,16 +68,22 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, Net
     durations_.back()->Init(1, scale);
   }
   counters_.assign(static_cast<size_t>(NetCounter::NetCounterCount), 0);
-  statisticsPeriod_ = std::make_unique<MinutePeriodGate>(1, options_.statisticsClock);
+  statisticsPeriod_ = std::make_unique<MinutePeriodGate>(1, [this] {
+    return std::chrono::duration_cast<std::chrono::seconds>(clock_.UtcNow().time_since_epoch()).count();
+  });
   statisticsPrefix_ = L"STATISTICS: " + name_ + L": ";
 
   LogAt(0, StringFormat(L"NetManager \"%ls\" created; statistic is %ls; logging is %ls; watcher %ls",
                         name_.c_str(), statistics_ ? L"ON" : L"OFF", logging_ ? L"ON" : L"OFF", L"epoll"));
   selector_ = std::make_unique<platform::SocketEventSelector>();
+  if (!clock_.IsRealTime()) clock_.AddListener(this);
   if (start) Start();
 }
 
+void NetManager::OnClockAdvanced() { selector_->WakeTimer(); }
+
 NetManager::~NetManager() {
+  if (!clock_.IsRealTime()) clock_.RemoveListener(this);
   if (running_.load()) Stop();
   // Sockets left in a stopped manager are closed while the manager is still whole.
   if (GetNumSockets() != 0) ClearAll();
@@ -429,8 +436,8 @@ void NetManager::Process() {
       AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
       OutputStatistics();
     }
-    int timeout =
-        tls >= 1 && tls <= static_cast<int>(options_.maxWaitMs) ? tls : static_cast<int>(options_.maxWaitMs);
+    const int maxWait = static_cast<int>(options_.maxWait.count());
+    int timeout = tls >= 1 && tls <= maxWait ? tls : maxWait;
     uint64_t waitStart = cmn::GetPerfCounter();
     platform::SocketWaitResult woke = selector_->Wait(timeout);
     if (!running_.load()) break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base_testing/fake_clock.h"
 #include "net/base_sock.h"
 #include "net/udp_sock.h"
 #include "testing/net_test_log.h"
@@ -16,11 +17,11 @@ int IndexOf(const std::shared_ptr<IUdpSock>& s) { return s->GetUdpSock()->GetSer
 
 struct ManagerTest : ::testing::Test {
   std::shared_ptr<TestLog> log = std::make_shared<TestLog>();
-  int64_t utcSeconds = 1700000000 / 60 * 60;
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(1700000000 / 60 * 60))};
   NetManagerOptions Options() {
     NetManagerOptions o;
     o.log = log;
-    o.statisticsClock = [this] { return utcSeconds; };
+    o.clock = &clock;
     return o;
   }
 };
@@ -111,7 +112,7 @@ TEST_F(ManagerTest, MinuteStatisticsBlock) {
   m.AddDuration(NetStats::TcpSend, 100, 200);
   m.OutputStatistics();  // same minute: nothing
   EXPECT_FALSE(log->Contains(L"STATISTICS:"));
-  utcSeconds += 60;
+  clock.Advance(std::chrono::seconds(60));
   m.OutputStatistics();
   std::wstring text;
   for (auto& l : log->Lines())
@@ -121,7 +122,7 @@ TEST_F(ManagerTest, MinuteStatisticsBlock) {
   EXPECT_NE(text.find(L"\r\nSTATISTICS: M: TcpSend (mks): steps=1"), std::wstring::npos);
   EXPECT_EQ(text.find(L"TcpRecv (mks)"), std::wstring::npos);  // no samples
   log->Clear();
-  utcSeconds += 60;
+  clock.Advance(std::chrono::seconds(60));
   m.OutputStatistics();  // counters were reset
   ASSERT_EQ(log->Lines().size(), 1u);
   EXPECT_EQ(log->Lines()[0], L"STATISTICS: M: IoStat: Sockets=1");
@@ -136,7 +137,7 @@ TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {
     EXPECT_TRUE(log->Contains(L"statistic is OFF"));
     m.OutputStatistics();
     m.AddCounter(NetCounter::TcpSendBytes, 5);
-    utcSeconds += 60;
+    clock.Advance(std::chrono::seconds(60));
     m.OutputStatistics();
     EXPECT_FALSE(log->Contains(L"STATISTICS:"));
   }

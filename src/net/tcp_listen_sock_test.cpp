@@ -16,12 +16,14 @@
 #include <string>
 
 #include "base/string_utils.h"
+#include "base_testing/fake_clock.h"
 #include "net/net_manager.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
 namespace {
 
+using namespace std::chrono_literals;
 using tls_testing::AcceptingOwner;
 using tls_testing::CaptureLog;
 using tls_testing::WaitUntil;
@@ -180,11 +182,10 @@ class DescriptorExhaustion {
 
 TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
   auto log = std::make_shared<CaptureLog>();
-  std::atomic<int64_t> ticks{0};  // the manager's socket timers run on this clock (100 ns units)
-  constexpr int64_t kPauseTicks = 100 * 10000;
+  testing_support::FakeClock clock;  // the manager's socket timers run on it
   NetManagerOptions options;
   options.log = log;
-  options.tlsClock = [&] { return ticks.load(); };
+  options.clock = &clock;
   NetManager manager(L"PauseTest", true, false, options);
   auto acceptor = std::make_shared<AcceptingOwner>();
   auto listener = CreateTcpListenSockOn(manager);
@@ -203,6 +204,7 @@ TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
   ITLSTimerManager& timers = manager;
   ASSERT_TRUE(timers.SetTlsTimeout(dynamic_cast<BaseSock*>(listener.get()), 1));
   ASSERT_TRUE(timers.ClearTlsTimeout(dynamic_cast<BaseSock*>(listener.get())));
+  clock.Advance(0ms);
   for (int episode = 1; episode <= 2; ++episode) {
     SCOPED_TRACE(episode);
     DescriptorExhaustion full;
@@ -211,16 +213,14 @@ TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
     // Each pause ends with one more try, which fails and pauses again without a new line.
     for (int retry = 0; retry < 3; ++retry) {
       const int armed = log->Count(L"Set TLS timeout");
-      ticks += kPauseTicks;
-      manager.Wake();
+      clock.Advance(100ms);
       ASSERT_TRUE(WaitUntil([&] { return log->Count(L"Set TLS timeout") > armed; }));
     }
     EXPECT_EQ(log->Count(pauseLine), episode);
     EXPECT_EQ(acceptor->AcceptCount(), static_cast<size_t>(episode - 1));
 
     full.Release();
-    ticks += kPauseTicks;
-    manager.Wake();
+    clock.Advance(100ms);
     ASSERT_TRUE(WaitUntil([&] { return acceptor->AcceptCount() == static_cast<size_t>(episode); }));
   }
   for (int fd : clients) ::close(fd);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "net/base_sock.h"
-#include "base/time_utils.h"
 
 namespace Network {
 
@@ -12,11 +11,7 @@ namespace {
 void CallTimeout(BaseSock* socket) { socket->OnTlsTimeout(); }
 }  // namespace
 
-TlsTimerManagerImpl::TlsTimerManagerImpl(Clock clock) : clock_(std::move(clock)) {}
-
-int64_t TlsTimerManagerImpl::Now() const {
-  return clock_ ? clock_() : static_cast<int64_t>(cmn::GetPerfCounter());
-}
+TlsTimerManagerImpl::TlsTimerManagerImpl(cmn::Clock& clock) : clock_(clock) {}
 
 bool TlsTimerManagerImpl::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
   if (socket == nullptr || !socket->IsOpen()) return false;
@@ -24,8 +19,8 @@ bool TlsTimerManagerImpl::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds)
     Entry e;
     e.socket = socket->SharedFromThis();
     if (e.socket->IsOpen()) {
-      e.start = Now();
-      e.timeout = milliseconds;
+      e.start = clock_.SteadyNow();
+      e.timeout = std::chrono::milliseconds(milliseconds);
       e.action = CallTimeout;
       e.active = true;
     }
@@ -39,8 +34,8 @@ bool TlsTimerManagerImpl::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds)
     deadlines_.emplace(handle, fresh());
   } else if (it->second.socket && it->second.socket->IsOpen()) {
     it->second.action = CallTimeout;
-    it->second.start = Now();
-    it->second.timeout = milliseconds;
+    it->second.start = clock_.SteadyNow();
+    it->second.timeout = std::chrono::milliseconds(milliseconds);
     it->second.active = true;
   } else {
     // The entry belongs to a closed socket whose handle the system has handed to this one.
@@ -64,16 +59,16 @@ int TlsTimerManagerImpl::CheckTimeouts() {
   int result = -1;
   {
     std::lock_guard lock(mutex_);
-    int64_t now = Now();
+    const auto now = clock_.SteadyNow();
     for (auto it = deadlines_.begin(); it != deadlines_.end();) {
       Entry& e = it->second;
       if (!e.active) {
         it = deadlines_.erase(it);
         continue;
       }
-      int64_t elapsed = now - e.start;
-      if (elapsed < static_cast<int64_t>(e.timeout) * 10000) {
-        int left = static_cast<int>(e.timeout - elapsed / 10000);
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - e.start);
+      if (elapsed < e.timeout) {
+        int left = static_cast<int>((e.timeout - elapsed).count());
         result = result == -1 ? left : std::min(result, left);
         ++it;
       } else {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base_testing/fake_clock.h"
 #include "net/base_sock.h"
 #include "net/net_manager.h"
 #include "testing/net_test_log.h"
@@ -28,10 +29,10 @@ class TimedSock : public BaseSock, public std::enable_shared_from_this<TimedSock
 };
 
 struct TlsTimerTest : ::testing::Test {
-  int64_t now = 1000000000;  // 100-ns units
-  void Advance(int ms) { now += int64_t{ms} * 10000; }
+  testing_support::FakeClock clock;
+  void Advance(int ms) { clock.Advance(std::chrono::milliseconds(ms)); }
   NetManager manager{L"T", false, false, NetManagerOptions{std::make_shared<net_testing::TestLog>(false)}};
-  TlsTimerManagerImpl timers{[this] { return now; }};
+  TlsTimerManagerImpl timers{clock};
 };
 
 TEST_F(TlsTimerTest, DeadlinesExpireOnceAndBoundTheWait) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/named_mutex.h"
 #include "net/net_interfaces.h"
 #include "net/tls_timer_manager.h"
@@ -23,16 +25,17 @@ namespace Network {
 
 // Test seams of a manager; every default is the system's.
 struct NetManagerOptions {
-  std::shared_ptr<cmn::IProcessLog> log;     // empty: the process log
-  std::function<int64_t()> statisticsClock;  // UTC seconds for the per-minute gate
-  TlsTimerManagerImpl::Clock tlsClock;       // 100-ns monotonic ticks
-  uint32_t maxWaitMs = 3000;                 // longest wait of the service thread
+  std::shared_ptr<cmn::IProcessLog> log;  // empty: the process log
+  // Times the socket timers (TLS handshake limits, accept pauses) and, in UTC, the per-minute
+  // statistics; null: the system clock. Must outlive the manager.
+  cmn::Clock* clock = nullptr;
+  std::chrono::milliseconds maxWait{3000};  // longest wait of the service thread
 };
 
 // Owns the service thread of a set of sockets: waits for their events on one epoll instance
 // and calls every socket's handler once per pass. Optionally a post-processing thread runs the
 // received-data callbacks. See INetManagerImpl for what the sockets call.
-class NetManager : public INetManagerImpl {
+class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
  public:
   static constexpr size_t kJobRingSize = 8193;
 
@@ -93,9 +96,12 @@ class NetManager : public INetManagerImpl {
   template <class T>
   std::shared_ptr<T> AddNew(std::shared_ptr<T> socket, const wchar_t* kindText);
   void LogAt(int level, const std::wstring& text) const;
+  // A hand-moved clock moved: the service thread looks at its timers again.
+  void OnClockAdvanced() override;
 
   std::shared_ptr<cmn::IProcessLog> log_;
   NetManagerOptions options_;
+  cmn::Clock& clock_;
   bool statistics_ = true;
   bool logging_ = false;
   std::thread serviceThread_;

@@ -1,10 +1,12 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "base/clock.h"
 #include "net/net_interfaces.h"
 
 namespace Network {
@@ -13,9 +15,8 @@ namespace Network {
 // CheckTimeouts at the top of every pass; an expired deadline calls the socket's OnTlsTimeout.
 class TlsTimerManagerImpl : public ITLSTimerManager {
  public:
-  // Monotonic time in 100-ns units; tests pass their own clock.
-  using Clock = std::function<int64_t()>;
-  explicit TlsTimerManagerImpl(Clock clock = {});
+  // The clock must outlive the timers; tests pass a hand-moved one.
+  explicit TlsTimerManagerImpl(cmn::Clock& clock = cmn::SystemClock());
 
   // False when the socket's handle is not valid.
   bool SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) override;
@@ -30,15 +31,13 @@ class TlsTimerManagerImpl : public ITLSTimerManager {
  private:
   struct Entry {
     bool active = false;
-    int64_t start = 0;
-    uint32_t timeout = 0;
+    cmn::Clock::SteadyTime start{};
+    std::chrono::milliseconds timeout{0};
     std::shared_ptr<BaseSock> socket;
     std::function<void(BaseSock*)> action;
   };
 
-  int64_t Now() const;
-
-  Clock clock_;
+  cmn::Clock& clock_;
   mutable std::recursive_mutex mutex_;
   std::unordered_map<int64_t, Entry> deadlines_;
 };
