@@ -259,6 +259,13 @@ bool IsRegularFile(const std::wstring& path) {
   return ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsRealFolder(const std::wstring& path) {
+  std::string p = OsPath(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 ErrInfo SyncFolder(const std::wstring& folder) {
   ErrInfo err = ERR_INFO_HERE("fs::SyncFolder");
   std::string path = OsPath(folder);

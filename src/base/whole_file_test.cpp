@@ -188,6 +188,9 @@ TEST(WholeFile, PrivateWriteReplacesRegularFilesAndRefusesEverythingElse) {
   EXPECT_TRUE(fs::WritePrivateFile(tmp.WFile("regular"), "xy").IsOk());
   EXPECT_EQ(tmp.Read("regular"), "xy");
   EXPECT_TRUE(fs::IsRegularFile(tmp.WFile("regular")));
+  EXPECT_TRUE(fs::IsRealFolder(tmp.WFile("folder") + L"/"));
+  ASSERT_EQ(::symlink(tmp.File("folder").c_str(), tmp.File("folderlink").c_str()), 0);
+  EXPECT_FALSE(fs::IsRealFolder(tmp.WFile("folderlink")));
   for (const char* name : {"link", "fifo", "socket", "folder"}) {
     // None of these may block, follow the link or change what is there.
     ErrInfo err = fs::WritePrivateFile(tmp.WFile(name), "evil");

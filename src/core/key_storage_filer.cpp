@@ -4,9 +4,8 @@
 #include "base/process_log.h"
 #include "base/string_utils.h"
 #include "base/time_utils.h"
+#include "base/whole_file.h"
 #include "core_log.h"
-
-#include <sys/stat.h>
 
 #include <sstream>
 
@@ -21,14 +20,6 @@ std::shared_ptr<const std::wstring> FolderText(const wchar_t* folder) {
   cmn::NormalizePath(path);
   cmn::AppendSeparator(path);
   return std::make_shared<const std::wstring>(std::move(path));
-}
-
-// The edit folder counts only as a real folder of its own name; a symlink is not followed.
-bool IsRealFolder(const std::wstring& path) {
-  std::wstring p = path;
-  cmn::RemoveTrailingSeparator(p);
-  struct stat st {};
-  return ::lstat(cmn::WideToUtf8(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int CompareCodeUnits(const std::wstring& a, const std::wstring& b) { return a.compare(b); }
@@ -88,7 +79,8 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const 
   fs->CreateDir((*folderText + kCopyFolderName).c_str(), 0700);
   auto backupText = FolderText(backupFolder);
   auto editText = FolderText(editFolder);
-  const bool editExists = IsRealFolder(*editText);
+  // The edit folder counts only as a real folder of its own name; a symlink is not followed.
+  const bool editExists = fs::IsRealFolder(*editText);
 
   std::lock_guard<std::mutex> lock(_slotsMutex);
   const bool wasEmpty = _slots.empty();

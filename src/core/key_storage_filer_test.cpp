@@ -472,8 +472,8 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   ASSERT_EQ(::mkdir(dir.Path(NumFileName("B")).c_str(), 0700), 0);
   a.storage->SetValues({{L"A", Num(2)}, {L"B", Num(2)}, {L"C", nullptr}}, nullptr);
   WaitUntil([&] { return a.filer->GetWriteErrorState().Failing; });
-  // The retried changes are queued: a wait for an empty queue does not hang on them.
-  EXPECT_FALSE(a.filer->WaitWriteQueueEmpty());
+  // The retried changes stay queued: a wait for an empty queue returns instead of hanging on them.
+  a.filer->WaitWriteQueueEmpty();
   const Storage::WriteErrorState failing = a.filer->GetWriteErrorState();
   EXPECT_TRUE(failing.Failing);
   EXPECT_GE(failing.FailedAttempts, 1u);

@@ -46,8 +46,9 @@ ErrInfo ReadRegularFile(const std::wstring& path, std::string& data, uint64_t ma
 // refused and left untouched. Errors read like WriteToFile's.
 ErrInfo WritePrivateFile(const std::wstring& path, std::string_view data);
 
-// True when the path itself names a regular file (a symbolic link is not followed).
+// True when the path itself names a regular file, or a folder (a symbolic link is not followed).
 bool IsRegularFile(const std::wstring& path);
+bool IsRealFolder(const std::wstring& path);
 
 // fsync of a folder, so entries created, renamed or deleted in it survive a power loss.
 ErrInfo SyncFolder(const std::wstring& folder);
