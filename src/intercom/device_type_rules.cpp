@@ -58,3 +58,43 @@ int32_t GetServiceChannelSlot(DeviceType type, uint32_t screenId) {
 }
 
 }  // namespace CorvaneCommon
+
+namespace CorvaneCommon {
+
+namespace {
+// The panels with four inputs and four outputs.
+bool HasFourGpio(int32_t t) {
+  return t == 1 || t == 2 || t == 4 || t == 8 || t == 12 || (t >= 14 && t <= 17) || (t >= 19 && t <= 21);
+}
+}  // namespace
+
+std::vector<uint32_t> GetAvailableIoCounts(DeviceType type) {
+  switch (type) {
+    case DeviceType::Desktop:
+      return {1, 2};
+    case DeviceType::SipProxy:
+      return {16};
+    case DeviceType::Ingest:
+    case DeviceType::Virtual:
+      return {1, 2, 4, 6, 8, 16, 17, 24, 32};
+    default:
+      return {};
+  }
+}
+
+uint32_t GetGpiCount(DeviceType type) {
+  const int32_t t = static_cast<int32_t>(type);
+  if (HasFourGpio(t)) return 4;
+  if (t == 6) return 5;
+  if (t == 13) return 1;
+  return 0;
+}
+
+uint32_t GetGpoCount(DeviceType type) {
+  const int32_t t = static_cast<int32_t>(type);
+  if (HasFourGpio(t) || t == 6) return 4;
+  if (t == 13) return 1;
+  return 0;
+}
+
+}  // namespace CorvaneCommon

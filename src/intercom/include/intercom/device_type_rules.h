@@ -19,3 +19,15 @@ uint32_t GetControlScreenIndex(DeviceType type);
 int32_t GetServiceChannelSlot(DeviceType type, uint32_t screenId);
 
 }  // namespace CorvaneCommon
+
+#include <vector>
+
+namespace CorvaneCommon {
+
+// Audio channel counts a device of the type may be configured with, ascending; empty for most types.
+std::vector<uint32_t> GetAvailableIoCounts(DeviceType type);
+// General-purpose inputs and outputs of a device panel of the type.
+uint32_t GetGpiCount(DeviceType type);
+uint32_t GetGpoCount(DeviceType type);
+
+}  // namespace CorvaneCommon

@@ -1,0 +1,8 @@
+#include "intercom/common_records.h"
+#include "intercom/core_client_records.h"
+
+namespace {
+const Storage::ValueTypeRegistration<CorvaneCommon::ClientRedundancyState> g_clientRedundancyState;
+const Storage::ValueTypeRegistration<Corvane::Core::DeviceVersion> g_deviceVersion;
+const Storage::ValueTypeRegistration<Corvane::Core::ConnectionInfo> g_connectionInfo;
+}  // namespace

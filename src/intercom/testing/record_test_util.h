@@ -1,0 +1,44 @@
+#pragma once
+// Helpers for the record tests: parse a text, write and read a record back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "json/parsing_builder.h"
+#include "json/value.h"
+
+namespace IntercomTest {
+
+inline JSON::Value Json(const std::string& utf8) {
+  JSON::Value v;
+  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
+  return v;
+}
+
+// Writes the record, reads the text into a new record, and returns that record.
+template <class T>
+T WriteAndRead(const T& record) {
+  JSON::Value written;
+  record.ToJson(written);
+  JSON::Value reparsed;
+  EXPECT_TRUE(JSON::ParseText(written.ToString(), reparsed));
+  T back;
+  back.FromJson(reparsed);
+  return back;
+}
+
+template <class T>
+T Read(const std::string& utf8, T record = T()) {
+  record.FromJson(Json(utf8));
+  return record;
+}
+
+template <class T>
+std::wstring Written(const T& record) {
+  JSON::Value v;
+  record.ToJson(v);
+  return v.ToString();
+}
+
+}  // namespace IntercomTest
