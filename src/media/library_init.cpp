@@ -1,80 +1,101 @@
 #include "media/library_init.h"
 
-#include <map>
-#include <mutex>
+#include <memory>
 
-#include "base/shared_init_guard.h"
+#include "base_log/background_worker.h"
+#include "library_lifetime.h"
 
 namespace media {
 
-namespace {
+namespace impl {
 
-struct Step {
-  std::function<void()> init;
-  std::function<void()> term;
-  bool done = false;
-};
-
-constinit cmn::SharedInitGuard g_guard;
-
-// The step list outlives every static user: it is never destroyed.
-struct Steps {
-  std::mutex mutex;
-  std::map<int, Step> steps;
-  bool initialised = false;
-};
-
-Steps& GetSteps() {
-  static Steps* steps = new Steps;
-  return *steps;
+void LibraryLifetime::Acquire() {
+  guard_.Acquire([this] { RunInit(); });
 }
 
-}  // namespace
+bool LibraryLifetime::Release() {
+  return guard_.Release([this] { RunTerm(); });
+}
 
-bool RegisterLibraryStep(LibraryStep order, std::function<void()> init, std::function<void()> term) {
-  Steps& s = GetSteps();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  auto [it, added] = s.steps.try_emplace(static_cast<int>(order));
+bool LibraryLifetime::Register(int order, std::function<void()> init, std::function<void()> term) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto [it, added] = steps_.try_emplace(order);
   if (!added) return false;
   it->second.init = std::move(init);
   it->second.term = std::move(term);
-  if (s.initialised && it->second.init) {
-    it->second.init();
+  if (initialised_) {
+    if (it->second.init) it->second.init();
     it->second.done = true;
   }
   return true;
 }
 
-void InitMediaLibrary() {
-  Steps& s = GetSteps();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (auto& [order, step] : s.steps) {
+bool LibraryLifetime::IsInitialized() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return initialised_;
+}
+
+void LibraryLifetime::RunInit() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [order, step] : steps_) {
     if (step.init) step.init();
     step.done = true;
   }
-  s.initialised = true;
+  initialised_ = true;
 }
 
-void TermMediaLibrary() {
-  Steps& s = GetSteps();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  for (auto it = s.steps.rbegin(); it != s.steps.rend(); ++it) {
+void LibraryLifetime::RunTerm() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
     if (it->second.done && it->second.term) it->second.term();
     it->second.done = false;
   }
-  s.initialised = false;
+  initialised_ = false;
 }
 
-bool IsMediaLibraryInitialized() {
-  Steps& s = GetSteps();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.initialised;
+}  // namespace impl
+
+namespace {
+
+// Never destroyed: static users release their references during static destruction.
+impl::LibraryLifetime& Lifetime() {
+  static impl::LibraryLifetime* lifetime = new impl::LibraryLifetime;
+  return *lifetime;
 }
+
+os::BackgroundWorker* g_preloaders = nullptr;
+
+const bool g_registered =
+    RegisterLibraryStep(LibraryStep::PreloadersWorker, &StartPreloadersWorker, &StopPreloadersWorker);
+
+}  // namespace
+
+bool RegisterLibraryStep(LibraryStep order, std::function<void()> init, std::function<void()> term) {
+  return Lifetime().Register(static_cast<int>(order), std::move(init), std::move(term));
+}
+
+void InitMediaLibrary() { Lifetime().RunInit(); }
+void TermMediaLibrary() { Lifetime().RunTerm(); }
+bool IsMediaLibraryInitialized() { return Lifetime().IsInitialized(); }
+
+// Created but never started: nothing posts to it, so it runs no thread.
+void StartPreloadersWorker() {
+  if (!g_preloaders) g_preloaders = new os::BackgroundWorker(L"PreloadersStaticBackgroundWorker");
+}
+
+void StopPreloadersWorker() {
+  if (!g_preloaders) return;
+  if (g_preloaders->IsStarted()) g_preloaders->Stop();
+  delete g_preloaders;
+  g_preloaders = nullptr;
+}
+
+os::BackgroundWorker* GetPreloadersWorker() { return g_preloaders; }
 
 namespace impl {
-LibraryInitTerm::LibraryInitTerm() { g_guard.Acquire(&InitMediaLibrary); }
+LibraryInitTerm::LibraryInitTerm() { Lifetime().Acquire(); }
 LibraryInitTerm::LibraryInitTerm(const LibraryInitTerm&) : LibraryInitTerm() {}
-LibraryInitTerm::~LibraryInitTerm() { g_guard.Release(&TermMediaLibrary); }
+LibraryInitTerm::~LibraryInitTerm() { Lifetime().Release(); }
 }  // namespace impl
 
 }  // namespace media

@@ -3,6 +3,10 @@
 // list in reverse. Every media object and every media source file holds a reference.
 #include <functional>
 
+namespace os {
+class BackgroundWorker;
+}
+
 namespace media {
 
 namespace impl {
@@ -42,5 +46,10 @@ bool RegisterLibraryStep(LibraryStep order, std::function<void()> init, std::fun
 void InitMediaLibrary();
 void TermMediaLibrary();
 bool IsMediaLibraryInitialized();
+
+// The preloader worker (step 14): made, never started; null outside the library's lifetime.
+void StartPreloadersWorker();
+void StopPreloadersWorker();
+os::BackgroundWorker* GetPreloadersWorker();
 
 }  // namespace media
