@@ -13,6 +13,7 @@
 #include "base_testing/fake_clock.h"
 #include "net/net_manager.h"
 #include "testing/net_test_log.h"
+#include "testing/udp_peer.h"
 
 namespace {
 
@@ -37,36 +38,10 @@ class Receiver : public IUdpReceiver {
   std::vector<std::string> data_;
 };
 
-// A plain datagram socket bound to 127.0.0.1 on a port of the system's choice.
-struct Peer {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  Peer() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~Peer() { Close(); }
-  void Close() {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
-  SockAddr Addr() const {
-    SockAddr a;
-    socklen_t len = SockAddr::Length();
-    getsockname(fd, a.Get(), &len);
-    return a;
-  }
-  void SendTo(const SockAddr& to, const std::string& bytes) const {
-    sendto(fd, bytes.data(), bytes.size(), 0, to.Get(), SockAddr::Length());
-  }
-  std::string Receive() const {
-    timeval tv{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    char buf[64];
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-  }
+// The kit's raw peer; Receive waits up to 10 s.
+struct Peer : net_testing::RawUdpPeer {
+  void SendTo(const SockAddr& to, const std::string& bytes) const { SendBytes(to, bytes); }
+  std::string Receive() const { return RawUdpPeer::Receive(10000).value_or(std::string()); }
 };
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {

@@ -13,6 +13,7 @@
 
 #include "net/net_manager.h"
 #include "testing/net_test_log.h"
+#include "testing/udp_peer.h"
 
 namespace {
 
@@ -40,32 +41,7 @@ class Receiver : public IUdpReceiver {
   std::vector<std::wstring> errors;
 };
 
-// A plain POSIX datagram socket on 127.0.0.1.
-struct Peer {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  Peer() {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  }
-  ~Peer() { close(fd); }
-  SockAddr Addr() const {
-    SockAddr a;
-    socklen_t len = SockAddr::Length();
-    getsockname(fd, a.Get(), &len);
-    return a;
-  }
-  void SendTo(const SockAddr& to, const std::string& bytes) {
-    sendto(fd, bytes.data(), bytes.size(), 0, to.Get(), SockAddr::Length());
-  }
-};
-
-// The port a fresh socket of the system gets for `addr` (bound and closed again).
-SockAddr FreePort() {
-  Peer p;
-  return p.Addr();
-}
+using Peer = net_testing::RawUdpPeer;
 
 struct UdpTest : ::testing::Test {
   std::shared_ptr<TestLog> log = std::make_shared<TestLog>(false);
@@ -75,7 +51,7 @@ struct UdpTest : ::testing::Test {
   void TearDown() override { manager->Stop(); }
   std::shared_ptr<IUdpSock> OpenBound(UdpSockParams p = {}) {
     auto s = manager->CreateUdpSock();
-    p.RecvAddr = FreePort();
+    p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
     p.Receiver = receiver;
     ErrInfo err = s->Open(p);
     EXPECT_TRUE(err.IsOk()) << err.ToString().c_str();
@@ -86,10 +62,10 @@ struct UdpTest : ::testing::Test {
 TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
   auto s = OpenBound();
   Peer peer;
-  peer.SendTo(s->GetRecvAddr(), "one");
-  peer.SendTo(s->GetRecvAddr(), "");                      // dropped
-  peer.SendTo(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: recv failed
-  peer.SendTo(s->GetRecvAddr(), "two");
+  peer.SendBytes(s->GetRecvAddr(), "one");
+  peer.SendBytes(s->GetRecvAddr(), "");                      // dropped
+  peer.SendBytes(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: recv failed
+  peer.SendBytes(s->GetRecvAddr(), "two");
   ASSERT_TRUE(Eventually([&] { return receiver->Count() == 2; }));
   std::lock_guard lock(receiver->mutex);
   EXPECT_EQ(receiver->datagrams[0].first, "one");
@@ -117,7 +93,7 @@ TEST_F(UdpTest, QueuedSendOverflowsAtTheQueueSize) {
     err.SetChecked();
   }
   char buf[8];
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(recv(peer.fd, buf, sizeof buf, 0), 1) << i;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(recv(peer.Fd(), buf, sizeof buf, 0), 1) << i;
 }
 
 TEST_F(UdpTest, SendWithoutAnyAddressFails) {
@@ -144,13 +120,13 @@ TEST_F(UdpTest, OpenOnAnOpenSocketFailsAndKeepsItsParameters) {
   auto s = OpenBound();
   SockAddr bound = s->GetRecvAddr();
   UdpSockParams p;
-  p.RecvAddr = FreePort();
+  p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
   ErrInfo err = s->Open(p);
   EXPECT_FALSE(err.IsOk());
   err.SetChecked();
   EXPECT_TRUE(s->GetRecvAddr() == bound);
   Peer peer;
-  peer.SendTo(bound, "still here");
+  peer.SendBytes(bound, "still here");
   EXPECT_TRUE(Eventually([&] { return receiver->Count() == 1; }));
 }
 
@@ -171,8 +147,8 @@ TEST_F(UdpTest, UnboundSocketThatNeverReadsStaysIdle) {
   SockAddr from;
   socklen_t len = SockAddr::Length();
   char buf[16];
-  ASSERT_EQ(recvfrom(peer.fd, buf, sizeof buf, 0, from.Get(), &len), 5);
-  peer.SendTo(from, "unread");  // readable from now on, but the socket never reads
+  ASSERT_EQ(recvfrom(peer.Fd(), buf, sizeof buf, 0, from.Get(), &len), 5);
+  peer.SendBytes(from, "unread");  // readable from now on, but the socket never reads
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   double before = ProcessCpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -203,10 +179,10 @@ TEST_F(UdpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
   auto journal = std::make_shared<Journal>();
   UdpSockParams p;
   p.Receiver = journal;
-  p.RecvAddr = FreePort();
+  p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
   auto flooded = manager->CreateUdpSock();  // made first: served first in a pass
   ASSERT_TRUE(flooded->Open(p).IsOk());
-  p.RecvAddr = FreePort();
+  p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
   auto quiet = manager->CreateUdpSock();
   ASSERT_TRUE(quiet->Open(p).IsOk());
   int big = 4 << 20;
@@ -217,8 +193,8 @@ TEST_F(UdpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
   {
     // The service thread stops at the flooded socket until everything is queued.
     std::lock_guard hold(flooded->GetUdpSock()->GetMutex());
-    for (size_t i = 0; i < kFlood; ++i) peer.SendTo(flooded->GetRecvAddr(), "flood");
-    peer.SendTo(quiet->GetRecvAddr(), "ping");
+    for (size_t i = 0; i < kFlood; ++i) peer.SendBytes(flooded->GetRecvAddr(), "flood");
+    peer.SendBytes(quiet->GetRecvAddr(), "ping");
     manager->Wake();
   }
   ASSERT_TRUE(Eventually([&] { return journal->Order().size() == kFlood + 1; }));
@@ -238,11 +214,11 @@ TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
   auto receiver = std::make_shared<Receiver>();
   auto s = manager.CreateUdpSock();
   UdpSockParams p;
-  p.RecvAddr = FreePort();
+  p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
   p.Receiver = receiver;
   ASSERT_TRUE(s->Open(p).IsOk());
   Peer peer;
-  for (int i = 0; i < 50; ++i) peer.SendTo(p.RecvAddr, std::to_string(i));
+  for (int i = 0; i < 50; ++i) peer.SendBytes(p.RecvAddr, std::to_string(i));
   ASSERT_TRUE(Eventually([&] { return receiver->Count() == 50; }));
   std::lock_guard lock(receiver->mutex);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(receiver->datagrams[i].first, std::to_string(i));
@@ -256,7 +232,7 @@ TEST(UdpMulticast, BindsTheAnyAddressWithTheGroupPort) {
   auto s = manager.CreateUdpSock();
   UdpSockParams p;
   p.Multicast = true;
-  p.RecvAddr = SockAddr(L"239.1.2.3", FreePort().GetPort());
+  p.RecvAddr = SockAddr(L"239.1.2.3", net_testing::FreeUdpLoopbackAddr().GetPort());
   ErrInfo err = s->Open(p);
   if (!err.IsOk()) {
     // No multicast route on the loopback-only test machine: the join is what fails.
