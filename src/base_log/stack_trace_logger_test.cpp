@@ -40,6 +40,7 @@ class CrashingSniffer : public IDebugLogCallbackSniffer {
 
 __attribute__((noinline)) void CrashingSniffer::OnLogItem(const IDebugLog::LogItem& item) {
   if (item.text == L"crash now") DerefNull();
+  asm volatile("" ::: "memory");  // no tail call: this frame stays on the stack in optimised builds
 }
 
 __attribute__((noinline)) void CallsLogStackTrace(IStackTraceLogger& logger) {

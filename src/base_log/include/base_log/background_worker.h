@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "base_log/statistics.h"
+#include "base_log/duration_statistics.h"
+#include "base_log/period_gate.h"
 
 namespace cmn {
 class IProcessLog;

@@ -1,7 +1,7 @@
 #pragma once
 // Process statistics: CPU share between samples and the split of the resident memory.
 
-#include "base_log/statistics.h"
+#include "base_log/error_state.h"
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "base_log/statistics.h"
+#include "base_log/period_gate.h"
 
 class IDebugLog;
 

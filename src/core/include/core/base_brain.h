@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "base/err_info.h"
 #include "base_log/hardware_computation.h"
-#include "base_log/statistics.h"
+#include "base_log/duration_statistics.h"
 #include "core/brain_config.h"
 #include "core/event.h"
 #include "core/event_queue.h"

@@ -1,0 +1,28 @@
+#pragma once
+// The error-report rate limiter: a failing operation reported at start, once a minute, at recovery.
+
+#include "base/err_info.h"
+#include "base_log/period_gate.h"
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+// Reports a failing operation once when it starts failing, then at most once a minute while it
+// keeps failing, and once when it recovers. Thread-safe.
+class ErrorState {
+ public:
+  explicit ErrorState(const std::wstring& info, UtcSecondsClock clock = {});
+  virtual ~ErrorState() = default;
+
+  bool IsOk() const { return _errorCount.load() == 0; }
+  uint32_t GetErrorCount() const { return _errorCount.load(); }
+  void SetInfo(const std::wstring& info);
+  ErrInfo& SetState(ErrInfo& result);
+
+ private:
+  std::wstring _info;
+  std::atomic<uint32_t> _errorCount{0};
+  MinutePeriodGate _gate;
+  std::mutex _mutex;
+};
