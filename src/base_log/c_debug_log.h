@@ -146,7 +146,11 @@ class CDebugLog final : public IDebugLog {
   std::thread writer_;
   std::atomic<bool> writerRunning_{false};
   std::atomic<bool> stopRequest_{false};
+  // A file that could not be opened is tried again on a later write, at most once a second.
+  std::atomic<int64_t> openRetryAt_{0};  // 100-ns units of Now(); 0: no retry due
+  std::mutex cleanupMutex_;  // orders cleanupRunning_ and cleanupAgain_ with the destructor
   std::atomic<bool> cleanupRunning_{false};
+  bool cleanupAgain_ = false;  // a rotation came while the cleanup ran: it runs once more
   std::atomic<bool> stopCleanup_{false};
   std::mutex shutdownMutex_;
   std::atomic<bool> closed_{false};  // after Shutdown: sinks only, on the writing thread

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -67,13 +68,19 @@ bool IsUsableLogFolder(const std::wstring& folder) {
 
 CDebugLog::~CDebugLog() {
   Shutdown();
-  while (cleanupRunning_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Under the mutex: a cleanup that has cleared its flag no longer touches this object.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(cleanupMutex_);
+      if (!cleanupRunning_) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void CDebugLog::Shutdown() {
   std::lock_guard<std::mutex> once(shutdownMutex_);
   if (closed_) return;
-  stopCleanup_ = true;
   if (!config_.synchronous) {
     while (writerRunning_) {
       {
@@ -88,6 +95,8 @@ void CDebugLog::Shutdown() {
     std::lock_guard<std::mutex> lock(queueMutex_);
     CloseFile();
   }
+  // Only now: the files the writer made while draining its queue are still within the size bound.
+  stopCleanup_ = true;
   std::lock_guard<std::mutex> lock(queueMutex_);
   closed_ = true;
   // Records that came after the writer's last look go to the sinks here.
@@ -176,18 +185,23 @@ std::string CDebugLog::Prefix() const {
   return prefix;
 }
 
+// Bytes that could not be written count as well: a full disk still leads to the next file,
+// whose cleanup makes room.
 void CDebugLog::WriteFileLine(const std::wstring& line) {
   int fd = fd_.load();
   if (fd < 0) return;
   std::string utf8 = cmn::WideToUtf8(line);
-  if (WriteAllFd(fd, utf8.data(), utf8.size())) fileBytes_ += utf8.size();
+  WriteAllFd(fd, utf8.data(), utf8.size());
+  fileBytes_ += utf8.size();
 }
 
 void CDebugLog::WriteHeader() {
   auto line = [this](const std::wstring& text) {
     std::string utf8 = Prefix() + cmn::WideToUtf8(text) + "\r\n";
     int fd = fd_.load();
-    if (fd >= 0 && WriteAllFd(fd, utf8.data(), utf8.size())) fileBytes_ += utf8.size();
+    if (fd < 0) return;
+    WriteAllFd(fd, utf8.data(), utf8.size());
+    fileBytes_ += utf8.size();
   };
   // Label and value of a parameter line together stay within 511 characters.
   auto param = [&](const wchar_t* label, const std::wstring& value) {
@@ -222,12 +236,18 @@ void CDebugLog::OpenFile() {
     currentPath_ = path;
   }
   fileBytes_ = 0;
+  openRetryAt_ = 0;
   // Closed-file compression is an NTFS feature; nothing to switch off here.
-  if (!IsUsableLogFolder(config_.logFolder)) return;
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
-  if (config_.logSegmentSize != 0) flags |= O_TRUNC;
-  int fd = ::open(ToOs(path).c_str(), flags, 0666);
-  if (fd < 0) return;
+  int fd = -1;
+  if (IsUsableLogFolder(config_.logFolder)) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    if (config_.logSegmentSize != 0) flags |= O_TRUNC;
+    fd = ::open(ToOs(path).c_str(), flags, 0666);
+  }
+  if (fd < 0) {
+    openRetryAt_ = std::max<int64_t>(Now() + 10000000, 1);
+    return;
+  }
   off_t end = ::lseek(fd, 0, SEEK_END);
   fileBytes_ = end > 0 ? static_cast<uint64_t>(end) : 0;
   fd_ = fd;
@@ -270,6 +290,10 @@ void CDebugLog::Rotate() {
 
 void CDebugLog::RotationCheck() {
   if (rotationBusy_) return;
+  if (config_.writeToDisk && fd_.load() < 0 && openRetryAt_ != 0 && Now() >= openRetryAt_) {
+    Rotate();
+    return;
+  }
   bool full = config_.logSegmentSize != 0 && fileBytes_.load() > config_.logSegmentSize;
   if (!full && !newFileRequest_) return;
   Rotate();
@@ -290,20 +314,37 @@ void CDebugLog::WriteRaw(const char* text) {
 
 void CDebugLog::StartCleanup() {
   if (!config_.writeToDisk || stopCleanup_) return;
-  bool expected = false;
-  // Marked running before the work item exists, so the destructor always waits for it.
-  if (!cleanupRunning_.compare_exchange_strong(expected, true)) return;
-  if (!cmn::QueueWorkItem(&CDebugLog::CleanupEntry, this)) cleanupRunning_ = false;
+  {
+    std::lock_guard<std::mutex> lock(cleanupMutex_);
+    // Files made while a cleanup runs are looked at by one more pass of that cleanup.
+    if (cleanupRunning_) {
+      cleanupAgain_ = true;
+      return;
+    }
+    // Marked running before the work item exists, so the destructor always waits for it.
+    cleanupRunning_ = true;
+  }
+  if (!cmn::QueueWorkItem(&CDebugLog::CleanupEntry, this)) {
+    std::lock_guard<std::mutex> lock(cleanupMutex_);
+    cleanupRunning_ = false;
+  }
 }
 
 void CDebugLog::CleanupEntry(void* self) {
   auto* log = static_cast<CDebugLog*>(self);
-  log->Cleanup();
-  log->cleanupRunning_ = false;
+  for (;;) {
+    log->Cleanup();
+    std::lock_guard<std::mutex> lock(log->cleanupMutex_);
+    if (!log->cleanupAgain_) {
+      log->cleanupRunning_ = false;
+      return;
+    }
+    log->cleanupAgain_ = false;
+  }
 }
 
+// A stop cuts the age pass short; the size pass is quick and always runs to its end.
 void CDebugLog::Cleanup() {
-  if (stopCleanup_) return;
   std::shared_ptr<fs::Dir::Map> files;
   if (config_.useFilesFilter) {
     std::wstring pattern = L"^" + config_.logName + L"(-[0-9]+)+ ([0-9]{2}_)+[0-9]{2}\\.[0-9]{3}\\.log$";
@@ -318,17 +359,18 @@ void CDebugLog::Cleanup() {
   uint64_t total = 0;
   for (const auto& [path, d] : *files) total += d.size;
   fs::FSRef fsRef;
-  auto removeFirst = [&] {
+  auto removeFirst = [&](bool pause) {
     auto first = files->begin();
     fsRef->DeleteFile(first->first.c_str());
     total -= std::min(total, first->second.size);
     files->erase(first);
-    std::this_thread::sleep_for(timing_.cleanupPause);
+    if (pause) std::this_thread::sleep_for(timing_.cleanupPause);
   };
 
   // The newest file (the one being written) is never removed: more than one must be listed.
+  // The size bound is kept without pauses, so that a flood of new files cannot outrun it.
   if (config_.totalBytesLimit != 0) {
-    while (!stopCleanup_ && files->size() > 1 && total > config_.totalBytesLimit) removeFirst();
+    while (files->size() > 1 && total > config_.totalBytesLimit) removeFirst(false);
   }
   if (config_.maxDaysKeepAlive != 0) {
     struct tm tm;
@@ -342,7 +384,7 @@ void CDebugLog::Cleanup() {
       int64_t day = 0;
       if (!ParseDay(path.substr(path.size() - kDatedTail, 10), day)) break;
       if (day >= today - static_cast<int64_t>(config_.maxDaysKeepAlive)) break;
-      removeFirst();
+      removeFirst(true);
     }
   }
 }

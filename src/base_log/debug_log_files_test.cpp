@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -336,6 +337,74 @@ TEST_F(LogFilesTest, RawLinesGoStraightIntoTheFile) {
   std::string content = tmp_.Read("logs/" + std::filesystem::path(path).filename().string());
   EXPECT_TRUE(std::regex_search(content, std::regex(R"(@ [0-9A-F]{8} @ raw crash\r\n)")));
   EXPECT_NE(content.find(" @ whole text\r\n"), std::string::npos);
+}
+
+uint64_t FolderBytes(const std::string& folder) {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec)) total += e.file_size(ec);
+  return total;
+}
+
+// A file that cannot be made (here: the folder is not usable yet) is tried again on a later
+// write once a second has passed, and the log then goes on in it.
+TEST_F(LogFilesTest, FailedOpenIsRetriedOnLaterWritesOncePerSecond) {
+  std::filesystem::remove(logs_);
+  std::filesystem::create_directory(tmp_.File("elsewhere"));
+  std::filesystem::create_directory_symlink(tmp_.File("elsewhere"), logs_);
+  auto clock = std::make_shared<std::atomic<int64_t>>(int64_t(1767225600) * 10000000);
+  DebugLogTiming timing = Fast();
+  timing.now = [clock] { return clock->load(); };
+  DebugLogParams p = Params();
+  p.timeLogging = false;
+  p.threadIdLogging = false;
+  auto log = CreateDebugLog(p, tmp_.wpath().c_str(), timing);
+  RecordingSniffer s;
+  log->AddSniffer(&s);
+  size_t written = 0;
+  auto write = [&](const std::wstring& text) {
+    log->WriteAlways(text);
+    ++written;
+    ASSERT_TRUE(WaitUntil([&] { return s.Items().size() == written; }));
+  };
+  write(L"lost 1");
+  std::filesystem::remove(logs_);
+  std::filesystem::create_directory(logs_);
+  clock->fetch_add(9990000);  // 999 ms: not yet
+  write(L"lost 2");
+  EXPECT_TRUE(Files().empty());
+  clock->fetch_add(10000);
+  write(L"opens the file");
+  write(L"kept");
+  log.reset();
+  auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string content = Read(files[0]);
+  EXPECT_EQ(content.find("lost"), std::string::npos);
+  EXPECT_NE(content.find("\r\nkept\r\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_.File("elsewhere")));
+}
+
+// The writer makes new files faster than the cleanup pauses between age deletions: the size
+// bound still holds, at the real pause.
+TEST_F(LogFilesTest, FolderStaysWithinItsSizeLimitUnderAFlood) {
+  DebugLogParams p = Params();
+  p.logSegmentSize = 2000;
+  p.totalBytesLimit = 20000;
+  p.maxDaysKeepAlive = 0;
+  p.entriesPerMinute = 0;
+  auto log = CreateDebugLog(p, tmp_.wpath().c_str());
+  const std::wstring record(100, L'x');
+  uint64_t most = 0;
+  for (int i = 0; i < 4000; ++i) {
+    log->WriteAlways(record);
+    if (i % 100 == 99) most = std::max(most, FolderBytes(logs_));
+  }
+  log.reset();
+  // The cleanup trails the writer by the files of one pass; once the writer stops it catches up.
+  EXPECT_LE(most, 4 * p.totalBytesLimit);
+  EXPECT_LE(FolderBytes(logs_), p.totalBytesLimit + p.logSegmentSize + 200);
 }
 
 }  // namespace
