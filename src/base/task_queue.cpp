@@ -41,8 +41,9 @@ bool TaskQueue::PostTask(Task task) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return false;
     ready_.push_back(std::move(task));
+    // Under the lock: once it is released, a task may already have deleted the queue.
+    cv_.notify_one();
   }
-  cv_.notify_one();
   return true;
 }
 
@@ -53,8 +54,8 @@ bool TaskQueue::PostDelayedTask(Task task, std::chrono::nanoseconds delay) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return false;
     delayed_.emplace(Key{due, sequence_++}, std::move(task));
+    cv_.notify_one();
   }
-  cv_.notify_one();
   return true;
 }
 
@@ -108,8 +109,8 @@ void TaskQueue::Stop(bool runPending) {
       runPending_ = runPending;
       first = true;
     }
+    cv_.notify_all();
   }
-  cv_.notify_all();
   if (first && listening_) clock_.RemoveListener(this);
   if (IsCurrent()) return;
   std::lock_guard<std::mutex> join(joinMutex_);
@@ -120,8 +121,8 @@ void TaskQueue::OnClockAdvanced() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     PromoteDueLocked(clock_.SteadyNow());
+    cv_.notify_one();
   }
-  cv_.notify_one();
 }
 
 void TaskQueue::PromoteDueLocked(cmn::Clock::SteadyTime now) {

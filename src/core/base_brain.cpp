@@ -303,7 +303,6 @@ void BaseBrain::DoVoidFuncAsync(std::function<void()> func) {
 
 void BaseBrain::OnSecondTimer() {
   const int64_t ms = NowMs();
-  _tickTimer.Start(SecondTickDelayMs(ms));
   const int64_t second = (ms / 1000) % 60;
   const int64_t minute = (ms / 60000) % 60;
   const int64_t hour = (ms / 3600000) % 24;
@@ -312,8 +311,14 @@ void BaseBrain::OnSecondTimer() {
     _lastMinute = minute;
     _lastHour = hour;
     _tickInitialized = true;
-    return;
+  } else {
+    PostTimeEvents(second, minute, hour);
   }
+  // Armed last: the next tick on the timer thread then sees this call's tick state.
+  _tickTimer.Start(SecondTickDelayMs(ms));
+}
+
+void BaseBrain::PostTimeEvents(int64_t second, int64_t minute, int64_t hour) {
   const bool post = !_params.SuppressTimeEvents;
   if (second != _lastSecond) {
     _lastSecond = second;

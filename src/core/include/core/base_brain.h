@@ -118,6 +118,7 @@ class BaseBrain : public Sync::IEventListener, public Sync::IEventSubscribe, pub
   void DeliverHere(const Sync::Event& event);
   void SubscribeOwnHandlers();
   void OnMinuteStatistics();
+  void PostTimeEvents(int64_t second, int64_t minute, int64_t hour);
 
   metrics::Registry _metrics;
   std::wstring _baseFolder;
