@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audiodev/audio_device_ref.h"
 #include "core/stored_value.h"
 #include "intercom/device_enums.h"
 #include "json/value.h"
@@ -66,4 +67,6 @@ bool ReadIntArray(const JSON::Value& source, std::wstring_view key, std::vector<
 
 }  // namespace CorvaneCommon
 
+// The chosen sound device is stored as the device reference itself.
+STORAGE_VALUE_TYPE(media::AudioDeviceRef, CorvaneCommon::AudioDeviceTypeId);
 STORAGE_VALUE_TYPE(CorvaneCommon::ClientRedundancyState, CorvaneCommon::ClientRedundancyStateTypeId);
