@@ -63,11 +63,15 @@ ErrInfo AudioCaptureDeviceWinmm::Start() {
   ErrInfo result = ERR_INFO_HERE(kStart);
   if (state_.load() != AudioDeviceState::Initialized)
     return result.SetErrorText(L"Cannot start: not initialized");
-  if (!dataCallback_) return result.SetErrorText(L"Cannot start: sink callback not set");
+  if (!bufferCallback_ && !dataCallback_) return result.SetErrorText(L"Cannot start: sink callback not set");
   if (!IsInterleavedAudioCodecType(settings_.Format.GetCodecType()))
     return result.SetErrorText(L"Cannot start: wrong audio format");
   if (!stream_) return result.SetErrorText(L"Cannot start: the device was closed after a failed reset");
   frameSize_ = settings_.Format.GetFrameBytes();
+  if (bufferCallback_) {
+    buffer_ = AudioBuffer::Create(settings_.Format);
+    if (!buffer_) return result.SetErrorText(L"Cannot start: no audio buffer");
+  }
   capturedBytes_ = 0;
 
   std::lock_guard<std::mutex> lock(mutex_);
@@ -95,6 +99,7 @@ void AudioCaptureDeviceWinmm::Stop() {
     } else {
       for (auto& block : ring_.blocks)
         if (block->hdr.Has(kWaveBlockPrepared)) stream_->Unprepare(block->hdr);
+      buffer_ = AudioBufferHandle();
       wake_.Set();
       ErrInfo ok = ERR_INFO_HERE(kProc);
       errorState_.SetState(ok);
@@ -182,7 +187,12 @@ void AudioCaptureDeviceWinmm::AudioDataProc() {
       WaveBlockRing::Block& block = ring_[done];
       const uint32_t bytes = block.hdr.bytesRecorded;
       capturedBytes_.fetch_add(bytes, std::memory_order_relaxed);
-      if (dataCallback_) dataCallback_(block.hdr.data, bytes);
+      if (bufferCallback_ && buffer_) {
+        buffer_->GetMemory()->AttachExternal(block.hdr.data, bytes, bytes);
+        bufferCallback_(buffer_);
+      } else if (dataCallback_) {
+        dataCallback_(block.hdr.data, bytes);
+      }
       block.queued = false;
       block.hdr.flags.fetch_and(~uint32_t(kWaveBlockDone));
       block.hdr.bytesRecorded = 0;

@@ -30,6 +30,7 @@ class AudioCaptureDeviceWinmm final : public IAudioCaptureDevice {
   AudioDeviceState GetState() const override { return state_.load(); }
   uint32_t GetChunkFrames() const override { return chunkFrames_; }
   uint32_t GetSampleRate() const override { return waveFormat_.samplesPerSec; }
+  void SetBufferCallback(AudioBufferCallback callback) override { bufferCallback_ = std::move(callback); }
   void SetDataCallback(AudioCaptureDataCallback callback) override { dataCallback_ = std::move(callback); }
   void SetStateCallback(AudioDeviceStateCallback callback) override { stateCallback_ = std::move(callback); }
   uint64_t GetCapturedFrames() const override;
@@ -56,6 +57,8 @@ class AudioCaptureDeviceWinmm final : public IAudioCaptureDevice {
   uint32_t chunkFrames_ = 0;
   AudioCaptureDataCallback dataCallback_;
   AudioDeviceStateCallback stateCallback_;
+  AudioBufferCallback bufferCallback_;
+  AudioBufferHandle buffer_;  // over the block being handed to the buffer callback
   AudioDeviceInitSettings settings_;
   std::atomic<uint64_t> capturedBytes_{0};
   ErrorState errorState_{L"AudioCaptureDeviceWinmm::AudioDataProc"};

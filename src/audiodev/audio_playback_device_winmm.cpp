@@ -57,11 +57,16 @@ ErrInfo AudioPlaybackDeviceWinmm::Start() {
   ErrInfo result = ERR_INFO_HERE(kStart);
   if (state_.load() != AudioDeviceState::Initialized)
     return result.SetErrorText(L"Cannot start: not initialized");
-  if (!dataCallback_) return result.SetErrorText(L"Cannot start: source callback not set");
+  if (!bufferCallback_ && !dataCallback_)
+    return result.SetErrorText(L"Cannot start: source callback not set");
   if (!IsInterleavedAudioCodecType(settings_.Format.GetCodecType()))
     return result.SetErrorText(L"Cannot start: wrong audio format");
   if (!stream_) return result.SetErrorText(L"Cannot start: the device was closed after a failed reset");
   frameSize_ = settings_.Format.GetFrameBytes();
+  if (bufferCallback_) {
+    buffer_ = AudioBuffer::Create(settings_.Format);
+    if (!buffer_) return result.SetErrorText(L"Cannot start: no audio buffer");
+  }
   playedFrames_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -82,6 +87,7 @@ void AudioPlaybackDeviceWinmm::Stop() {
     } else {
       for (auto& block : ring_.blocks)
         if (block->hdr.Has(kWaveBlockPrepared)) stream_->Unprepare(block->hdr);
+      buffer_ = AudioBufferHandle();
       wake_.Set();
     }
   }
@@ -108,6 +114,14 @@ void AudioPlaybackDeviceWinmm::Deinit() {
 }
 
 uint32_t AudioPlaybackDeviceWinmm::FillBlock(uint8_t* data, uint32_t bytes) {
+  if (bufferCallback_ && buffer_) {
+    const std::shared_ptr<AlignedMemoryBuffer> memory = buffer_->GetMemory();
+    memory->AttachExternal(data, bytes, bytes);
+    bufferCallback_(buffer_);
+    // A buffer grown past the block no longer views it; only what fits in the block counts.
+    if (memory->GetData() != data) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(memory->GetSize(), bytes));
+  }
   if (!dataCallback_) return 0;
   // A callback that reports more than the block holds is taken to have filled the block.
   return std::min(dataCallback_(data, bytes), bytes);

@@ -26,6 +26,7 @@ class AudioPlaybackDeviceWinmm final : public IAudioPlaybackDevice {
   AudioDeviceState GetState() const override { return state_.load(); }
   uint32_t GetChunkFrames() const override { return chunkFrames_; }
   uint32_t GetSampleRate() const override { return waveFormat_.samplesPerSec; }
+  void SetBufferCallback(AudioBufferCallback callback) override { bufferCallback_ = std::move(callback); }
   void SetDataCallback(AudioPlaybackDataCallback callback) override { dataCallback_ = std::move(callback); }
   void SetDrainedCallback(AudioDrainedCallback callback) override { drainedCallback_ = std::move(callback); }
   void SetStateCallback(AudioDeviceStateCallback) override {}
@@ -52,6 +53,8 @@ class AudioPlaybackDeviceWinmm final : public IAudioPlaybackDevice {
   uint32_t chunkBytes_ = 0;
   AudioPlaybackDataCallback dataCallback_;
   AudioDrainedCallback drainedCallback_;
+  AudioBufferCallback bufferCallback_;
+  AudioBufferHandle buffer_;  // over the block being handed to the buffer callback
   AudioDeviceInitSettings settings_;
   std::atomic<uint64_t> playedFrames_{0};
   uint32_t frameSize_ = 0;

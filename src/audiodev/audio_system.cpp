@@ -97,7 +97,9 @@ class AudioSystem final : public IAudioSystemInternal {
     return kAudioFormatNotFound;
   }
 
-  std::shared_ptr<Dravlink::DeviceInfoEx> GetDravlinkDeviceInfo(const std::wstring&) override { return nullptr; }
+  std::shared_ptr<Dravlink::DeviceInfoEx> GetDravlinkDeviceInfo(const std::wstring&) override {
+    return nullptr;
+  }
 
   std::unique_ptr<AudioDeviceInitSettings> CreateInitSettings(AudioDeviceDriverType type) override {
     switch (type) {
@@ -119,8 +121,8 @@ class AudioSystem final : public IAudioSystemInternal {
     return nullptr;
   }
 
-  std::pair<std::shared_ptr<AudioDeviceDravlink>, std::shared_ptr<Dravlink::DeviceInfoEx>> AcquireDravlinkDevice(
-      const std::wstring&) override {
+  std::pair<std::shared_ptr<AudioDeviceDravlink>, std::shared_ptr<Dravlink::DeviceInfoEx>>
+  AcquireDravlinkDevice(const std::wstring&) override {
     return {};
   }
   void ReleaseDravlinkDevice(const std::wstring&) override {}

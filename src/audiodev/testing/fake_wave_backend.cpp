@@ -250,20 +250,25 @@ int FakeWaveBackend::Open(AudioDeviceType type, const std::wstring& name, const 
     bool known = name == L"default";
     for (const auto& n : names) known = known || n == name;
     if (!known) return -2;  // ENOENT
-    const bool waveType = format.formatTag == media::kWaveFormatPcm || format.formatTag == media::kWaveFormatFloat;
+    const bool waveType =
+        format.formatTag == media::kWaveFormatPcm || format.formatTag == media::kWaveFormatFloat;
     if (!waveType || format.blockAlign == 0 || format.samplesPerSec == 0 || (accept_ && !accept_(format)))
       return -22;  // EINVAL
     lastOpened_ = name;
   }
-  stream = std::make_unique<Stream>(shared_from_this(), type == AudioDeviceType::Capture, format, std::move(notify));
+  stream = std::make_unique<Stream>(shared_from_this(), type == AudioDeviceType::Capture, format,
+                                    std::move(notify));
   return 0;
 }
 
 std::wstring FakeWaveBackend::ErrorText(int code) {
   switch (code) {
-    case -2: return L"No such device";
-    case -16: return L"Device busy";
-    case -22: return L"Invalid format";
+    case -2:
+      return L"No such device";
+    case -16:
+      return L"Device busy";
+    case -22:
+      return L"Invalid format";
   }
   return L"Error " + std::to_wstring(code);
 }

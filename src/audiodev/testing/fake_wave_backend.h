@@ -16,7 +16,8 @@
 
 namespace testing_support {
 
-class FakeWaveBackend final : public media::IWaveBackend, public std::enable_shared_from_this<FakeWaveBackend> {
+class FakeWaveBackend final : public media::IWaveBackend,
+                              public std::enable_shared_from_this<FakeWaveBackend> {
  public:
   enum class Pacing {
     RealTime,  // one block per block duration
@@ -78,6 +79,18 @@ class FakeWaveBackend final : public media::IWaveBackend, public std::enable_sha
   uint64_t blocksDone_ = 0;
   int pendingSteps_ = 0;
   std::wstring lastOpened_;
+};
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// Installs a fresh fake backend as the process's wave backend for the life of the object.
+class ScopedFakeWaveBackend {
+ public:
+  ScopedFakeWaveBackend() : backend(std::make_shared<FakeWaveBackend>()) { media::SetWaveBackend(backend); }
+  ~ScopedFakeWaveBackend() { media::SetWaveBackend(nullptr); }
+  std::shared_ptr<FakeWaveBackend> backend;
 };
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include "audiodev/audio_device_init_settings.h"
 #include "audiodev/audio_device_ref.h"
 #include "base/err_info.h"
+#include "media/audio_buffer.h"
 
 namespace media {
 
@@ -18,6 +19,10 @@ using AudioCaptureDataCallback = std::function<void(const uint8_t* data, uint32_
 using AudioPlaybackDataCallback = std::function<uint32_t(uint8_t* data, uint32_t bytes)>;
 // An error when the device has just run into trouble, a success when it works again.
 using AudioDeviceStateCallback = std::function<void(AudioDeviceState state, const ErrInfo& result)>;
+// Capture: a buffer over the device's own block (no copy), used size = the bytes captured.
+// Playback: a buffer over the block to fill (used size = the block); the used size after the call is
+// what was written. The handle must not be kept beyond the call.
+using AudioBufferCallback = std::function<void(const AudioBufferHandle& buffer)>;
 // Run when a stream that ended with a short block has played out.
 using AudioDrainedCallback = std::function<void()>;
 
@@ -43,6 +48,8 @@ class IAudioDevice {
 
 class IAudioCaptureDevice : public IAudioDevice {
  public:
+  // Takes precedence over the data callback.
+  virtual void SetBufferCallback(AudioBufferCallback callback) = 0;
   virtual void SetDataCallback(AudioCaptureDataCallback callback) = 0;
   virtual void SetStateCallback(AudioDeviceStateCallback callback) = 0;
   // Frames delivered to the callbacks since the last Start.
@@ -51,6 +58,8 @@ class IAudioCaptureDevice : public IAudioDevice {
 
 class IAudioPlaybackDevice : public IAudioDevice {
  public:
+  // Takes precedence over the data callback.
+  virtual void SetBufferCallback(AudioBufferCallback callback) = 0;
   virtual void SetDataCallback(AudioPlaybackDataCallback callback) = 0;
   virtual void SetDrainedCallback(AudioDrainedCallback callback) = 0;
   // Accepted and ignored by every playback family.

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+
+#include "audiodev/audio_system.h"
+#include "audiodev/wave_backend.h"
+#include "base_testing/fake_process_log.h"
+
+namespace media {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ALSA's "null" PCM discards what is played and captures silence, so these run without a sound card.
+class AlsaNullDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetWaveBackend(nullptr);
+    auto names = GetWaveBackend()->ListDevices(AudioDeviceType::Playback);
+    if (std::find(names.begin(), names.end(), L"null") == names.end())
+      GTEST_SKIP() << "no \"null\" PCM listed";
+    system_ = GetAudioSystem();
+  }
+
+  AudioDeviceInitSettings Settings() {
+    AudioDeviceInitSettings settings;
+    settings.Name = L"null";
+    settings.Format = AudioFormat(PCM16Fixed, 48000, 2);
+    settings.TotalFrames = 960;
+    settings.ChunkFrames = 480;
+    settings.RealTimePriority = false;
+    return settings;
+  }
+  bool WaitForCalls(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, 20s, [&] { return calls_ >= n; });
+  }
+  void Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++calls_;
+    cv_.notify_all();
+  }
+
+  testing_support::ScopedFakeLog log_;
+  AudioSystemReference reference_;
+  IAudioSystemInternal* system_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int calls_ = 0;
+};
+
+TEST_F(AlsaNullDeviceTest, ListedAndProbed) {
+  std::vector<AudioDeviceRef> list;
+  system_->GetPlaybackDevices(list, {AudioDeviceDriverType::Platform}, true);
+  EXPECT_EQ(system_->FindDevice(L"null", AudioDeviceType::Playback, {AudioDeviceDriverType::Platform}, true),
+            (AudioDeviceRef{L"null", AudioDeviceType::Playback, AudioDeviceDriverType::Platform}));
+  const AudioDeviceRef ref{L"null", AudioDeviceType::Capture, AudioDeviceDriverType::Platform};
+  EXPECT_EQ(system_->CheckFormat({AudioFormat(PCM8FixedU, 48000, 2), AudioFormat(PCM16Fixed, 48000, 2)}, ref),
+            1u);
+}
+
+TEST_F(AlsaNullDeviceTest, CaptureRunsAndStops) {
+  auto device = system_->CreateCaptureDevice(AudioDeviceDriverType::Platform);
+  ASSERT_TRUE(device->Init(Settings()).IsOk());
+  device->SetDataCallback([this](const uint8_t*, uint32_t) { Count(); });
+  ASSERT_TRUE(device->Start().IsOk());
+  EXPECT_TRUE(WaitForCalls(3));
+  device->Stop();
+  EXPECT_EQ(device->GetState(), AudioDeviceState::Initialized);
+  device->Deinit();
+  EXPECT_EQ(device->GetState(), AudioDeviceState::Created);
+}
+
+TEST_F(AlsaNullDeviceTest, PlaybackRunsAndStops) {
+  auto device = system_->CreatePlaybackDevice(AudioDeviceDriverType::Platform);
+  ASSERT_TRUE(device->Init(Settings()).IsOk());
+  device->SetDataCallback([this](uint8_t*, uint32_t bytes) {
+    Count();
+    return bytes;
+  });
+  ASSERT_TRUE(device->Start().IsOk());
+  EXPECT_TRUE(WaitForCalls(3));
+  device->Stop();
+  EXPECT_EQ(device->GetState(), AudioDeviceState::Initialized);
+  device->Deinit();
+  EXPECT_EQ(device->GetState(), AudioDeviceState::Created);
+}
+
+}  // namespace
+}  // namespace media
