@@ -111,6 +111,57 @@ class AudioBuffer {
   SampleTime GetEndPts() const;
   SampleTime GetDuration() const;
 
+  // ---- sample operations: results are frame counts, 0 when nothing was done ----
+  // The caller's side is (bits, float) with, where given, its layout. A caller type that names no
+  // sample type is refused before the buffer changes.
+  SampleCounter ReadFloat(float* dst, uint32_t channels, bool dstPlanar) const;
+  SampleCounter ReadFloatChannels(float* const* arrays, uint32_t channels) const;
+  // The channels the mask selects, packed in channel order; channels = the selected count.
+  SampleCounter ReadFloatMasked(float* dst, uint32_t channels, uint32_t mask, bool dstPlanar) const;
+  SampleCounter Read(void* dst, int bits, bool isFloat, uint32_t channels, bool dstPlanar) const;
+  SampleCounter ReadChannels(void* const* arrays, int bits, bool isFloat, SampleCounter dstOffset,
+                             SampleCounter count, SampleCounter srcOffset) const;
+  // Content replaced by frames of the caller's data.
+  SampleCounter WriteFloat(const float* src, SampleCounter frames, uint32_t channels, bool srcPlanar);
+  SampleCounter Write(const void* src, int bits, bool isFloat, SampleCounter frames, uint32_t channels,
+                      bool srcPlanar);
+  SampleCounter WriteChannels(const void* const* arrays, int bits, bool isFloat, SampleCounter frames,
+                              uint32_t channels);
+  // Writes from the offset on, growing the buffer; a gap before the offset is zero-filled. A failed
+  // growth cuts the write at the old end.
+  SampleCounter WriteChannelsAt(SampleCounter dstOffset, const void* const* arrays, int bits, bool isFloat,
+                                SampleCounter srcOffset, SampleCounter frames);
+  // Interleaved caller frames into a one-channel or interleaved buffer.
+  SampleCounter WriteAt(const void* src, int bits, bool isFloat, SampleCounter dstOffset,
+                        SampleCounter frames);
+
+  // Copy-converts type, layout and channel count; count 0 = all.
+  SampleCounter ConvertFrom(const AudioBuffer& src, SampleCounter dstOffset, SampleCounter srcOffset,
+                            SampleCounter count = 0);
+  // Same channels and layout; content replaced.
+  SampleCounter CopyFrom(const AudioBuffer& src);
+  // this = this x dstGain + src x srcGain on the selected channels of a float buffer.
+  SampleCounter MixFrom(const AudioBuffer& src, uint32_t mask, SampleCounter srcOffset,
+                        SampleCounter dstOffset, SampleCounter count, double dstGain, double srcGain);
+  SampleCounter MixFrom(const void* src, int bits, bool isFloat, uint32_t mask, SampleCounter dstOffset,
+                        SampleCounter frames, double dstGain, double srcGain);
+  // Average of the source channels into this one-channel float buffer.
+  SampleCounter DownmixFrom(const AudioBuffer& src, SampleCounter srcOffset, SampleCounter dstOffset,
+                            SampleCounter count = 0);
+  SampleCounter DownmixFrom(const void* src, uint32_t srcChannels, int bits, bool isFloat,
+                            SampleCounter dstOffset, SampleCounter frames);
+  // Writes a packed block into the selected channels; the others keep their bytes.
+  SampleCounter InsertChannels(const void* src, int bits, bool isFloat, SampleCounter frames,
+                               uint32_t srcChannels, uint32_t mask, bool srcPlanar);
+  SampleCounter InsertChannelsFrom(const AudioBuffer& src, uint32_t mask);
+  // Content replaced by the selected source channels, packed.
+  SampleCounter ExtractChannels(const void* src, int bits, bool isFloat, SampleCounter frames,
+                                uint32_t srcChannels, uint32_t mask, bool srcPlanar);
+  SampleCounter ExtractChannelsFrom(const AudioBuffer& src, uint32_t mask);
+  // Zero bytes, also for U8.
+  SampleCounter SilenceChannels(uint32_t mask);
+  SampleCounter SilenceRange(SampleCounter offset, SampleCounter count);
+
   // Live buffers, as the usage counter "AudioBuffer" counts them (0 when counting is off).
   static int32_t GetUsageCount();
 
@@ -121,6 +172,10 @@ class AudioBuffer {
   static AudioBufferHandle New();
   bool IsValidPcm() const { return format_ && format_->IsValid() && format_->IsPcm(); }
   bool EnsureMemory();
+  // Sets the data size to frames x frame size for a content replacement.
+  bool ReplaceSize(int64_t frames);
+  // Grows a one-channel or interleaved buffer to offset + frames; returns the frames that fit.
+  int64_t GrowForWrite(int64_t offset, int64_t frames, bool zeroNew);
 
   SampleTime pts_;
   std::shared_ptr<AudioFormat> format_;
