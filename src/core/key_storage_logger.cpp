@@ -22,7 +22,8 @@ std::wstring LocalTimeText() {
 
 }  // namespace
 
-KeyStorageLogger::KeyStorageLogger(KeyStorageLoggerTiming timing) : _timing(timing) {}
+KeyStorageLogger::KeyStorageLogger(KeyStorageLoggerTiming timing)
+    : _timing(timing), _clock(timing.Clock ? *timing.Clock : cmn::SystemClock()) {}
 
 KeyStorageLogger::~KeyStorageLogger() { Stop(); }
 
@@ -52,9 +53,10 @@ void KeyStorageLogger::Start(std::shared_ptr<IKeyStorage> storage, const std::ws
   params.rotateAfterWrite = true;
   _log = CreateDebugLog(params, folder.c_str());
   _storage = std::move(storage);
-  _listener = _storage->AddChangeListener([this](const NotifyBatch& changes) { OnChanges(changes); });
   _running = true;
-  _thread = std::thread([this] { ThreadProc(); });
+  _queue = std::make_unique<os::TaskQueue>("storage-oplog", _clock);
+  _listener = _storage->AddChangeListener([this](const NotifyBatch& changes) { OnChanges(changes); });
+  _queue->PostDelayedTask([this] { PeriodicCheck(); }, _timing.Wait);
 }
 
 void KeyStorageLogger::Stop() {
@@ -62,14 +64,13 @@ void KeyStorageLogger::Stop() {
     // No batch reaches a stopped logger.
     _storage->RemoveChangeListener(_listener);
   }
-  if (_running.exchange(false)) {
-    {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _wake = true;
-    }
-    _cv.notify_all();
+  if (_queue) {
+    // One last check writes what is due now; younger groups are dropped.
+    _running = false;
+    _queue->PostTask([this] { WriteDueGroups(); });
+    _queue->Stop(true);
+    _queue.reset();
   }
-  if (_thread.joinable()) _thread.join();
   std::lock_guard<std::mutex> lock(_mutex);
   _groups.clear();
   if (_log) _log->Shutdown();
@@ -84,30 +85,30 @@ void KeyStorageLogger::OnChanges(const NotifyBatch& changes) {
       if (!change.Info) continue;
       auto found = _groups.find(change.Info->Id);
       if (found == _groups.end())
-        found = _groups.emplace(change.Info->Id, Group{LocalTimeText(), std::chrono::steady_clock::now(), {}})
-                    .first;
+        found = _groups.emplace(change.Info->Id, Group{LocalTimeText(), _clock.SteadyNow(), {}}).first;
       found->second.changes.push_back(change);
     }
-    _wake = true;
   }
-  _cv.notify_all();
+  // A wake-up as the journal thread always had: a check now, which writes what is already due.
+  if (_queue) _queue->PostTask([this] { WriteDueGroups(); });
 }
 
-void KeyStorageLogger::ThreadProc() {
-  while (_running.load()) {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _cv.wait_for(lock, _timing.Wait, [this] { return _wake; });
-    _wake = false;
-    if (_groups.empty()) continue;
-    const auto now = std::chrono::steady_clock::now();
-    for (auto it = _groups.begin(); it != _groups.end();) {
-      if (now - it->second.first >= _timing.GroupAge && !it->second.changes.empty()) {
-        const OperationInfo& info = *it->second.changes.front().Info;
-        if (_log) _log->WriteAlways(FormatLine(it->second.localTime, info));
-        it = _groups.erase(it);
-      } else {
-        ++it;
-      }
+void KeyStorageLogger::PeriodicCheck() {
+  WriteDueGroups();
+  if (_running.load()) _queue->PostDelayedTask([this] { PeriodicCheck(); }, _timing.Wait);
+}
+
+void KeyStorageLogger::WriteDueGroups() {
+  std::lock_guard<std::mutex> lock(_mutex);
+  if (_groups.empty()) return;
+  const auto now = _clock.SteadyNow();
+  for (auto it = _groups.begin(); it != _groups.end();) {
+    if (now - it->second.first >= _timing.GroupAge && !it->second.changes.empty()) {
+      const OperationInfo& info = *it->second.changes.front().Info;
+      if (_log) _log->WriteAlways(FormatLine(it->second.localTime, info));
+      it = _groups.erase(it);
+    } else {
+      ++it;
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "core/key_storage_logger.h"
 
+#include "base_testing/fake_clock.h"
 #include "testing/capture_log.h"
 #include "testing/storage_test_util.h"
 #include "testing/temp_folder.h"
@@ -75,6 +76,29 @@ TEST(KeyStorageLogger, StopDropsGroupsYoungerThanTheAge) {
   logger.Stop();
   EXPECT_FALSE(logger.IsRunning());
   EXPECT_TRUE(JournalLines(dir).empty());
+}
+
+// The group's age and the checks run on the logger's clock: nothing is written before the age has
+// passed on it, and no real second is waited for.
+TEST(KeyStorageLogger, GroupIsWrittenWhenItsAgeHasPassedOnTheClock) {
+  TempFolder dir;
+  testing_support::FakeClock clock;
+  auto storage = Storage::KeyStorage::Create();
+  std::filesystem::create_directories(dir.Path("oplog"));
+  Storage::KeyStorageLogger logger(Storage::KeyStorageLoggerTiming{1000ms, 1000ms, &clock});
+  logger.Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
+  auto info = Storage::MakeOperationInfo(L"Clocked");
+  storage->SetValues({{L"a", Num(1)}, {L"b", Num(2)}}, info);
+  clock.Advance(999ms);  // the periodic check at 999 ms finds the group too young
+  clock.Advance(1ms);
+  // The line goes through the journal's own log writer; wait for it to reach the file.
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (JournalLines(dir).empty() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  const auto lines = JournalLines(dir);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" @ System @ Clocked @ "), std::string::npos);
+  logger.Stop();
+  EXPECT_EQ(JournalLines(dir).size(), 1u);
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
 #pragma once
 // Journal of the operations that changed a key storage: one line per change descriptor, written
-// to a log of its own by a thread of its own once the descriptor's group is a second old.
+// to a log of its own from the task queue "storage-oplog" once the descriptor's group is a second old.
 
+#include "base/clock.h"
+#include "base/task_queue.h"
 #include "core/key_storage.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class IDebugLog;
@@ -23,8 +22,10 @@ namespace Storage {
 struct KeyStorageLoggerTiming {
   // A group is written once its first change is this old.
   std::chrono::milliseconds GroupAge{1000};
-  // Longest wait of the logger thread between checks.
+  // Longest time between two checks for due groups.
   std::chrono::milliseconds Wait{1000};
+  // Ages the groups and times the checks; null: the system clock. Must outlive the logger.
+  cmn::Clock* Clock = nullptr;
 };
 
 class KeyStorageLogger {
@@ -36,10 +37,10 @@ class KeyStorageLogger {
   KeyStorageLogger& operator=(const KeyStorageLogger&) = delete;
 
   // Owner's thread. A second call while running does nothing. Throws std::system_error when the
-  // thread cannot be started.
+  // queue's thread cannot be started.
   void Start(std::shared_ptr<IKeyStorage> storage, const std::wstring& folder, const std::wstring& name,
              int32_t keepDays, int64_t totalBytesLimit);
-  // Storage's thread: removes the listener, writes the due groups and ends the thread.
+  // Storage's thread: removes the listener, writes the due groups and ends the queue.
   void Stop();
   bool IsRunning() const { return _running.load(); }
 
@@ -49,23 +50,24 @@ class KeyStorageLogger {
  private:
   struct Group {
     std::wstring localTime;
-    std::chrono::steady_clock::time_point first;
+    cmn::Clock::SteadyTime first;
     std::vector<NotifyStruct> changes;
   };
 
   void OnChanges(const NotifyBatch& changes);
-  void ThreadProc();
+  // On the queue: writes the groups that are old enough, in Id order.
+  void WriteDueGroups();
+  void PeriodicCheck();
 
   const KeyStorageLoggerTiming _timing;
+  cmn::Clock& _clock;
   std::shared_ptr<IKeyStorage> _storage;
   uint64_t _listener = 0;
   std::shared_ptr<IDebugLog> _log;
-  std::mutex _mutex;
-  std::condition_variable _cv;
+  std::mutex _mutex;  // guards _groups; held while due groups are handed to the log
   std::map<std::wstring, Group> _groups;
   std::atomic<bool> _running{false};
-  bool _wake = false;
-  std::thread _thread;
+  std::unique_ptr<os::TaskQueue> _queue;
 };
 
 }  // namespace Storage
