@@ -6,6 +6,7 @@
 #include <new>
 
 #include "media/library_init.h"
+#include "yuv_matrices.h"
 
 namespace media {
 
@@ -13,7 +14,9 @@ namespace {
 
 std::atomic<YuvRgbMatrix*> g_matrices[4] = {};
 
-void InitMatrices() {
+}  // namespace
+
+void impl::InitYuvRgbMatrices() {
   static const struct {
     double kr, kb;
     bool full;
@@ -26,13 +29,12 @@ void InitMatrices() {
   }
 }
 
-void TermMatrices() {
+void impl::TermYuvRgbMatrices() {
   for (auto& m : g_matrices) delete m.exchange(nullptr);
 }
 
-// The matrices are the colour-space step of the library's init list.
-const bool g_registered =
-    RegisterLibraryStep(LibraryStep::VideoColorSpaceTable, &InitMatrices, &TermMatrices);
+namespace {
+
 const impl::LibraryInitTerm g_libraryRef;
 
 double Cofactor(const double m[3][3], int a, int b) {
