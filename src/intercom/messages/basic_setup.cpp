@@ -1,0 +1,165 @@
+#include "intercom/messages/basic_setup.h"
+
+#include "intercom/json_record_helpers.h"
+#include "intercom/rtp_io_sync_rules.h"
+#include "json/value.h"
+
+namespace Network::Corvane {
+
+std::wstring MakeIndexedKey(const std::wstring& prefix, size_t index) {
+  return prefix + std::to_wstring(index);
+}
+
+size_t ReadMaxChans(const JSON::Value& source) {
+  const int32_t n = source.GetInt32Or(L"max-chans", 0);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+void WriteMaxChans(JSON::Value& target, size_t count) {
+  if (count == 0) return;
+  const size_t current = ReadMaxChans(target);
+  target[L"max-chans"] = static_cast<int64_t>(std::max(current, count));
+}
+
+namespace Core {
+
+namespace {
+
+template <class T>
+void SetIf(JSON::Value& target, const wchar_t* key, const std::optional<T>& value) {
+  if (!value) return;
+  if constexpr (std::is_same_v<T, float>) {
+    target[key] = static_cast<double>(*value);
+  } else {
+    target[key] = *value;
+  }
+}
+
+// Writes the set elements of one per-channel sequence and returns the count of indexes written.
+template <class T, class Write>
+size_t WriteIndexed(JSON::Value& target, const wchar_t* prefix, const std::vector<std::optional<T>>& items,
+                    Write write) {
+  size_t count = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    write(target[MakeIndexedKey(prefix, i)], *items[i]);
+    count = i + 1;
+  }
+  return count;
+}
+
+size_t WriteBits(JSON::Value& target, const wchar_t* prefix, const std::vector<bool>& bits) {
+  for (size_t i = 0; i < bits.size(); ++i) target[MakeIndexedKey(prefix, i)] = static_cast<bool>(bits[i]);
+  return bits.size();
+}
+
+std::optional<float> OptFloat(const JSON::Value& s, const std::wstring& key) { return s.TryGetFloat(key); }
+
+}  // namespace
+
+ErrInfo JsonMsgBasicSetup::Serialize(JSON::Value& target) const {
+  ErrInfo base = JsonMsg::Serialize(target);
+  if (!base.IsOk()) return base;
+  target[L"sampling-rate"] = SamplingRate;
+  if (StreamingProtocol)
+    target[L"streaming-protocol"] = CorvaneCommon::StreamingProtocolToString(*StreamingProtocol);
+  SetIf(target, L"disable-packet-pipe", DisablePacketPipe);
+  SetIf(target, L"chan-mask", ChanMask);
+  if (!DeviceName.empty()) target[L"device-name"] = DeviceName;
+  SetIf(target, L"nominal-level", NominalLevel);
+  SetIf(target, L"level-overflow", LevelOverflow);
+  SetIf(target, L"silence-audio-thr", SilenceAudioThr);
+  SetIf(target, L"silence-count-thr", SilenceCountThr);
+  SetIf(target, L"rtp-delay", RtpDelay);
+  SetIf(target, L"rtp-delay-max", RtpDelayMax);
+  target[L"errors"] = Errors;
+  SetIf(target, L"enabled", Enabled);
+  SetIf(target, L"stretch-buffer-type", StretchBufferType);
+  if (RtpIoSyncProfile)
+    ::Corvane::Core::RtpIoSyncParamsToJson(*RtpIoSyncProfile, target[L"rtp-io-sync-profile"]);
+  SetIf(target, L"use-own-rtp-queue-params", UseOwnRtpQueueParams);
+  SetIf(target, L"rtp-audio-data-length", RtpAudioDataLength);
+  if (RtpAudioCodecType) target[L"rtp-audio-codec-type"] = media::AudioCodecTypeToString(*RtpAudioCodecType);
+  if (RtpAudioCodecParams) RtpAudioCodecParams->ToJson(target[L"rtp-audio-codec-params"]);
+  target[L"build-ver"] = BuildVer;
+  target[L"build-date"] = BuildDate;
+  target[L"hw-firmware"] = HwFirmware;
+  target[L"fp-firmware"] = FpFirmware;
+
+  const auto real = [](JSON::Value& v, float f) { v = static_cast<double>(f); };
+  const auto text = [](JSON::Value& v, const std::wstring& t) { v = t; };
+  size_t count = WriteIndexed(target, L"gain-in-", GainIn, real);
+  count = std::max(count, WriteIndexed(target, L"gain-out-", GainOut, real));
+  count = std::max(count, WriteBits(target, L"mute-in-", MuteIn));
+  count = std::max(count, WriteBits(target, L"mute-out-", MuteOut));
+  count = std::max(count, WriteIndexed(target, L"chan-id-", ChanId, text));
+  count = std::max(count, WriteIndexed(target, L"chan-name-", ChanName, text));
+  count = std::max(count,
+                   WriteIndexed(target, L"test-mode-", TestMode, [](JSON::Value& v, uint32_t n) { v = n; }));
+  count = std::max(count, WriteIndexed(target, L"chan-enabled-", ChanEnabled, [](JSON::Value& v, bool on) {
+                     v = static_cast<uint32_t>(on ? 1 : 0);
+                   }));
+  WriteMaxChans(target, count);
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicSetup::Serialize");
+}
+
+ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
+  ErrInfo base = JsonMsg::Deserialize(source);
+  if (!base.IsOk()) return base;
+  SamplingRate = source.GetUInt32Or(L"sampling-rate", 0);
+  StreamingProtocol =
+      CorvaneCommon::StreamingProtocolFromString(source.GetOptionalWString(L"streaming-protocol"));
+  DisablePacketPipe = source.TryGetBool(L"disable-packet-pipe");
+  ChanMask = source.TryGetInt(L"chan-mask");
+  DeviceName = source.GetWStringOr(L"device-name", L"");
+  NominalLevel = source.TryGetFloat(L"nominal-level");
+  LevelOverflow = source.TryGetFloat(L"level-overflow");
+  SilenceAudioThr = source.TryGetFloat(L"silence-audio-thr");
+  SilenceCountThr = source.TryGetInt(L"silence-count-thr");
+  RtpDelay = source.TryGetInt(L"rtp-delay");
+  RtpDelayMax = source.TryGetInt(L"rtp-delay-max");
+  Errors = source.GetWStringOr(L"errors", L"");
+  Enabled = source.TryGetBool(L"enabled");
+  if (auto stretch = source.TryGetInt(L"stretch-buffer-type")) StretchBufferType = stretch;
+  if (const JSON::Value* sync = CorvaneCommon::FindMember(source, L"rtp-io-sync-profile")) {
+    RtpIoSyncProfile = ::Corvane::Core::RtpIoSyncParams{0, 5};
+    ::Corvane::Core::RtpIoSyncParamsFromJson(*RtpIoSyncProfile, *sync);
+  }
+  UseOwnRtpQueueParams = source.TryGetBool(L"use-own-rtp-queue-params");
+  RtpAudioDataLength = source.TryGetInt(L"rtp-audio-data-length");
+  if (auto codec = source.GetOptionalWString(L"rtp-audio-codec-type"))
+    RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
+  RtpAudioCodecParams.reset();
+  const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
+  if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
+    RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
+    if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(*params);
+  }
+  BuildVer = source.GetWStringOr(L"build-ver", L"");
+  BuildDate = source.GetWStringOr(L"build-date", L"");
+  HwFirmware = source.GetWStringOr(L"hw-firmware", L"");
+  FpFirmware = source.GetWStringOr(L"fp-firmware", L"");
+
+  const size_t n = ReadMaxChans(source);
+  for (auto* v : {&GainIn, &GainOut}) v->assign(n, std::nullopt);
+  MuteIn.assign(n, false);
+  MuteOut.assign(n, false);
+  ChanId.assign(n, std::nullopt);
+  ChanName.assign(n, std::nullopt);
+  TestMode.assign(n, std::nullopt);
+  ChanEnabled.assign(n, std::nullopt);
+  for (size_t i = 0; i < n; ++i) {
+    GainIn[i] = OptFloat(source, MakeIndexedKey(L"gain-in-", i));
+    GainOut[i] = OptFloat(source, MakeIndexedKey(L"gain-out-", i));
+    MuteIn[i] = source.GetBoolOr(MakeIndexedKey(L"mute-in-", i), false);
+    MuteOut[i] = source.GetBoolOr(MakeIndexedKey(L"mute-out-", i), false);
+    ChanId[i] = source.GetOptionalWString(MakeIndexedKey(L"chan-id-", i));
+    ChanName[i] = source.GetOptionalWString(MakeIndexedKey(L"chan-name-", i));
+    TestMode[i] = source.TryGetInt(MakeIndexedKey(L"test-mode-", i));
+    ChanEnabled[i] = source.TryGetBool(MakeIndexedKey(L"chan-enabled-", i));
+  }
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicSetup::Deserialize");
+}
+
+}  // namespace Core
+}  // namespace Network::Corvane

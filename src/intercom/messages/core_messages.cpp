@@ -1,0 +1,152 @@
+#include "intercom/messages/core_messages.h"
+
+#include "intercom/json_record_helpers.h"
+#include "json/value.h"
+
+namespace Corvane::Core {
+
+void LoginCapabilities::ToJson(JSON::Value& target) const {
+  target.MakeObject();
+  if (RtpOverTcp) target[L"rtp-over-tcp"] = *RtpOverTcp;
+  if (ServiceType) target[L"service-type"] = CorvaneCommon::OmnimedServiceTypeToString(*ServiceType);
+}
+
+bool LoginCapabilities::FromJson(const JSON::Value& source) {
+  RtpOverTcp = source.TryGetBool(L"rtp-over-tcp");
+  ServiceType.reset();
+  if (auto type = source.GetOptionalWString(L"service-type"))
+    ServiceType = CorvaneCommon::OmnimedServiceTypeFromString(*type);
+  return true;
+}
+
+}  // namespace Corvane::Core
+
+namespace Network::Corvane::Core {
+
+namespace {
+uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
+}  // namespace
+
+ErrInfo JsonMsgBasicLogin::Serialize(JSON::Value& target) const {
+  ErrInfo base = JsonMsgBasicSetup::Serialize(target);
+  if (!base.IsOk()) return base;
+  target[L"peer-type"] = CorvaneCommon::DeviceTypeToString(PeerType);
+  target[L"peer-id"] = PeerId;
+  target[L"guid"] = Guid;
+  target[L"rtp-addr"] = RtpAddr;
+  target[L"rtp-addr2"] = RtpAddr2;
+  target[L"rtp-port"] = U(RtpPort);
+  target[L"tcp-addr-server-a"] = TcpAddrServerA;
+  target[L"tcp-addr-server-a2"] = TcpAddrServerA2;
+  target[L"tcp-port-server-a"] = U(TcpPortServerA);
+  target[L"tcp-addr-server-b"] = TcpAddrServerB;
+  target[L"tcp-addr-server-b2"] = TcpAddrServerB2;
+  target[L"tcp-port-server-b"] = U(TcpPortServerB);
+  if (Capabilities) Capabilities->ToJson(target[L"capabilities"]);
+  target[L"num-chans"] = U(NumChans);
+  target[L"login"] = Login;
+  target[L"password"] = Password;
+  target[L"protocol-version"] = U(ProtocolVersion);
+  target[L"rtp-sync-protocol-version"] = U(RtpSyncProtocolVersion);
+  if (MacAddr) target[L"mac-addr"] = *MacAddr;
+  if (MacAddr2) target[L"mac-addr2"] = *MacAddr2;
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicLogin::Serialize");
+}
+
+ErrInfo JsonMsgBasicLogin::Deserialize(const JSON::Value& source) {
+  ErrInfo base = JsonMsgBasicSetup::Deserialize(source);
+  if (!base.IsOk()) return base;
+  const auto peerType = source.GetOptionalWString(L"peer-type");
+  PeerType = peerType ? CorvaneCommon::DeviceTypeFromString(*peerType) : CorvaneCommon::DeviceType::None;
+  PeerId = source.GetWStringOr(L"peer-id", L"");
+  Guid = source.GetWStringOr(L"guid", L"");
+  RtpAddr = source.GetWStringOr(L"rtp-addr", L"");
+  RtpAddr2 = source.GetWStringOr(L"rtp-addr2", L"");
+  RtpPort = source.GetInt32Or(L"rtp-port", 0);
+  TcpAddrServerA = source.GetWStringOr(L"tcp-addr-server-a", L"");
+  TcpAddrServerA2 = source.GetWStringOr(L"tcp-addr-server-a2", L"");
+  TcpPortServerA = source.GetInt32Or(L"tcp-port-server-a", 0);
+  TcpAddrServerB = source.GetWStringOr(L"tcp-addr-server-b", L"");
+  TcpAddrServerB2 = source.GetWStringOr(L"tcp-addr-server-b2", L"");
+  TcpPortServerB = source.GetInt32Or(L"tcp-port-server-b", 0);
+  Capabilities.reset();
+  if (const JSON::Value* caps = CorvaneCommon::FindMember(source, L"capabilities")) {
+    Capabilities.emplace();
+    Capabilities->FromJson(*caps);
+  }
+  NumChans = source.GetInt32Or(L"num-chans", 0);
+  Login = source.GetWStringOr(L"login", L"");
+  Password = source.GetWStringOr(L"password", L"");
+  ProtocolVersion = source.GetInt32Or(L"protocol-version", 0);
+  RtpSyncProtocolVersion = source.GetInt32Or(L"rtp-sync-protocol-version", 0);
+  MacAddr = source.GetWStringOr(L"mac-addr", L"");
+  MacAddr2 = source.GetWStringOr(L"mac-addr2", L"");
+  ErrInfo result = ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicLogin::Deserialize");
+  if (PeerId.empty() || PeerType == CorvaneCommon::DeviceType::None || NumChans == 0)
+    result.SetErrorText(L"wrong 'login' message!");
+  return result;
+}
+
+ErrInfo JsonMsgBasicConnect::Serialize(JSON::Value& target) const {
+  ErrInfo base = JsonMsgBasicSetup::Serialize(target);
+  if (!base.IsOk()) return base;
+  target[L"rtp-port"] = U(RtpPort);
+  target[L"redund-role"] = RedundRole;
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Serialize");
+}
+
+ErrInfo JsonMsgBasicConnect::Deserialize(const JSON::Value& source) {
+  ErrInfo base = JsonMsgBasicSetup::Deserialize(source);
+  if (!base.IsOk()) return base;
+  RtpPort = source.GetInt32Or(L"rtp-port", 0);
+  RedundRole = source.GetUInt32Or(L"redund-role", 0);
+  ErrInfo result = ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Deserialize");
+  if (RtpPort == 0 || SamplingRate == 0) result.SetErrorText(L"wrong 'connect' message!");
+  return result;
+}
+
+ErrInfo JsonMsgServerMode::Serialize(JSON::Value& target) const {
+  ErrInfo base = JsonMsg::Serialize(target);
+  if (!base.IsOk()) return base;
+  target[L"Mode"] = Mode;
+  target[L"RedundancyRole"] = RedundancyRole;
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgServerMode::Serialize");
+}
+
+ErrInfo JsonMsgServerMode::Deserialize(const JSON::Value& source) {
+  ErrInfo base = JsonMsg::Deserialize(source);
+  if (!base.IsOk()) return base;
+  Mode = source.GetUInt32Or(L"Mode", 0);
+  RedundancyRole = source.GetUInt32Or(L"RedundancyRole", 0);
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgServerMode::Deserialize");
+}
+
+ErrInfo JsonMsgConnectState::Serialize(JSON::Value& target) const {
+  ErrInfo base = JsonMsg::Serialize(target);
+  if (!base.IsOk()) return base;
+  target[L"ConnectionStateA1"] = U(ConnectionStateA1);
+  target[L"ConnectionStateA2"] = U(ConnectionStateA2);
+  target[L"ConnectionStateB1"] = U(ConnectionStateB1);
+  target[L"ConnectionStateB2"] = U(ConnectionStateB2);
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgConnectState::Serialize");
+}
+
+ErrInfo JsonMsgConnectState::Deserialize(const JSON::Value& source) {
+  ErrInfo base = JsonMsg::Deserialize(source);
+  if (!base.IsOk()) return base;
+  ConnectionStateA1 = source.GetInt32Or(L"ConnectionStateA1", 0);
+  ConnectionStateA2 = source.GetInt32Or(L"ConnectionStateA2", 0);
+  ConnectionStateB1 = source.GetInt32Or(L"ConnectionStateB1", 0);
+  ConnectionStateB2 = source.GetInt32Or(L"ConnectionStateB2", 0);
+  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgConnectState::Deserialize");
+}
+
+std::unique_ptr<JsonMsg> JsonMsgFactoryCorvaneCore::Create(const std::wstring& name) {
+  if (name == L"login") return std::make_unique<JsonMsgBasicLogin>();
+  if (name == L"connect") return std::make_unique<JsonMsgBasicConnect>();
+  if (name == L"setup") return std::make_unique<JsonMsgBasicSetup>();
+  if (name == L"server_mode") return std::make_unique<JsonMsgServerMode>();
+  return nullptr;
+}
+
+}  // namespace Network::Corvane::Core

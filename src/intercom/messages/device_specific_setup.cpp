@@ -1,0 +1,182 @@
+#include "intercom/messages/device_specific_setup.h"
+
+#include "intercom/json_record_helpers.h"
+#include "intercom/messages/basic_setup.h"
+#include "json/value.h"
+
+namespace Network::Corvane {
+
+namespace {
+
+template <class T>
+void SetIf(JSON::Value& target, const wchar_t* key, const std::optional<T>& value) {
+  if (!value) return;
+  if constexpr (std::is_same_v<T, float>) {
+    target[key] = static_cast<double>(*value);
+  } else {
+    target[key] = *value;
+  }
+}
+
+void WriteTexts(JSON::Value& target, const std::vector<std::wstring>& texts) {
+  target.MakeArray();
+  for (size_t i = 0; i < texts.size(); ++i) target[i] = texts[i];
+}
+
+template <class T, class Write>
+size_t WriteIndexed(JSON::Value& target, const wchar_t* prefix, const std::vector<std::optional<T>>& items,
+                    Write write) {
+  size_t count = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    write(target[MakeIndexedKey(prefix, i)], *items[i]);
+    count = i + 1;
+  }
+  return count;
+}
+
+std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& source, const std::wstring& key) {
+  const JSON::Value* item = CorvaneCommon::FindMember(source, key);
+  if (!item) return std::nullopt;
+  std::vector<std::wstring> texts;
+  try {
+    item->ToWStringArray(texts);
+  } catch (const JSON::Exception&) {
+  }
+  return texts;
+}
+
+template <class T>
+std::optional<std::vector<T>> ReadRecords(const JSON::Value& source, const wchar_t* key) {
+  if (!CorvaneCommon::FindMember(source, key)) return std::nullopt;
+  std::vector<T> records;
+  source.GetArray<T>(key, records, &CorvaneCommon::ReadArrayElement<T>);
+  return records;
+}
+
+}  // namespace
+
+ErrInfo DeviceSpecificSetupData::Serialize(JSON::Value& target) const {
+  if (RegistrationMode)
+    target[L"registration-mode"] = CorvaneCommon::DectRegistrationModeToString(*RegistrationMode);
+  SetIf(target, L"UseScreensaver", UseScreensaver);
+  SetIf(target, L"ScreensaverOnTimeS", ScreensaverOnTimeS);
+  SetIf(target, L"ScreensaverText", ScreensaverText);
+  SetIf(target, L"use-headset", UseHeadset);
+  SetIf(target, L"headset-speaker-gain", HeadsetSpeakerGain);
+  SetIf(target, L"headset-mic-gain", HeadsetMicGain);
+  SetIf(target, L"device-speaker-gain", DeviceSpeakerGain);
+  SetIf(target, L"device-mic-gain", DeviceMicGain);
+  SetIf(target, L"board-info", BoardInfo);
+  SetIf(target, L"board-revision", BoardRevision);
+  SetIf(target, L"system", System);
+  SetIf(target, L"mobile-device-token", MobileDeviceToken);
+  SetIf(target, L"apns-is-production", ApnsIsProduction);
+  SetIf(target, L"info-channel-view", InfoChannelView);
+  SetIf(target, L"info-channel-top-view", InfoChannelTopView);
+  SetIf(target, L"gpi", Gpi);
+  SetIf(target, L"gpo", Gpo);
+  SetIf(target, L"rtp-buffer-stat-period", RtpBufferStatPeriod);
+  SetIf(target, L"AbonentPage", AbonentPage);
+  SetIf(target, L"gpi-amount", GpiAmount);
+  SetIf(target, L"gpo-amount", GpoAmount);
+  SetIf(target, L"custom-slots-layout-columns", CustomSlotsLayoutColumns);
+  SetIf(target, L"custom-slots-layout-rows", CustomSlotsLayoutRows);
+  SetIf(target, L"ChanCtrlBlockingMode", ChanCtrlBlockingMode);
+  SetIf(target, L"rtp-delay-ms", RtpDelayMs);
+  SetIf(target, L"rtp-delay-max-ms", RtpDelayMaxMs);
+  if (SipTransportList)
+    target.SetArray<CorvaneCommon::SipTransportInfo>(
+        L"sip-transport-list", *SipTransportList,
+        &CorvaneCommon::WriteArrayElement<CorvaneCommon::SipTransportInfo>);
+  if (BoardInfoExtended)
+    target.SetArray<CorvaneCommon::DeviceBoardInfo>(
+        L"board-info-extended", *BoardInfoExtended,
+        &CorvaneCommon::WriteArrayElement<CorvaneCommon::DeviceBoardInfo>);
+
+  const auto text = [](JSON::Value& v, const std::wstring& t) { v = t; };
+  size_t count = WriteIndexed(target, L"sip-dom-", SipDom, text);
+  count = std::max(count, WriteIndexed(target, L"sip-lgn-", SipLgn, text));
+  count = std::max(count, WriteIndexed(target, L"sip-usrn-", SipUsrn, text));
+  count = std::max(count, WriteIndexed(target, L"sip-pwd-", SipPwd, text));
+  count = std::max(count, WriteIndexed(target, L"sip-assist-nums-", SipAssistNums, WriteTexts));
+  count = std::max(count, WriteIndexed(target, L"sip-assist-ids-", SipAssistIds, WriteTexts));
+  count = std::max(count, WriteIndexed(target, L"sip-proxy-list-", SipProxyList, WriteTexts));
+  count = std::max(count, WriteIndexed(target, L"sip-auto-join-enabled-", SipAutoJoinEnabled,
+                                       [](JSON::Value& v, bool b) { v = b; }));
+  count = std::max(count, WriteIndexed(target, L"sip-abon-transport-", SipAbonTransport, text));
+  WriteMaxChans(target, count);
+  return ERR_INFO_HERE("Network::Corvane::DeviceSpecificSetupData::Serialize");
+}
+
+ErrInfo DeviceSpecificSetupData::Deserialize(const JSON::Value& source) {
+  ErrInfo result = ERR_INFO_HERE("Network::Corvane::DeviceSpecificSetupData::Deserialize");
+  RegistrationMode =
+      CorvaneCommon::DectRegistrationModeFromString(source.GetOptionalWString(L"registration-mode"));
+  UseScreensaver = source.TryGetBool(L"UseScreensaver");
+  ScreensaverOnTimeS = source.TryGetInt(L"ScreensaverOnTimeS");
+  ScreensaverText = source.GetOptionalWString(L"ScreensaverText");
+  UseHeadset = source.TryGetBool(L"use-headset");
+  HeadsetSpeakerGain = source.TryGetFloat(L"headset-speaker-gain");
+  HeadsetMicGain = source.TryGetFloat(L"headset-mic-gain");
+  DeviceSpeakerGain = source.TryGetFloat(L"device-speaker-gain");
+  DeviceMicGain = source.TryGetFloat(L"device-mic-gain");
+  BoardInfo = source.GetOptionalWString(L"board-info");
+  BoardRevision.reset();
+  if (const JSON::Value* revision = CorvaneCommon::FindMember(source, L"board-revision"))
+    BoardRevision = revision->GetUInt32();
+  if (auto system = source.TryGetInt(L"system")) System = system;
+  MobileDeviceToken = source.GetOptionalWString(L"mobile-device-token");
+  ApnsIsProduction = source.TryGetBool(L"apns-is-production");
+  if (auto view = source.TryGetInt(L"info-channel-view")) InfoChannelView = view;
+  if (auto view = source.TryGetInt(L"info-channel-top-view")) InfoChannelTopView = view;
+  Gpi = source.GetOptionalUInt64Or(L"gpi", std::nullopt);
+  Gpo = source.GetOptionalUInt64Or(L"gpo", std::nullopt);
+  RtpBufferStatPeriod = source.GetOptionalUInt64Or(L"rtp-buffer-stat-period", std::nullopt);
+  AbonentPage = source.TryGetInt(L"AbonentPage");
+  GpiAmount = source.TryGetInt(L"gpi-amount");
+  GpoAmount = source.TryGetInt(L"gpo-amount");
+  CustomSlotsLayoutColumns = source.TryGetInt(L"custom-slots-layout-columns");
+  CustomSlotsLayoutRows = source.TryGetInt(L"custom-slots-layout-rows");
+  ChanCtrlBlockingMode = source.TryGetBool(L"ChanCtrlBlockingMode");
+  RtpDelayMs = source.TryGetInt(L"rtp-delay-ms");
+  RtpDelayMaxMs = source.TryGetInt(L"rtp-delay-max-ms");
+  SipTransportList = ReadRecords<CorvaneCommon::SipTransportInfo>(source, L"sip-transport-list");
+  BoardInfoExtended = ReadRecords<CorvaneCommon::DeviceBoardInfo>(source, L"board-info-extended");
+
+  if (const size_t n = ReadMaxChans(source)) {
+    for (auto* v : {&SipDom, &SipLgn, &SipUsrn, &SipPwd, &SipAbonTransport}) v->assign(n, std::nullopt);
+    for (auto* v : {&SipAssistNums, &SipAssistIds, &SipProxyList}) v->assign(n, std::nullopt);
+    SipAutoJoinEnabled.assign(n, std::nullopt);
+    for (size_t i = 0; i < n; ++i) {
+      SipDom[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-dom-", i));
+      SipLgn[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-lgn-", i));
+      SipUsrn[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-usrn-", i));
+      SipPwd[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-pwd-", i));
+      SipAbonTransport[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-abon-transport-", i));
+      SipAutoJoinEnabled[i] = source.TryGetBool(MakeIndexedKey(L"sip-auto-join-enabled-", i));
+      SipAssistNums[i] = ReadTexts(source, MakeIndexedKey(L"sip-assist-nums-", i));
+      SipAssistIds[i] = ReadTexts(source, MakeIndexedKey(L"sip-assist-ids-", i));
+      SipProxyList[i] = ReadTexts(source, MakeIndexedKey(L"sip-proxy-list-", i));
+    }
+  }
+
+  const JSON::Value* boards = CorvaneCommon::FindMember(source, L"board-type-specific");
+  if (!boards) return result;
+  if (boards->GetType() != JSON::ValueType::Array)
+    return result.SetErrorText(L"Cannot deserialize board-type-specific");
+  for (size_t i = 0; i < boards->ArraySize(); ++i) {
+    const JSON::Value& element = (*boards)[i];
+    const JSON::Value* mapKey = element.FindItem(L"map_key");
+    if (!mapKey || mapKey->GetType() != JSON::ValueType::Integer) continue;
+    const int32_t key = mapKey->GetInt32();
+    if (key < 0) return result.SetErrorText(L"Cannot deserialize map_key of board-type-specific");
+    if (element.GetWStringOr(L"Name", L"") != L"Vq534MicBoardSpecific") continue;
+    CorvaneCommon::Vq534MicBoardSpecific mic;
+    mic.FromJson(element);
+    BoardTypeSpecific.emplace(key, std::move(mic));
+  }
+  return result;
+}
+
+}  // namespace Network::Corvane

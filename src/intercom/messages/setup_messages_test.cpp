@@ -1,0 +1,237 @@
+#include "intercom/messages/setup_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "intercom_testing/record_test_util.h"
+#include "json/value.h"
+
+namespace Network::Corvane {
+namespace {
+
+using IntercomTest::Json;
+
+std::set<std::wstring> Keys(const JSON::Value& v) {
+  std::set<std::wstring> keys;
+  v.ForEachItem([&](const std::wstring& k, const JSON::Value&) { keys.insert(k); });
+  return keys;
+}
+
+JSON::Value Serialized(const JsonMsg& msg) {
+  JSON::Value v;
+  EXPECT_TRUE(msg.Serialize(v).IsOk());
+  return v;
+}
+
+template <class M>
+std::unique_ptr<M> ReadBack(const JSON::Value& v, ErrInfo* error = nullptr) {
+  auto m = std::make_unique<M>();
+  ErrInfo r = m->Deserialize(v);
+  if (error) *error = r;
+  r.SetChecked();
+  return m;
+}
+
+const std::set<std::wstring> kEnvelope = {L"msg", L"msg_id"};
+const std::set<std::wstring> kSetupAlways = {L"sampling-rate", L"errors",      L"build-ver",
+                                             L"build-date",    L"hw-firmware", L"fp-firmware"};
+
+std::set<std::wstring> Union(std::initializer_list<std::set<std::wstring>> sets) {
+  std::set<std::wstring> out;
+  for (const auto& s : sets) out.insert(s.begin(), s.end());
+  return out;
+}
+
+TEST(SetupMessages, NewMessagesWriteTheirAlwaysWrittenKeys) {
+  JsonMsgSetup setup;
+  setup.msg_id = 1;
+  EXPECT_EQ(Keys(Serialized(setup)), Union({kEnvelope, kSetupAlways}));
+
+  JsonMsgConnect connect;
+  connect.msg_id = 2;
+  EXPECT_EQ(Keys(Serialized(connect)), Union({kEnvelope, kSetupAlways, {L"rtp-port", L"redund-role"}}));
+
+  JsonMsgLogin login;
+  login.msg_id = 3;
+  EXPECT_EQ(Keys(Serialized(login)),
+            Union({kEnvelope,
+                   kSetupAlways,
+                   {L"peer-type", L"peer-id", L"guid", L"rtp-addr", L"rtp-addr2", L"rtp-port",
+                    L"tcp-addr-server-a", L"tcp-addr-server-a2", L"tcp-port-server-a", L"tcp-addr-server-b",
+                    L"tcp-addr-server-b2", L"tcp-port-server-b", L"num-chans", L"login", L"password",
+                    L"protocol-version", L"rtp-sync-protocol-version"}}));
+
+  Core::JsonMsgServerMode mode;
+  mode.msg_id = 4;
+  EXPECT_EQ(Keys(Serialized(mode)), Union({kEnvelope, {L"Mode", L"RedundancyRole"}}));
+  Core::JsonMsgConnectState state;
+  state.msg_id = 5;
+  const JSON::Value stateJson = Serialized(state);
+  EXPECT_EQ(
+      Keys(stateJson),
+      Union({kEnvelope,
+             {L"ConnectionStateA1", L"ConnectionStateA2", L"ConnectionStateB1", L"ConnectionStateB2"}}));
+  EXPECT_EQ(stateJson[L"ConnectionStateB2"].GetInt32(), 2);
+}
+
+TEST(SetupMessages, FullSetupRoundTrip) {
+  JsonMsgSetup s;
+  s.msg_id = 9;
+  s.SamplingRate = 48000;
+  s.StreamingProtocol = CorvaneCommon::StreamingProtocol::RtpOverTcp;
+  s.DisablePacketPipe = true;
+  s.ChanMask = 5;
+  s.DeviceName = L"desk";
+  s.NominalLevel = -18.0f;
+  s.RtpDelay = 20;
+  s.Enabled = false;
+  s.StretchBufferType = 2;
+  s.RtpIoSyncProfile = ::Corvane::Core::RtpIoSyncParams{6, 7};
+  s.RtpAudioDataLength = 10;
+  s.RtpAudioCodecType = media::OPUS;
+  s.RtpAudioCodecParams = media::CreateCodecParameters(media::OPUS);
+  s.BuildVer = L"1.0.0.1";
+  s.GainIn = {0.5f, std::nullopt, 2.0f};
+  s.MuteOut = {true, false};
+  s.ChanName = {std::nullopt, L"two"};
+  s.ChanEnabled = {true};
+  s.SipPwd = {L"secret"};
+  s.SipProxyList = {std::vector<std::wstring>{}};
+  s.BoardInfoExtended =
+      std::vector<CorvaneCommon::DeviceBoardInfo>{{L"sn", CorvaneCommon::Vq534BoardType::MIC}};
+  const JSON::Value v = Serialized(s);
+  EXPECT_EQ(v[L"max-chans"].GetInt32(), 3);
+  EXPECT_EQ(v[L"chan-enabled-0"].GetType(), JSON::ValueType::Integer);
+  EXPECT_EQ(v[L"sip-proxy-list-0"].ArraySize(), 0u);
+  auto back = ReadBack<JsonMsgSetup>(v);
+  EXPECT_EQ(back->SamplingRate, 48000u);
+  EXPECT_EQ(back->StreamingProtocol, s.StreamingProtocol);
+  EXPECT_EQ(back->DeviceName, L"desk");
+  EXPECT_EQ(back->NominalLevel, -18.0f);
+  EXPECT_EQ(back->StretchBufferType, 2u);
+  EXPECT_EQ(back->RtpIoSyncProfile, s.RtpIoSyncProfile);
+  EXPECT_EQ(back->RtpAudioCodecType, media::OPUS);
+  ASSERT_TRUE(back->RtpAudioCodecParams);
+  EXPECT_EQ(back->GainIn, (std::vector<std::optional<float>>{0.5f, std::nullopt, 2.0f}));
+  EXPECT_EQ(back->MuteOut, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(back->ChanName[1], L"two");
+  EXPECT_EQ(back->ChanEnabled[0], true);
+  // Both parts are sized from the one count; neither part's data is lost.
+  ASSERT_EQ(back->SipPwd.size(), 3u);
+  EXPECT_EQ(back->SipPwd[0], L"secret");
+  EXPECT_EQ(back->SipProxyList[0], std::vector<std::wstring>{});
+  ASSERT_TRUE(back->BoardInfoExtended);
+  EXPECT_EQ(back->BoardInfoExtended->at(0).Type, CorvaneCommon::Vq534BoardType::MIC);
+
+  // The log form of the message hides the SIP password.
+  EXPECT_EQ(s.ToString().find(L"secret"), std::wstring::npos);
+  EXPECT_NE(s.ToString().find(L"\"sip-pwd-0\":\"***\""), std::wstring::npos);
+}
+
+TEST(SetupMessages, PerChannelKeys) {
+  Core::JsonMsgBasicSetup gainOnly;
+  gainOnly.msg_id = 1;
+  gainOnly.GainIn = {std::nullopt, std::nullopt, 1.5f};
+  JSON::Value v = Serialized(gainOnly);
+  EXPECT_EQ(v[L"max-chans"].GetInt32(), 3);
+  for (const wchar_t* absent : {L"gain-in-0", L"gain-in-1", L"mute-in-0", L"gain-out-2"})
+    EXPECT_FALSE(v.FindItem(absent));
+  auto back = ReadBack<Core::JsonMsgBasicSetup>(v);
+  EXPECT_EQ(back->GainIn, (std::vector<std::optional<float>>{std::nullopt, std::nullopt, 1.5f}));
+  EXPECT_EQ(back->MuteIn.size(), 3u);
+
+  Core::JsonMsgBasicSetup mute;
+  mute.msg_id = 1;
+  mute.MuteIn = {false, false};
+  v = Serialized(mute);
+  EXPECT_EQ(v[L"max-chans"].GetInt32(), 2);
+  EXPECT_FALSE(v[L"mute-in-1"].GetBool());
+
+  Core::JsonMsgBasicSetup none;
+  none.msg_id = 1;
+  EXPECT_FALSE(Serialized(none).FindItem(L"max-chans"));
+
+  // No count (or a negative one) empties every sequence; chan-enabled takes 1 and true alike.
+  for (const char* text : {R"({"msg_id":1})", R"({"msg_id":1,"max-chans":-4,"gain-in-0":1})"}) {
+    Core::JsonMsgBasicSetup held;
+    held.GainIn = {1.0f};
+    held.MuteOut = {true};
+    ASSERT_TRUE(held.Deserialize(Json(text)).IsOk());
+    EXPECT_TRUE(held.GainIn.empty() && held.MuteOut.empty()) << text;
+  }
+  auto enabled = ReadBack<Core::JsonMsgBasicSetup>(Json(
+      R"({"msg_id":1,"max-chans":2,"chan-enabled-0":1,"chan-enabled-1":true,"stretch-buffer-type":"Soxr"})"));
+  EXPECT_EQ(enabled->ChanEnabled, (std::vector<std::optional<bool>>{true, true}));
+  EXPECT_EQ(enabled->StretchBufferType, std::nullopt);
+
+  // Codec parameters are read only beside a compressed codec type.
+  auto pcm = ReadBack<Core::JsonMsgBasicSetup>(
+      Json(R"({"msg_id":1,"rtp-audio-codec-type":"PCM16Fixed","rtp-audio-codec-params":{}})"));
+  EXPECT_FALSE(pcm->RtpAudioCodecParams);
+}
+
+TEST(SetupMessages, ValidityErrorsAndLoginReading) {
+  struct Case {
+    const char* text;
+    const wchar_t* error;  // null: accepted
+  };
+  const Case logins[] = {
+      {R"({"msg_id":1,"peer-id":"p","peer-type":"Desktop","num-chans":2})", nullptr},
+      {R"({"msg_id":1,"peer-id":"p","peer-type":"Desktop"})", L"wrong 'login' message!"},
+      {R"({"msg_id":1,"peer-id":"p","peer-type":"desktop","num-chans":2})", L"wrong 'login' message!"},
+      {R"({"msg_id":1,"peer-type":"Desktop","num-chans":2})", L"wrong 'login' message!"},
+  };
+  for (const auto& c : logins) {
+    ErrInfo e;
+    ReadBack<JsonMsgLogin>(Json(c.text), &e);
+    EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
+    if (c.error) EXPECT_EQ(e.GetText(), c.error) << c.text;
+  }
+  const Case connects[] = {
+      {R"({"msg_id":1,"rtp-port":6799,"sampling-rate":48000})", nullptr},
+      {R"({"msg_id":1,"rtp-port":6799})", L"wrong 'connect' message!"},
+      {R"({"msg_id":1,"sampling-rate":48000})", L"wrong 'connect' message!"},
+  };
+  for (const auto& c : connects) {
+    ErrInfo e;
+    ReadBack<JsonMsgConnect>(Json(c.text), &e);
+    EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
+    if (c.error) EXPECT_EQ(e.GetText(), c.error) << c.text;
+  }
+
+  auto login =
+      ReadBack<JsonMsgLogin>(Json(R"({"msg_id":1,"peer-id":"p","peer-type":"Desktop","num-chans":2})"));
+  const JSON::Value again = Serialized(*login);
+  EXPECT_EQ(again[L"mac-addr"].GetWString(), L"");
+  EXPECT_EQ(again[L"device-5xx-class"].GetWString(), L"Hardware");
+  EXPECT_FALSE(again.FindItem(L"trunk-role"));
+
+  auto state = ReadBack<Core::JsonMsgConnectState>(Json(R"({"msg_id":1,"ConnectionStateA1":1})"));
+  EXPECT_EQ(state->ConnectionStateA1, 1);
+  EXPECT_EQ(state->ConnectionStateA2, 0);
+  EXPECT_EQ(state->ConnectionStateB2, 0);
+
+  ErrInfo e;
+  ReadBack<JsonMsgSetup>(Json(R"({"msg_id":1,"board-type-specific":{}})"), &e);
+  EXPECT_EQ(e.GetText(), L"Cannot deserialize board-type-specific");
+  ReadBack<JsonMsgSetup>(Json(R"({"msg_id":1,"board-type-specific":[{"map_key":-1}]})"), &e);
+  EXPECT_EQ(e.GetText(), L"Cannot deserialize map_key of board-type-specific");
+  auto boards = ReadBack<JsonMsgSetup>(
+      Json(R"({"msg_id":1,"board-type-specific":[{"map_key":1,"Name":"Vq534MicBoardSpecific","Gain":7},)"
+           R"({"map_key":1,"Name":"Vq534MicBoardSpecific","Gain":8},{"map_key":2,"Name":"Other"}]})"));
+  ASSERT_EQ(boards->BoardTypeSpecific.size(), 1u);
+  EXPECT_EQ(boards->BoardTypeSpecific.at(1).Gain, 7);
+  EXPECT_FALSE(Serialized(*boards).FindItem(L"board-type-specific"));
+  auto board = std::make_unique<JsonMsgSetup>();
+  EXPECT_THROW(board->Deserialize(Json(R"({"msg_id":1,"board-revision":"3"})")), JSON::Exception);
+
+  Core::JsonMsgFactoryCorvaneCore core;
+  EXPECT_TRUE(core.Create(L"login"));
+  EXPECT_TRUE(core.Create(L"server_mode"));
+  EXPECT_FALSE(core.Create(L"connections_state"));
+  EXPECT_FALSE(core.Create(L"Login"));
+}
+
+}  // namespace
+}  // namespace Network::Corvane
