@@ -188,6 +188,7 @@ class implDecoder final : public Decoder {
     if (hip_) hip_decode_exit(hip_);
     hip_ = NewHip();
     hip_holds_ = false;
+    first_audio_done_ = false;
     in_.clear();
     in_pos_ = 0;
     in_base_ = 0;
