@@ -226,6 +226,15 @@ class implDecoder final : public Decoder {
     in_.insert(in_.end(), data, data + count);
   }
 
+  // Before the stream's first frame, a header is only believed when the bytes behind its frame, once
+  // there, begin another frame of the same format: a sync pattern in leading garbage is passed over.
+  bool NextHeaderAgrees(size_t pos, const FrameHeader& h) const {
+    if (pos + 4 > in_.size()) return true;
+    const size_t next = pos + static_cast<size_t>(h.frame_size);
+    FrameHeader n;
+    return next + 4 > in_.size() || (ParseFrameHeader(in_.data() + next, &n) && n.SameFormat(h));
+  }
+
   bool HeaderAt(size_t pos, FrameHeader* h) const {
     return ParseFrameHeader(in_.data() + pos, h) && (!have_format_ || h->SameFormat(format_));
   }
@@ -247,7 +256,7 @@ class implDecoder final : public Decoder {
     }
     FrameHeader h;
     size_t p = in_pos_;
-    while (p + 4 <= in_.size() && !HeaderAt(p, &h)) ++p;
+    while (p + 4 <= in_.size() && (!HeaderAt(p, &h) || (!stream_started_ && !NextHeaderAgrees(p, h)))) ++p;
     in_pos_ = std::min(p, in_.size() > 3 ? in_.size() - 3 : in_pos_);
     if (p + 4 > in_.size()) return kCodeMore;
     if (in_.size() - p < static_cast<size_t>(h.frame_size)) return kCodeMore;

@@ -153,6 +153,11 @@ TEST(MpegCoder, Layer3RoundTripKeepsTheTone) {
   double peak = 0;
   for (size_t k = 4000; k < 40000; ++k) peak = std::max(peak, std::fabs(double{pcm[2 * k]}));
   EXPECT_NEAR(peak, 0.5, 0.05);
+
+  // After a reset the same stream decodes to the same samples.
+  EXPECT_EQ(d->Reset(false), 3);
+  EXPECT_EQ(d->GetFrameInfo()->SampleRate, 0);
+  EXPECT_EQ(DecodeAll<float>(*d, stream, 4096, stream.size()), pcm);
 }
 
 TEST(MpegCoder, Layer2FramesAndBitrateClamp) {
@@ -431,6 +436,11 @@ TEST(MpegDecoder, FindStreamStartAndPositions) {
   fake[43] = 0x64;
   EXPECT_EQ(d->FindStreamStart(fake.data(), fake.size(), &offset, 3), 3);
   EXPECT_EQ(offset, 100u);
+
+  // The decoder passes over it too.
+  EXPECT_EQ(d->ParseFrame(fake.data(), fake.size()), 3);
+  EXPECT_EQ(d->GetFrameInfo()->FirstFramePosition, 100);
+  d->Reset(false);
 
   // Positions count the bytes fed since the reset; garbage in front is skipped.
   EXPECT_EQ(d->ParseFrame(data.data(), data.size()), 3);
