@@ -3,6 +3,7 @@
 #include "base/file_system.h"
 #include "base/process_log.h"
 #include "base/string_utils.h"
+#include "base/thread.h"
 #include "base/time_utils.h"
 #include "base/whole_file.h"
 #include "core_log.h"
@@ -64,7 +65,8 @@ KeyStorageFiler::~KeyStorageFiler() {
 }
 
 int64_t KeyStorageFiler::NowSeconds() const {
-  return _timing.UtcNowSeconds ? _timing.UtcNowSeconds() : cmn::GetUtcSeconds();
+  const cmn::Clock& clock = _timing.Clock ? *_timing.Clock : cmn::SystemClock();
+  return std::chrono::duration_cast<std::chrono::seconds>(clock.UtcNow().time_since_epoch()).count();
 }
 
 int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder,
@@ -319,6 +321,7 @@ void KeyStorageFiler::WriteStatistics() {
 }
 
 void KeyStorageFiler::FilerThreadProc() {
+  os::SetCurrentThreadName("storage-filer");
   std::unique_lock<std::mutex> lock(_queueMutex);
   _running = true;
   for (;;) {

@@ -42,8 +42,8 @@ bool KeyStorageFiler::BackupStep(uint64_t index) {
     if (!slot.backupDue) return true;
   }
   // A slot that never changed counts as quiet.
-  const bool quiet = slot.lastChange == 0 || now - slot.lastChange > _timing.BackupQuietSeconds;
-  if (!quiet && now - slot.dueSince <= _timing.BackupOverdueSeconds) return true;
+  const bool quiet = slot.lastChange == 0 || now - slot.lastChange > _timing.BackupQuiet.count();
+  if (!quiet && now - slot.dueSince <= _timing.BackupOverdue.count()) return true;
 
   auto access = slot.access;
   auto backupFolder = slot.backupFolder;

@@ -3,6 +3,7 @@
 #include "core/key_storage_logger.h"
 #include "core/key_storage_filer.h"
 
+#include "base_testing/fake_clock.h"
 #include "testing/capture_log.h"
 #include "testing/fake_archive_writer.h"
 #include "testing/storage_test_util.h"
@@ -53,16 +54,17 @@ struct IdleFixture : ::testing::Test {
   Storage::FilerTiming ManualTiming() {
     Storage::FilerTiming t;
     t.IdleWait = std::chrono::hours(1);
-    t.UtcNowSeconds = [this] { return now.load(); };
+    t.Clock = &clock;
     return t;
   }
 
+  testing_support::FakeClock clock{testing_support::FakeClock::UtcTime(std::chrono::seconds(kT0))};
   ScopedCaptureLog log;
   TempFolder dir;
   std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
   std::shared_ptr<KeyStorageFiler> filer;
   int64_t index = -1;
-  std::atomic<int64_t> now{kT0};
+  void SetNow(int64_t seconds) { clock.SetUtc(testing_support::FakeClock::UtcTime(std::chrono::seconds(seconds))); }
 };
 
 TEST_F(IdleFixture, EditFileIsAppliedAfterTheQuietTimeAndDeleted) {
@@ -152,10 +154,10 @@ TEST_F(IdleFixture, OneBackupPerPeriodThroughTheArchiveWriter) {
   EXPECT_EQ(writer->Count(), 0u);  // no writer yet
 
   filer->SetArchiveWriter(writer);
-  now = kT0 + 1800;  // same hour as the attach
+  SetNow(kT0 + 1800);  // same hour as the attach
   EXPECT_TRUE(filer->BackupStep(0));
   EXPECT_EQ(writer->Count(), 0u);
-  now = kT0 + 3600;  // a new hour; the last change was at kT0, long ago
+  SetNow(kT0 + 3600);  // a new hour; the last change was at kT0, long ago
   EXPECT_TRUE(filer->BackupStep(0));
   ASSERT_EQ(writer->Count(), 1u);
   const auto archives = writer->Archives();
@@ -164,37 +166,37 @@ TEST_F(IdleFixture, OneBackupPerPeriodThroughTheArchiveWriter) {
   ASSERT_EQ(archives.at(path).size(), 1u);
   EXPECT_EQ(archives.at(path)[0].name, L"TestNumber-n.json");
   EXPECT_EQ(archives.at(path)[0].bytes, NumRecordText("n", 4));
-  now = kT0 + 3700;
+  SetNow(kT0 + 3700);
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 1u);
 
   // Due again at 12:00, but the storage keeps changing: written once overdue by 60 s.
-  now = kT0 + 7200;
+  SetNow(kT0 + 7200);
   storage->SetValue(L"n", Num(5), nullptr);
   filer->BackupStep(0);
-  now = kT0 + 7230;
+  SetNow(kT0 + 7230);
   storage->SetValue(L"n", Num(6), nullptr);
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 1u);
-  now = kT0 + 7261;
+  SetNow(kT0 + 7261);
   storage->SetValue(L"n", Num(7), nullptr);
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 2u);
 
   // 24-hour periods start only with a new day; a period of 0 hours counts as 1.
   filer->SetBackupPolicy({true, 24, 30});
-  now = kT0 + 10 * 3600;
+  SetNow(kT0 + 10 * 3600);
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 2u);
-  now = kT0 + 15 * 3600;  // 01:00 the next day
+  SetNow(kT0 + 15 * 3600);  // 01:00 the next day
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 3u);
   filer->SetBackupPolicy({true, 0, 30});
-  now = kT0 + 16 * 3600;
+  SetNow(kT0 + 16 * 3600);
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 4u);
   filer->SetBackupPolicy({false, 1, 30});
-  now = kT0 + 17 * 3600;
+  SetNow(kT0 + 17 * 3600);
   filer->BackupStep(0);
   EXPECT_EQ(writer->Count(), 4u);
   EXPECT_EQ(log->CountStartingWith(L"Backup to "), 4u);

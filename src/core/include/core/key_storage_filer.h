@@ -4,6 +4,7 @@
 // coalesced per key and written in batches by the filer thread, which also runs backups and the
 // import of hand-edited records when the storages have been quiet.
 
+#include "base/clock.h"
 #include "base_log/statistics.h"
 #include "core/archive_writer.h"
 #include "core/key_storage_filer_interface.h"
@@ -37,10 +38,12 @@ struct FilerTiming {
   // Quiet time after which the filer thread runs backups and the storage-edit import.
   std::chrono::milliseconds IdleWait{1000};
   // A due backup waits for this many quiet seconds, but no longer than OverdueSeconds.
-  int64_t BackupQuietSeconds = 10;
-  int64_t BackupOverdueSeconds = 60;
+  std::chrono::seconds BackupQuiet{10};
+  std::chrono::seconds BackupOverdue{60};
   // UTC seconds since 1970: change times, backup periods and archive names.
-  std::function<int64_t()> UtcNowSeconds;
+  // Its UTC time stamps changes, backup periods and archive names; null: the system clock. Must
+  // outlive the filer.
+  cmn::Clock* Clock = nullptr;
   // Drives the once-a-minute statistics record.
   UtcSecondsClock StatisticsClock;
   // Filer thread, before each write of a transaction (step 0 .. 2N+1 for N files) and once after
