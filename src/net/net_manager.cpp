@@ -87,6 +87,13 @@ NetManager::~NetManager() {
   if (running_.load()) Stop();
   // Sockets left in a stopped manager are closed while the manager is still whole.
   if (GetNumSockets() != 0) ClearAll();
+  {
+    std::vector<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(postedMutex_);
+      dropped.swap(posted_);
+    }
+  }
   LogAt(0, StringFormat(L"NetManager \"%ls\" destroyed", name_.c_str()));
 }
 
@@ -272,6 +279,23 @@ void NetManager::NotifyConnectCompleted(BaseSock* socket) {
   Wake();
 }
 
+void NetManager::PostToServiceThread(std::function<void()> task) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.push_back(std::move(task));
+  }
+  Wake();
+}
+
+void NetManager::RunPostedTasks() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(postedMutex_);
+    tasks.swap(posted_);
+  }
+  for (auto& task : tasks) task();
+}
+
 void NetManager::NotifySendBlocked(BaseSock* socket) {
   selector_->Reenable(socket->GetSocket(), SOCK_EV_WRITE);
 }
@@ -431,6 +455,7 @@ void NetManager::Process() {
   unsigned lastActive = 0;
   std::vector<std::shared_ptr<BaseSock>> pass;
   while (running_.load()) {
+    RunPostedTasks();
     int tls = tlsTimers_.CheckTimeouts();
     if (statistics_) {
       AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
@@ -451,6 +476,7 @@ void NetManager::Process() {
                               static_cast<unsigned long long>(cmn::PerfTicksToUs(waitEnd - waitStart)),
                               static_cast<unsigned long long>(cmn::PerfTicksToUs(lastPass))));
     }
+    RunPostedTasks();
     if (woke != platform::kWaitTimer) {
       {
         NamedLockGuard lock(collectionMutex_, L"Network::NetManager::GetAllServicedSockets");
@@ -466,6 +492,14 @@ void NetManager::Process() {
     if (!running_.load()) break;
   }
   ClearAll();
+  {
+    // Tasks that came too late are dropped here, outside the lock (they may hold sockets).
+    std::vector<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(postedMutex_);
+      dropped.swap(posted_);
+    }
+  }
   LogAt(1, StringFormat(L"NetManager \"%ls\" main thread ended", name_.c_str()));
 }
 

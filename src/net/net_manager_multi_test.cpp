@@ -4,8 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 
+#include "net/base_sock.h"
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
 #include "testing/tls_test_support.h"
@@ -93,6 +96,21 @@ TEST_F(NetManagerMultiTest, AcceptedConnectionsGoToTheLeastLoadedChild) {
   params.ListenManager = acceptor;
   ASSERT_TRUE(listener->Open(params).IsOk());
   const int port = tls_testing::BoundPort(listener);
+  // The owner is asked with neither the listener's nor the new socket's lock held: another thread
+  // can take both meanwhile.
+  std::atomic<int> askedWithoutLocks{0};
+  acceptor->onAccept = [&](ITcpSock* accepted) {
+    NamedMutex* locks[] = {&dynamic_cast<BaseSock*>(accepted)->GetMutex(),
+                           &dynamic_cast<BaseSock*>(listener.get())->GetMutex()};
+    bool free = std::async(std::launch::async, [&] {
+                  for (NamedMutex* m : locks) {
+                    if (!m->try_lock()) return false;
+                    m->unlock();
+                  }
+                  return true;
+                }).get();
+    if (free) ++askedWithoutLocks;
+  };
 
   auto connect = [&] {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -106,6 +124,7 @@ TEST_F(NetManagerMultiTest, AcceptedConnectionsGoToTheLeastLoadedChild) {
   ASSERT_TRUE(WaitUntil([&] { return acceptor->AcceptCount() == 2; }));
   EXPECT_EQ(ChildOf(*pool, acceptor->Socket(0)->GetNetManager()), 1);  // child 0 holds the listener
   EXPECT_EQ(ChildOf(*pool, acceptor->Socket(1)->GetNetManager()), 0);  // equal loads: lower index
+  EXPECT_EQ(askedWithoutLocks.load(), 2);
 
   ASSERT_EQ(::send(two, "hi", 2, 0), 2);
   EXPECT_TRUE(WaitUntil([&] { return acceptor->Owner(1)->Data() == "hi"; }));

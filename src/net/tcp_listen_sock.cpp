@@ -254,46 +254,52 @@ void TcpListenSock::AcceptOne() {
     socket = plain;
   }
 
-  NamedLockGuard lock(GetMutex(), L"");
-  // The new socket may belong to another manager's thread: its lock keeps that thread out
-  // until the owner (or the TLS session) is in place.
-  NamedLockGuard socketLock(socket->GetMutex(), L"");
-  target->AddSocketToService(socket);
-  if (socket->GetServiceIndex() < 0 || !target->InstallSocketEventHandling(socket.get())) {
-    int e = errno;
-    LogAnyway(
-        0, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X): NetManager failed post-open setup: "
-                        L"error %d (%ls)",
-                        name_.c_str(), fd, socket->GetIdentity(), e, cmn::GetSystemErrorText(e).c_str()));
-    socket->Close();
-    return;
-  }
-  if (plain) {
-    auto owner = LockListenManager();
-    std::shared_ptr<ITcpSockManager> answer = owner ? owner->OnAccept(this, plain) : nullptr;
-    if (!answer) {
-      plain->Close();
+  // The connection joins the chosen manager on that manager's own thread, so no lock has to keep
+  // its events out, and the owner is asked without any lock held. A manager that stops first
+  // drops the task, which closes the connection.
+  std::shared_ptr<TcpListenSock> self = self_.lock();
+  auto handOver = [self, target, socket, plain, secure, fd] {
+    target->AddSocketToService(socket);
+    if (socket->GetServiceIndex() < 0 || !target->InstallSocketEventHandling(socket.get())) {
+      int e = errno;
+      self->LogAnyway(0, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X): NetManager failed "
+                                      L"post-open setup: error %d (%ls)",
+                                      self->name_.c_str(), fd, socket->GetIdentity(), e,
+                                      cmn::GetSystemErrorText(e).c_str()));
+      socket->Close();
       return;
     }
-    plain->SetOwner(answer);
-    LogAt(2, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) added OK", name_.c_str(), fd,
-                          plain->GetIdentity()));
-    return;
-  }
-  if (!secure->StartIncoming()) return;  // it closed itself
-  std::weak_ptr<TcpListenSock> weakListener = self_;
-  std::weak_ptr<IncomingSecureSock> weakSocket = secure;
-  secure->SetCompletionCallback([weakListener, weakSocket]() -> bool {
-    auto listener = weakListener.lock();
-    auto socket = weakSocket.lock();
-    if (!listener || !socket) return false;
-    auto owner = listener->LockListenManager();
-    if (!owner) return false;
-    std::shared_ptr<ITcpSockManager> answer = owner->OnAccept(listener.get(), socket);
-    if (!answer) return false;
-    socket->SetOwner(answer);
-    return true;
-  });
+    if (plain) {
+      auto owner = self->LockListenManager();
+      std::shared_ptr<ITcpSockManager> answer = owner ? owner->OnAccept(self.get(), plain) : nullptr;
+      if (!answer) {
+        plain->Close();
+        return;
+      }
+      plain->SetOwner(answer);
+      self->LogAt(2, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) added OK", self->name_.c_str(),
+                                  fd, plain->GetIdentity()));
+      return;
+    }
+    if (!secure->StartIncoming()) return;  // it closed itself
+    std::weak_ptr<TcpListenSock> weakListener = self;
+    std::weak_ptr<IncomingSecureSock> weakSocket = secure;
+    secure->SetCompletionCallback([weakListener, weakSocket]() -> bool {
+      auto listener = weakListener.lock();
+      auto socket = weakSocket.lock();
+      if (!listener || !socket) return false;
+      auto owner = listener->LockListenManager();
+      if (!owner) return false;
+      std::shared_ptr<ITcpSockManager> answer = owner->OnAccept(listener.get(), socket);
+      if (!answer) return false;
+      socket->SetOwner(answer);
+      return true;
+    });
+  };
+  if (target == &manager_)
+    handOver();  // already on its thread
+  else
+    target->PostToServiceThread(std::move(handOver));
 }
 
 }  // namespace Network

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -117,6 +118,9 @@ class INetManagerImpl : public INetManager, public ITLSTimerManager {
   // A receive (READ) or accept (ACCEPT) loop has ended: the event is reported again while data
   // or connections remain. Event selection on this platform re-arms READ/ACCEPT only this way.
   virtual void ReenableSocketEvents(BaseSock* socket, uint32_t events) = 0;
+  // Runs the task on the service thread at the start of its next pass; a manager that stops first
+  // drops it. Any thread.
+  virtual void PostToServiceThread(std::function<void()> task) = 0;
 };
 
 }  // namespace Network

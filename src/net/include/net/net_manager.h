@@ -79,6 +79,7 @@ class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
   bool HasPostProcessing() const override { return postProcessing_; }
   bool ClearSocketTlsTimeout(BaseSock* socket) override { return ClearTlsTimeout(socket); }
   void ReenableSocketEvents(BaseSock* socket, uint32_t events) override;
+  void PostToServiceThread(std::function<void()> task) override;
 
   bool IsStatisticsOn() const { return statistics_; }
   // Collection size (occupied and free entries); for diagnostics and tests.
@@ -90,6 +91,7 @@ class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
 
  private:
   void Process();
+  void RunPostedTasks();
   void PostProcess();
   bool HandleSocketEvents(BaseSock* socket);
   void ClearAll();
@@ -130,6 +132,8 @@ class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
   size_t freeCount_ = 0;
   INetManagerMulti* owner_ = nullptr;
   uint64_t load_ = 0;
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
   TlsTimerManagerImpl tlsTimers_;
 };
 

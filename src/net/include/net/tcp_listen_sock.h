@@ -12,9 +12,9 @@ namespace Network {
 
 class ITcpListenSock;
 
-// The owner of a listening socket. Both calls come from the service thread with the listening
-// socket's lock held (OnAccept of a TLS connection: from the new socket's service thread after
-// its handshake, with the new socket's lock held).
+// The owner of a listening socket. OnAccept comes from the service thread of the manager the new
+// connection joins, with no socket lock held (for a TLS connection after its handshake, with the
+// new socket's lock held); OnError from the listening socket's service thread.
 class ITcpListenSockManager {
  public:
   virtual ~ITcpListenSockManager() = default;
