@@ -1,5 +1,7 @@
 #include "base/system_utils.h"
 
+#include "base/thread.h"
+
 #include <dlfcn.h>
 #include <string.h>
 
@@ -57,7 +59,10 @@ std::wstring GetSystemErrorText(uint32_t code) {
 
 bool QueueWorkItem(void (*function)(void* context), void* context) {
   try {
-    std::thread([function, context] { function(context); }).detach();
+    std::thread([function, context] {
+      os::SetCurrentThreadName("orv-work-item");
+      function(context);
+    }).detach();
     return true;
   } catch (...) {
     return false;

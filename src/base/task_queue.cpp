@@ -23,6 +23,7 @@ TaskQueue::TaskQueue(std::string name, cmn::Clock& clock, Options options)
   std::unique_lock<std::mutex> lock(mutex_);
   thread_ = std::thread([this] { Run(); });
   threadId_ = thread_.get_id();
+  SetThreadName(thread_, name_);
 }
 
 TaskQueue::~TaskQueue() {
@@ -137,7 +138,6 @@ void TaskQueue::Run() {
     std::lock_guard<std::mutex> lock(mutex_);  // until the constructor has stored threadId_
   }
   currentQueue = this;
-  SetCurrentThreadName(name_);
   platform::EnsureCrashSignalStack();
   if (options_.priorityClass != 3) SetCurrentThreadPriorityClass(options_.priorityClass);
 

@@ -116,6 +116,10 @@ void SetCurrentThreadName(const std::string& name) {
   pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+void SetThreadName(std::thread& thread, const std::string& name) {
+  pthread_setname_np(thread.native_handle(), name.substr(0, 15).c_str());
+}
+
 bool Sleep(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
   return true;

@@ -6,6 +6,7 @@
 #include "base/err_info.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
+#include "base/string_utils.h"
 #include "base/thread.h"
 #include "base/time_utils.h"
 #include "platform/crash_handler.h"
@@ -152,6 +153,9 @@ void BackgroundWorker::ReleaseWaitersLocked() {
 
 void BackgroundWorker::ThreadBody(unsigned index, uint64_t generation, int priorityType, int niceValue) {
   platform::EnsureCrashSignalStack();
+  // "<start of the pool's name>-<index>" within the OS's 15 characters.
+  const std::string suffix = "-" + std::to_string(index);
+  SetCurrentThreadName(cmn::WideToUtf8(_name).substr(0, 15 - suffix.size()) + suffix);
   if (uint32_t err = SetCurrentThreadPriority(priorityType); err != 0) {
     ERR_INFO_HERE("os::BackgroundWorker::RealtimeThreadBody").SetError(err, L"Can not set realtime priority");
   }

@@ -9,6 +9,8 @@
 #include "base/string_utils.h"
 #include "base/system_utils.h"
 #include "c_debug_log.h"
+
+#include "base/thread.h"
 #include "log_time.h"
 #include "platform/program_folder.h"
 
@@ -53,7 +55,10 @@ void CDebugLog::Start() {
   // Set before the thread exists, so that a destruction right after construction still waits.
   writerRunning_ = true;
   try {
-    writer_ = std::thread([this] { WriterMain(); });
+    writer_ = std::thread([this] {
+      os::SetCurrentThreadName("orv-log-writer");
+      WriterMain();
+    });
   } catch (const std::system_error&) {
     writerRunning_ = false;
   }

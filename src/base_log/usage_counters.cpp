@@ -1,5 +1,7 @@
 #include "base_log/usage_counters.h"
 
+#include "base/thread.h"
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -107,6 +109,7 @@ void UsageCounterManager::Add(size_t index, int32_t delta) {
 }
 
 void UsageCounterManager::ThreadBody(int64_t minute) {
+  os::SetCurrentThreadName("orv-usage");
   std::unique_lock<std::mutex> lock(_mutex);
   bool streamChecked = false;
   while (_running) {

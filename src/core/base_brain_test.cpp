@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <fstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -261,6 +263,29 @@ TEST_F(BrainTest, StopReleasesASyncCallerWhoseCallWasDiscarded) {
   EXPECT_FALSE(ran.load());
   EXPECT_EQ(log->CountStartingWith(L"Error: Reply timeout"), 0u);
   brain.Deinit();
+}
+
+// The names of the calling process's threads, as ps -L shows them.
+std::set<std::string> ThreadNames() {
+  std::set<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.insert(name);
+  }
+  return names;
+}
+
+TEST_F(BrainTest, TheBrainsThreadsCarryTheirNames) {
+  Storage::Value<Core::BaseBrainConfig> config;
+  config.WatchDogTimeoutSec = 30;
+  filer->files = {{Core::BaseBrainConfigKey, std::make_shared<Storage::Value<Core::BaseBrainConfig>>(config)}};
+  auto brain = MakeBrain();
+  ASSERT_TRUE(brain->Init().IsOk());
+  brain->Start();
+  const std::set<std::string> names = ThreadNames();
+  brain->Stop();
+  for (const char* name : {"orv-brain", "orv-timer", "orv-watchdog"}) EXPECT_EQ(names.count(name), 1u) << name;
 }
 
 TEST_F(BrainTest, AGivenUpSyncCallNeverTouchesTheCallersStack) {

@@ -60,6 +60,7 @@ class TimerService final : private Clock::Listener {
     if (!_started) {
       _started = true;
       _thread = std::thread([this] { ThreadMain(); });
+      os::SetThreadName(_thread, "orv-timer");
     }
     timer->_state = SimpleTimer::Armed;
     auto it = std::find_if(_timers.begin(), _timers.end(),
@@ -105,7 +106,6 @@ class TimerService final : private Clock::Listener {
   }
 
   void ThreadMain() {
-    os::SetCurrentThreadName("orv-timer");
     std::unique_lock<std::mutex> lock(_mutex);
     _threadId = std::this_thread::get_id();
     while (!_stop) {

@@ -71,6 +71,8 @@ uint32_t SetCurrentThreadPriorityClass(int priorityClass);
 
 // Names the calling thread; longer names are cut to the 15 characters the OS keeps.
 void SetCurrentThreadName(const std::string& name);
+// Names another thread, so that the name is in place as soon as its creator goes on.
+void SetThreadName(std::thread& thread, const std::string& name);
 
 bool Sleep(int ms);
 uint32_t GetThreadId();
