@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "frame_header.h"
@@ -16,7 +17,15 @@ namespace {
 // mpglib reports damaged frames on stderr; the result codes carry what callers need.
 void Quiet(const char*, va_list) {}
 
+// mpglib keeps process-wide state: it rebuilds its tables in place whenever a decoder starts and
+// decoders disturb each other when they run at the same time. Every call into it is serialised.
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 hip_t NewHip() {
+  std::lock_guard<std::mutex> lock(LibraryLock());
   hip_t hip = hip_decode_init();
   if (hip) {
     hip_set_errorf(hip, Quiet);
@@ -66,6 +75,7 @@ class implDecoder final : public Decoder {
     hip_ = NewHip();
   }
   ~implDecoder() override {
+    std::lock_guard<std::mutex> lock(LibraryLock());
     if (hip_) hip_decode_exit(hip_);
   }
 
@@ -185,7 +195,10 @@ class implDecoder final : public Decoder {
   };
 
   void ResetState(bool keep_format) {
-    if (hip_) hip_decode_exit(hip_);
+    {
+      std::lock_guard<std::mutex> lock(LibraryLock());
+      if (hip_) hip_decode_exit(hip_);
+    }
     hip_ = NewHip();
     hip_holds_ = false;
     first_audio_done_ = false;
@@ -246,6 +259,7 @@ class implDecoder final : public Decoder {
     if (decode && hip_holds_) {
       hip_holds_ = false;
       mp3data_struct md{};
+      std::lock_guard<std::mutex> library(LibraryLock());
       const int n = hip_decode1_headers(hip_, pcm_scratch_, 0, left_, right_, &md);
       if (n < 0) return kCodeError;
       if (n > 0) {
@@ -285,6 +299,7 @@ class implDecoder final : public Decoder {
     }
     if (!decode) return kCodeOk;
     mp3data_struct md{};
+    std::lock_guard<std::mutex> library(LibraryLock());
     // mpglib only reads the frame.
     const int n = hip_decode1_headers(hip_, const_cast<uint8_t*>(frame), static_cast<size_t>(h.frame_size),
                                       left_, right_, &md);

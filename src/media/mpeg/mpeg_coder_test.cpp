@@ -4,6 +4,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
+#include <pthread.h>
 #include <vector>
 
 #include "media/mpeg_decoder.h"
@@ -466,6 +468,58 @@ TEST(MpegDecoder, FindStreamStartAndPositions) {
   EXPECT_EQ(d->GetFrameInfo()->SampleRate, 0);
   EXPECT_EQ(d->ParseFrame(other_stream.data(), other_stream.size()), 3);
   EXPECT_EQ(d->GetFrameInfo()->SampleRate, 22050);
+}
+
+// Decoders started on several threads at once decode the same stream to the same samples.
+TEST(MpegDecoder, ConcurrentDecoders) {
+  auto e = Recorder(44100, 2, 128);
+  const auto stream = EncodeFloat(*e, Sine(44100, 2, 22050, 1000, 0.5), 2);
+  std::unique_ptr<Decoder> ref(Decoder::Create());
+  const auto expected = DecodeAll<int16_t>(*ref, stream, 4096, stream.size());
+  {
+    std::unique_ptr<Decoder> one(Decoder::Create());
+    const auto pieces = DecodeAll<int16_t>(*one, stream, 4096, 1000);
+    ASSERT_EQ(pieces.size(), expected.size());
+    size_t diff = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) diff += pieces[k] != expected[k];
+    ASSERT_EQ(diff, 0u);
+  }
+  std::vector<std::vector<int16_t>> results(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < results.size(); ++t)
+    threads.emplace_back([&, t] {
+      pthread_setname_np(pthread_self(), "mpeg-dec-test");
+      for (int k = 0; k < 5; ++k) {
+        std::unique_ptr<Decoder> d(Decoder::Create());
+        results[t] = DecodeAll<int16_t>(*d, stream, 4096, 1000);
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, expected);
+}
+
+// Encoders of both layers running on several threads give the bytes of one encoder alone.
+TEST(MpegEncoder, ConcurrentEncoders) {
+  for (int layer : {2, 3}) {
+    MpegEncoderParams p(layer);
+    p.InputSampleRate = 48000;
+    ASSERT_TRUE(p.Normalize());
+    const auto pcm = Sine(48000, 2, 24000, 1000, 0.5);
+    std::unique_ptr<Encoder> ref(Encoder::Create(p));
+    const auto expected = EncodeFloat(*ref, pcm, 2);
+    std::vector<std::vector<uint8_t>> results(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+      threads.emplace_back([&, t] {
+        pthread_setname_np(pthread_self(), "mpeg-enc-test");
+        for (int k = 0; k < 3; ++k) {
+          std::unique_ptr<Encoder> e(Encoder::Create(p));
+          results[t] = EncodeFloat(*e, pcm, 2);
+        }
+      });
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_TRUE(r == expected) << layer;
+  }
 }
 
 // Damaged streams: every call returns a code, nothing is read outside the data or the buffers.
