@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +50,7 @@ class AlsaWaveStream final : public IWaveStream {
  public:
   AlsaWaveStream(snd_pcm_t* pcm, bool capture, uint32_t frameBytes, std::function<void()> notify)
       : pcm_(pcm), capture_(capture), frameBytes_(frameBytes), notify_(std::move(notify)) {
+    queue_.reserve(64);
     thread_ = std::thread([this] { Run(); });
   }
   ~AlsaWaveStream() override { Close(); }
@@ -84,7 +84,7 @@ class AlsaWaveStream final : public IWaveStream {
     return 0;
   }
   int Reset() override {
-    std::deque<WaveBlock*> returned;
+    bool returned = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       if (!pcm_) return -EBADF;
@@ -93,12 +93,13 @@ class AlsaWaveStream final : public IWaveStream {
       cv_.wait(lock, [this] { return !busy_; });
       snd_pcm_drop(pcm_);
       snd_pcm_prepare(pcm_);
-      returned.swap(queue_);
+      for (WaveBlock* block : queue_) block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
+      returned = !queue_.empty();
+      queue_.clear();
       started_ = false;
       abort_ = false;
     }
-    for (WaveBlock* block : returned) block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
-    if (!returned.empty() && notify_) notify_();
+    if (returned && notify_) notify_();
     return 0;
   }
   int Close() override {
@@ -136,7 +137,7 @@ class AlsaWaveStream final : public IWaveStream {
         cv_.notify_all();
         continue;
       }
-      queue_.pop_front();
+      queue_.erase(queue_.begin());
       block->bytesRecorded = capture_ ? bytes : 0;
       block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
       lock.unlock();
@@ -174,7 +175,7 @@ class AlsaWaveStream final : public IWaveStream {
   const std::function<void()> notify_;
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<WaveBlock*> queue_;
+  std::vector<WaveBlock*> queue_;  // a vector keeps its capacity: no allocation per block
   bool started_ = false;
   bool busy_ = false;
   bool quit_ = false;

@@ -70,7 +70,7 @@ TEST_F(AudioSystemTest, FindDeviceMatchesExactNameAndDirection) {
     std::vector<DT> types;
     AudioDeviceRef expected;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {L"Default", kCap, {DT::Platform}, {L"Default", kCap, DT::Platform}},
       {L"default", kCap, {DT::Platform}, {L"", kCap, DT::NullDevice}},
       {L"speaker only", kCap, {DT::Platform}, {L"", kCap, DT::NullDevice}},

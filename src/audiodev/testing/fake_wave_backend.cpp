@@ -16,6 +16,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   Stream(std::shared_ptr<FakeWaveBackend> backend, bool capture, const media::WaveFormat& format,
          std::function<void()> notify)
       : backend_(std::move(backend)), capture_(capture), format_(format), notify_(std::move(notify)) {
+    queue_.reserve(64);
     thread_ = std::thread([this] { Run(); });
   }
   ~Stream() override { Close(); }
@@ -32,7 +33,9 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     {
       std::lock_guard<std::mutex> lock(backend_->mutex_);
       backend_->stats_.addBuffers++;
-      backend_->stats_.addBufferTimes.push_back(std::chrono::steady_clock::now());
+      // Only the first attempts are timed, so a long run allocates nothing per block.
+      if (backend_->stats_.addBufferTimes.size() < 256)
+        backend_->stats_.addBufferTimes.push_back(std::chrono::steady_clock::now());
       if (backend_->refuseAddBuffers_ > 0) {
         backend_->refuseAddBuffers_--;
         backend_->stats_.refusedAddBuffers++;
@@ -59,15 +62,16 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       backend_->stats_.resets++;
       if (backend_->failReset_) return kRefused;
     }
-    std::deque<WaveBlock*> returned;
+    bool returned = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       cv_.wait(lock, [this] { return !busy_; });
-      returned.swap(queue_);
+      for (WaveBlock* block : queue_) block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
+      returned = !queue_.empty();
+      queue_.clear();
       started_ = false;
     }
-    for (WaveBlock* block : returned) block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
-    if (!returned.empty() && notify_) notify_();
+    if (returned && notify_) notify_();
     return 0;
   }
   int Close() override {
@@ -109,7 +113,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
         if (closed_) return;
         // A reset may have taken the block meanwhile.
         if (queue_.empty() || queue_.front() != block) continue;
-        queue_.pop_front();
+        queue_.erase(queue_.begin());
         busy_ = true;
       }
       Transfer(*block);
@@ -179,7 +183,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   const std::function<void()> notify_;
   std::mutex mutex_;
   std::condition_variable cv_;
-  std::deque<WaveBlock*> queue_;
+  std::vector<WaveBlock*> queue_;  // a vector keeps its capacity: no allocation per block
   bool started_ = false;
   bool closed_ = false;
   bool busy_ = false;
