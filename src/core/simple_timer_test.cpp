@@ -116,13 +116,18 @@ TEST(SimpleTimer, DestroyWaitsForTheRunningCallbackAndDisablesTheTimer) {
 }
 
 TEST(SimpleTimer, DestroyOfAnArmedTimerKeepsItFromFiring) {
-  std::atomic<int> fired{0};
+  ScopedTimerClock fake;
+  FireLog log;
   {
-    cmn::SimpleTimerCb timer([&] { ++fired; });
+    cmn::SimpleTimerCb timer([&] { log.Add(1); });
     timer.Start(20);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(fired.load(), 0);
+  fake.clock.Advance(std::chrono::milliseconds(20));
+  // A timer armed later fires after any that was still due: the destroyed one never did.
+  cmn::SimpleTimerCb marker([&] { log.Add(2); });
+  ASSERT_TRUE(marker.Start(0));
+  ASSERT_TRUE(log.WaitFor(1));
+  EXPECT_EQ(log.order, (std::vector<int>{2}));
 }
 
 TEST(SimpleTimer, FakeClockDrivesTheTimersWithoutRealWaiting) {
