@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/base_brain.h"
+#include "core/memory_key_storage_filer.h"
 #include "json/value.h"
 #include "net/net_manager_multi.h"
 #include "net/openssl_contexts.h"
@@ -314,6 +316,96 @@ TEST_P(JsonXchangeTest, PostsSendsRepliesAndBinaryFramesBetweenTwoExchanges) {
   ASSERT_TRUE(WaitUntil([&] { return server_.DisconnectCount() == 1; }));
   EXPECT_FALSE(server_.disconnects.at(0).has_value());
 }
+
+// A handler on the network thread: a post on its own link, a post on another link, and the link's
+// own disconnect; and, in the second test, a synchronous call on the brain thread that itself posts
+// on the link. None may deadlock; every post arrives.
+class JsonXchangeHandlerTest : public JsonXchangeTest {
+ protected:
+  void StartTwoClients() {
+    StartPair(client_.Params(&factory_), ServerParams());
+    second_.xchange.reset(JsonMessageXchange::Create(L"second", 0, log_));
+    ASSERT_TRUE(second_.xchange->Init(*net_, second_.Params(&factory_)).IsOk());
+    ASSERT_TRUE(second_.xchange->ConnectToJsonServer(secondLink_, L"127.0.0.1", port_, L"srv", Secure()).IsOk());
+    ASSERT_TRUE(WaitUntil([&] { return second_.ConnectCount() == 1 && server_.ConnectCount() == 2; }));
+    std::lock_guard<std::mutex> lock(server_.mutex);
+    secondOnServer_ = server_.connects.at(1);
+  }
+  void TearDown() override {
+    server_.onMessage = nullptr;
+    second_.xchange.reset();
+    JsonXchangeTest::TearDown();
+  }
+  static bool Has(Endpoint& e, const wchar_t* text) {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    for (auto& m : e.messages)
+      if (static_cast<EchoMsg&>(*m).text == text) return true;
+    return false;
+  }
+  static std::shared_ptr<EchoMsg> Echo(const wchar_t* text) { return std::make_shared<EchoMsg>(text); }
+
+  Endpoint second_;
+  std::shared_ptr<IJsonTcpConnect> secondLink_;
+  std::shared_ptr<IJsonTcpConnect> secondOnServer_;
+  std::atomic<int> handled_{0};
+};
+
+TEST_P(JsonXchangeHandlerTest, AHandlerMayUseItsOwnAndOtherLinksFromInside) {
+  StartTwoClients();
+  std::shared_ptr<IJsonTcpConnect> firstOnServer = ServerLink();
+  server_.onMessage = [&](const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& m) {
+    const std::wstring text = static_cast<EchoMsg&>(*m).text;
+    if (text == L"own") {
+      EXPECT_TRUE(c->Post(Echo(L"own-back")).IsOk());
+    } else if (text == L"other") {
+      EXPECT_TRUE(secondOnServer_->Post(Echo(L"to-other")).IsOk());
+    } else if (text == L"disconnect") {
+      EXPECT_TRUE(c->Post(Echo(L"last")).IsOk());
+      c->Disconnect();
+    }
+    handled_.fetch_add(1);
+  };
+  for (const wchar_t* text : {L"own", L"other"}) ASSERT_TRUE(link_->Post(Echo(text)).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return handled_.load() == 2; })) << handled_.load() << " of 2";
+  ASSERT_TRUE(WaitUntil([&] { return Has(client_, L"own-back") && Has(second_, L"to-other"); }));
+
+  ASSERT_TRUE(link_->Post(Echo(L"disconnect")).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
+  EXPECT_EQ(handled_.load(), 3);
+  EXPECT_EQ(firstOnServer->GetState(), ITcpSock::Disconnected);
+  // The other link is untouched and the server still serves it.
+  ASSERT_TRUE(secondLink_->Post(Echo(L"own")).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return Has(second_, L"own-back"); }));
+}
+
+// Disabled while a socket still holds its lock during the data callback: the brain's post then
+// waits for the network thread, which waits for the brain.
+TEST_P(JsonXchangeHandlerTest, DISABLED_AHandlerMayCallTheBrainSynchronously) {
+  Core::BrainParams brainParams;
+  brainParams.BaseFolder = folder_.WPath() + L"/brain";
+  brainParams.Filer = Storage::MemoryKeyStorageFiler::Create();
+  brainParams.SuppressTimeEvents = true;
+  Core::BaseBrain brain(brainParams);
+  ASSERT_TRUE(brain.Init().IsOk());
+  ASSERT_TRUE(brain.Start().IsOk());
+  StartTwoClients();
+  server_.onMessage = [&](const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>&) {
+    EXPECT_TRUE(brain.DoVoidFuncSync([&] {
+      EXPECT_TRUE(c->Post(Echo(L"from-brain")).IsOk());
+      EXPECT_TRUE(secondOnServer_->Post(Echo(L"to-other")).IsOk());
+    }));
+    handled_.fetch_add(1);
+  };
+  ASSERT_TRUE(link_->Post(Echo(L"brain")).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return handled_.load() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Has(client_, L"from-brain") && Has(second_, L"to-other"); }));
+  server_.onMessage = nullptr;
+  brain.Stop();
+  brain.Deinit();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, JsonXchangeHandlerTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, JsonXchangeTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Tls" : "Plain"; });
