@@ -1,5 +1,10 @@
 #include "intercom/messages/setup_messages.h"
 
+#include <functional>
+
+#include "base/string_utils.h"
+#include "intercom/messages/conversation_list_messages.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -231,6 +236,57 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
   EXPECT_TRUE(core.Create(L"server_mode"));
   EXPECT_FALSE(core.Create(L"connections_state"));
   EXPECT_FALSE(core.Create(L"Login"));
+}
+
+}  // namespace
+}  // namespace Network::Corvane
+
+namespace Network::Corvane {
+namespace {
+
+// An object holding only the envelope reads as a new message (the validity rules aside).
+TEST(MainRoadMessages, EnvelopeOnlyReadsAsANewMessage) {
+  struct Case {
+    std::function<std::unique_ptr<JsonMsg>()> make;
+    const wchar_t* error;
+  };
+  const Case cases[] = {
+      {[] { return std::make_unique<JsonMsgSetup>(); }, nullptr},
+      {[] { return std::make_unique<Core::JsonMsgBasicSetup>(); }, nullptr},
+      {[] { return std::make_unique<Core::JsonMsgServerMode>(); }, nullptr},
+      {[] { return std::make_unique<JsonMsgReqConversationsList>(); }, nullptr},
+      {[] { return std::make_unique<JsonMsgConversationsList>(); }, nullptr},
+      {[] { return std::make_unique<JsonMsgConversationsListUpdate>(); }, nullptr},
+      {[] { return std::make_unique<JsonMsgLogin>(); }, L"wrong 'login' message!"},
+      {[] { return std::make_unique<JsonMsgConnect>(); }, L"wrong 'connect' message!"},
+  };
+  for (const auto& c : cases) {
+    auto fresh = c.make();
+    fresh->msg_id = 1;
+    auto read = c.make();
+    ErrInfo e = read->Deserialize(Json(R"({"msg_id":1})"));
+    e.SetChecked();
+    EXPECT_EQ(e.IsOk(), c.error == nullptr) << cmn::WideToUtf8(fresh->GetName());
+    if (c.error) EXPECT_EQ(e.GetText(), c.error);
+    JSON::Value a, b;
+    ASSERT_TRUE(fresh->Serialize(a).IsOk());
+    ASSERT_TRUE(read->Serialize(b).IsOk());
+    if (auto* login = dynamic_cast<JsonMsgLogin*>(read.get())) {
+      // The core part sets the address members before its validity check; the failed check
+      // skips the device part and the class key.
+      EXPECT_EQ(login->MacAddr, L"");
+      EXPECT_EQ(login->Device5xxClass, std::nullopt);
+      continue;
+    }
+    EXPECT_EQ(a.ToString(), b.ToString()) << cmn::WideToUtf8(fresh->GetName());
+  }
+  // A received link state without keys reads Disconnected where a new one says NotConfigured.
+  Core::JsonMsgConnectState state;
+  ASSERT_TRUE(state.Deserialize(Json(R"({"msg_id":1})")).IsOk());
+  EXPECT_EQ(state.ConnectionStateA1, 0);
+  // The envelope's own error passes through unchanged.
+  JsonMsgSetup noId;
+  EXPECT_THROW(noId.Deserialize(Json(R"({"msg":"setup"})")), JSON::Exception);
 }
 
 }  // namespace
