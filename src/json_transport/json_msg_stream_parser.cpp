@@ -30,7 +30,7 @@ JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTex
 JsonMsgStreamParser::~JsonMsgStreamParser() { Release(); }
 
 bool JsonMsgStreamParser::AtFrameBoundary() const {
-  // Read on the feeding thread only, where the mode and the text cannot change meanwhile.
+  std::lock_guard lock(mutex_);  // Release may run on another thread
   return mode_ == Mode::Text && text_.empty();
 }
 

@@ -77,7 +77,7 @@ class JsonMsgStreamParser {
   const size_t maxAttachment_;
 
   // Guards the buffers against Release from another thread; never held during a call out.
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   Mode mode_ = Mode::Text;
   std::string text_;
   std::vector<uint8_t> attachmentBuffer_;
