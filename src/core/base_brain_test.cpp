@@ -1,3 +1,4 @@
+#include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 
 #include "base/string_utils.h"
@@ -20,17 +21,7 @@
 namespace {
 
 using namespace CoreTest;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-brain-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::wstring Wide() const { return cmn::Utf8ToWide(path); }
-  std::string path;
-};
+using testing_support::TempFolder;
 
 // Collects events with the thread they arrived on; lets a test wait for a count.
 struct EventLog {
@@ -56,7 +47,7 @@ struct EventLog {
 class BrainTest : public ::testing::Test {
  protected:
   BrainTest() {
-    params.BaseFolder = folder.Wide();
+    params.BaseFolder = folder.wpath();
     params.Filer = filer;
   }
 
@@ -72,9 +63,9 @@ TEST_F(BrainTest, LifeCycleEventsAndStoredConfig) {
   params.InitialValues = {{L"init", Num(5)}};
   auto brain = MakeBrain();
   ASSERT_TRUE(brain->Init().IsOk());
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path + "/storage/backup"));
-  EXPECT_EQ(filer->folder, folder.Wide() + L"/storage");
-  EXPECT_EQ(filer->editFolder, folder.Wide() + L"/storage-edit");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/storage/backup"));
+  EXPECT_EQ(filer->folder, folder.wpath() + L"/storage");
+  EXPECT_EQ(filer->editFolder, folder.wpath() + L"/storage-edit");
   EXPECT_EQ(filer->access, brain->GetStorageProxy());
   EXPECT_EQ(log->CountStartingWith(L"CoreWatchDog: Disabled"), 1u);
   EXPECT_EQ(NumOf(brain->GetStorage()->GetValue(L"init")), 5);

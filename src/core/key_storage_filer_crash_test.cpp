@@ -5,7 +5,8 @@
 #include "core/key_storage_filer.h"
 
 #include "testing/storage_test_util.h"
-#include "testing/temp_folder.h"
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,15 @@
 namespace {
 
 using namespace CoreTest;
+using testing_support::TempFolder;
 
 void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values) {
-  std::filesystem::create_directories(dir.Path("copy"));
+  std::filesystem::create_directories(dir.File("copy"));
   for (const auto& [key, n] : values) {
-    WriteFile(dir.Path(NumFileName(key)), NumRecordText(key, n));
-    WriteFile(dir.Path("copy/" + NumFileName(key)), NumRecordText(key, n));
+    WriteFile(dir.File(NumFileName(key)), NumRecordText(key, n));
+    WriteFile(dir.File("copy/" + NumFileName(key)), NumRecordText(key, n));
   }
-  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOffText);
+  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
 }
 
 // Child: load, change A and B, delete C, add D; die before write number killStep.
@@ -34,7 +36,7 @@ void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& va
   };
   auto storage = Storage::KeyStorage::Create();
   auto filer = Storage::KeyStorageFiler::Create(timing);
-  filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("b").c_str(), dir.Wide("e").c_str(), storage);
+  filer->AddStorage(storage, dir.wpath().c_str(), dir.WFile("b").c_str(), dir.WFile("e").c_str(), storage);
   if (!filer->ReloadStorage(0)) ::_exit(3);
   storage->SetValues({{L"A", Num(generation + 1)},
                       {L"B", Num(generation + 1)},
@@ -63,14 +65,14 @@ TEST(StorageCrash, KillBeforeEachWriteLeavesOneWholeGeneration) {
 
       auto storage = Storage::KeyStorage::Create();
       Storage::KeyStorageFiler filer(Storage::FilerTiming{});
-      ASSERT_TRUE(filer.LoadStorageFolder(dir.Wide(), storage)) << "step " << step;
+      ASSERT_TRUE(filer.LoadStorageFolder(dir.wpath(), storage)) << "step " << step;
       const std::map<std::wstring, int> oldGen{{L"A", g}, {L"B", g}, {L"C", g}};
       const std::map<std::wstring, int> newGen{{L"A", g + 1}, {L"B", g + 1}, {L"D", g + 1}};
       // The second marker write (write number 5) makes the new generation the loaded one.
       EXPECT_EQ(Numbers(*storage), step <= 5 ? oldGen : newGen) << "step " << step << " run " << run;
       // Loading leaves the main files, the mirrors and the marker consistent.
-      auto mains = FolderFiles(dir.path);
-      auto mirrors = FolderFiles(dir.Path("copy"));
+      auto mains = FolderFiles(dir.path());
+      auto mirrors = FolderFiles(dir.File("copy"));
       EXPECT_EQ(mirrors[std::string("_transaction.state")], Storage::kTransactionOffText);
       mirrors.erase("_transaction.state");
       EXPECT_EQ(mains, mirrors) << "step " << step;
@@ -123,7 +125,7 @@ TEST(StorageCrash, KillDuringTheBatchAndAgainDuringTheRepairingLoad) {
       const bool killed = RunKilledChild([&] {
         auto storage = Storage::KeyStorage::Create();
         auto filer = Storage::KeyStorageFiler::Create(KillingTiming({batchOp, batchTorn}));
-        filer->AddStorage(storage, origin.Wide().c_str(), origin.Wide("b").c_str(), origin.Wide("e").c_str(),
+        filer->AddStorage(storage, origin.wpath().c_str(), origin.WFile("b").c_str(), origin.WFile("e").c_str(),
                           storage);
         if (!filer->ReloadStorage(0)) ::_exit(3);
         storage->SetValues({{L"A", Num(2)}, {L"C", nullptr}, {L"D", Num(2)}}, nullptr);
@@ -136,12 +138,12 @@ TEST(StorageCrash, KillDuringTheBatchAndAgainDuringTheRepairingLoad) {
         bool loadKilled = false;
         for (bool loadTorn : {false, true}) {
           TempFolder dir;
-          std::filesystem::copy(origin.path, dir.path, std::filesystem::copy_options::recursive |
+          std::filesystem::copy(origin.path(), dir.path(), std::filesystem::copy_options::recursive |
                                                            std::filesystem::copy_options::overwrite_existing);
           loadKilled = RunKilledChild([&] {
                          auto storage = Storage::KeyStorage::Create();
                          Storage::KeyStorageFiler filer(KillingTiming({loadOp, loadTorn}));
-                         filer.LoadStorageFolder(dir.Wide(), storage);
+                         filer.LoadStorageFolder(dir.wpath(), storage);
                        }) ||
                        loadKilled;
           ++loads;
@@ -149,7 +151,7 @@ TEST(StorageCrash, KillDuringTheBatchAndAgainDuringTheRepairingLoad) {
           Storage::KeyStorageFiler filer(Storage::FilerTiming{});
           const std::string where = "batch op " + std::to_string(batchOp) + (batchTorn ? " torn" : "") +
                                     ", load op " + std::to_string(loadOp) + (loadTorn ? " torn" : "");
-          EXPECT_TRUE(filer.LoadStorageFolder(dir.Wide(), storage)) << where;
+          EXPECT_TRUE(filer.LoadStorageFolder(dir.wpath(), storage)) << where;
           const auto loaded = Numbers(*storage);
           EXPECT_TRUE(loaded == oldGen || loaded == newGen) << where;
           // Side files of cut-short writes aside, main files and mirrors agree again.
@@ -157,8 +159,8 @@ TEST(StorageCrash, KillDuringTheBatchAndAgainDuringTheRepairingLoad) {
             std::erase_if(files, [](const auto& f) { return !f.first.ends_with(".json"); });
             return files;
           };
-          EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText) << where;
-          EXPECT_EQ(records(FolderFiles(dir.path)), records(FolderFiles(dir.Path("copy")))) << where;
+          EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOffText) << where;
+          EXPECT_EQ(records(FolderFiles(dir.path())), records(FolderFiles(dir.File("copy")))) << where;
         }
         if (!loadKilled) break;
       }

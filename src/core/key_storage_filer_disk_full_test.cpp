@@ -5,7 +5,8 @@
 
 #include "testing/capture_log.h"
 #include "testing/storage_test_util.h"
-#include "testing/temp_folder.h"
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 #include "testing/test_records.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,32 @@
 namespace {
 
 using namespace CoreTest;
+using testing_support::TempFolder;
 
 const Storage::ValueTypeRegistration<TextRecord> g_textRegistration;
 
 class SmallTmpfs {
  public:
   SmallTmpfs() {
-    if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0)
+    if (::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=512k,mode=0700") == 0)
       mounted = true;
     else
       refusal = std::strerror(errno);
   }
   ~SmallTmpfs() {
-    if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+    if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
   }
 
   // Fills the file system with one file until a write fails.
   void Fill() {
-    const int fd = ::open(dir.Path("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int fd = ::open(dir.File("filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     ASSERT_GE(fd, 0);
     const std::string chunk(4096, 'f');
     while (::write(fd, chunk.data(), chunk.size()) > 0) {
     }
     ::close(fd);
   }
-  void Free() { ::unlink(dir.Path("filler").c_str()); }
+  void Free() { ::unlink(dir.File("filler").c_str()); }
 
   TempFolder dir;
   bool mounted = false;
@@ -91,7 +93,7 @@ TEST(StorageDiskFull, LastWholeGenerationStaysAndQueuedValuesFollowWhenThereIsRo
   SmallTmpfs disk;
   if (!disk.mounted) GTEST_SKIP() << "mounting a small tmpfs was refused: " << disk.refusal;
   ScopedCaptureLog log;
-  const std::wstring folder = disk.dir.Wide("storage");
+  const std::wstring folder = disk.dir.WFile("storage");
   Storage::FilerTiming timing;
   timing.RetryFirstWait = std::chrono::milliseconds(5);
   timing.RetryMostWait = std::chrono::milliseconds(40);
@@ -110,8 +112,8 @@ TEST(StorageDiskFull, LastWholeGenerationStaysAndQueuedValuesFollowWhenThereIsRo
       const std::string name = cmn::WideToUtf8(Storage::MakeValueFileName(TextRecordTypeId, key));
       const std::wstring k = key;
       const std::string text = Big(g)->ToRecordText(&k);
-      if (ReadFile(disk.dir.Path("storage/" + name)) != text ||
-          ReadFile(disk.dir.Path("storage/copy/" + name)) != text)
+      if (ReadFile(disk.dir.File("storage/" + name)) != text ||
+          ReadFile(disk.dir.File("storage/copy/" + name)) != text)
         return false;
     }
     return true;

@@ -7,7 +7,8 @@
 #include "testing/capture_log.h"
 #include "testing/fake_archive_writer.h"
 #include "testing/storage_test_util.h"
-#include "testing/temp_folder.h"
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace CoreTest;
+using testing_support::TempFolder;
 using namespace std::chrono_literals;
 using Storage::KeyStorage;
 using Storage::KeyStorageFiler;
@@ -37,11 +39,11 @@ bool WaitUntil(const std::function<bool()>& done) {
 
 struct IdleFixture : ::testing::Test {
   void Attach(Storage::FilerTiming timing) {
-    std::filesystem::create_directories(dir.Path("edit"));
-    std::filesystem::create_directories(dir.Path("backup"));
+    std::filesystem::create_directories(dir.File("edit"));
+    std::filesystem::create_directories(dir.File("backup"));
     filer = KeyStorageFiler::Create(std::move(timing));
-    index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(),
-                              dir.Wide("edit").c_str(), storage);
+    index = filer->AddStorage(storage, dir.wpath().c_str(), dir.WFile("backup").c_str(),
+                              dir.WFile("edit").c_str(), storage);
     ASSERT_EQ(index, 0);
   }
   void Detach() {
@@ -71,24 +73,24 @@ TEST_F(IdleFixture, EditFileIsAppliedAfterTheQuietTimeAndDeleted) {
   Storage::FilerTiming t;
   t.IdleWait = 30ms;
   Attach(t);
-  std::filesystem::create_directories(dir.Path("oplog"));
+  std::filesystem::create_directories(dir.File("oplog"));
   Storage::KeyStorageLogger oplog(Storage::KeyStorageLoggerTiming{0ms, 10ms});
-  oplog.Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
+  oplog.Start(storage, dir.WFile("oplog"), L"operation_log", 365, 0);
   std::vector<std::wstring> operations;
   storage->AddChangeListener([&](const Storage::NotifyBatch& b) {
     for (const auto& c : b) operations.push_back(c.Info ? c.Info->Operation : L"");
   });
-  const std::string path = dir.Path("edit/e.json");
+  const std::string path = dir.File("edit/e.json");
   WriteFile(path, NumRecordText("K", 9));
   ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
   Detach();
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"K", 9}}));
   EXPECT_EQ(operations, std::vector<std::wstring>{L"StorageEdit"});
   // The import is written like any change.
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("K"))), NumRecordText("K", 9));
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("K"))), NumRecordText("K", 9));
   oplog.Stop();
   std::string journal;
-  for (const auto& [name, bytes] : FolderFiles(dir.Path("oplog"))) journal += bytes;
+  for (const auto& [name, bytes] : FolderFiles(dir.File("oplog"))) journal += bytes;
   EXPECT_NE(journal.find(" @  @ StorageEdit @ Editing storage K from file: " + path), std::string::npos)
       << journal;
 }
@@ -97,7 +99,7 @@ TEST_F(IdleFixture, NoImportWhileChangesKeepArriving) {
   Storage::FilerTiming t;
   t.IdleWait = 1000ms;
   Attach(t);
-  const std::string path = dir.Path("edit/e.json");
+  const std::string path = dir.File("edit/e.json");
   WriteFile(path, NumRecordText("K", 9));
   // A change every 100 ms restarts the quiet time each time.
   for (int i = 0; i < 15; ++i) {
@@ -110,24 +112,24 @@ TEST_F(IdleFixture, NoImportWhileChangesKeepArriving) {
 
 TEST_F(IdleFixture, EditImportStopsAtABrokenFileAndRefusesLinksAndSpecialFiles) {
   Attach(ManualTiming());
-  WriteFile(dir.Path("edit/a.json"), "{ broken");
-  WriteFile(dir.Path("edit/b.json"), NumRecordText("B", 2));
+  WriteFile(dir.File("edit/a.json"), "{ broken");
+  WriteFile(dir.File("edit/b.json"), NumRecordText("B", 2));
   EXPECT_EQ(filer->StorageEditStep(0), 1);
-  EXPECT_TRUE(Exists(dir.Path("edit/a.json")));
-  EXPECT_TRUE(Exists(dir.Path("edit/b.json")));
+  EXPECT_TRUE(Exists(dir.File("edit/a.json")));
+  EXPECT_TRUE(Exists(dir.File("edit/b.json")));
   EXPECT_TRUE(storage->IsEmpty());
   EXPECT_EQ(filer->StorageEditStep(1), -1);
 
-  std::filesystem::remove(dir.Path("edit/a.json"));
-  WriteFile(dir.Path("outside.json"), NumRecordText("L", 1));
-  ASSERT_EQ(::symlink(dir.Path("outside.json").c_str(), dir.Path("edit/link.json").c_str()), 0);
-  ASSERT_EQ(::mkfifo(dir.Path("edit/fifo.json").c_str(), 0600), 0);
-  WriteFile(dir.Path("edit/nokey.json"), "{\"type\":\"TestNumber\",\"value\":{\"N\":5}}");
+  std::filesystem::remove(dir.File("edit/a.json"));
+  WriteFile(dir.File("outside.json"), NumRecordText("L", 1));
+  ASSERT_EQ(::symlink(dir.File("outside.json").c_str(), dir.File("edit/link.json").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("edit/fifo.json").c_str(), 0600), 0);
+  WriteFile(dir.File("edit/nokey.json"), "{\"type\":\"TestNumber\",\"value\":{\"N\":5}}");
   EXPECT_EQ(filer->StorageEditStep(0), 0);
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"", 5}, {L"B", 2}}));
-  EXPECT_FALSE(Exists(dir.Path("edit/b.json")));
-  EXPECT_TRUE(Exists(dir.Path("edit/link.json")));
-  EXPECT_TRUE(Exists(dir.Path("edit/fifo.json")));
+  EXPECT_FALSE(Exists(dir.File("edit/b.json")));
+  EXPECT_TRUE(Exists(dir.File("edit/link.json")));
+  EXPECT_TRUE(Exists(dir.File("edit/fifo.json")));
   EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
   filer->StorageEditStep(0);  // reported once only
   EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
@@ -135,10 +137,10 @@ TEST_F(IdleFixture, EditImportStopsAtABrokenFileAndRefusesLinksAndSpecialFiles) 
 
 TEST_F(IdleFixture, AnEditFolderMadeAfterAttachingIsNotUsed) {
   filer = KeyStorageFiler::Create(ManualTiming());
-  index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(), dir.Wide("late").c_str(),
+  index = filer->AddStorage(storage, dir.wpath().c_str(), dir.WFile("backup").c_str(), dir.WFile("late").c_str(),
                             storage);
-  std::filesystem::create_directories(dir.Path("late"));
-  WriteFile(dir.Path("late/x.json"), NumRecordText("X", 1));
+  std::filesystem::create_directories(dir.File("late"));
+  WriteFile(dir.File("late/x.json"), NumRecordText("X", 1));
   EXPECT_EQ(filer->StorageEditStep(0), 1);
   EXPECT_TRUE(storage->IsEmpty());
 }
@@ -161,7 +163,7 @@ TEST_F(IdleFixture, OneBackupPerPeriodThroughTheArchiveWriter) {
   EXPECT_TRUE(filer->BackupStep(0));
   ASSERT_EQ(writer->Count(), 1u);
   const auto archives = writer->Archives();
-  const std::wstring path = dir.Wide("backup/20260101-110000.zip");
+  const std::wstring path = dir.WFile("backup/20260101-110000.zip");
   ASSERT_EQ(archives.count(path), 1u);
   ASSERT_EQ(archives.at(path).size(), 1u);
   EXPECT_EQ(archives.at(path)[0].name, L"TestNumber-n.json");
@@ -205,25 +207,25 @@ TEST_F(IdleFixture, OneBackupPerPeriodThroughTheArchiveWriter) {
 
 TEST(StorageBackups, OldArchivesAreDeletedButNeverTheLast) {
   TempFolder dir;
-  const std::wstring folder = dir.Wide();
+  const std::wstring folder = dir.wpath();
   // 20251201 is day 20423.
-  WriteFile(dir.Path("20251130-120000.zip"), "z");
+  WriteFile(dir.File("20251130-120000.zip"), "z");
   KeyStorageFiler::DeleteOldBackups(folder, 20500);
-  EXPECT_TRUE(Exists(dir.Path("20251130-120000.zip")));  // a single archive stays
+  EXPECT_TRUE(Exists(dir.File("20251130-120000.zip")));  // a single archive stays
 
-  WriteFile(dir.Path("20251101-120000.zip"), "z");
-  WriteFile(dir.Path("20251205-120000.zip"), "z");
-  WriteFile(dir.Path("notes.zip"), "z");
+  WriteFile(dir.File("20251101-120000.zip"), "z");
+  WriteFile(dir.File("20251205-120000.zip"), "z");
+  WriteFile(dir.File("notes.zip"), "z");
   KeyStorageFiler::DeleteOldBackups(folder, 20423);
-  EXPECT_FALSE(Exists(dir.Path("20251101-120000.zip")));
-  EXPECT_FALSE(Exists(dir.Path("20251130-120000.zip")));
-  EXPECT_TRUE(Exists(dir.Path("20251205-120000.zip")));
-  EXPECT_TRUE(Exists(dir.Path("notes.zip")));
+  EXPECT_FALSE(Exists(dir.File("20251101-120000.zip")));
+  EXPECT_FALSE(Exists(dir.File("20251130-120000.zip")));
+  EXPECT_TRUE(Exists(dir.File("20251205-120000.zip")));
+  EXPECT_TRUE(Exists(dir.File("notes.zip")));
 
-  WriteFile(dir.Path("20240101-000000.zip"), "z");
+  WriteFile(dir.File("20240101-000000.zip"), "z");
   KeyStorageFiler::DeleteOldBackups(folder, 30000);  // everything is old: the newest stays
-  EXPECT_FALSE(Exists(dir.Path("20240101-000000.zip")));
-  EXPECT_TRUE(Exists(dir.Path("20251205-120000.zip")));
+  EXPECT_FALSE(Exists(dir.File("20240101-000000.zip")));
+  EXPECT_TRUE(Exists(dir.File("20251205-120000.zip")));
 }
 
 class StatisticsOffLog : public CaptureLog {

@@ -3,7 +3,8 @@
 #include "json/value.h"
 #include "testing/capture_log.h"
 #include "testing/storage_test_util.h"
-#include "testing/temp_folder.h"
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 #include "testing/test_records.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace CoreTest;
+using testing_support::TempFolder;
 using Storage::KeyStorage;
 using Storage::KeyStorageFiler;
 
@@ -76,25 +78,25 @@ std::string Signature(const TempFolder& dir) {
     }
     return s;
   };
-  const std::string marker = ReadFile(dir.Path("copy/_transaction.state"));
+  const std::string marker = ReadFile(dir.File("copy/_transaction.state"));
   return std::string(marker == Storage::kTransactionOnText ? "on" : "off") + "|" +
-         part(FolderFiles(dir.path)) + "|" + part(FolderFiles(dir.Path("copy")));
+         part(FolderFiles(dir.path())) + "|" + part(FolderFiles(dir.File("copy")));
 }
 
 void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values) {
-  std::filesystem::create_directories(dir.Path("copy"));
+  std::filesystem::create_directories(dir.File("copy"));
   for (const auto& [key, n] : values) {
-    WriteFile(dir.Path(NumFileName(key)), NumRecordText(key, n));
-    WriteFile(dir.Path("copy/" + NumFileName(key)), NumRecordText(key, n));
+    WriteFile(dir.File(NumFileName(key)), NumRecordText(key, n));
+    WriteFile(dir.File("copy/" + NumFileName(key)), NumRecordText(key, n));
   }
-  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOffText);
+  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
 }
 
 struct Attached {
   explicit Attached(const TempFolder& dir, Storage::FilerTiming timing = {})
       : storage(KeyStorage::Create()), filer(KeyStorageFiler::Create(std::move(timing))) {
-    index = filer->AddStorage(storage, dir.Wide().c_str(), dir.Wide("backup").c_str(),
-                              dir.Wide("storage-edit").c_str(), storage);
+    index = filer->AddStorage(storage, dir.wpath().c_str(), dir.WFile("backup").c_str(),
+                              dir.WFile("storage-edit").c_str(), storage);
   }
   ~Attached() { Detach(); }
   void Detach() {
@@ -183,9 +185,9 @@ TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
   a.Detach();
   // First transaction one file (5 hooks), second two items: A written and D deleted (7 hooks).
   EXPECT_EQ(hookSteps.size(), 12u);
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), NumRecordText("A", 2));
-  EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A"))), NumRecordText("A", 2));
-  EXPECT_FALSE(Exists(dir.Path(NumFileName("D"))));
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("A"))), NumRecordText("A", 2));
+  EXPECT_EQ(ReadFile(dir.File("copy/" + NumFileName("A"))), NumRecordText("A", 2));
+  EXPECT_FALSE(Exists(dir.File(NumFileName("D"))));
   // D never reached the disk: deleting its absent files is no error.
   size_t deletes = 0;
   for (const auto& line : log->Lines())
@@ -196,7 +198,7 @@ TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
 TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
   ScopedCaptureLog log;
   TempFolder dir;
-  WriteFile(dir.Path("TestBroken-K.json"), "kept");
+  WriteFile(dir.File("TestBroken-K.json"), "kept");
   {
     Attached a(dir);
     a.filer->AddExcludedType(uint64_t(a.index), TextRecordTypeId);
@@ -207,11 +209,11 @@ TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
     EXPECT_TRUE(a.filer->SaveStorage(uint64_t(a.index)));
     EXPECT_FALSE(a.filer->SaveStorage(5));
   }
-  const auto files = FolderFiles(dir.path);
+  const auto files = FolderFiles(dir.path());
   EXPECT_EQ(files.count("TestText-T.json"), 0u);
   EXPECT_EQ(files.at("TestNumber-N.json"), NumRecordText("N", 3));
   EXPECT_EQ(files.at("TestBroken-K.json"), "kept");
-  EXPECT_FALSE(Exists(dir.Path("copy/TestBroken-K.json")));
+  EXPECT_FALSE(Exists(dir.File("copy/TestBroken-K.json")));
   size_t reports = 0;
   for (const auto& line : log->Lines())
     reports += line.find(L"Cannot serialize Storage item") != std::wstring::npos;
@@ -225,12 +227,12 @@ TEST(StorageFiler, FilesArePrivateAndHoldTheRecordText) {
     a.storage->SetValue(L"k", Num(7), nullptr);
   }
   struct stat st {};
-  ASSERT_EQ(::stat(dir.Path("TestNumber-k.json").c_str(), &st), 0);
+  ASSERT_EQ(::stat(dir.File("TestNumber-k.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(dir.Path("copy").c_str(), &st), 0);
+  ASSERT_EQ(::stat(dir.File("copy").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(ReadFile(dir.Path("TestNumber-k.json")), NumRecordText("k", 7));
-  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
+  EXPECT_EQ(ReadFile(dir.File("TestNumber-k.json")), NumRecordText("k", 7));
+  EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOffText);
 }
 
 TEST(StorageFiler, ReloadKeepsTheFilesItLoadsAndRemoveWritesTheQueue) {
@@ -259,7 +261,7 @@ class StorageLoad : public ::testing::Test {
  protected:
   bool Load() {
     KeyStorageFiler filer(Storage::FilerTiming{});
-    return filer.LoadStorageFolder(dir.Wide(), storage);
+    return filer.LoadStorageFolder(dir.wpath(), storage);
   }
   ScopedCaptureLog log;
   TempFolder dir;
@@ -268,9 +270,9 @@ class StorageLoad : public ::testing::Test {
 
 TEST_F(StorageLoad, MarkerSetRollsBack) {
   WriteGeneration(dir, {{"A", 1}});
-  WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 2));
-  WriteFile(dir.Path(NumFileName("B")), NumRecordText("B", 2));
-  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOnText);
+  WriteFile(dir.File(NumFileName("A")), NumRecordText("A", 2));
+  WriteFile(dir.File(NumFileName("B")), NumRecordText("B", 2));
+  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOnText);
   EXPECT_TRUE(Load());
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}}));
   EXPECT_EQ(Signature(dir), "off|A1|A1");
@@ -278,54 +280,54 @@ TEST_F(StorageLoad, MarkerSetRollsBack) {
 
 TEST_F(StorageLoad, MarkerClearRollsForward) {
   WriteGeneration(dir, {{"A", 1}, {"C", 1}});
-  WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 2));
-  std::filesystem::remove(dir.Path(NumFileName("C")));
+  WriteFile(dir.File(NumFileName("A")), NumRecordText("A", 2));
+  std::filesystem::remove(dir.File(NumFileName("C")));
   EXPECT_TRUE(Load());
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 2}}));
   EXPECT_EQ(Signature(dir), "off|A2|A2");
 }
 
 TEST_F(StorageLoad, MissingMarkerIsCreatedAndCopyLeftOversRemoved) {
-  std::filesystem::create_directories(dir.Path("copy"));
-  WriteFile(dir.Path(NumFileName("A")), NumRecordText("A", 4));
-  WriteFile(dir.Path("copy/X.json.copy"), "old");
+  std::filesystem::create_directories(dir.File("copy"));
+  WriteFile(dir.File(NumFileName("A")), NumRecordText("A", 4));
+  WriteFile(dir.File("copy/X.json.copy"), "old");
   EXPECT_TRUE(Load());
-  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
-  EXPECT_FALSE(Exists(dir.Path("copy/X.json.copy")));
+  EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOffText);
+  EXPECT_FALSE(Exists(dir.File("copy/X.json.copy")));
   EXPECT_EQ(Signature(dir), "off|A4|A4");
 }
 
 TEST_F(StorageLoad, EmptyOrBrokenMainIsRestoredFromItsMirror) {
   WriteGeneration(dir, {{"E", 1}, {"J", 2}});
-  WriteFile(dir.Path(NumFileName("E")), "");
-  WriteFile(dir.Path(NumFileName("J")), "{\"key\":\"J\",");
+  WriteFile(dir.File(NumFileName("E")), "");
+  WriteFile(dir.File(NumFileName("J")), "{\"key\":\"J\",");
   EXPECT_TRUE(Load());
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"E", 1}, {L"J", 2}}));
   EXPECT_EQ(Signature(dir), "off|E1 J2|E1 J2");
-  EXPECT_TRUE(Exists(dir.Path(NumFileName("E") + ".err")));
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("E") + ".err")), "");
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("J") + ".err")), "{\"key\":\"J\",");
+  EXPECT_TRUE(Exists(dir.File(NumFileName("E") + ".err")));
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("E") + ".err")), "");
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("J") + ".err")), "{\"key\":\"J\",");
 }
 
 TEST_F(StorageLoad, BothBrokenOrUnknownTypeFails) {
   WriteGeneration(dir, {{"A", 1}});
-  WriteFile(dir.Path(NumFileName("A")), "broken main");
-  WriteFile(dir.Path("copy/" + NumFileName("A")), "broken copy");
+  WriteFile(dir.File(NumFileName("A")), "broken main");
+  WriteFile(dir.File("copy/" + NumFileName("A")), "broken copy");
   const std::string unknown = "{\"key\":\"u\",\"type\":\"NoSuchType\",\"value\":{}}";
-  WriteFile(dir.Path("NoSuchType-u.json"), unknown);
+  WriteFile(dir.File("NoSuchType-u.json"), unknown);
   EXPECT_FALSE(Load());
   EXPECT_TRUE(storage->IsEmpty());
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("A"))), "broken main");
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("A") + ".err")), "broken main");
-  EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A") + ".err")), "broken copy");
-  EXPECT_EQ(ReadFile(dir.Path("NoSuchType-u.json.err")), unknown);
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("A"))), "broken main");
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("A") + ".err")), "broken main");
+  EXPECT_EQ(ReadFile(dir.File("copy/" + NumFileName("A") + ".err")), "broken copy");
+  EXPECT_EQ(ReadFile(dir.File("NoSuchType-u.json.err")), unknown);
   EXPECT_EQ(log->CountStartingWith(L"Error reading Storage file and file copy. file:"), 2u);
 }
 
 TEST_F(StorageLoad, EmptyFolderLoadsEmpty) {
   EXPECT_TRUE(Load());
   EXPECT_TRUE(storage->IsEmpty());
-  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOffText);
+  EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOffText);
 }
 
 // Polls a condition the filer thread will make true; fails after 20 s instead of hanging.
@@ -368,22 +370,22 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
       {"socket", Socket, ""},
       {"folder", Folder, ""},
   };
-  std::filesystem::create_directories(dir.Path("copy"));
-  WriteFile(dir.Path("copy/_transaction.state"), Storage::kTransactionOffText);
-  WriteFile(dir.Path("elsewhere.txt"), NumRecordText("link", 666));
+  std::filesystem::create_directories(dir.File("copy"));
+  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
+  WriteFile(dir.File("elsewhere.txt"), NumRecordText("link", 666));
   std::vector<int> sockets;
   std::map<std::wstring, int> expected;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    const std::string file = NumFileName(c.name), main = dir.Path(file);
-    WriteFile(dir.Path("copy/" + file), NumRecordText(c.name, int(i)));
+    const std::string file = NumFileName(c.name), main = dir.File(file);
+    WriteFile(dir.File("copy/" + file), NumRecordText(c.name, int(i)));
     expected[cmn::Utf8ToWide(c.name)] = int(i);
     switch (c.kind) {
       case Bytes:
         WriteFile(main, c.bytes);
         break;
       case Link:
-        ASSERT_EQ(::symlink(dir.Path("elsewhere.txt").c_str(), main.c_str()), 0);
+        ASSERT_EQ(::symlink(dir.File("elsewhere.txt").c_str(), main.c_str()), 0);
         break;
       case Fifo:
         ASSERT_EQ(::mkfifo(main.c_str(), 0600), 0);
@@ -407,8 +409,8 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
   EXPECT_EQ(Numbers(*storage), expected);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    const std::string file = NumFileName(c.name), main = dir.Path(file);
-    EXPECT_EQ(ReadFile(dir.Path("copy/" + file)), NumRecordText(c.name, int(i))) << c.name;
+    const std::string file = NumFileName(c.name), main = dir.File(file);
+    EXPECT_EQ(ReadFile(dir.File("copy/" + file)), NumRecordText(c.name, int(i))) << c.name;
     if (c.kind == Bytes) {
       // A regular file is restored from the mirror; its bad bytes are kept beside it, within the bound.
       EXPECT_EQ(ReadFile(main), NumRecordText(c.name, int(i))) << c.name;
@@ -421,37 +423,37 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
       EXPECT_FALSE(Exists(main + ".err")) << c.name;
     }
   }
-  EXPECT_EQ(ReadFile(dir.Path("elsewhere.txt")), NumRecordText("link", 666));
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("empty") + ".err")), "");
-  EXPECT_EQ(ReadFile(dir.Path(NumFileName("garbage") + ".err")), NumRecordText("garbage", 1) + "}x");
-  EXPECT_FALSE(Exists(dir.Path(NumFileName("oversize") + ".err")));
+  EXPECT_EQ(ReadFile(dir.File("elsewhere.txt")), NumRecordText("link", 666));
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("empty") + ".err")), "");
+  EXPECT_EQ(ReadFile(dir.File(NumFileName("garbage") + ".err")), NumRecordText("garbage", 1) + "}x");
+  EXPECT_FALSE(Exists(dir.File(NumFileName("oversize") + ".err")));
 }
 
 TEST_F(StorageLoad, NonRecordEntryWithoutMirrorIsLeftAlone) {
   WriteGeneration(dir, {{"A", 1}});
-  ASSERT_EQ(::mkdir(dir.Path(NumFileName("D")).c_str(), 0700), 0);
-  ASSERT_EQ(::mkdir(dir.Path("copy/" + NumFileName("E")).c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.File(NumFileName("D")).c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.File("copy/" + NumFileName("E")).c_str(), 0700), 0);
   EXPECT_TRUE(Load());
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Path(NumFileName("D"))));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.Path("copy/" + NumFileName("E"))));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File(NumFileName("D"))));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("copy/" + NumFileName("E"))));
 }
 
 TEST_F(StorageLoad, MissingFolderIsCreatedPrivateAndAnUnlistableOneFails) {
   KeyStorageFiler filer(Storage::FilerTiming{});
-  EXPECT_TRUE(filer.LoadStorageFolder(dir.Wide("store"), storage));
+  EXPECT_TRUE(filer.LoadStorageFolder(dir.WFile("store"), storage));
   for (const char* sub : {"store", "store/copy"}) {
     struct stat st {};
-    ASSERT_EQ(::stat(dir.Path(sub).c_str(), &st), 0);
+    ASSERT_EQ(::stat(dir.File(sub).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
   }
   // A storage folder that is a file, or whose mirror folder is one, cannot be listed.
-  WriteFile(dir.Path("plain"), "x");
-  EXPECT_FALSE(filer.LoadStorageFolder(dir.Wide("plain"), storage));
-  std::filesystem::create_directories(dir.Path("nocopy"));
-  WriteFile(dir.Path("nocopy/copy"), "x");
-  WriteFile(dir.Path("nocopy/" + NumFileName("A")), NumRecordText("A", 1));
-  EXPECT_FALSE(filer.LoadStorageFolder(dir.Wide("nocopy"), storage));
+  WriteFile(dir.File("plain"), "x");
+  EXPECT_FALSE(filer.LoadStorageFolder(dir.WFile("plain"), storage));
+  std::filesystem::create_directories(dir.File("nocopy"));
+  WriteFile(dir.File("nocopy/copy"), "x");
+  WriteFile(dir.File("nocopy/" + NumFileName("A")), NumRecordText("A", 1));
+  EXPECT_FALSE(filer.LoadStorageFolder(dir.WFile("nocopy"), storage));
   EXPECT_EQ(log->CountStartingWith(L"Cannot read Storage folder. folder:"), 2u);
   EXPECT_TRUE(storage->IsEmpty());
 }
@@ -468,8 +470,8 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   Attached a(dir, timing);
   ASSERT_TRUE(a.filer->ReloadStorage(0));
   // B's main file becomes a folder: its write fails, A's main file is already new.
-  std::filesystem::remove(dir.Path(NumFileName("B")));
-  ASSERT_EQ(::mkdir(dir.Path(NumFileName("B")).c_str(), 0700), 0);
+  std::filesystem::remove(dir.File(NumFileName("B")));
+  ASSERT_EQ(::mkdir(dir.File(NumFileName("B")).c_str(), 0700), 0);
   a.storage->SetValues({{L"A", Num(2)}, {L"B", Num(2)}, {L"C", nullptr}}, nullptr);
   WaitUntil([&] { return a.filer->GetWriteErrorState().Failing; });
   // The retried changes stay queued: a wait for an empty queue returns instead of hanging on them.
@@ -484,21 +486,21 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   const size_t errorLines = CountContaining(*log.log, L"Error writing Storage item");
   EXPECT_LE(errorLines, a.filer->GetWriteErrorState().FailedAttempts + 1);
   EXPECT_GE(errorLines, 3u);
-  EXPECT_EQ(ReadFile(dir.Path("copy/_transaction.state")), Storage::kTransactionOnText);
-  EXPECT_EQ(ReadFile(dir.Path("copy/" + NumFileName("A"))), NumRecordText("A", 1));
+  EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOnText);
+  EXPECT_EQ(ReadFile(dir.File("copy/" + NumFileName("A"))), NumRecordText("A", 1));
   {
     TempFolder restart;
-    std::filesystem::copy(dir.path, restart.path, std::filesystem::copy_options::recursive |
+    std::filesystem::copy(dir.path(), restart.path(), std::filesystem::copy_options::recursive |
                                                       std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(restart.Path(NumFileName("B")));
+    std::filesystem::remove(restart.File(NumFileName("B")));
     auto loaded = KeyStorage::Create();
     KeyStorageFiler other(Storage::FilerTiming{});
-    EXPECT_TRUE(other.LoadStorageFolder(restart.Wide(), loaded));
+    EXPECT_TRUE(other.LoadStorageFolder(restart.wpath(), loaded));
     EXPECT_EQ(Numbers(*loaded), (std::map<std::wstring, int>{{L"A", 1}, {L"B", 1}, {L"C", 1}}));
   }
   // A change made meanwhile joins the retried ones.
   a.storage->SetValue(L"D", Num(4), nullptr);
-  std::filesystem::remove(dir.Path(NumFileName("B")));
+  std::filesystem::remove(dir.File(NumFileName("B")));
   WaitUntil([&] { return !a.filer->GetWriteErrorState().Failing; });
   EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
   a.Detach();

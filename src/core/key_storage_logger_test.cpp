@@ -3,7 +3,8 @@
 #include "base_testing/fake_clock.h"
 #include "testing/capture_log.h"
 #include "testing/storage_test_util.h"
-#include "testing/temp_folder.h"
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,12 @@
 namespace {
 
 using namespace CoreTest;
+using testing_support::TempFolder;
 using namespace std::chrono_literals;
 
 std::vector<std::string> JournalLines(const TempFolder& dir) {
   std::vector<std::string> lines;
-  for (const auto& [name, bytes] : FolderFiles(dir.Path("oplog"))) {
+  for (const auto& [name, bytes] : FolderFiles(dir.File("oplog"))) {
     std::istringstream in(bytes);
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -32,10 +34,10 @@ TEST(KeyStorageLogger, OneLinePerDescriptorInIdOrder) {
   ScopedCaptureLog log;
   TempFolder dir;
   auto storage = Storage::KeyStorage::Create();
-  std::filesystem::create_directories(dir.Path("oplog"));
+  std::filesystem::create_directories(dir.File("oplog"));
   auto logger = std::make_unique<Storage::KeyStorageLogger>(Storage::KeyStorageLoggerTiming{1000ms, 10s});
-  logger->Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
-  logger->Start(storage, dir.Wide("other"), L"x", 1, 0);  // ignored while running
+  logger->Start(storage, dir.WFile("oplog"), L"operation_log", 365, 0);
+  logger->Start(storage, dir.WFile("other"), L"x", 1, 0);  // ignored while running
   EXPECT_TRUE(logger->IsRunning());
 
   auto five = Storage::MakeOperationInfo(L"FiveKeys");
@@ -63,15 +65,15 @@ TEST(KeyStorageLogger, OneLinePerDescriptorInIdOrder) {
   EXPECT_EQ(lines[0][4], '/');
   EXPECT_EQ(lines[0][10], ' ');
   EXPECT_EQ(lines[0][19], '.');
-  EXPECT_FALSE(Exists(dir.Path("other")));
+  EXPECT_FALSE(Exists(dir.File("other")));
 }
 
 TEST(KeyStorageLogger, StopDropsGroupsYoungerThanTheAge) {
   TempFolder dir;
   auto storage = Storage::KeyStorage::Create();
-  std::filesystem::create_directories(dir.Path("oplog"));
+  std::filesystem::create_directories(dir.File("oplog"));
   Storage::KeyStorageLogger logger(Storage::KeyStorageLoggerTiming{std::chrono::hours(1), 10ms});
-  logger.Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
+  logger.Start(storage, dir.WFile("oplog"), L"operation_log", 365, 0);
   storage->SetValue(L"a", Num(1), Storage::MakeOperationInfo(L"Young"));
   logger.Stop();
   EXPECT_FALSE(logger.IsRunning());
@@ -84,9 +86,9 @@ TEST(KeyStorageLogger, GroupIsWrittenWhenItsAgeHasPassedOnTheClock) {
   TempFolder dir;
   testing_support::FakeClock clock;
   auto storage = Storage::KeyStorage::Create();
-  std::filesystem::create_directories(dir.Path("oplog"));
+  std::filesystem::create_directories(dir.File("oplog"));
   Storage::KeyStorageLogger logger(Storage::KeyStorageLoggerTiming{1000ms, 1000ms, &clock});
-  logger.Start(storage, dir.Wide("oplog"), L"operation_log", 365, 0);
+  logger.Start(storage, dir.WFile("oplog"), L"operation_log", 365, 0);
   auto info = Storage::MakeOperationInfo(L"Clocked");
   storage->SetValues({{L"a", Num(1)}, {L"b", Num(2)}}, info);
   clock.Advance(999ms);  // the periodic check at 999 ms finds the group too young

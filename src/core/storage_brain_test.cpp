@@ -7,18 +7,20 @@
 #include "json/value.h"
 #include "testing/capture_log.h"
 #include "testing/storage_test_util.h"
-#include "testing/temp_folder.h"
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace CoreTest;
+using testing_support::TempFolder;
 
 class StorageBrainTest : public ::testing::Test {
  protected:
   StorageBrainTest() {
-    params.BaseFolder = dir.Wide();
+    params.BaseFolder = dir.wpath();
     params.SuppressTimeEvents = true;
   }
   ErrInfo InitAndDeinit() {
@@ -36,7 +38,7 @@ class StorageBrainTest : public ::testing::Test {
 
 TEST_F(StorageBrainTest, EmptyFolderGetsTheConfigFileItsMirrorAndTheMarker) {
   ASSERT_TRUE(InitAndDeinit().IsOk());
-  const std::string text = ReadFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json"));
+  const std::string text = ReadFile(dir.File("storage/BaseBrainConfig-BaseBrainConfig.json"));
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.rfind("{\"key\":\"BaseBrainConfig\",\"type\":\"BaseBrainConfig\",\"value\":{", 0), 0u)
       << text;
@@ -44,22 +46,22 @@ TEST_F(StorageBrainTest, EmptyFolderGetsTheConfigFileItsMirrorAndTheMarker) {
   JSON::Value json;
   ASSERT_TRUE(JSON::ParseUtf8Text(text, json));
   EXPECT_EQ(json[L"value"].ObjectSize(), 7u);
-  EXPECT_EQ(ReadFile(dir.Path("storage/copy/BaseBrainConfig-BaseBrainConfig.json")), text);
-  EXPECT_EQ(ReadFile(dir.Path("storage/copy/_transaction.state")), Storage::kTransactionOffText);
-  EXPECT_FALSE(Exists(dir.Path("operation_log")));
+  EXPECT_EQ(ReadFile(dir.File("storage/copy/BaseBrainConfig-BaseBrainConfig.json")), text);
+  EXPECT_EQ(ReadFile(dir.File("storage/copy/_transaction.state")), Storage::kTransactionOffText);
+  EXPECT_FALSE(Exists(dir.File("operation_log")));
   struct stat st {};
-  ASSERT_EQ(::stat(dir.Path("storage").c_str(), &st), 0);
+  ASSERT_EQ(::stat(dir.File("storage").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   // A second start reads it back.
   ASSERT_TRUE(InitAndDeinit().IsOk());
-  EXPECT_EQ(ReadFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json")), text);
+  EXPECT_EQ(ReadFile(dir.File("storage/BaseBrainConfig-BaseBrainConfig.json")), text);
 }
 
 TEST_F(StorageBrainTest, CorruptedStorageStopsInitUnlessIgnored) {
   ASSERT_TRUE(InitAndDeinit().IsOk());
-  WriteFile(dir.Path("storage/BaseBrainConfig-BaseBrainConfig.json"), "{");
-  WriteFile(dir.Path("storage/copy/BaseBrainConfig-BaseBrainConfig.json"), "}");
+  WriteFile(dir.File("storage/BaseBrainConfig-BaseBrainConfig.json"), "{");
+  WriteFile(dir.File("storage/copy/BaseBrainConfig-BaseBrainConfig.json"), "}");
   ErrInfo res = InitAndDeinit();
   EXPECT_FALSE(res.IsOk());
   EXPECT_EQ(res.GetText(), L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
@@ -71,7 +73,7 @@ TEST_F(StorageBrainTest, CorruptedStorageStopsInitUnlessIgnored) {
 TEST_F(StorageBrainTest, OperationLogRunsOnlyWhenEnabled) {
   params.ConfigDefaults.OperationLogEnabled = true;
   ASSERT_TRUE(InitAndDeinit().IsOk());
-  EXPECT_TRUE(Exists(dir.Path("operation_log")));
+  EXPECT_TRUE(Exists(dir.File("operation_log")));
 }
 
 TEST(CoreRegistration, RecordTypesAreRegisteredBeforeMain) {
