@@ -172,7 +172,6 @@ TEST_F(CaptureDeviceTest, BufferCallbackViewsTheBlockItselfAndTakesPrecedence) {
   ASSERT_TRUE(device.Init(Settings()).IsOk());
   std::atomic<int> dataCalls{0};
   device.SetDataCallback([&](const uint8_t*, uint32_t) { ++dataCalls; });
-  std::vector<std::pair<const uint8_t*, uint64_t>> seen;
   device.SetBufferCallback([&](const AudioBufferHandle& buffer) {
     EXPECT_EQ(buffer->GetCodecType(), PCM16Fixed);
     EXPECT_EQ(buffer->GetFrameCount(), 480);

@@ -56,11 +56,12 @@ class PlaybackDeviceTest : public ::testing::Test {
 
   testing_support::ScopedFakeLog log_;
   testing_support::ScopedFakeWaveBackend fake_;
-  AudioPlaybackDeviceWinmm device_;
   std::mutex mutex_;
   std::condition_variable cv_;
   int calls_ = 0;
   int drained_ = 0;
+  // Last, so it stops before what its callbacks use is destroyed.
+  AudioPlaybackDeviceWinmm device_;
 };
 
 TEST_F(PlaybackDeviceTest, ShortBlockPlaysThenDrainsOnce) {
