@@ -105,6 +105,18 @@ TEST_F(CompressedPcmTest, FramesSplitAtTheLimitAndAtAChannelsLength) {
   ASSERT_EQ(frame.size(), 2u + 2 + 96);
   EXPECT_EQ(frame[2], 0x00);
   EXPECT_EQ(frame[3], 0x01);
+
+  // A silence frame counts in 16 bits: a longer frame length is cut at 65535.
+  AudioEncoderSyncCompressedPcm longFrames;
+  AudioFormat format = CpcmFormat(1);
+  format.GetCodecParameters()->AsCompressedPcm()->FrameLengthMs = 1500;
+  ASSERT_TRUE(longFrames.Init(format));
+  std::vector<Bytes> silent;
+  longFrames.OnEncoded = [&](const uint8_t* d, uint64_t n, const SampleCounter&) { silent.emplace_back(d, d + n); };
+  ASSERT_EQ(longFrames.Encode(std::make_shared<AlignedMemoryBuffer>(),
+                              *Signal(1, 72000, [](uint32_t, int64_t) { return false; }), 0),
+            72000);
+  EXPECT_EQ(silent, (std::vector<Bytes>{{0x07, 1, 0xFF, 0xFF}, {0x07, 1, 0x19, 0x41}}));
 }
 
 TEST_F(CompressedPcmTest, ChannelOpeningMidFrameIsPresentWithZerosBefore) {
