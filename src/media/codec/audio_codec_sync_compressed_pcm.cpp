@@ -152,7 +152,8 @@ void AudioEncoderSyncCompressedPcm::ResetCodecState() {
 
 bool AudioEncoderSyncCompressedPcm::PrepareEncode(const std::shared_ptr<AlignedMemoryBuffer>& output,
                                                   const AudioBuffer& input, SampleCounter offset) {
-  if (!core_ || frameLength_ <= 0 || !output || offset < 0 || !input.IsPcm() || !input.GetFormat()) return false;
+  if (!core_ || frameLength_ <= 0 || !output || offset < 0 || !input.IsPcm() || !input.GetFormat())
+    return false;
   const int64_t n = input.GetFrameCount() - offset;
   if (n < frameLength_) return false;
   if (input.GetCodecType() == PCM32Float) {
@@ -219,7 +220,8 @@ uint64_t AudioEncoderSyncCompressedPcm::BuildFrame(float* source, int64_t availa
   dst[1] = static_cast<uint8_t>(c);
   if (present == static_cast<int>(c)) {
     dst[0] = static_cast<uint8_t>(kKindAll | core.sampleKind << 2);
-    SampleFormatConvert::ConvertBlockFromF32(dst + 2, bits, isFloat, source, static_cast<uint64_t>(frames), c);
+    SampleFormatConvert::ConvertBlockFromF32(dst + 2, bits, isFloat, source, static_cast<uint64_t>(frames),
+                                             c);
     size = 2 + static_cast<uint64_t>(frames) * c * b;
   } else if (present > 0) {
     dst[0] = static_cast<uint8_t>(kKindMask | core.sampleKind << 2);
@@ -270,7 +272,8 @@ SampleCounter AudioEncoderSyncCompressedPcm::Encode(const std::shared_ptr<Aligne
 
 uint64_t AudioEncoderSyncCompressedPcm::GetMaxFrameBytes() const {
   if (!core_) return 0;
-  const uint64_t full = uint64_t{channels_} * core_->sample.bytes * static_cast<uint64_t>(frameLength_.Get()) + 2;
+  const uint64_t full =
+      uint64_t{channels_} * core_->sample.bytes * static_cast<uint64_t>(frameLength_.Get()) + 2;
   return std::min(full, core_->maxFrameBytes);
 }
 
@@ -342,7 +345,9 @@ SampleCounter AudioDecoderSyncCompressedPcm::Decode(const std::shared_ptr<Aligne
   const uint8_t* data = frame->GetData();
   const uint64_t length = frame->GetSize();
   int64_t result = 0;
-  auto grow = [&](int64_t n) { return output.GetFrameCount() >= offset + n || output.ResizeFrames(offset + n); };
+  auto grow = [&](int64_t n) {
+    return output.GetFrameCount() >= offset + n || output.ResizeFrames(offset + n);
+  };
   if (data && length >= 2) {
     const uint8_t kind = data[0] & 3;
     const WireSample wire = WireSampleOf((data[0] >> 2) & 7);
@@ -355,9 +360,9 @@ SampleCounter AudioDecoderSyncCompressedPcm::Decode(const std::shared_ptr<Aligne
       if (n > 0 && grow(n)) {
         const uint64_t planeFrames = static_cast<uint64_t>(output.GetFrameCount());
         result = static_cast<int64_t>(SampleFormatConvert::ConvertAudioSamples(
-            output.GetData(), out.bitsPerSample, out.isFloat, static_cast<uint64_t>(offset.Get()), planeFrames, c,
-            output.IsPlanar() ? 0 : 1, data + 2, wire.bits, wire.isFloat, 0, static_cast<uint64_t>(n), c, 1,
-            static_cast<uint64_t>(n)));
+            output.GetData(), out.bitsPerSample, out.isFloat, static_cast<uint64_t>(offset.Get()),
+            planeFrames, c, output.IsPlanar() ? 0 : 1, data + 2, wire.bits, wire.isFloat, 0,
+            static_cast<uint64_t>(n), c, 1, static_cast<uint64_t>(n)));
       }
     } else if (kind == kKindMask && channelsMatch && b != 0 && !output.IsPlanar() && length >= 3 &&
                length > (c + 7) / 8 + 2) {
@@ -373,8 +378,8 @@ SampleCounter AudioDecoderSyncCompressedPcm::Decode(const std::shared_ptr<Aligne
           for (int64_t s = 0; dst && s < n; ++s) {
             for (uint32_t i = 0; i < c; ++i, dst += outBytes) {
               if (mask[i / 8] & (1u << (i % 8))) {
-                SampleFormatConvert::ConvertBlock(dst, out.bitsPerSample, out.isFloat, src, wire.bits, wire.isFloat,
-                                                  1, 1);
+                SampleFormatConvert::ConvertBlock(dst, out.bitsPerSample, out.isFloat, src, wire.bits,
+                                                  wire.isFloat, 1, 1);
                 src += b;
               } else {
                 std::memset(dst, 0, outBytes);

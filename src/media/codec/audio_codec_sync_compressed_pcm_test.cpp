@@ -40,12 +40,14 @@ class CompressedPcmTest : public ::testing::Test {
     };
   }
   // loud(channel, frame) decides whether a sample carries a full-scale-ish square wave or silence.
-  static AudioBufferHandle Signal(uint32_t channels, int64_t frames, std::function<bool(uint32_t, int64_t)> loud) {
+  static AudioBufferHandle Signal(uint32_t channels, int64_t frames,
+                                  std::function<bool(uint32_t, int64_t)> loud) {
     auto b = AudioBuffer::CreateWithFrames(AudioFormat(PCM32Float, 48000, channels), frames);
     auto* s = reinterpret_cast<float*>(b->GetData());
     for (int64_t i = 0; i < frames; ++i)
       for (uint32_t c = 0; c < channels; ++c)
-        s[i * channels + c] = loud(c, i) ? static_cast<float>((i % 2 ? 16384 : -8192) + int(c) * 64) / 32768 : 0.0f;
+        s[i * channels + c] =
+            loud(c, i) ? static_cast<float>((i % 2 ? 16384 : -8192) + int(c) * 64) / 32768 : 0.0f;
     return b;
   }
   SampleCounter Encode(const AudioBuffer& pcm) {
@@ -112,7 +114,9 @@ TEST_F(CompressedPcmTest, FramesSplitAtTheLimitAndAtAChannelsLength) {
   format.GetCodecParameters()->AsCompressedPcm()->FrameLengthMs = 1500;
   ASSERT_TRUE(longFrames.Init(format));
   std::vector<Bytes> silent;
-  longFrames.OnEncoded = [&](const uint8_t* d, uint64_t n, const SampleCounter&) { silent.emplace_back(d, d + n); };
+  longFrames.OnEncoded = [&](const uint8_t* d, uint64_t n, const SampleCounter&) {
+    silent.emplace_back(d, d + n);
+  };
   ASSERT_EQ(longFrames.Encode(std::make_shared<AlignedMemoryBuffer>(),
                               *Signal(1, 72000, [](uint32_t, int64_t) { return false; }), 0),
             72000);
@@ -162,15 +166,15 @@ TEST_F(CompressedPcmTest, MalformedFramesDecodeToNothing) {
   const std::vector<Bytes> bad = {
       {},
       {0x05},
-      {0x05, 0x01, 1, 2},          // channel count differs from the output
-      {0x05, 0x02, 1, 2, 3},       // not whole sample frames
-      {0x01, 0x02, 1, 2, 3, 4},    // sample kind 0
-      {0x1D, 0x02, 1, 2, 3, 4},    // sample kind 7
-      {0x06, 0x02, 0x04, 1, 2},    // mask names channel 2 of a stereo stream
-      {0x06, 0x02, 0x00, 1, 2},    // no channel present
-      {0x06, 0x02},                // header longer than the frame
-      {0x07, 0x02, 0x00, 0x30, 0}, // silence frame of 5 bytes
-      {0x04, 0x02, 0x00, 0x30},    // kind 0
+      {0x05, 0x01, 1, 2},           // channel count differs from the output
+      {0x05, 0x02, 1, 2, 3},        // not whole sample frames
+      {0x01, 0x02, 1, 2, 3, 4},     // sample kind 0
+      {0x1D, 0x02, 1, 2, 3, 4},     // sample kind 7
+      {0x06, 0x02, 0x04, 1, 2},     // mask names channel 2 of a stereo stream
+      {0x06, 0x02, 0x00, 1, 2},     // no channel present
+      {0x06, 0x02},                 // header longer than the frame
+      {0x07, 0x02, 0x00, 0x30, 0},  // silence frame of 5 bytes
+      {0x04, 0x02, 0x00, 0x30},     // kind 0
   };
   auto out = AudioBuffer::CreateWithFrames(AudioFormat(PCM32Float, 48000, 2), 10);
   for (const Bytes& f : bad) {

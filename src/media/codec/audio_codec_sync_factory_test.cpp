@@ -23,11 +23,14 @@ TEST(AudioCodecSyncFactoryTest, MapsCodecTypesToImplementations) {
   }
   EXPECT_TRUE(dynamic_cast<AudioEncoderSyncOpus*>(CreateAudioStreamEncoderSync(OPUS).get()));
   EXPECT_TRUE(dynamic_cast<AudioDecoderSyncOpus*>(CreateAudioStreamDecoderSync(OPUS).get()));
-  EXPECT_TRUE(dynamic_cast<AudioEncoderSyncCompressedPcm*>(CreateAudioStreamEncoderSync(CompressedPCM).get()));
-  EXPECT_TRUE(dynamic_cast<AudioDecoderSyncCompressedPcm*>(CreateAudioStreamDecoderSync(CompressedPCM).get()));
+  EXPECT_TRUE(
+      dynamic_cast<AudioEncoderSyncCompressedPcm*>(CreateAudioStreamEncoderSync(CompressedPCM).get()));
+  EXPECT_TRUE(
+      dynamic_cast<AudioDecoderSyncCompressedPcm*>(CreateAudioStreamDecoderSync(CompressedPCM).get()));
   EXPECT_TRUE(dynamic_cast<AudioEncoderSyncG726*>(CreateAudioStreamEncoderSync(G726).get()));
   EXPECT_TRUE(dynamic_cast<AudioDecoderSyncG726*>(CreateAudioStreamDecoderSync(G726).get()));
-  for (int32_t type : {0, int32_t{PCM16Fixed}, int32_t{PCM32Float}, int32_t{AAC}, int32_t{AC3}, int32_t{AC_OTHER}, 99}) {
+  for (int32_t type :
+       {0, int32_t{PCM16Fixed}, int32_t{PCM32Float}, int32_t{AAC}, int32_t{AC3}, int32_t{AC_OTHER}, 99}) {
     EXPECT_FALSE(CreateAudioStreamEncoderSync(type)) << type;
     EXPECT_FALSE(CreateAudioStreamDecoderSync(type)) << type;
   }

@@ -49,7 +49,8 @@ bool AudioEncoderSyncG726::Init(const AudioFormat& format) {
   impl_ = std::make_unique<EncoderImpl>();
   auto base = format.GetCodecParameters();
   const auto* params = base ? base->AsG726() : nullptr;
-  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples)) return false;
+  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples))
+    return false;
   conversion_ = AudioBuffer::CreateWithFrames(ConversionFormat(format), params->FrameSizeSamples);
   return impl_->Initialize(*params);
 }
@@ -95,7 +96,9 @@ SampleCounter AudioEncoderSyncG726::Encode(const std::shared_ptr<AlignedMemoryBu
   return n;
 }
 
-int AudioEncoderSyncG726::SetBitrate(int bitsPerSecond) { return impl_ ? impl_->SetBitrate(bitsPerSecond) : -1; }
+int AudioEncoderSyncG726::SetBitrate(int bitsPerSecond) {
+  return impl_ ? impl_->SetBitrate(bitsPerSecond) : -1;
+}
 
 int AudioEncoderSyncG726::GetBitrate() const { return impl_ ? impl_->GetBitrate() : -1; }
 
@@ -115,7 +118,8 @@ bool AudioDecoderSyncG726::Init(const AudioFormat& format) {
   impl_ = std::make_unique<DecoderImpl>();
   auto base = format.GetCodecParameters();
   const auto* params = base ? base->AsG726() : nullptr;
-  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples)) return false;
+  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples))
+    return false;
   conversion_ = AudioBuffer::CreateWithFrames(ConversionFormat(format), params->FrameSizeSamples);
   return impl_->Initialize(*params);
 }
@@ -129,8 +133,8 @@ SampleCounter AudioDecoderSyncG726::GetFrameSamples(const uint8_t*, uint64_t byt
 
 SampleCounter AudioDecoderSyncG726::GetFrameSize() const { return impl_ ? impl_->GetFrameSize() : 0; }
 
-SampleCounter AudioDecoderSyncG726::Decode(const std::shared_ptr<AlignedMemoryBuffer>& frame, AudioBuffer& output,
-                                           SampleCounter offset) {
+SampleCounter AudioDecoderSyncG726::Decode(const std::shared_ptr<AlignedMemoryBuffer>& frame,
+                                           AudioBuffer& output, SampleCounter offset) {
   if (!impl_ || !frame || frame->GetSize() == 0 || offset < 0 || !output.IsPcm() || !output.IsValid() ||
       output.GetChannelCount() != 1)
     return 0;
@@ -152,7 +156,8 @@ SampleCounter AudioDecoderSyncG726::Decode(const std::shared_ptr<AlignedMemoryBu
   if (!conversion_) return 0;
   int decoded = 0;
   if (conversion_->GetFrameCount() >= frameSize)
-    decoded = impl_->Decode(reinterpret_cast<int16_t*>(conversion_->GetFramePointer(0)), frame->GetData(), bytes);
+    decoded =
+        impl_->Decode(reinterpret_cast<int16_t*>(conversion_->GetFramePointer(0)), frame->GetData(), bytes);
   const int64_t converted = output.ConvertFrom(*conversion_, offset, 0, conversion_->GetFrameCount());
   return decoded == converted ? decoded : 0;
 }

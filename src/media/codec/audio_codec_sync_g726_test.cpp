@@ -13,7 +13,8 @@
 namespace media {
 namespace {
 
-AudioFormat G726Format(uint32_t rateCode, uint32_t frameSize, uint32_t sampleRate = 8000, uint32_t channels = 1) {
+AudioFormat G726Format(uint32_t rateCode, uint32_t frameSize, uint32_t sampleRate = 8000,
+                       uint32_t channels = 1) {
   auto params = std::make_shared<G726AudioCodecParameters>();
   params->Bitrate = rateCode;
   params->FrameSizeSamples = frameSize;
@@ -27,7 +28,8 @@ class G726CodecTest : public ::testing::Test {
   impl::LibraryInitTerm library_;
   std::vector<int16_t> speech_ = [] {
     std::vector<int16_t> v(320);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(8000 * std::sin(i * 0.3) + 3000 * std::sin(i * 0.05));
+    for (size_t i = 0; i < v.size(); ++i)
+      v[i] = static_cast<int16_t>(8000 * std::sin(i * 0.3) + 3000 * std::sin(i * 0.05));
     return v;
   }();
   AudioBufferHandle Pcm(size_t from, size_t count) {
@@ -92,8 +94,9 @@ TEST_F(G726CodecTest, RatesAndFrameSizes) {
   EXPECT_EQ(encoder.SetBitrate(40000), 40000);
   EXPECT_EQ(encoder.GetMaxFrameBytes(), 100u);
 
-  for (const AudioFormat& bad : {G726Format(G726Rate32k, 160, 8000, 2), G726Format(G726Rate32k, 160, 16000),
-                                 AudioFormat(G726, 8000, 1), AudioFormat(OPUS, 8000, 1, CreateCodecParameters(OPUS))}) {
+  for (const AudioFormat& bad :
+       {G726Format(G726Rate32k, 160, 8000, 2), G726Format(G726Rate32k, 160, 16000),
+        AudioFormat(G726, 8000, 1), AudioFormat(OPUS, 8000, 1, CreateCodecParameters(OPUS))}) {
     EXPECT_FALSE(AudioEncoderSyncG726().Init(bad));
     EXPECT_FALSE(AudioDecoderSyncG726().Init(bad));
   }

@@ -141,12 +141,14 @@ bool AudioEncoderSyncOpus::Init(const AudioFormat& format) {
     if (state_->Ctl(OPUS_SET_SIGNAL_REQUEST, static_cast<opus_int32>(OPUS_AUTO)) == OPUS_OK)
       state_->Ctl(OPUS_SET_DTX_REQUEST, 0);
   }
-  if (state_->Ctl(OPUS_SET_COMPLEXITY_REQUEST, static_cast<opus_int32>(params->Complexity)) != OPUS_OK) return false;
-  if (state_->Ctl(OPUS_SET_BITRATE_REQUEST, static_cast<opus_int32>(params->Bitrate)) != OPUS_OK) return false;
-  if (state_->Ctl(OPUS_SET_VBR_REQUEST, static_cast<opus_int32>(params->VBR ? 1 : 0)) != OPUS_OK) return false;
-  if (params->VBR &&
-      state_->Ctl(OPUS_SET_VBR_CONSTRAINT_REQUEST, static_cast<opus_int32>(params->VbrConstraint ? 1 : 0)) !=
-          OPUS_OK)
+  if (state_->Ctl(OPUS_SET_COMPLEXITY_REQUEST, static_cast<opus_int32>(params->Complexity)) != OPUS_OK)
+    return false;
+  if (state_->Ctl(OPUS_SET_BITRATE_REQUEST, static_cast<opus_int32>(params->Bitrate)) != OPUS_OK)
+    return false;
+  if (state_->Ctl(OPUS_SET_VBR_REQUEST, static_cast<opus_int32>(params->VBR ? 1 : 0)) != OPUS_OK)
+    return false;
+  if (params->VBR && state_->Ctl(OPUS_SET_VBR_CONSTRAINT_REQUEST,
+                                 static_cast<opus_int32>(params->VbrConstraint ? 1 : 0)) != OPUS_OK)
     return false;
   frameSize_ = FrameSizeFor(*params, rate);
   return true;
@@ -162,7 +164,8 @@ std::vector<AudioCodecType> AudioEncoderSyncOpus::GetSupportedInputTypes() const
 
 bool AudioEncoderSyncOpus::PrepareEncode(const std::shared_ptr<AlignedMemoryBuffer>& output,
                                          const AudioBuffer& input, SampleCounter offset) {
-  if (!state_ || frameSize_ <= 0 || !output || offset < 0 || !input.IsPcm() || !input.GetFormat()) return false;
+  if (!state_ || frameSize_ <= 0 || !output || offset < 0 || !input.IsPcm() || !input.GetFormat())
+    return false;
   if (input.GetChannelCount() != static_cast<uint32_t>(state_->channels)) return false;
   const int64_t n = input.GetFrameCount() - offset;
   if (n < frameSize_ || n % frameSize_ != 0) return false;
@@ -179,7 +182,8 @@ bool AudioEncoderSyncOpus::PrepareEncode(const std::shared_ptr<AlignedMemoryBuff
       if (!conversion_) return false;
     }
   }
-  const uint64_t reserve = static_cast<uint64_t>(n / frameSize_) * static_cast<uint64_t>(state_->maxPacketBytes);
+  const uint64_t reserve =
+      static_cast<uint64_t>(n / frameSize_) * static_cast<uint64_t>(state_->maxPacketBytes);
   return output->Reserve(reserve);
 }
 
@@ -287,8 +291,9 @@ bool AudioDecoderSyncOpus::Init(const AudioFormat& format) {
     if (channels <= 2) {
       state->single = opus_decoder_create(state->rate, state->channels, &error);
     } else {
-      state->multi = opus_multistream_decoder_create(state->rate, state->channels, params->Streams,
-                                                     params->CoupledStreams, params->ChannelMapping.data(), &error);
+      state->multi =
+          opus_multistream_decoder_create(state->rate, state->channels, params->Streams,
+                                          params->CoupledStreams, params->ChannelMapping.data(), &error);
       if (error == OPUS_OK) {
         state->repacketizer = opus_repacketizer_create();
         if (!state->repacketizer) throw opus::ErrorException(OPUS_ALLOC_FAIL);
@@ -367,8 +372,8 @@ bool AudioDecoderSyncOpus::PrepareDecode(const std::shared_ptr<AlignedMemoryBuff
   return static_cast<bool>(conversion_);
 }
 
-SampleCounter AudioDecoderSyncOpus::Decode(const std::shared_ptr<AlignedMemoryBuffer>& frame, AudioBuffer& output,
-                                           SampleCounter offset) {
+SampleCounter AudioDecoderSyncOpus::Decode(const std::shared_ptr<AlignedMemoryBuffer>& frame,
+                                           AudioBuffer& output, SampleCounter offset) {
   if (!PrepareDecode(frame, output, offset)) return 0;
   const uint8_t* packet = frame && frame->GetSize() > 0 ? frame->GetData() : nullptr;
   const uint64_t packetBytes = packet ? frame->GetSize() : 0;

@@ -22,7 +22,8 @@ class AudioPartitionerPcmTest : public ::testing::Test {
   // Frames numbered from start: channel 0 carries the frame index.
   AudioBufferHandle Ramp(int64_t frames, int64_t start, AudioCodecType type = PCM32Float) {
     std::vector<float> samples(frames * 2);
-    for (int64_t i = 0; i < frames; ++i) samples[i * 2] = samples[i * 2 + 1] = static_cast<float>(start + i) / 1024;
+    for (int64_t i = 0; i < frames; ++i)
+      samples[i * 2] = samples[i * 2 + 1] = static_cast<float>(start + i) / 1024;
     auto buffer = AudioBuffer::CreateWithFrames(format_, frames);
     buffer->WriteFloat(samples.data(), frames, 2, false);
     if (type == PCM32Float) return buffer;
@@ -56,7 +57,8 @@ TEST_F(AudioPartitionerPcmTest, CutsPushesIntoWholeFrames) {
 }
 
 TEST_F(AudioPartitionerPcmTest, IgnoresPushesWithoutAFrameBuffer) {
-  for (auto* partitioner : {new AudioPartitionerPcm(format_, 0), new AudioPartitionerPcm(AudioFormat(), 480)}) {
+  for (auto* partitioner :
+       {new AudioPartitionerPcm(format_, 0), new AudioPartitionerPcm(AudioFormat(), 480)}) {
     Attach(*partitioner);
     partitioner->PushBuffer(*Ramp(1000, 0));
     EXPECT_EQ(partitioner->GetFill(), 0);

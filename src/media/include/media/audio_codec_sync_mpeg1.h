@@ -13,12 +13,14 @@ class AudioEncoderSyncMpeg1 : public IAudioStreamEncoderSync {
   bool Init(const AudioFormat&) override { return true; }
   void ResetCodecState() override {}
   std::vector<AudioCodecType> GetSupportedInputTypes() const override { return {}; }
-  bool PrepareEncode(const std::shared_ptr<AlignedMemoryBuffer>&, const AudioBuffer&, SampleCounter) override {
+  bool PrepareEncode(const std::shared_ptr<AlignedMemoryBuffer>&, const AudioBuffer&,
+                     SampleCounter) override {
     return true;
   }
   std::optional<SampleCounter> GetFrameSize() const override { return std::nullopt; }
   std::optional<SampleCounter> GetDelay() const override { return std::nullopt; }
-  SampleCounter Encode(const std::shared_ptr<AlignedMemoryBuffer>&, const AudioBuffer&, SampleCounter) override {
+  SampleCounter Encode(const std::shared_ptr<AlignedMemoryBuffer>&, const AudioBuffer&,
+                       SampleCounter) override {
     return 0;
   }
   int SetBitrate(int) override { return -1; }
