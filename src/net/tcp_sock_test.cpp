@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ class Owner : public ITcpSockManager {
  public:
   void OnConnect(ITcpSock*) override {
     std::lock_guard lock(mutex);
-    ++connects;
     connectThread = std::this_thread::get_id();
+    ++connects;  // after the thread id, so a test that sees the count also sees the id
   }
   void OnDataReceived(ITcpSock*, std::shared_ptr<Packet> packet) override {
     std::lock_guard lock(mutex);
@@ -52,7 +53,7 @@ class Owner : public ITcpSockManager {
   }
 
   std::mutex mutex;
-  int connects = 0;
+  std::atomic<int> connects{0};
   std::thread::id connectThread;
   std::string data;
   size_t dataAtClose = 0;

@@ -56,6 +56,9 @@ bool TlsTimerManagerImpl::ClearTlsTimeout(BaseSock* socket) {
 
 int TlsTimerManagerImpl::CheckTimeouts() {
   std::vector<Entry> expired;
+  // Dropped entries may hold the last reference to a socket: released after the lock, so the
+  // socket's destructor never takes its own lock under this one.
+  std::vector<Entry> released;
   int result = -1;
   {
     std::lock_guard lock(mutex_);
@@ -63,6 +66,7 @@ int TlsTimerManagerImpl::CheckTimeouts() {
     for (auto it = deadlines_.begin(); it != deadlines_.end();) {
       Entry& e = it->second;
       if (!e.active) {
+        released.push_back(std::move(e));
         it = deadlines_.erase(it);
         continue;
       }

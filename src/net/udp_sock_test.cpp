@@ -220,8 +220,11 @@ TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
   Peer peer;
   for (int i = 0; i < 50; ++i) peer.SendBytes(p.RecvAddr, std::to_string(i));
   ASSERT_TRUE(Eventually([&] { return receiver->Count() == 50; }));
-  std::lock_guard lock(receiver->mutex);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(receiver->datagrams[i].first, std::to_string(i));
+  {
+    // Not held across Close: the post thread takes the socket's lock, then this one.
+    std::lock_guard lock(receiver->mutex);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(receiver->datagrams[i].first, std::to_string(i));
+  }
   s->Close();
   manager.Stop();
 }
