@@ -13,7 +13,7 @@
 #include <string>
 
 #include "base/string_utils.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace {

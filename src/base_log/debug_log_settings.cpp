@@ -5,7 +5,7 @@
 
 #include "base/file_system.h"
 #include "base/string_utils.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace {

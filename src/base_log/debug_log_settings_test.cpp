@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base_testing/temp_folder.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace {

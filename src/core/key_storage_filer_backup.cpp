@@ -9,7 +9,7 @@
 #include "base/string_utils.h"
 #include "base/time_utils.h"
 #include "core_log.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 #include "base/whole_file.h"
 #include "utc_fields.h"

@@ -9,7 +9,7 @@
 #include "base/system_utils.h"
 #include "base/whole_file.h"
 #include "core_log.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 #include <cerrno>

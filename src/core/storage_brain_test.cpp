@@ -3,7 +3,7 @@
 #include "core/base_brain.h"
 
 #include "core/server_redundancy.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 #include "testing/capture_log.h"
 #include "testing/storage_test_util.h"

@@ -2,7 +2,7 @@
 
 #include "base/guid.h"
 #include "base/string_utils.h"
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "core/brain_config.h"
 #include "core/stored_value.h"
 
-#include "json/parser.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
 #include "testing/test_records.h"
 

@@ -193,5 +193,3 @@ Parser* CreateParser(IParserCallback* callback);
 
 }  // namespace JSON
 
-// Callers that still reach the builder through this header.
-#include "json/parsing_builder.h"
