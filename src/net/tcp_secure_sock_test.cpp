@@ -454,7 +454,8 @@ TEST_F(TlsSocketTest, DamagedRecordAfterTheHandshakeClosesTheLinkAtOnceWithItsAl
   peer.ReadUntilClosed();
   EXPECT_TRUE(peer.ReceivedAlert("bad record mac")) << ::testing::PrintToString(peer.AlertsReceived());
   ASSERT_TRUE(WaitUntil([&] { return !acceptor_->Owner(0)->Closes().empty(); }));
-  EXPECT_FALSE(acceptor_->Socket(0)->IsOpen());
+  // The owner hears of the close before the socket has finished closing.
+  EXPECT_TRUE(WaitUntil([&] { return !acceptor_->Socket(0)->IsOpen(); }));
   EXPECT_EQ(acceptor_->Owner(0)->Data(), "first");
   EXPECT_EQ(log_->Count(L"received TLS record refused"), 1) << Narrow(log_->Dump());
   // One line, not one per failed read.

@@ -109,7 +109,7 @@ class TcpSock : public ITcpSock, public BaseSock {
   class CallbackJob;
 
   // Most bytes one service pass reads from one socket before it serves the others.
-  static constexpr size_t kMaxReadBytesPerPass = 256 * 1024;
+  static constexpr size_t kMaxReadBytesPerPass = 64 * 1024;
 
   // Sets TCP_NODELAY on a stream handle; false (errno set) when refused.
   static bool SetNoDelay(int fd);
