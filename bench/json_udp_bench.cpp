@@ -20,34 +20,12 @@
 #include "base/string_utils.h"
 #include "json_transport/json_udp_connect.h"
 #include "net/net_manager.h"
+#include "net_testing/udp_peer.h"
 #include "support/bench_support.h"
 
 namespace {
 
 using namespace Network;
-
-int BoundLoopbackSocket() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  return fd;
-}
-
-SockAddr AddrOf(int fd) {
-  SockAddr a;
-  socklen_t len = SockAddr::Length();
-  getsockname(fd, a.Get(), &len);
-  return a;
-}
-
-SockAddr FreeLoopbackAddr() {
-  int fd = BoundLoopbackSocket();
-  SockAddr a = AddrOf(fd);
-  close(fd);
-  return a;
-}
 
 class Counter : public IJsonUdpReceiver {
  public:
@@ -82,8 +60,8 @@ struct Pair {
     JsonUdpConnectParams pa, pb;
     pa.receiver = &a;
     pb.receiver = &b;
-    pa.localAddr = FreeLoopbackAddr();
-    pb.localAddr = FreeLoopbackAddr();
+    pa.localAddr = net_testing::FreeUdpLoopbackAddr();
+    pb.localAddr = net_testing::FreeUdpLoopbackAddr();
     pa.defaultSendAddr = pb.localAddr;
     pb.defaultSendAddr = pa.localAddr;
     ca->Init(pa).SetChecked();
@@ -130,9 +108,10 @@ BENCHMARK(BM_JsonUdpMessageRate)->UseRealTime();
 
 // The floor: one datagram out and one back between two plain sockets.
 void BM_RawUdpPingPong(benchmark::State& state) {
-  int client = BoundLoopbackSocket();
-  int server = BoundLoopbackSocket();
-  const SockAddr serverAddr = AddrOf(server);
+  net_testing::RawUdpPeer clientPeer, serverPeer;
+  const int client = clientPeer.Fd();
+  const int server = serverPeer.Fd();
+  const SockAddr serverAddr = serverPeer.Addr();
   std::atomic<bool> stop{false};
   std::thread echo([&] {
     std::string buffer(2048, '\0');
@@ -152,8 +131,6 @@ void BM_RawUdpPingPong(benchmark::State& state) {
   }
   stop.store(true);
   echo.join();
-  close(client);
-  close(server);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawUdpPingPong)->Arg(0)->Arg(1000)->UseRealTime();

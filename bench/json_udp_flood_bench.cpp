@@ -18,27 +18,12 @@
 
 #include "json_transport/json_udp_connect.h"
 #include "net/net_manager.h"
+#include "net_testing/udp_peer.h"
 #include "support/bench_support.h"
 
 namespace {
 
 using namespace Network;
-
-int BoundLoopbackSocket() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  return fd;
-}
-
-SockAddr AddrOf(int fd) {
-  SockAddr a;
-  socklen_t len = SockAddr::Length();
-  getsockname(fd, a.Get(), &len);
-  return a;
-}
 
 int64_t CpuNs(clockid_t clock) {
   timespec t{};
@@ -69,18 +54,15 @@ void BM_JsonUdpFlood(benchmark::State& state) {
   auto log = std::make_shared<bench::StderrLog>();
   NetManager net{L"Flood", true, false, NetManagerOptions{log}};
   Quiet quiet;
-  const int flooder = BoundLoopbackSocket();
+  net_testing::RawUdpPeer flooderPeer;
+  const int flooder = flooderPeer.Fd();
   int sendBuffer = 1 << 20;
   setsockopt(flooder, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   auto receiver = JsonUdpConnect::Create({L"Receiver"}, net, log);
   JsonUdpConnectParams params;
   params.receiver = &quiet;
-  {
-    const int probe = BoundLoopbackSocket();
-    params.localAddr = AddrOf(probe);
-    close(probe);
-  }
-  params.defaultSendAddr = AddrOf(flooder);  // the flood comes from the peer itself
+  params.localAddr = net_testing::FreeUdpLoopbackAddr();
+  params.defaultSendAddr = flooderPeer.Addr();  // the flood comes from the peer itself
   receiver->Init(params).SetChecked();
   receiver->Start().SetChecked();
   const SockAddr to = receiver->GetLocalAddr();
@@ -113,7 +95,6 @@ void BM_JsonUdpFlood(benchmark::State& state) {
   const auto processed = static_cast<double>(receiver->GetStatistics().msgAccepted);
   receiver->Stop();
   net.Stop();
-  close(flooder);
   state.counters["processed"] = benchmark::Counter(processed, benchmark::Counter::kIsRate);
   state.counters["lost"] = static_cast<double>(sent) - processed;
   state.counters["receiver_cpu_ns_per_datagram"] = processed > 0 ? static_cast<double>(receiverCpu) / processed : 0;
