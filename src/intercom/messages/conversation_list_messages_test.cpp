@@ -56,7 +56,9 @@ TEST(ConversationListMessages, ReadingErrors) {
     ErrInfo e = m->Deserialize(Json(c.text));
     e.SetChecked();
     EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
-    if (c.error) EXPECT_EQ(e.GetText(), c.error) << c.text;
+    if (c.error) {
+      EXPECT_EQ(e.GetText(), c.error) << c.text;
+    }
     if (!c.error) {
       ASSERT_TRUE(m->Conversations) << c.text;
       EXPECT_EQ(m->Conversations->size(), c.conversations) << c.text;

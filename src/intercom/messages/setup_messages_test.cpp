@@ -191,7 +191,9 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
     ErrInfo e;
     ReadBack<JsonMsgLogin>(Json(c.text), &e);
     EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
-    if (c.error) EXPECT_EQ(e.GetText(), c.error) << c.text;
+    if (c.error) {
+      EXPECT_EQ(e.GetText(), c.error) << c.text;
+    }
   }
   const Case connects[] = {
       {R"({"msg_id":1,"rtp-port":6799,"sampling-rate":48000})", nullptr},
@@ -202,7 +204,9 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
     ErrInfo e;
     ReadBack<JsonMsgConnect>(Json(c.text), &e);
     EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
-    if (c.error) EXPECT_EQ(e.GetText(), c.error) << c.text;
+    if (c.error) {
+      EXPECT_EQ(e.GetText(), c.error) << c.text;
+    }
   }
 
   auto login =
@@ -267,7 +271,9 @@ TEST(MainRoadMessages, EnvelopeOnlyReadsAsANewMessage) {
     ErrInfo e = read->Deserialize(Json(R"({"msg_id":1})"));
     e.SetChecked();
     EXPECT_EQ(e.IsOk(), c.error == nullptr) << cmn::WideToUtf8(fresh->GetName());
-    if (c.error) EXPECT_EQ(e.GetText(), c.error);
+    if (c.error) {
+      EXPECT_EQ(e.GetText(), c.error);
+    }
     JSON::Value a, b;
     ASSERT_TRUE(fresh->Serialize(a).IsOk());
     ASSERT_TRUE(read->Serialize(b).IsOk());

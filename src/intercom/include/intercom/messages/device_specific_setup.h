@@ -1,6 +1,6 @@
 #pragma once
-// The device part of the catalogue "login", "connect" and "setup": settings only some kinds of
-// device use. Its keys sit in the same object as the core message's.
+// Settings of "login", "connect" and "setup" that only some kinds of device use. Their keys sit in
+// the same object as the core message's.
 
 #include <cstdint>
 #include <map>
