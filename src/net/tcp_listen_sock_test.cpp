@@ -18,6 +18,7 @@
 #include "base/string_utils.h"
 #include "base_testing/fake_clock.h"
 #include "net/net_manager.h"
+#include "net/packet.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
@@ -205,6 +206,10 @@ TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
   ASSERT_TRUE(timers.SetTlsTimeout(dynamic_cast<BaseSock*>(listener.get()), 1));
   ASSERT_TRUE(timers.ClearTlsTimeout(dynamic_cast<BaseSock*>(listener.get())));
   clock.Advance(0ms);
+  // A connection accepted in one episode may make its first read while the next one has run out.
+  auto warm = Packet::Create(8);
+  warm->Resize(warm->Capacity());
+  ASSERT_NE(warm->Data(), nullptr);
   for (int episode = 1; episode <= 2; ++episode) {
     SCOPED_TRACE(episode);
     DescriptorExhaustion full;
