@@ -1,0 +1,69 @@
+#include "platform/termination_signal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> g_active{false};
+int g_pipe[2] = {-1, -1};
+struct sigaction g_previousInt;
+struct sigaction g_previousTerm;
+
+void OnSignal(int signal) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(signal);
+  // A full pipe already holds a wake-up; nothing more is needed.
+  [[maybe_unused]] ssize_t written = ::write(g_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+TerminationSignalWaiter::TerminationSignalWaiter() {
+  bool expected = false;
+  if (!g_active.compare_exchange_strong(expected, true)) return;
+  if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    g_active = false;
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, &g_previousInt);
+  ::sigaction(SIGTERM, &action, &g_previousTerm);
+  valid_ = true;
+}
+
+TerminationSignalWaiter::~TerminationSignalWaiter() {
+  if (!valid_) return;
+  ::sigaction(SIGINT, &g_previousInt, nullptr);
+  ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+  ::close(g_pipe[0]);
+  ::close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+  g_active = false;
+}
+
+int TerminationSignalWaiter::Wait(std::chrono::milliseconds limit) {
+  if (!valid_) return 0;
+  const int timeout = limit.count() < 0 ? -1 : static_cast<int>(limit.count());
+  for (;;) {
+    unsigned char byte = 0;
+    if (::read(g_pipe[0], &byte, 1) == 1) return byte;
+    pollfd fd{g_pipe[0], POLLIN, 0};
+    const int ready = ::poll(&fd, 1, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return 0;
+  }
+}
+
+}  // namespace platform
