@@ -95,6 +95,8 @@ class BaseBrain : public Sync::IEventListener, public Sync::IEventSubscribe, pub
   const std::shared_ptr<Storage::IKeyStorage>& GetStorage() const { return _storage; }
   const std::shared_ptr<Storage::IKeyStorage>& GetStorageProxy() const { return _storageProxy; }
   const Storage::KeyStorageFilerPtr& GetFiler() const { return _filer; }
+  // The storage's slot in the filer; -1 outside Init..Deinit.
+  int64_t GetStorageHandle() const { return _storageHandle; }
   const std::wstring& GetBaseFolder() const { return _baseFolder; }
   const std::wstring& GetStorageFolder() const { return _storageFolder; }
   uint32_t GetBrainThreadId() const { return _queue.GetThreadId(); }
