@@ -378,9 +378,7 @@ TEST_P(JsonXchangeHandlerTest, AHandlerMayUseItsOwnAndOtherLinksFromInside) {
   ASSERT_TRUE(WaitUntil([&] { return Has(second_, L"own-back"); }));
 }
 
-// Disabled while a socket still holds its lock during the data callback: the brain's post then
-// waits for the network thread, which waits for the brain.
-TEST_P(JsonXchangeHandlerTest, DISABLED_AHandlerMayCallTheBrainSynchronously) {
+TEST_P(JsonXchangeHandlerTest, AHandlerMayCallTheBrainSynchronously) {
   Core::BrainParams brainParams;
   brainParams.BaseFolder = folder_.WPath() + L"/brain";
   brainParams.Filer = Storage::MemoryKeyStorageFiler::Create();

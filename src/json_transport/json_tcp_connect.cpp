@@ -352,7 +352,7 @@ void JsonTcpConnect::OnConnect(ITcpSock* socket) {
 }
 
 void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) {
-  if (socket != socket_.get() || !packet) return;
+  if (socket != socket_.get() || !packet || !open_.load()) return;
   lastRecv_.store(cmn::GetPerfCounter());
   frameReader_.Feed(packet->Data(), packet->Size(), *this);
 }

@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/process_log.h"
 #include "base/string_format.h"
 
@@ -46,12 +48,49 @@ void BaseSock::Log(const std::wstring& text) const {
 
 void BaseSock::ReportError(const ErrInfo& err) {
   NamedLockGuard lock(mutex_, L"");
-  OnError(err);
+  Queue(BindError(err), true);
 }
 
 void BaseSock::ReportClose(const ErrInfo& err) {
   NamedLockGuard lock(mutex_, L"");
-  OnClose(err);
+  Queue(BindClose(err), true);
+}
+
+void BaseSock::Queue(Notification notification, bool report) {
+  if (!notification) return;
+  std::lock_guard lock(notifyMutex_);
+  notifications_.push_back(Queued{std::move(notification), report});
+}
+
+void BaseSock::DeliverNotifications() {
+  std::unique_lock lock(notifyMutex_);
+  if (deliverer_ != std::thread::id()) return;
+  deliverer_ = std::this_thread::get_id();
+  while (!notifications_.empty()) {
+    Notification next = std::move(notifications_.front().call);
+    notifications_.pop_front();
+    lock.unlock();
+    next();
+    next = nullptr;  // what it holds goes before the lock is taken again
+    lock.lock();
+  }
+  deliverer_ = std::thread::id();
+}
+
+bool BaseSock::IsDeliveringHere() const {
+  std::lock_guard lock(notifyMutex_);
+  return deliverer_ == std::this_thread::get_id();
+}
+
+void BaseSock::DropNotificationsOnClose() {
+  std::deque<Queued> dropped;
+  {
+    std::lock_guard lock(notifyMutex_);
+    const bool reported =
+        std::any_of(notifications_.begin(), notifications_.end(), [](const Queued& q) { return q.report; });
+    if (reported && deliverer_ != std::this_thread::get_id()) return;
+    dropped.swap(notifications_);
+  }
 }
 
 std::wstring BaseSock::EventsToText(uint32_t events) {

@@ -418,6 +418,13 @@ void NetManager::PostProcess() {
 }
 
 bool NetManager::HandleSocketEvents(BaseSock* socket) {
+  const bool handled = ProcessSocketEvents(socket);
+  // The owner hears of the pass only now, with no lock of the socket held.
+  socket->DeliverNotifications();
+  return handled;
+}
+
+bool NetManager::ProcessSocketEvents(BaseSock* socket) {
   platform::SocketNetworkEvents ev;
   {
     NamedLockGuard lock(socket->GetMutex(), kHandleSite);
@@ -425,7 +432,7 @@ bool NetManager::HandleSocketEvents(BaseSock* socket) {
     if (int rc = selector_->Enum(socket->GetSocket(), &ev)) {
       ErrInfo err = ERR_INFO_HERE("Network::NetManager::HandleSocketEvents");
       err.SetError(static_cast<uint32_t>(rc), L"WSAEnumNetworkEvents failed");
-      socket->OnError(err);
+      socket->ReportError(err);
       return false;
     }
     if (ev.connectError != 0) {

@@ -90,8 +90,16 @@ TcpListenSockParams TcpListenSock::GetParams() const {
   return params_;
 }
 
-void TcpListenSock::OnError(const ErrInfo& err) {
-  if (auto owner = LockListenManager()) owner->OnError(this, err);
+BaseSock::Notification TcpListenSock::BindError(const ErrInfo& err) {
+  std::weak_ptr<ITcpListenSockManager> owner;
+  {
+    std::lock_guard lock(ownerMutex_);
+    owner = params_.ListenManager;
+  }
+  if (owner.expired()) return {};
+  return [this, owner, err] {
+    if (auto o = owner.lock()) o->OnError(this, err);
+  };
 }
 
 std::shared_ptr<ITcpListenSockManager> TcpListenSock::LockListenManager() const {
@@ -156,6 +164,7 @@ void TcpListenSock::Close() {
     std::lock_guard owner(ownerMutex_);
     params_.ListenManager.reset();
   }
+  DropNotificationsOnClose();
   CloseSocket();
 }
 
@@ -281,7 +290,10 @@ void TcpListenSock::AcceptOne() {
                                   fd, plain->GetIdentity()));
       return;
     }
-    if (!secure->StartIncoming()) return;  // it closed itself
+    if (!secure->StartIncoming()) {
+      secure->DeliverNotifications();
+      return;  // it closed itself
+    }
     std::weak_ptr<TcpListenSock> weakListener = self;
     std::weak_ptr<IncomingSecureSock> weakSocket = secure;
     secure->SetCompletionCallback([weakListener, weakSocket]() -> bool {
@@ -295,6 +307,7 @@ void TcpListenSock::AcceptOne() {
       socket->SetOwner(answer);
       return true;
     });
+    secure->DeliverNotifications();
   };
   if (target == &manager_)
     handOver();  // already on its thread

@@ -105,6 +105,7 @@ void TcpSecureSock::Close() {
   sendQueue_.clear();
   decrypted_.clear();
   params_.Manager.reset();
+  DropNotificationsOnClose();
   session_->Reset();
   CloseSocket();
 }
@@ -206,17 +207,21 @@ bool TcpSecureSock::OnHandshakeCompleted() {
       Close();
       return false;
     }
-    auto callback = completion_;
-    if (callback()) {
-      LogAt(2, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) added OK", name_.c_str(),
-                            GetSocket(), GetIdentity()));
-      completion_ = nullptr;
-      return true;
-    }
-    Close();
-    return false;
+    // The listening socket's owner is asked once this socket's lock is released; data that came
+    // with the handshake is delivered after it, to the owner it chose.
+    std::function<bool()> callback = std::move(completion_);
+    completion_ = nullptr;
+    QueueNotification([this, callback = std::move(callback)] {
+      if (callback()) {
+        LogAt(2, StringFormat(L"%ls: Incoming TCP connection socket %d (%08X) added OK", name_.c_str(),
+                              GetSocket(), GetIdentity()));
+        return;
+      }
+      Close();
+    });
+    return true;
   }
-  if (auto owner = LockOwner()) owner->OnConnect(this);
+  QueueConnectNotification();
   return true;
 }
 

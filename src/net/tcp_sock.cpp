@@ -41,7 +41,6 @@ class TcpSock::CallbackJob : public ICallbackJob {
     auto owner = owner_.lock();
     auto socket = socket_.lock();
     if (!owner || !socket) return;
-    NamedLockGuard lock(socket->GetMutex(), L"");
     if (socket->BaseSock::IsOpen()) owner->OnDataReceived(socket.get(), std::move(packet_));
   }
 
@@ -114,12 +113,48 @@ std::shared_ptr<ITcpSockManager> TcpSock::LockOwner() const {
   return params_.Manager.lock();
 }
 
-void TcpSock::OnError(const ErrInfo& err) {
-  if (auto owner = params_.Manager.lock()) owner->OnError(this, err);
+BaseSock::Notification TcpSock::BindError(const ErrInfo& err) {
+  if (params_.Manager.expired()) return {};
+  return [this, owner = params_.Manager, err] {
+    if (auto o = owner.lock()) o->OnError(this, err);
+  };
 }
 
-void TcpSock::OnClose(const ErrInfo& err) {
-  if (auto owner = params_.Manager.lock()) owner->OnClose(this, err);
+BaseSock::Notification TcpSock::BindClose(const ErrInfo& err) {
+  if (params_.Manager.expired()) return {};
+  return [this, owner = params_.Manager, err] {
+    if (auto o = owner.lock()) o->OnClose(this, err);
+  };
+}
+
+void TcpSock::QueueConnectNotification() {
+  NamedLockGuard lock(GetMutex(), L"");
+  if (params_.Manager.expired()) return;
+  QueueNotification([this, owner = params_.Manager] {
+    if (auto o = owner.lock()) o->OnConnect(this);
+  });
+}
+
+void TcpSock::QueueDataNotification(std::shared_ptr<Packet> packet) {
+  std::weak_ptr<ITcpSockManager> bound;
+  {
+    NamedLockGuard lock(GetMutex(), L"");
+    bound = params_.Manager;
+  }
+  const bool late = bound.expired();
+  QueueNotification([this, bound, late, packet = std::move(packet)]() mutable {
+    std::shared_ptr<ITcpSockManager> owner = late ? LockOwner() : bound.lock();
+    if (!owner) {
+      LogF(4,
+           L"%ls: TCP socket %d (%08X): SockManager is not initialized; can't call "
+           L"OnDataReceived()",
+           name_.c_str(), GetSocket(), GetIdentity());
+      return;
+    }
+    uint64_t start = cmn::GetPerfCounter();
+    owner->OnDataReceived(this, std::move(packet));
+    manager_.AddDuration(NetStats::TcpRecvCallback, start, cmn::GetPerfCounter());
+  });
 }
 
 ErrInfo TcpSock::Open(const TcpSockParams& params) {
@@ -224,6 +259,7 @@ void TcpSock::Close() {
   state_.store(Disconnected);
   sendQueue_.clear();
   params_.Manager.reset();
+  DropNotificationsOnClose();
   CloseSocket();
 }
 
@@ -277,7 +313,7 @@ bool TcpSock::OnConnectEvent() {
 
 ErrInfo TcpSock::OnTcpConnectCompleted() {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSock::OnTcpConnectCompleted");
-  if (auto owner = LockOwner()) owner->OnConnect(this);
+  QueueConnectNotification();
   return result;
 }
 
@@ -346,6 +382,11 @@ bool TcpSock::OnReadEvent() {
 
 ErrInfo TcpSock::ProcessInboundData(std::shared_ptr<Packet> packet) {
   ErrInfo result = ERR_INFO_HERE("Network::TcpSock::ProcessInboundData");
+  LogF(4, L"%ls: TCP socket %d (%08X): callback OnDataReceived()", name_.c_str(), GetSocket(), GetIdentity());
+  if (!manager_.HasPostProcessing()) {
+    QueueDataNotification(std::move(packet));
+    return result;
+  }
   auto owner = LockOwner();
   if (!owner) {
     LogF(4,
@@ -354,14 +395,7 @@ ErrInfo TcpSock::ProcessInboundData(std::shared_ptr<Packet> packet) {
          name_.c_str(), GetSocket(), GetIdentity());
     return result.SetErrorText(L"SockManager is not initialized; can't call OnDataReceived()");
   }
-  LogF(4, L"%ls: TCP socket %d (%08X): callback OnDataReceived()", name_.c_str(), GetSocket(), GetIdentity());
-  if (manager_.HasPostProcessing()) {
-    manager_.PostCallbackJob(std::make_shared<CallbackJob>(owner, self_, std::move(packet)));
-  } else {
-    uint64_t start = cmn::GetPerfCounter();
-    owner->OnDataReceived(this, std::move(packet));
-    manager_.AddDuration(NetStats::TcpRecvCallback, start, cmn::GetPerfCounter());
-  }
+  manager_.PostCallbackJob(std::make_shared<CallbackJob>(owner, self_, std::move(packet)));
   return result;
 }
 

@@ -67,12 +67,18 @@ bool UdpSock::HasPendingOutput() const {
   return !current_.Empty() || head_.load() != tail_.load();
 }
 
-void UdpSock::OnError(const ErrInfo& err) {
-  if (auto receiver = params_.Receiver.lock()) receiver->OnError(this, err);
+BaseSock::Notification UdpSock::BindError(const ErrInfo& err) {
+  if (params_.Receiver.expired()) return {};
+  return [this, receiver = params_.Receiver, err] {
+    if (auto r = receiver.lock()) r->OnError(this, err);
+  };
 }
 
-void UdpSock::OnClose(const ErrInfo& err) {
-  if (auto receiver = params_.Receiver.lock()) receiver->OnClose(this, err);
+BaseSock::Notification UdpSock::BindClose(const ErrInfo& err) {
+  if (params_.Receiver.expired()) return {};
+  return [this, receiver = params_.Receiver, err] {
+    if (auto r = receiver.lock()) r->OnClose(this, err);
+  };
 }
 
 ErrInfo UdpSock::Open(const UdpSockParams& params) {
@@ -143,6 +149,7 @@ void UdpSock::Close() {
   LogF(0, L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(), GetIdentity());
   NamedLockGuard lock(GetMutex(), L"CloseUDP");
   params_.Receiver.reset();
+  DropNotificationsOnClose();
   CloseSocket();
 }
 

@@ -96,7 +96,7 @@ class RecordingOwner : public ITcpSockManager {
   std::vector<std::wstring> Errors() const;
   std::vector<std::wstring> Closes() const;
 
-  // Runs inside OnConnect (with the socket lock held).
+  // Runs inside OnConnect.
   std::function<void(ITcpSock*)> onConnect;
 
  private:

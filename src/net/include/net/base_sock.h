@@ -1,8 +1,12 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/err_info.h"
 #include "base/named_mutex.h"
@@ -15,10 +19,16 @@ class IProcessLog;
 
 namespace Network {
 
-// What every socket object shares: the handle, its recursive lock, the identity of its log lines
-// and the event contract with the network manager.
+// What every socket object shares: the handle, its recursive lock, the identity of its log lines,
+// the event contract with the network manager and the queue of notifications to its owner.
+//
+// The owner is never called with the socket's lock held: a notification is queued under the lock
+// (binding the owner of that moment) and run by DeliverNotifications once the lock is released,
+// so that an owner may send, close, or wait for another thread that uses this socket.
 class BaseSock {
  public:
+  using Notification = std::function<void()>;
+
   // kindName names the lock ("<kind>::_SockMutex").
   BaseSock(INetManagerImpl& manager, const wchar_t* kindName);
   virtual ~BaseSock();
@@ -36,9 +46,6 @@ class BaseSock {
   virtual bool IsConnecting() const { return false; }
   virtual uint32_t GetLoadWeight() const = 0;
   virtual void OnTlsTimeout() {}
-  // Called with the socket lock held.
-  virtual void OnError(const ErrInfo& err) {}
-  virtual void OnClose(const ErrInfo& err) {}
 
   int GetSocket() const { return handle_.load(); }
   bool IsOpen() const { return handle_.load() >= 0; }
@@ -54,14 +61,21 @@ class BaseSock {
   bool IsConnectPending() const { return connectPending_.load(); }
   void SetConnectPending(bool pending) { connectPending_.store(pending); }
 
-  // Recursive; owner callbacks run with it held.
+  // Recursive. No owner callback runs while it is held.
   NamedMutex& GetMutex() const { return mutex_; }
 
   // "<name>: socket <handle> (<identity>): <text>" at level 2.
   void Log(const std::wstring& text) const;
-  // Owner notifications, delivered with the socket lock held.
+  // Queue the owner's OnError / OnClose (any thread, lock held or not).
   void ReportError(const ErrInfo& err);
   void ReportClose(const ErrInfo& err);
+  // Queues a call to the owner; an empty one is ignored.
+  void QueueNotification(Notification notification) { Queue(std::move(notification), false); }
+  // Runs the queued notifications in order on the calling thread, which must hold no lock of this
+  // socket. While one thread delivers, another call leaves the queue to it (one at a time, in order).
+  void DeliverNotifications();
+  // True on the thread that runs this socket's notifications at this moment.
+  bool IsDeliveringHere() const;
   // With logging on: "handle events = ..." whatever the logging level.
   void LogEvents(const wchar_t* kindText, uint32_t events) const;
   static std::wstring EventsToText(uint32_t events);
@@ -72,6 +86,13 @@ class BaseSock {
   static void SetUsageHook(UsageHook hook);
 
  protected:
+  // The owner's OnError / OnClose bound to the owner set now; empty without one. Lock held.
+  virtual Notification BindError(const ErrInfo& err) { return {}; }
+  virtual Notification BindClose(const ErrInfo& err) { return {}; }
+  // Part of every Close: what is queued is dropped, as the owner wants no more, unless the socket
+  // reported its own close or error (then the owner still hears what came before and that report).
+  // A close from inside one of the owner's callbacks drops everything.
+  void DropNotificationsOnClose();
   // Stops the service and closes the handle; false when there was none.
   bool CloseSocket();
   // Written only with the manager's logging switch on; formatted only then.
@@ -90,7 +111,17 @@ class BaseSock {
   bool logging_ = false;
 
  private:
+  struct Queued {
+    Notification call;
+    bool report;  // OnError or OnClose
+  };
+  void Queue(Notification notification, bool report);
+
   mutable NamedMutex mutex_;
+  // Never held while a notification runs or while the socket's lock is taken.
+  mutable std::mutex notifyMutex_;
+  std::deque<Queued> notifications_;
+  std::thread::id deliverer_;
   std::atomic<int> serviceIndex_{-1};
   std::atomic<bool> connectPending_{false};
 };

@@ -94,6 +94,8 @@ class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
   void RunPostedTasks();
   void PostProcess();
   bool HandleSocketEvents(BaseSock* socket);
+  // The socket's events of this pass; the owner notifications they cause stay queued.
+  bool ProcessSocketEvents(BaseSock* socket);
   void ClearAll();
   template <class T>
   std::shared_ptr<T> AddNew(std::shared_ptr<T> socket, const wchar_t* kindText);

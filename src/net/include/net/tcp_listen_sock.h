@@ -13,8 +13,8 @@ namespace Network {
 class ITcpListenSock;
 
 // The owner of a listening socket. OnAccept comes from the service thread of the manager the new
-// connection joins, with no socket lock held (for a TLS connection after its handshake, with the
-// new socket's lock held); OnError from the listening socket's service thread.
+// connection joins (for a TLS connection after its handshake), OnError from the listening socket's
+// service thread; never with a socket lock held.
 class ITcpListenSockManager {
  public:
   virtual ~ITcpListenSockManager() = default;
@@ -60,14 +60,15 @@ class TcpListenSock : public ITcpListenSock, public BaseSock {
   uint32_t GetEventMask() const override { return SOCK_EV_ACCEPT; }
   bool HandleSocketEvents(uint32_t events) override;
   uint32_t GetLoadWeight() const override;
-  void OnError(const ErrInfo& err) override;
   // The accept pause is over (the manager's socket timer).
   void OnTlsTimeout() override;
 
   TcpListenSockParams GetParams() const;
-  // The owner, read under a lock of its own: the TLS completion runs on another socket's thread
-  // with that socket's lock held, and must not take this socket's lock.
+  // The owner, read under a lock of its own: the TLS completion runs on another manager's thread.
   std::shared_ptr<ITcpListenSockManager> LockListenManager() const;
+
+ protected:
+  Notification BindError(const ErrInfo& err) override;
 
  private:
   void AcceptOne();

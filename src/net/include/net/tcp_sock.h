@@ -15,9 +15,11 @@ namespace Network {
 
 class ITcpSock;
 
-// The owner of a TCP socket. Callbacks come with the socket lock held: OnConnect, OnError,
-// OnClose and direct OnDataReceived on the manager's service thread, deferred OnDataReceived on
-// its post-processing thread.
+// The owner of a TCP socket. Callbacks never come with the socket's lock held: OnConnect, OnError,
+// OnClose and direct OnDataReceived on the manager's service thread, in the order of the events,
+// deferred OnDataReceived on its post-processing thread. After the owner closed the socket (from
+// a callback or any other thread) no further callback of that socket reaches it, except one that
+// had already begun on another thread.
 class ITcpSockManager {
  public:
   virtual ~ITcpSockManager() = default;
@@ -93,8 +95,6 @@ class TcpSock : public ITcpSock, public BaseSock {
   bool HasPendingOutput() const override;
   bool IsConnecting() const override { return state_.load() == Connecting; }
   uint32_t GetLoadWeight() const override { return loadWeight_.load(); }
-  void OnError(const ErrInfo& err) override;
-  void OnClose(const ErrInfo& err) override;
 
   // Overridden by the TLS socket.
   virtual ErrInfo OnTcpConnectCompleted();
@@ -122,6 +122,13 @@ class TcpSock : public ITcpSock, public BaseSock {
   // is dropped); used just before a close, so that a last message such as a TLS alert leaves.
   void SendQueuedNow();
   std::shared_ptr<ITcpSockManager> LockOwner() const;
+  Notification BindError(const ErrInfo& err) override;
+  Notification BindClose(const ErrInfo& err) override;
+  // Queues OnConnect for the owner set now.
+  void QueueConnectNotification();
+  // Queues OnDataReceived; without an owner yet (a TLS connection whose acceptance is still being
+  // delivered) the owner is the one set when it runs.
+  void QueueDataNotification(std::shared_ptr<Packet> packet);
 
   TcpSockParams params_;
   std::atomic<int> state_{Disconnected};

@@ -85,10 +85,12 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
   bool HandleSocketEvents(uint32_t events) override;
   bool HasPendingOutput() const override;
   uint32_t GetLoadWeight() const override { return params_.LoadWeight; }
-  void OnError(const ErrInfo& err) override;
-  void OnClose(const ErrInfo& err) override;
 
   class CallbackJob;
+
+ protected:
+  Notification BindError(const ErrInfo& err) override;
+  Notification BindClose(const ErrInfo& err) override;
 
  private:
   struct SendItem {
