@@ -1,10 +1,14 @@
 #include "json_transport/json_udp_connect.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "base/process_log.h"
-#include "base/time_utils.h"
+#include "base/task_queue.h"
 
 namespace Network {
 
@@ -16,6 +20,24 @@ uint64_t SourceKey(const SockAddr& addr) {
 
 bool IsSegment(const JsonMsg& msg) { return msg.GetName() == L"attach"; }
 
+// The one work queue of the connections of a network manager (and clock); it ends with the last
+// connection that holds it.
+std::shared_ptr<os::TaskQueue> SharedWorkQueue(const INetManager& manager, cmn::Clock& clock) {
+  struct Registry {
+    std::mutex mutex;
+    std::map<std::pair<const void*, const void*>, std::weak_ptr<os::TaskQueue>> queues;
+  };
+  static Registry* registry = new Registry;  // outlives every connection, even at exit
+  std::lock_guard lock(registry->mutex);
+  for (auto it = registry->queues.begin(); it != registry->queues.end();)
+    it = it->second.expired() ? registry->queues.erase(it) : std::next(it);
+  std::weak_ptr<os::TaskQueue>& slot = registry->queues[{&manager, &clock}];
+  if (std::shared_ptr<os::TaskQueue> queue = slot.lock()) return queue;
+  auto queue = std::make_shared<os::TaskQueue>("orv-json-udp", clock);
+  slot = queue;
+  return queue;
+}
+
 }  // namespace
 
 std::shared_ptr<JsonUdpConnect> JsonUdpConnect::Create(const ComponentInfo& component,
@@ -26,20 +48,19 @@ std::shared_ptr<JsonUdpConnect> JsonUdpConnect::Create(const ComponentInfo& comp
 
 JsonUdpConnect::JsonUdpConnect(const ComponentInfo& component, INetManager& netManager,
                                std::shared_ptr<cmn::IProcessLog> log)
-    : manager_(JsonUdpManager::Create(component, netManager, std::move(log))) {
+    : netManager_(netManager), manager_(JsonUdpManager::Create(component, netManager, std::move(log))) {
   for (auto& counter : counters_) counter.store(0);
 }
 
 JsonUdpConnect::~JsonUdpConnect() {
   manager_->Stop();
-  stop_.store(true);
-  wake_.Set();
-  if (worker_.joinable()) {
-    if (worker_.get_id() == std::this_thread::get_id())
-      worker_.detach();
-    else
-      worker_.join();
-  }
+  running_.store(false);
+  run_.fetch_add(1);
+  // Work still queued holds this connection weakly and does nothing now.
+}
+
+JsonUdpConnect::Clock& JsonUdpConnect::GetClock() const {
+  return params_.clock ? *params_.clock : cmn::SystemClock();
 }
 
 ErrInfo JsonUdpConnect::Init(const JsonUdpManagerParams&) {
@@ -49,7 +70,6 @@ ErrInfo JsonUdpConnect::Init(const JsonUdpManagerParams&) {
 
 ErrInfo JsonUdpConnect::Init(const JsonUdpConnectParams& params) {
   if (running_.load()) Stop();
-  JoinWorker();
   params_ = params;
   JsonUdpManagerParams managerParams = params;
   managerParams.receiver = this;
@@ -57,34 +77,59 @@ ErrInfo JsonUdpConnect::Init(const JsonUdpConnectParams& params) {
   return manager_->Init(managerParams);
 }
 
-void JsonUdpConnect::JoinWorker() {
-  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
-}
-
 ErrInfo JsonUdpConnect::Start() {
   ErrInfo result = ERR_INFO_HERE("Network::JsonUdpConnect::Start");
   if (running_.load()) Stop();
-  JoinWorker();
   for (auto& counter : counters_) counter.store(0);
+  // Before the socket opens: the network thread posts received messages to it.
+  Clock& clock = GetClock();
+  if (!queue_ || &queue_->GetClock() != &clock) queue_ = SharedWorkQueue(netManager_, clock);
+  lastActivity_.store(clock.SteadyNow().time_since_epoch().count());
+  run_.fetch_add(1);
+  running_.store(true);
   ErrInfo started = manager_->Start();
   if (!started.IsOk()) {
     Stop();
     return started;
   }
-  stop_.store(false);
-  worker_ = std::thread([this] { WorkerThreadProc(); });
-  running_.store(true);
+  Post(&JsonUdpConnect::Resume);
+  if (params_.pingEnabled) PostWork([](JsonUdpConnect& c) { c.OnPingTimer(); }, params_.pingPeriod);
   return result;
 }
 
 void JsonUdpConnect::Stop() {
   manager_->Stop();
-  if (!running_.load()) return;
-  stop_.store(true);
-  wake_.Set();
-  // On the worker itself (a notification called Stop) the thread ends when the call returns.
-  if (std::this_thread::get_id() != workerId_.load()) JoinWorker();
-  running_.store(false);
+  if (!running_.exchange(false)) return;
+  run_.fetch_add(1);
+  WaitForQueue();
+}
+
+void JsonUdpConnect::WaitForQueue() const {
+  // The queue runs one task at a time: once a no-op ran, work of this connection that was running
+  // has ended, and what follows sees the run ended.
+  if (queue_ && !queue_->IsCurrent()) queue_->RunSync([] {});
+}
+
+void JsonUdpConnect::Post(void (JsonUdpConnect::*work)()) {
+  PostWork([work](JsonUdpConnect& c) { (c.*work)(); });
+}
+
+void JsonUdpConnect::PostWork(std::function<void(JsonUdpConnect&)> work, std::chrono::nanoseconds delay) {
+  if (!queue_) return;
+  const uint64_t run = run_.load();
+  auto task = [weak = weak_from_this(), run, work = std::move(work)] {
+    std::shared_ptr<JsonUdpConnect> self = weak.lock();
+    if (!self || !self->running_.load() || self->run_.load() != run) return;
+    try {
+      work(*self);
+    } catch (const std::exception& e) {
+      self->SetError(e.what());
+    }
+  };
+  if (delay > std::chrono::nanoseconds::zero())
+    queue_->PostDelayedTask(std::move(task), delay);
+  else
+    queue_->PostTask(std::move(task));
 }
 
 ErrInfo JsonUdpConnect::SetDefaultSendAddr(const SockAddr& addr) {
@@ -126,7 +171,7 @@ ErrInfo JsonUdpConnect::Send(const std::shared_ptr<JsonMsg>& msg, const SockAddr
     auto locked = outgoing_.Lock();
     for (auto& entry : entries) locked.PushBack(std::move(entry));
   }
-  wake_.Set();
+  if (running_.load()) Post(&JsonUdpConnect::Pump);
   return result;
 }
 
@@ -158,75 +203,70 @@ void JsonUdpConnect::SetError(const char* text) {
   ReportError(std::move(err));
 }
 
-void JsonUdpConnect::WorkerThreadProc() {
-  workerId_.store(std::this_thread::get_id());
-  lastActivityMs_.store(cmn::GetSteadyClockMs());
-  while (!stop_.load()) {
-    bool waiting;
-    {
-      std::lock_guard lock(flightMutex_);
-      waiting = inFlight_.Present();
-    }
-    wake_.WaitMs(params_.ackTimeoutMs > 0 && waiting ? 1 : 100);
-    if (stop_.load()) break;
-    try {
-      Pass();
-    } catch (const std::exception& e) {
-      SetError(e.what());
-    }
+void JsonUdpConnect::Resume() {
+  assert(queue_->IsCurrent());
+  if (!inFlight_.Present()) {
+    Pump();
+    return;
   }
-  workerId_.store(std::thread::id());
+  // A message left in flight by a stop waits out the rest of its time-out, then goes on as before.
+  if (params_.ackTimeout <= std::chrono::milliseconds::zero()) return;
+  const auto left = lastTransmit_ + params_.ackTimeout - GetClock().SteadyNow();
+  const uint64_t transmission = transmission_;
+  PostWork(
+      [transmission](JsonUdpConnect& c) {
+        if (c.transmission_ == transmission) c.OnResendTimer();
+      },
+      left);
 }
 
-void JsonUdpConnect::Pass() {
-  OutgoingMsg due;
-  {
-    std::lock_guard lock(flightMutex_);
-    const int64_t now = cmn::GetPerfTime100ns();
-    if (!inFlight_.Present()) {
-      OutgoingMsg next;
-      if (outgoing_.TryPop(next) && next.Present()) {
-        inFlight_ = next;
-        lastTransmit100ns_ = now;
-        tries_ = 1;
-        due = inFlight_;
-      }
-    } else if (params_.ackTimeoutMs > 0 && now - lastTransmit100ns_ > params_.ackTimeoutMs * 10000) {
-      if (tries_ >= params_.tries) {
-        GiveUp();
-        throw ErrException("Protocol error. No ack received");
-      }
-      ++tries_;
-      lastTransmit100ns_ = now;
-      counters_[kResends].fetch_add(1);
-      due = inFlight_;
-    }
+void JsonUdpConnect::Pump() {
+  assert(queue_->IsCurrent());
+  if (inFlight_.Present()) return;  // its ack or its time-out moves on
+  OutgoingMsg next;
+  while (outgoing_.TryPop(next)) {
+    if (!next.Present()) continue;
+    inFlight_ = std::move(next);
+    tries_ = 1;
+    Transmit();
+    return;
   }
-  // Sent outside the flight lock: the network thread holds the socket's lock while it takes ours.
-  if (due.Present()) {
-    ErrInfo sent = manager_->SendDirect(due.transmit, due.destination);
-    if (!sent.IsOk()) ReportError(std::move(sent));
-  }
-  std::shared_ptr<JsonMsg> done;
-  if (delivered_.TryPop(done) && done) {
-    if (params_.receiver) params_.receiver->OnMsgSent(this, done);
-    wake_.Set();
-  }
-  InternalMsg in;
-  if (incoming_.TryPop(in) && in.msg) {
-    if (params_.receiver) params_.receiver->OnMsgReceived(this, in.msg, in.source);
-    wake_.Set();
-  }
-  SendPing();
 }
 
-// Flight lock held.
+void JsonUdpConnect::Transmit() {
+  lastTransmit_ = GetClock().SteadyNow();
+  const uint64_t transmission = ++transmission_;
+  if (params_.ackTimeout > std::chrono::milliseconds::zero()) {
+    PostWork(
+        [transmission](JsonUdpConnect& c) {
+          if (c.transmission_ == transmission) c.OnResendTimer();
+        },
+        params_.ackTimeout);
+  }
+  ErrInfo sent = manager_->SendDirect(inFlight_.transmit, inFlight_.destination);
+  if (!sent.IsOk()) ReportError(std::move(sent));
+}
+
+void JsonUdpConnect::OnResendTimer() {
+  if (!inFlight_.Present()) return;
+  if (tries_ >= params_.tries) {
+    GiveUp();
+    // The next message goes out after the error is reported.
+    Post(&JsonUdpConnect::Pump);
+    throw ErrException("Protocol error. No ack received");
+  }
+  ++tries_;
+  counters_[kResends].fetch_add(1);
+  Transmit();
+}
+
 void JsonUdpConnect::GiveUp() {
   const JsonMsg& transmit = *inFlight_.transmit;
   uint32_t key = transmit.GetMsgId();
   if (IsSegment(transmit)) key = static_cast<const JsonMsgAtt&>(transmit).leader_id;
   inFlight_ = OutgoingMsg();
-  // The rest of the given-up message's segments; only the worker pops, so the head is stable.
+  ++transmission_;
+  // The rest of the given-up message's segments; only the work queue pops, so the head is stable.
   OutgoingMsg head;
   while (outgoing_.TryPop(head)) {
     if (head.transmit && IsSegment(*head.transmit) &&
@@ -237,16 +277,51 @@ void JsonUdpConnect::GiveUp() {
   }
 }
 
-void JsonUdpConnect::SendPing() {
+void JsonUdpConnect::OnAck(uint32_t ackedId, Clock::SteadyTime received) {
+  if (!inFlight_.Present() || ackedId != inFlight_.transmit->GetMsgId()) {
+    counters_[kUnmatchedAcks].fetch_add(1);
+    return;
+  }
+  const JsonMsg& transmit = *inFlight_.transmit;
+  bool complete;
+  if (IsSegment(transmit)) {
+    const auto& segment = static_cast<const JsonMsgAtt&>(transmit);
+    complete = segment.seg_number + 1 == segment.seg_count;
+  } else {
+    complete = inFlight_.transmit == inFlight_.tracked && (transmit.att == 0 || !transmit.attachment.empty());
+  }
+  if (transmit.GetName() == L"ping") counters_[kPingsAcked].fetch_add(1);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(received - lastTransmit_);
+  std::shared_ptr<JsonMsg> tracked = std::move(inFlight_.tracked);
+  inFlight_ = OutgoingMsg();
+  ++transmission_;
+  counters_[kAcked].fetch_add(1);
+  const uint32_t ms = static_cast<uint32_t>(std::max<int64_t>(elapsed.count(), 0));
+  uint32_t longest = counters_[kMaxAckTime].load();
+  while (ms > longest && !counters_[kMaxAckTime].compare_exchange_weak(longest, ms)) {
+  }
+  Pump();
+  if (complete && params_.receiver) params_.receiver->OnMsgSent(this, tracked);
+}
+
+void JsonUdpConnect::OnPingTimer() {
   if (!params_.pingEnabled) return;
-  const SockAddr peer = manager_->GetDefaultSendAddr();
-  if (!peer.IsAddrSet()) return;
-  const int64_t now = cmn::GetSteadyClockMs();
-  if (now - lastActivityMs_.load() < static_cast<int64_t>(params_.pingPeriodMs)) return;
-  ErrInfo queued = Send(std::make_shared<JsonMsgPing>(), SockAddr());
-  queued.SetChecked();
-  lastActivityMs_.store(now);
-  counters_[kPingsSent].fetch_add(1);
+  const Clock::SteadyTime now = GetClock().SteadyNow();
+  const Clock::SteadyTime last{Clock::SteadyTime::duration(lastActivity_.load())};
+  auto next = params_.pingPeriod > std::chrono::milliseconds::zero()
+                  ? std::chrono::nanoseconds(params_.pingPeriod)
+                  : std::chrono::nanoseconds(std::chrono::milliseconds(1000));
+  if (manager_->GetDefaultSendAddr().IsAddrSet()) {
+    if (now - last >= params_.pingPeriod) {
+      ErrInfo queued = Send(std::make_shared<JsonMsgPing>(), SockAddr());
+      queued.SetChecked();
+      lastActivity_.store(now.time_since_epoch().count());
+      counters_[kPingsSent].fetch_add(1);
+    } else {
+      next = last + params_.pingPeriod - now;  // traffic came meanwhile
+    }
+  }
+  PostWork([](JsonUdpConnect& c) { c.OnPingTimer(); }, next);
 }
 
 bool JsonUdpConnect::FromForeignSource(const SockAddr& source) const {
@@ -267,9 +342,11 @@ void JsonUdpConnect::OnMsgReceived(IJsonUdpManager*, const std::shared_ptr<JsonM
                                        source.ToString() + L" (not the peer)");
     return;
   }
-  lastActivityMs_.store(cmn::GetSteadyClockMs());
+  const Clock::SteadyTime now = GetClock().SteadyNow();
+  lastActivity_.store(now.time_since_epoch().count());
   if (msg->GetName() == L"ack") {
-    HandleAck(*msg);
+    const uint32_t acked = msg->ack_msg_id;
+    PostWork([acked, now](JsonUdpConnect& c) { c.OnAck(acked, now); });
   } else {
     ErrInfo acked = manager_->SendDirect(std::make_shared<JsonMsgAck>(msg->GetMsgId()), source);
     if (!acked.IsOk()) ReportError(std::move(acked));
@@ -282,32 +359,12 @@ void JsonUdpConnect::OnMsgReceived(IJsonUdpManager*, const std::shared_ptr<JsonM
       DeliverOrReassemble(msg, source);
     }
   }
-  wake_.Set();
 }
 
-void JsonUdpConnect::HandleAck(const JsonMsg& ack) {
-  std::lock_guard lock(flightMutex_);
-  if (!inFlight_.Present() || ack.ack_msg_id != inFlight_.transmit->GetMsgId()) {
-    counters_[kUnmatchedAcks].fetch_add(1);
-    return;
-  }
-  const JsonMsg& transmit = *inFlight_.transmit;
-  bool complete;
-  if (IsSegment(transmit)) {
-    const auto& segment = static_cast<const JsonMsgAtt&>(transmit);
-    complete = segment.seg_number + 1 == segment.seg_count;
-  } else {
-    complete = inFlight_.transmit == inFlight_.tracked && (transmit.att == 0 || !transmit.attachment.empty());
-  }
-  if (complete) delivered_.PushBack(inFlight_.tracked);
-  if (transmit.GetName() == L"ping") counters_[kPingsAcked].fetch_add(1);
-  const int64_t elapsedMs = (cmn::GetPerfTime100ns() - lastTransmit100ns_) / 10000;
-  inFlight_ = OutgoingMsg();
-  counters_[kAcked].fetch_add(1);
-  const uint32_t ms = static_cast<uint32_t>(std::max<int64_t>(elapsedMs, 0));
-  uint32_t longest = counters_[kMaxAckTime].load();
-  while (ms > longest && !counters_[kMaxAckTime].compare_exchange_weak(longest, ms)) {
-  }
+void JsonUdpConnect::Deliver(const std::shared_ptr<JsonMsg>& msg, const SockAddr& source) {
+  PostWork([msg, source](JsonUdpConnect& c) {
+    if (c.params_.receiver) c.params_.receiver->OnMsgReceived(&c, msg, source);
+  });
 }
 
 bool JsonUdpConnect::IsDuplicate(uint32_t msgId, const SockAddr& source) {
@@ -341,10 +398,10 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
                         segment.seg_number == expectedSegment_ && segment.att == segment.attachment.size() &&
                         segment.attachment.size() <= lacking;
       if (fits) {
-        leader.attachment.insert(leader.attachment.end(), segment.attachment.begin(), segment.attachment.end());
+        leader.attachment.insert(leader.attachment.end(), segment.attachment.begin(),
+                                 segment.attachment.end());
         if (++expectedSegment_ == segment.seg_count) {
-          if (leader.att == leader.attachment.size())
-            incoming_.PushBack(InternalMsg{pendingLeader_, pendingSource_});
+          if (leader.att == leader.attachment.size()) Deliver(pendingLeader_, pendingSource_);
           pendingLeader_.reset();
         }
         return;
@@ -357,7 +414,7 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
   }
   if (IsSegment(*msg)) return;
   if (msg->att == msg->attachment.size()) {
-    incoming_.PushBack(InternalMsg{msg, source});
+    Deliver(msg, source);
     return;
   }
   if (msg->att > kMaxAttachmentBytes) return;

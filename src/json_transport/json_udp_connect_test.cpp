@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <map>
 #include <set>
 
@@ -9,6 +11,7 @@
 #include "net/net_manager.h"
 #include "testing/json_udp_test_support.h"
 #include "net_testing/net_test_log.h"
+#include "base_testing/fake_clock.h"
 
 namespace Network {
 namespace {
@@ -22,6 +25,7 @@ struct Endpoint {
 };
 
 struct JsonUdpConnectTest : ::testing::Test {
+  testing_support::FakeClock clock;  // for the tests that give it to a connection; outlives them
   std::shared_ptr<net_testing::TestLog> log = std::make_shared<net_testing::TestLog>(false);
   std::unique_ptr<NetManager> net = std::make_unique<NetManager>(L"U", true, false, NetManagerOptions{log});
   NoteFactory factory;
@@ -56,7 +60,7 @@ const JsonMsgAtt* AsSegment(const std::shared_ptr<JsonMsg>& m) {
 TEST_F(JsonUdpConnectTest, LargeAttachmentsTravelAsLeaderAndSegments) {
   RawPeer peer;
   auto p = Params(a, peer.Addr());
-  p.ackTimeoutMs = 5000;
+  p.ackTimeout = 5000ms;
   Open(a, p);
   struct Case {
     size_t size;
@@ -108,7 +112,7 @@ TEST_F(JsonUdpConnectTest, DeliversMessagesOnceAndWholeBetweenTwoConnections) {
   auto pb = Params(b);
   pa.defaultSendAddr = pb.localAddr;
   pb.defaultSendAddr = pa.localAddr;
-  pa.ackTimeoutMs = pb.ackTimeoutMs = 5000;  // no resend on a slow machine
+  pa.ackTimeout = pb.ackTimeout = 5000ms;  // no resend on a slow machine
   Open(a, pa);
   Open(b, pb);
   const size_t sizes[] = {0, 1300, 1301, 5000};
@@ -206,7 +210,7 @@ TEST_F(JsonUdpConnectTest, UnansweredMessageIsGivenUpAfterItsTriesAndTheNextOneF
     RawPeer peer;
     Endpoint e;
     auto p = Params(e, peer.Addr());
-    p.ackTimeoutMs = 100;
+    p.ackTimeout = 100ms;
     Open(e, p);
     auto split = Note(L"split", 3000);
     auto next = Note(L"next");
@@ -261,7 +265,7 @@ TEST_F(JsonUdpConnectTest, ResendFollowsTheDefaultAckTimeout) {
 TEST_F(JsonUdpConnectTest, OneMessageInFlightAndSegmentsNeverInterleave) {
   RawPeer peer;
   auto p = Params(a, peer.Addr());
-  p.ackTimeoutMs = 10000;
+  p.ackTimeout = 10000ms;
   Open(a, p);
   constexpr int kPerThread = 4;
   auto sender = [&](uint8_t seed) {
@@ -362,7 +366,7 @@ TEST_F(JsonUdpConnectTest, PingsGoToASilentPeerOnlyAndAreAcknowledged) {
   RawPeer peer;
   auto p = Params(a, peer.Addr());
   p.pingEnabled = true;
-  p.pingPeriodMs = 200;
+  p.pingPeriod = 200ms;
   Open(a, p);
   const SockAddr to = a.connect->GetLocalAddr();
   // Silent peer: pings arrive and are acknowledged.
@@ -449,6 +453,143 @@ TEST_F(JsonUdpConnectTest, LifeCycle) {
   EXPECT_EQ(m2->GetMsgId(), after->GetMsgId());
 }
 
+// Resends, giving up and the next message follow the connection's clock: nothing is resent before
+// the time-out is over on it, and everything comes as soon as it is, without real waiting.
+TEST_F(JsonUdpConnectTest, ResendsAndGiveUpFollowTheConnectionsClock) {
+  RawPeer peer;
+  auto p = Params(a, peer.Addr());
+  p.clock = &clock;
+  Open(a, p);
+  const SockAddr to = a.connect->GetLocalAddr();
+  // A message from the peer, delivered once the work queued before it has run.
+  int barriers = 0;
+  auto settle = [&] {
+    NoteMsg marker(L"barrier");
+    peer.SendMsg(to, marker);
+    ++barriers;
+    ASSERT_TRUE(a.recorder.WaitFor([&] { return a.recorder.received.size() == size_t(barriers); }));
+  };
+  auto silent = Note(L"silent");
+  auto next = Note(L"next");
+  a.connect->Send(silent, SockAddr()).SetChecked();
+  a.connect->Send(next, SockAddr()).SetChecked();
+  // Every datagram the peer gets, acks of the barriers left out.
+  auto receiveMsg = [&] {
+    for (;;) {
+      auto m = peer.ReceiveMsg();
+      if (!m || m->GetName() != L"ack") return m;
+    }
+  };
+  auto first = receiveMsg();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetMsgId(), silent->GetMsgId());
+  for (uint32_t resend = 1; resend <= 2; ++resend) {
+    clock.Advance(299ms);
+    settle();
+    EXPECT_EQ(a.connect->GetStatistics().resends, resend - 1);
+    clock.Advance(1ms);
+    auto again = receiveMsg();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetMsgId(), silent->GetMsgId());
+    EXPECT_EQ(a.connect->GetStatistics().resends, resend);
+  }
+  clock.Advance(300ms);  // the third transmission is unanswered as well
+  auto following = receiveMsg();
+  ASSERT_TRUE(following);
+  EXPECT_EQ(following->GetMsgId(), next->GetMsgId());
+  {
+    std::lock_guard lock(a.recorder.mutex);
+    ASSERT_EQ(a.recorder.errors.size(), 1u);
+    EXPECT_EQ(a.recorder.errors[0], L"Protocol error. No ack received");
+  }
+  clock.Advance(100ms);
+  peer.Ack(to, next->GetMsgId());
+  ASSERT_TRUE(a.recorder.WaitFor([&] { return a.recorder.sent.size() == 1; }));
+  EXPECT_EQ(a.recorder.sent[0], next);
+  EXPECT_EQ(a.connect->GetStatistics().maxAckTimeMs, 100u);  // on the connection's clock
+}
+
+// Keep-alive pings on the connection's clock: one per period of silence; received traffic moves
+// the next one a full period past it.
+TEST_F(JsonUdpConnectTest, PingsFollowTheConnectionsClock) {
+  RawPeer peer;
+  auto p = Params(a, peer.Addr());
+  p.clock = &clock;
+  p.pingEnabled = true;
+  p.pingPeriod = 1000ms;
+  Open(a, p);
+  const SockAddr to = a.connect->GetLocalAddr();
+  int talks = 0;
+  // The peer talks; once its message is delivered, the timers due before it have run.
+  auto talk = [&] {
+    peer.SendMsg(to, NoteMsg(L"talk"));
+    ++talks;
+    ASSERT_TRUE(a.recorder.WaitFor([&] { return a.recorder.received.size() == size_t(talks); }));
+  };
+  auto nextPing = [&] {
+    for (;;) {
+      auto m = peer.ReceiveMsg();
+      if (!m || m->GetName() == L"ping") return m;
+    }
+  };
+  clock.Advance(999ms);
+  talk();  // at 999 ms: the first ping is now due at 1999 ms
+  EXPECT_EQ(a.connect->GetStatistics().pingsSent, 0u);
+  clock.Advance(999ms);
+  talk();  // at 1998 ms; moves it to 2998 ms
+  EXPECT_EQ(a.connect->GetStatistics().pingsSent, 0u);
+  clock.Advance(1000ms);
+  auto ping = nextPing();
+  ASSERT_TRUE(ping);
+  peer.Ack(to, ping->GetMsgId());
+  ASSERT_TRUE(net_testing::Eventually([&] { return a.connect->GetStatistics().pingsAcked == 1; }));
+  clock.Advance(1000ms);  // silence: one more a period later
+  ASSERT_TRUE(nextPing());
+  EXPECT_EQ(a.connect->GetStatistics().pingsSent, 2u);
+}
+
+std::string ThreadName() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
+// The connections of one network manager share one named work thread; another manager has its own.
+TEST_F(JsonUdpConnectTest, ConnectionsOfOneManagerShareOneWorkThread) {
+  NetManager otherNet(L"V", true, false, NetManagerOptions{log});
+  std::mutex mutex;
+  std::map<std::string, std::set<std::thread::id>> seen;
+  std::map<std::string, std::string> names;
+  Endpoint c;
+  auto record = [&](const std::string& who) {
+    return [&, who](const std::shared_ptr<JsonMsg>&) {
+      std::lock_guard lock(mutex);
+      seen[who].insert(std::this_thread::get_id());
+      names[who] = ThreadName();
+    };
+  };
+  a.recorder.onReceived = record("a");
+  b.recorder.onReceived = record("b");
+  c.recorder.onReceived = record("c");
+  Open(a, Params(a));
+  Open(b, Params(b));
+  c.connect = JsonUdpConnect::Create({L"Other"}, otherNet, log);
+  ASSERT_TRUE(c.connect->Init(Params(c)).IsOk());
+  ASSERT_TRUE(c.connect->Start().IsOk());
+  RawPeer peer;
+  for (int i = 0; i < 3; ++i)
+    for (Endpoint* e : {&a, &b, &c}) peer.SendMsg(e->connect->GetLocalAddr(), NoteMsg(L"hi"));
+  for (Endpoint* e : {&a, &b, &c})
+    ASSERT_TRUE(e->recorder.WaitFor([&] { return e->recorder.received.size() == 3; }));
+  c.connect->Stop();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(seen["a"].size(), 1u);
+  EXPECT_EQ(seen["a"], seen["b"]);
+  ASSERT_EQ(seen["c"].size(), 1u);
+  EXPECT_NE(*seen["c"].begin(), *seen["a"].begin());
+  for (const char* who : {"a", "b", "c"}) EXPECT_EQ(names[who], "orv-json-udp") << who;
+}
+
 struct RelayCase {
   const char* name;
   Relay::Rule rule;
@@ -463,7 +604,7 @@ TEST_P(JsonUdpRelayTest, EveryMessageArrivesOnceWholeAndInOrder) {
   pa.defaultSendAddr = relay.Addr();
   pb.defaultSendAddr = relay.Addr();
   for (auto* p : {&pa, &pb}) {
-    p->ackTimeoutMs = 100;  // above a loaded machine's round trip: resends follow real losses
+    p->ackTimeout = 100ms;  // above a loaded machine's round trip: resends follow real losses
     p->tries = 30;
   }
   Open(a, pa);

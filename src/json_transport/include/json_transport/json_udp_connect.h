@@ -4,25 +4,31 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "base/clock.h"
 #include "base/concurrent_queue.h"
-#include "base/event_waiter.h"
 #include "json_transport/json_udp_manager.h"
+
+namespace os {
+class TaskQueue;
+}
 
 namespace Network {
 
 struct JsonUdpConnectParams : JsonUdpManagerParams {
-  int64_t ackTimeoutMs = 300;  // 0 or less: no resends
-  uint32_t tries = 3;          // transmissions before a message is given up
-  uint32_t chunkSize = 1300;   // largest attachment sent inside a message; size of each segment
+  std::chrono::milliseconds ackTimeout{300};  // zero or less: no resends
+  uint32_t tries = 3;                         // transmissions before a message is given up
+  uint32_t chunkSize = 1300;  // largest attachment sent inside a message; size of each segment
   bool pingEnabled = false;
-  uint32_t pingPeriodMs = 1000;
+  std::chrono::milliseconds pingPeriod{1000};
+  // Times resends and pings; null: the system clock. Must outlive the connection.
+  cmn::Clock* clock = nullptr;
 };
 
 struct JsonUdpConnectStats {
@@ -61,8 +67,9 @@ class IJsonUdpConnect : public IJsonUdpManager {
   virtual JsonUdpConnectStats GetStatistics() const = 0;
 };
 
-// Threads: users (Send, life cycle), the network manager thread (receive path, acks) and one
-// worker per connection (transmissions, resends, notifications to the user).
+// Threads: users (Send, life cycle), the network manager thread (receive path, acks) and the work
+// queue the connections of one network manager share (transmissions, resends, pings, the message
+// in flight and every notification to the user).
 class JsonUdpConnect : public IJsonUdpConnect,
                        public IJsonUdpReceiver,
                        public std::enable_shared_from_this<JsonUdpConnect> {
@@ -85,8 +92,9 @@ class JsonUdpConnect : public IJsonUdpConnect,
   ErrInfo Init(const JsonUdpManagerParams& params) override;
   ErrInfo Init(const JsonUdpConnectParams& params) override;
   ErrInfo Start() override;
-  // Called from a notification on the worker thread it only raises the stop flag; the thread
-  // ends after that notification. Not to be called from a notification on the network thread.
+  // After it returns no notification of this connection runs on the work queue (one in progress
+  // on another thread is waited for; called from a notification, that one finishes). Not to be
+  // called from a notification on the network thread.
   void Stop() override;
   bool IsRunning() const override { return running_.load(); }
   ErrInfo SetDefaultSendAddr(const SockAddr& addr) override;
@@ -118,35 +126,46 @@ class JsonUdpConnect : public IJsonUdpConnect,
     kCounterCount
   };
 
+  using Clock = cmn::Clock;
+
   JsonUdpConnect(const ComponentInfo& component, INetManager& netManager,
                  std::shared_ptr<cmn::IProcessLog> log);
-  void WorkerThreadProc();
-  void Pass();
+  Clock& GetClock() const;
+  // Runs work on the queue for the current run; it is skipped once the connection stopped (or
+  // restarted), and its std::exception becomes an error to the receiver.
+  void Post(void (JsonUdpConnect::*work)());
+  void PostWork(std::function<void(JsonUdpConnect&)> work,
+                std::chrono::nanoseconds delay = std::chrono::nanoseconds::zero());
+  // Work queue only.
+  void Resume();
+  void Pump();
+  void Transmit();
+  void OnResendTimer();
+  void OnPingTimer();
+  void OnAck(uint32_t ackedId, Clock::SteadyTime received);
   void GiveUp();
-  void SendPing();
   void SetError(const char* text);
   void ReportError(ErrInfo err);
-  void HandleAck(const JsonMsg& ack);
   void DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, const SockAddr& source);
+  void Deliver(const std::shared_ptr<JsonMsg>& msg, const SockAddr& source);
   bool IsDuplicate(uint32_t msgId, const SockAddr& source);
   bool FromForeignSource(const SockAddr& source) const;
-  void JoinWorker();
+  // Waits until no work of this connection runs on the queue (returns at once on the queue).
+  void WaitForQueue() const;
 
-  std::thread worker_;
-  std::atomic<std::thread::id> workerId_{};
+  INetManager& netManager_;
   JsonUdpConnectParams params_;
   std::shared_ptr<JsonUdpManager> manager_;
+  std::shared_ptr<os::TaskQueue> queue_;
   std::atomic<uint32_t> counters_[kCounterCount];
 
   ConcurrentQueue<OutgoingMsg> outgoing_;
-  ConcurrentQueue<InternalMsg> incoming_;
-  ConcurrentQueue<std::shared_ptr<JsonMsg>> delivered_;
 
-  // The message in flight, shared by the worker and the receive path. Never held during a send.
-  std::mutex flightMutex_;
+  // The message in flight and its transmissions: work queue only.
   OutgoingMsg inFlight_;
   uint32_t tries_ = 0;
-  int64_t lastTransmit100ns_ = 0;
+  Clock::SteadyTime lastTransmit_{};
+  uint64_t transmission_ = 0;  // names the resend timer of the latest transmission
 
   // Receive side: network manager thread only.
   struct RecentIds {
@@ -159,9 +178,10 @@ class JsonUdpConnect : public IJsonUdpConnect,
   SockAddr pendingSource_;
   uint32_t expectedSegment_ = 0;
 
-  std::atomic<int64_t> lastActivityMs_{0};
-  EventWaiter wake_;
-  std::atomic<bool> stop_{false};
+  // Steady time (since the clock's epoch) of the last received message or ping sent.
+  std::atomic<Clock::SteadyTime::rep> lastActivity_{0};
+  // Numbers the runs (Start to Stop): work of an earlier run does nothing.
+  std::atomic<uint64_t> run_{0};
   std::atomic<bool> running_{false};
 };
 
