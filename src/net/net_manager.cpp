@@ -105,7 +105,11 @@ bool NetManager::Start() {
   if (running_.load()) return true;
   running_.store(true);
   serviceThread_ = std::thread(&NetManager::Process, this);
-  if (postProcessing_) postThread_ = std::thread(&NetManager::PostProcess, this);
+  os::SetThreadName(serviceThread_, kServiceThreadName);
+  if (postProcessing_) {
+    postThread_ = std::thread(&NetManager::PostProcess, this);
+    os::SetThreadName(postThread_, kPostThreadName);
+  }
   return running_.load();
 }
 

@@ -1,6 +1,9 @@
 #include "net/net_manager.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <future>
 
 #include "base_testing/fake_clock.h"
 #include "net/base_sock.h"
@@ -25,6 +28,30 @@ struct ManagerTest : ::testing::Test {
     return o;
   }
 };
+
+std::string CurrentThreadName() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
+// The service and post-processing threads carry the names the thread map lists.
+TEST_F(ManagerTest, ThreadsCarryTheirNames) {
+  NetManager m(L"Named", true, true, Options());
+  std::promise<std::string> service;
+  m.PostToServiceThread([&] { service.set_value(CurrentThreadName()); });
+  struct NameJob : ICallbackJob {
+    NameJob() : ICallbackJob(kTcpRecv) {}
+    void Execute() override { name.set_value(CurrentThreadName()); }
+    std::promise<std::string> name;
+  };
+  auto job = std::make_shared<NameJob>();
+  auto post = job->name.get_future();
+  m.PostCallbackJob(job);
+  EXPECT_EQ(service.get_future().get(), NetManager::kServiceThreadName);
+  EXPECT_EQ(post.get(), NetManager::kPostThreadName);
+  m.Stop();
+}
 
 TEST_F(ManagerTest, CollectionPlacesGrowsAndShrinks) {
   NetManager m(L"M", false, false, Options());

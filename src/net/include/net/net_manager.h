@@ -38,6 +38,9 @@ struct NetManagerOptions {
 class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
  public:
   static constexpr size_t kJobRingSize = 8193;
+  // What ps -L and a debugger show for the manager's threads (every manager's alike).
+  static constexpr const char* kServiceThreadName = "orv-net";
+  static constexpr const char* kPostThreadName = "orv-net-post";
 
   NetManager(const wchar_t* name, bool start, bool postProcessing, NetManagerOptions options = {});
   ~NetManager() override;
