@@ -4,15 +4,9 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
-
-namespace {
-void ReadAbonent(const JSON::Value& source, CorvaneCommon::IntercomAbonentRef& abonent) {
-  abonent.Clear();
-  if (const JSON::Value* item = CorvaneCommon::FindMember(source, L"Abonent")) abonent.FromJson(*item);
-}
-}  // namespace
 
 ErrInfo JsonMsgReqConversationsList::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
@@ -24,7 +18,7 @@ ErrInfo JsonMsgReqConversationsList::Serialize(JSON::Value& target) const {
 ErrInfo JsonMsgReqConversationsList::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsg::Deserialize(source);
   if (!base.IsOk()) return base;
-  ReadAbonent(source, Abonent);
+  ReadAbonentRef(source, L"Abonent", Abonent);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgReqConversationsList::Deserialize");
 }
 
@@ -44,7 +38,7 @@ ErrInfo JsonMsgConversationsList::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsg::Deserialize(source);
   if (!base.IsOk()) return base;
   ErrInfo result = ERR_INFO_HERE("Network::Corvane::JsonMsgConversationsList::Deserialize");
-  ReadAbonent(source, Abonent);
+  ReadAbonentRef(source, L"Abonent", Abonent);
   Conversations = std::make_shared<List>();
   const JSON::Value* list = CorvaneCommon::FindMember(source, L"Conversations");
   if (!list) return result;
