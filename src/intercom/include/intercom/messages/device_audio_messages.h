@@ -1,0 +1,90 @@
+#pragma once
+// How a device's audio side announces itself, reports its buffers and is reset or updated.
+// Negative integers go out as their unsigned 32-bit counterparts.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "intercom/core_client_records.h"
+#include "json_transport/json_msg.h"
+
+namespace Network::Corvane {
+
+class JsonMsgAudioLogin : public JsonMsg {
+ public:
+  JsonMsgAudioLogin() : JsonMsg(L"audio-login") {}
+  ErrInfo Serialize(JSON::Value& target) const override;
+  // A missing "Channels" keeps the member's value.
+  ErrInfo Deserialize(const JSON::Value& source) override;
+
+  std::wstring StreamId;
+  uint32_t Channels = 1;
+  int32_t OverriddenRecvDelay = 0;
+  int32_t OverriddenRecvDelayMax = 0;
+};
+
+class JsonMsgVuLogin : public JsonMsg {
+ public:
+  JsonMsgVuLogin() : JsonMsg(L"vu-login") {}
+  ErrInfo Serialize(JSON::Value& target) const override;
+  ErrInfo Deserialize(const JSON::Value& source) override;
+
+  std::wstring StreamId;
+};
+
+class JsonMsgAudioConnect : public JsonMsg {
+ public:
+  JsonMsgAudioConnect() : JsonMsg(L"audio-connect") {}
+  ErrInfo Serialize(JSON::Value& target) const override;
+  // A missing "Channels" keeps the member's value; a missing "StretchBufParams" resets the record.
+  ErrInfo Deserialize(const JSON::Value& source) override;
+
+  int32_t RecvDelayMax = 0;
+  int32_t RecvDelay = 0;
+  int32_t SamplingRate = 0;
+  uint32_t Channels = 0;
+  int32_t RtpAudioPacketLengthMs = 10;
+  ::Corvane::Core::StretchBufferParams StretchBufParams;
+};
+
+class JsonMsgStatistics : public JsonMsg {
+ public:
+  JsonMsgStatistics() : JsonMsg(L"statistics") {}
+  // Writes only the members that are set.
+  ErrInfo Serialize(JSON::Value& target) const override;
+  // Reads the three members before the envelope: they are replaced even when the envelope fails.
+  ErrInfo Deserialize(const JSON::Value& source) override;
+
+  std::optional<uint64_t> MinRtpBufferFullness;
+  std::optional<float> AvgRtpBufferFullness;
+  std::optional<uint64_t> MaxRtpBufferFullness;
+};
+
+class JsonMsgReset : public JsonMsg {
+ public:
+  JsonMsgReset() : JsonMsg(L"reset") {}
+};
+
+class JsonMsgBootloader : public JsonMsg {
+ public:
+  JsonMsgBootloader() : JsonMsg(L"bootloader") {}
+  // Writes only the members that are set.
+  ErrInfo Serialize(JSON::Value& target) const override;
+  // A present "DeviceReady" that is no number or literal, and a "FlashPort" integer outside
+  // 0..4294967295, throw JSON::Exception.
+  ErrInfo Deserialize(const JSON::Value& source) override;
+
+  std::optional<bool> DeviceReady;
+  std::optional<std::wstring> FlashAddr;
+  std::optional<uint32_t> FlashPort;
+};
+
+class JsonMsgRestNotificationsReady : public JsonMsg {
+ public:
+  JsonMsgRestNotificationsReady() : JsonMsg(L"rest-notifications-ready") {}
+  ErrInfo Serialize(JSON::Value& target) const override;
+  ErrInfo Deserialize(const JSON::Value& source) override;
+};
+
+}  // namespace Network::Corvane
