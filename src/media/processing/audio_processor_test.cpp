@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base_log/background_worker.h"
+#include "base_testing/fake_clock.h"
 #include "media/audio_processor.h"
 #include "testing/stream_log.h"
 
@@ -215,7 +216,7 @@ class AsyncWorkerTest : public ::testing::Test {
  protected:
   AsyncWorkerTest() {
     os::BackgroundWorkerOptions options;
-    options.clock = [this] { return utcSeconds_.load(); };
+    options.clock = &clock_;
     options.log = statsLog_;
     worker_ = std::make_shared<os::BackgroundWorker>(L"RtpAudioClient.BgWorker.AsyncAudioProcessor", options);
     worker_->Start(2, 0);
@@ -236,14 +237,14 @@ class AsyncWorkerTest : public ::testing::Test {
   }
   // The worker's statistics block for the minute that ends now.
   std::wstring NextStatistics() {
-    utcSeconds_ += 60;
+    clock_.Advance(std::chrono::seconds(60));
     RunOnWorker();
     std::wstring all;
     for (const auto& line : statsLog_->Lines()) all += line.text;
     return all;
   }
 
-  std::atomic<int64_t> utcSeconds_{1'700'000'000};
+  testing_support::FakeClock clock_;
   std::shared_ptr<processing_testing::StreamLog> statsLog_ =
       std::make_shared<processing_testing::StreamLog>();
   std::shared_ptr<os::BackgroundWorker> worker_;
