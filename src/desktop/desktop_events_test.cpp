@@ -87,51 +87,58 @@ TEST_F(EventsTest, EveryEventArrivesWithItsPayloadOnTheBrainThread) {
                      EXPECT_EQ(ev.Partner, Ref(AbonentType::Group, L"g"));
                      EXPECT_EQ(ev.SelfState, IntercomConnectionState::Speak);
                    }});
-  cases.push_back({std::make_shared<MultipleSelfIntercomStateChangeRequestedEvent>(std::vector<SelfIntercomStateChange>{
-                       {L"a", Ref(AbonentType::Abonent, L"p"), IntercomConnectionState::Listen, std::nullopt},
-                       {L"b", Ref(AbonentType::Abonent, L"q"), std::nullopt, slot},
-                       {L"c", Ref(AbonentType::Abonent, L"r"), std::nullopt, std::nullopt}}),
-                   [slot](const Sync::Event& e) {
-                     const auto& ev = Sync::EventCast<MultipleSelfIntercomStateChangeRequestedEvent>(e);
-                     ASSERT_EQ(ev.Changes.size(), 3u);
-                     EXPECT_EQ(ev.Changes[0].SelfState, IntercomConnectionState::Listen);
-                     EXPECT_FALSE(ev.Changes[0].Slot);
-                     EXPECT_FALSE(ev.Changes[1].SelfState);
-                     EXPECT_EQ(ev.Changes[1].Slot, slot);
-                     EXPECT_EQ(ev.Changes[2].Partner.Id, L"r");
-                     EXPECT_FALSE(ev.Changes[2].SelfState || ev.Changes[2].Slot);
-                   }});
+  cases.push_back(
+      {std::make_shared<MultipleSelfIntercomStateChangeRequestedEvent>(std::vector<SelfIntercomStateChange>{
+           {L"a", Ref(AbonentType::Abonent, L"p"), IntercomConnectionState::Listen, std::nullopt},
+           {L"b", Ref(AbonentType::Abonent, L"q"), std::nullopt, slot},
+           {L"c", Ref(AbonentType::Abonent, L"r"), std::nullopt, std::nullopt}}),
+       [slot](const Sync::Event& e) {
+         const auto& ev = Sync::EventCast<MultipleSelfIntercomStateChangeRequestedEvent>(e);
+         ASSERT_EQ(ev.Changes.size(), 3u);
+         EXPECT_EQ(ev.Changes[0].SelfState, IntercomConnectionState::Listen);
+         EXPECT_FALSE(ev.Changes[0].Slot);
+         EXPECT_FALSE(ev.Changes[1].SelfState);
+         EXPECT_EQ(ev.Changes[1].Slot, slot);
+         EXPECT_EQ(ev.Changes[2].Partner.Id, L"r");
+         EXPECT_FALSE(ev.Changes[2].SelfState || ev.Changes[2].Slot);
+       }});
   cases.push_back({std::make_shared<AbonentListResetEvent>(conversations), [&](const Sync::Event& e) {
                      // The poster's list itself, not a copy.
-                     EXPECT_EQ(Sync::EventCast<AbonentListResetEvent>(e).Conversations.get(), conversations.get());
+                     EXPECT_EQ(Sync::EventCast<AbonentListResetEvent>(e).Conversations.get(),
+                               conversations.get());
                    }});
-  cases.push_back({std::make_shared<AbonentListUpdatedEvent>(conversations, deleted), [&](const Sync::Event& e) {
-                     const auto& ev = Sync::EventCast<AbonentListUpdatedEvent>(e);
-                     EXPECT_EQ(ev.Conversations.get(), conversations.get());
-                     EXPECT_EQ(ev.DeletedConversations.get(), deleted.get());
-                   }});
-  cases.push_back({std::make_shared<CaptureDeviceStateEvent>(false, L"capture lost"), [](const Sync::Event& e) {
-                     EXPECT_EQ(Sync::EventCast<CaptureDeviceStateEvent>(e).Data, DeviceStateInfo(false, L"capture lost"));
-                   }});
+  cases.push_back(
+      {std::make_shared<AbonentListUpdatedEvent>(conversations, deleted), [&](const Sync::Event& e) {
+         const auto& ev = Sync::EventCast<AbonentListUpdatedEvent>(e);
+         EXPECT_EQ(ev.Conversations.get(), conversations.get());
+         EXPECT_EQ(ev.DeletedConversations.get(), deleted.get());
+       }});
+  cases.push_back(
+      {std::make_shared<CaptureDeviceStateEvent>(false, L"capture lost"), [](const Sync::Event& e) {
+         EXPECT_EQ(Sync::EventCast<CaptureDeviceStateEvent>(e).Data, DeviceStateInfo(false, L"capture lost"));
+       }});
   cases.push_back({std::make_shared<PlaybackDeviceStateEvent>(true, L"ok"), [](const Sync::Event& e) {
-                     EXPECT_EQ(Sync::EventCast<PlaybackDeviceStateEvent>(e).Data, DeviceStateInfo(true, L"ok"));
+                     EXPECT_EQ(Sync::EventCast<PlaybackDeviceStateEvent>(e).Data,
+                               DeviceStateInfo(true, L"ok"));
                    }});
-  cases.push_back({std::make_shared<MakeSipCallRequestedEvent>(L"c2", Ref(AbonentType::Abonent, L"sip"), L"sip:100@h"),
-                   [](const Sync::Event& e) {
-                     const auto& ev = Sync::EventCast<MakeSipCallRequestedEvent>(e);
-                     EXPECT_EQ(ev.ConnectionId, L"c2");
-                     EXPECT_EQ(ev.SipAbonent.Id, L"sip");
-                     EXPECT_EQ(ev.DestSipAddr, L"sip:100@h");
-                   }});
+  cases.push_back(
+      {std::make_shared<MakeSipCallRequestedEvent>(L"c2", Ref(AbonentType::Abonent, L"sip"), L"sip:100@h"),
+       [](const Sync::Event& e) {
+         const auto& ev = Sync::EventCast<MakeSipCallRequestedEvent>(e);
+         EXPECT_EQ(ev.ConnectionId, L"c2");
+         EXPECT_EQ(ev.SipAbonent.Id, L"sip");
+         EXPECT_EQ(ev.DestSipAddr, L"sip:100@h");
+       }});
   cases.push_back({std::make_shared<AbonentSipSessionInfoRequestedEvent>(Ref(AbonentType::Abonent, L"")),
                    [](const Sync::Event& e) {
                      EXPECT_TRUE(Sync::EventCast<AbonentSipSessionInfoRequestedEvent>(e).Data.Id.empty());
                    }});
-  cases.push_back({std::make_shared<AbonentSipSessionInfoUpdatedEvent>(session), [session](const Sync::Event& e) {
-                     const auto& ev = Sync::EventCast<AbonentSipSessionInfoUpdatedEvent>(e);
-                     ASSERT_TRUE(ev.SessionInfo);
-                     EXPECT_EQ(*ev.SessionInfo, session);
-                   }});
+  cases.push_back(
+      {std::make_shared<AbonentSipSessionInfoUpdatedEvent>(session), [session](const Sync::Event& e) {
+         const auto& ev = Sync::EventCast<AbonentSipSessionInfoUpdatedEvent>(e);
+         ASSERT_TRUE(ev.SessionInfo);
+         EXPECT_EQ(*ev.SessionInfo, session);
+       }});
   cases.push_back({std::make_shared<HangupSipCallsRequestedEvent>(Ref(AbonentType::Abonent, L"sip")),
                    [](const Sync::Event& e) {
                      EXPECT_EQ(Sync::EventCast<HangupSipCallsRequestedEvent>(e).Data.Id, L"sip");
@@ -150,9 +157,10 @@ TEST_F(EventsTest, EveryEventArrivesWithItsPayloadOnTheBrainThread) {
                      EXPECT_EQ(ev.Changes[0].InGain, 0.5f);
                      EXPECT_EQ(ev.Changes[0].OutGain, 0.75f);
                    }});
-  cases.push_back({std::make_shared<MultipleOffPartnerEvent>(std::vector<OffPartner>{}), [](const Sync::Event& e) {
-                     EXPECT_TRUE(Sync::EventCast<MultipleOffPartnerEvent>(e).Partners.empty());
-                   }});
+  cases.push_back(
+      {std::make_shared<MultipleOffPartnerEvent>(std::vector<OffPartner>{}), [](const Sync::Event& e) {
+         EXPECT_TRUE(Sync::EventCast<MultipleOffPartnerEvent>(e).Partners.empty());
+       }});
   {
     auto ev = std::make_shared<UserAuthorizationServerRequestEvent>();
     ev->NeedAuthorize = true;
@@ -172,13 +180,14 @@ TEST_F(EventsTest, EveryEventArrivesWithItsPayloadOnTheBrainThread) {
     fields.Login = L"op";
     fields.Password = L"";
     fields.NeedChangePassword = true;
-    cases.push_back({std::make_shared<UserAuthorizationDesktopRequestEvent>(fields), [](const Sync::Event& e) {
-                       const auto& got = Sync::EventCast<UserAuthorizationDesktopRequestEvent>(e);
-                       EXPECT_EQ(got.Login, std::optional<std::wstring>(L"op"));
-                       EXPECT_EQ(got.Password, std::optional<std::wstring>(L""));
-                       EXPECT_FALSE(got.NewPassword);
-                       EXPECT_EQ(got.NeedChangePassword, std::optional<bool>(true));
-                     }});
+    cases.push_back(
+        {std::make_shared<UserAuthorizationDesktopRequestEvent>(fields), [](const Sync::Event& e) {
+           const auto& got = Sync::EventCast<UserAuthorizationDesktopRequestEvent>(e);
+           EXPECT_EQ(got.Login, std::optional<std::wstring>(L"op"));
+           EXPECT_EQ(got.Password, std::optional<std::wstring>(L""));
+           EXPECT_FALSE(got.NewPassword);
+           EXPECT_EQ(got.NeedChangePassword, std::optional<bool>(true));
+         }});
   }
 
   // The desktop's ids, 22 to 36, each exactly once.

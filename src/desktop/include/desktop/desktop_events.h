@@ -51,7 +51,8 @@ using AbonentSipSessionInfoRequestedEvent =
 using HangupSipCallsRequestedEvent =
     Sync::EventData<EventIdHangupSipCallsRequested, CorvaneCommon::IntercomAbonentRef>;
 
-class SelfIntercomStateChangeRequestedEvent : public Sync::EventBase<EventIdSelfIntercomStateChangeRequested> {
+class SelfIntercomStateChangeRequestedEvent
+    : public Sync::EventBase<EventIdSelfIntercomStateChangeRequested> {
  public:
   SelfIntercomStateChangeRequestedEvent(std::wstring connectionId, CorvaneCommon::IntercomAbonentRef partner,
                                         CorvaneCommon::IntercomConnectionState selfState)
@@ -102,7 +103,8 @@ class MakeSipCallRequestedEvent : public Sync::EventBase<EventIdMakeSipCallReque
  public:
   MakeSipCallRequestedEvent(std::wstring connectionId, CorvaneCommon::IntercomAbonentRef sipAbonent,
                             std::wstring destSipAddr)
-      : ConnectionId(std::move(connectionId)), SipAbonent(std::move(sipAbonent)),
+      : ConnectionId(std::move(connectionId)),
+        SipAbonent(std::move(sipAbonent)),
         DestSipAddr(std::move(destSipAddr)) {}
 
   std::wstring ConnectionId;
@@ -137,7 +139,8 @@ struct ChannelGainChange {
 
 class MultipleChannelGainChangeEvent : public Sync::EventBase<EventIdMultipleChannelGainChange> {
  public:
-  explicit MultipleChannelGainChangeEvent(std::vector<ChannelGainChange> changes) : Changes(std::move(changes)) {}
+  explicit MultipleChannelGainChangeEvent(std::vector<ChannelGainChange> changes)
+      : Changes(std::move(changes)) {}
 
   std::vector<ChannelGainChange> Changes;
 };
