@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "intercom_testing/message_test_util.h"
 #include "intercom_testing/read_into.h"
 #include "json/value.h"
@@ -174,6 +176,19 @@ TEST(DectMessages, PartnerInfoKeepsItsNetworkStateWhenTheKeyIsMissing) {
   EXPECT_EQ(info.NetworkState, IntercomNetworkStatus::NetConnected);
   // A missing state record is read from an empty object: the record's own defaults.
   EXPECT_EQ(info.SelfIntercomState, CorvaneCommon::IntercomState());
+}
+
+TEST(DectMessages, EnvelopeOnlyReadsAsNew) {
+  // The registration-mode message does not: its missing mode reads as Roaming
+  // (RegistrationModeAndButtonEvent).
+  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
+           [] { return std::make_unique<JsonMsgDectUnitPresence>(); },
+           [] { return std::make_unique<JsonMsgDectUnitButtonEvent>(); },
+           [] { return std::make_unique<JsonMsgDectPartnerInfoList>(); },
+           [] { return std::make_unique<JsonMsgDectAbonentOwnName>(); },
+           [] { return std::make_unique<JsonMsgDectAbonentRoamingParam>(); },
+           [] { return std::make_unique<JsonMsgDectUnregistration>(); }})
+    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
 }
 
 }  // namespace

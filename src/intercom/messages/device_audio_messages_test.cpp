@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "intercom_testing/message_test_util.h"
 #include "intercom_testing/read_into.h"
 #include "json/value.h"
@@ -144,6 +146,18 @@ TEST(DeviceAudioMessages, BootloaderReading) {
     JsonMsgBootloader m;
     EXPECT_THROW(m.Deserialize(Json(text)).SetChecked(), JSON::Exception) << text;
   }
+}
+
+TEST(DeviceAudioMessages, EnvelopeOnlyReadsAsNew) {
+  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
+           [] { return std::make_unique<JsonMsgAudioLogin>(); },
+           [] { return std::make_unique<JsonMsgVuLogin>(); },
+           [] { return std::make_unique<JsonMsgAudioConnect>(); },
+           [] { return std::make_unique<JsonMsgStatistics>(); },
+           [] { return std::make_unique<JsonMsgReset>(); },
+           [] { return std::make_unique<JsonMsgBootloader>(); },
+           [] { return std::make_unique<JsonMsgRestNotificationsReady>(); }})
+    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "intercom_testing/message_test_util.h"
 #include "intercom_testing/read_into.h"
 
@@ -191,6 +193,16 @@ TEST(IntercomConnectionMessages, ReadingErrors) {
     EXPECT_EQ(error, c.error ? c.error : L"") << c.text;
     EXPECT_EQ(entries, c.entries) << c.text;
   }
+}
+
+TEST(IntercomConnectionMessages, EnvelopeOnlyReadsAsNew) {
+  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
+           [] { return std::make_unique<JsonMsgCreateIntercomConnection>(); },
+           [] { return std::make_unique<JsonMsgRemoveIntercomConnection>(); },
+           [] { return std::make_unique<JsonMsgCommutatorAction>(); },
+           [] { return std::make_unique<JsonMsgAggrPartnerInfoList>(); },
+           [] { return std::make_unique<JsonMsgReqAggrPartnerInfoList>(); }})
+    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
 }
 
 }  // namespace

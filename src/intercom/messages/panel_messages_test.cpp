@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "intercom_testing/message_test_util.h"
 #include "intercom_testing/read_into.h"
 #include "json/value.h"
@@ -168,6 +170,14 @@ TEST(PanelMessages, CopiesUseTheirOwnMembers) {
   ASSERT_TRUE(copy.Deserialize(Json(R"({"msg_id":1,"green":30})")).IsOk());
   EXPECT_EQ(copy.green, 30);
   EXPECT_EQ(original.green, 10);
+}
+
+TEST(PanelMessages, EnvelopeOnlyReadsAsNew) {
+  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
+           [] { return std::make_unique<JsonMsgButtonEvent>(); },
+           [] { return std::make_unique<JsonMsgLed>(); }, [] { return std::make_unique<JsonMsgScreen>(); },
+           [] { return std::make_unique<JsonMsgPartnerInfoList>(); }})
+    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
 }
 
 }  // namespace

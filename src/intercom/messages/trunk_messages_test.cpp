@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "intercom/rtp_io_sync_rules.h"
 #include "intercom_testing/message_test_util.h"
 #include "intercom_testing/read_into.h"
@@ -158,6 +160,17 @@ TEST(TrunkMessages, ProxyConnectionsRoundTripAndDefaults) {
   EXPECT_TRUE(read.Connections.empty());
   EXPECT_TRUE(read.DeletedConnections.empty());
   EXPECT_EQ(read.Role, TrunkRole::Unknown);
+}
+
+TEST(TrunkMessages, EnvelopeOnlyReadsAsNew) {
+  // The configuration does not: its format, packet length and sync pair have fallbacks of their own
+  // (ConfigDefaults).
+  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
+           [] { return std::make_unique<JsonMsgReqTrunkConfig>(); },
+           [] { return std::make_unique<JsonMsgReqTrunkProxyConnections>(); },
+           [] { return std::make_unique<JsonMsgTrunkProxyConnections>(); },
+           [] { return std::make_unique<JsonMsgTrunkProxyConnectionsUpdate>(); }})
+    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
 }
 
 }  // namespace

@@ -39,8 +39,6 @@ class EasySerializableMsgBase : public JsonMsg {
   // or a real; an integer outside 32 bits throws JSON::Exception.
   ErrInfo Deserialize(const JSON::Value& source) override;
 
-  size_t FieldCount() const { return fields_.size(); }
-
  protected:
   EasySerializableMsgBase(std::wstring name, std::initializer_list<Field> fields);
 
