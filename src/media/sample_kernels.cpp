@@ -29,6 +29,28 @@ View MakeView(const void* p, uint64_t frames, uint32_t channels, bool planar, Sa
   return {static_cast<const uint8_t*>(p), frames, channels, planar, BytesOf(type)};
 }
 
+// Calls f with the stride as a compile-time constant when it is 1, 2 or 4 (the layouts of mono,
+// stereo and quad blocks, where a constant stride lets the loop be vectorised), else as a value.
+template <class F>
+void WithStride(uint64_t stride, F&& f) {
+  switch (stride) {
+    case 1:
+      return f(std::integral_constant<uint64_t, 1>{});
+    case 2:
+      return f(std::integral_constant<uint64_t, 2>{});
+    case 4:
+      return f(std::integral_constant<uint64_t, 4>{});
+    default:
+      return f(stride);
+  }
+}
+
+template <class D, class S, class DS, class SS>
+void StridedRun(uint8_t* __restrict d, DS ds, const uint8_t* __restrict s, SS ss, uint64_t n) {
+  for (uint64_t i = 0; i < n; ++i)
+    D::Store(d + i * ds * D::kBytes, Convert<D, S>(S::Load(s + i * ss * S::kBytes)));
+}
+
 // n samples with the given sample strides; contiguous runs go through the row converter.
 template <class D, class S>
 void Strided(uint8_t* d, uint64_t ds, const uint8_t* s, uint64_t ss, uint64_t n) {
@@ -36,8 +58,7 @@ void Strided(uint8_t* d, uint64_t ds, const uint8_t* s, uint64_t ss, uint64_t n)
     ConvertRow<D, S>(d, s, n);
     return;
   }
-  for (uint64_t i = 0; i < n; ++i)
-    D::Store(d + i * ds * D::kBytes, Convert<D, S>(S::Load(s + i * ss * S::kBytes)));
+  WithStride(ds, [&](auto dk) { WithStride(ss, [&](auto sk) { StridedRun<D, S>(d, dk, s, sk, n); }); });
 }
 
 void ZeroStrided(uint8_t* d, int bytes, uint64_t stride, uint64_t n) {
@@ -128,8 +149,8 @@ double Unit(typename S::Value v) {
     return static_cast<double>(v) / static_cast<double>(uint64_t{1} << (S::kBits - 1));
 }
 
-template <class D, class S>
-void MixRow(uint8_t* d, uint64_t ds, const uint8_t* s, uint64_t ss, uint64_t n, double dstGain,
+template <class D, class S, class DS, class SS>
+void MixRun(uint8_t* __restrict d, DS ds, const uint8_t* __restrict s, SS ss, uint64_t n, double dstGain,
             double srcGain) {
   for (uint64_t i = 0; i < n; ++i) {
     uint8_t* dp = d + i * ds * D::kBytes;
@@ -144,12 +165,16 @@ void MixRow(uint8_t* d, uint64_t ds, const uint8_t* s, uint64_t ss, uint64_t n, 
 }
 
 template <class D, class S>
-void Downmix(uint8_t* dst, const uint8_t* src, uint64_t frames, uint32_t channels) {
+void MixRow(uint8_t* d, uint64_t ds, const uint8_t* s, uint64_t ss, uint64_t n, double dstGain,
+            double srcGain) {
+  WithStride(ds, [&](auto dk) {
+    WithStride(ss, [&](auto sk) { MixRun<D, S>(d, dk, s, sk, n, dstGain, srcGain); });
+  });
+}
+
+template <class D, class S, class C>
+void DownmixRun(uint8_t* __restrict dst, const uint8_t* __restrict src, uint64_t frames, C channels) {
   using P = typename D::Value;  // destination precision
-  if (channels == 1) {
-    ConvertRow<D, S>(dst, src, frames);
-    return;
-  }
   P scale = 1;
   if constexpr (!S::kFloat) scale = static_cast<P>(1.0 / static_cast<double>(uint64_t{1} << (S::kBits - 1)));
   const P factor = scale / static_cast<P>(channels);
@@ -165,6 +190,15 @@ void Downmix(uint8_t* dst, const uint8_t* src, uint64_t frames, uint32_t channel
     }
     D::Store(dst + f * D::kBytes, sum * factor);
   }
+}
+
+template <class D, class S>
+void Downmix(uint8_t* dst, const uint8_t* src, uint64_t frames, uint32_t channels) {
+  if (channels == 1) {
+    ConvertRow<D, S>(dst, src, frames);
+    return;
+  }
+  WithStride(channels, [&](auto c) { DownmixRun<D, S>(dst, src, frames, c); });
 }
 
 bool Silence(void* data, int bits, bool isFloat, bool planar, uint64_t frames, uint32_t channels,

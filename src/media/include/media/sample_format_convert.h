@@ -118,15 +118,22 @@ inline typename Dst::Value Convert(typename Src::Value v) {
     const int32_t aligned = static_cast<int32_t>(static_cast<uint32_t>(v) << (32 - Src::kBits));
     return aligned >> (32 - Dst::kBits);
   } else if constexpr (Dst::kFloat && !Src::kFloat) {
-    constexpr double kScale = 1.0 / static_cast<double>(uint64_t{1} << (Src::kBits - 1));
-    return static_cast<typename Dst::Value>(static_cast<double>(v) * kScale);
+    // The scale is a power of two, so scaling in the destination's precision rounds once, exactly
+    // as the double product would when narrowed; single precision keeps the loop vectorisable.
+    using P = typename Dst::Value;
+    constexpr P kScale = static_cast<P>(1.0 / static_cast<double>(uint64_t{1} << (Src::kBits - 1)));
+    return static_cast<P>(v) * kScale;
   } else if constexpr (!Dst::kFloat && Src::kFloat) {
-    constexpr double kScale = static_cast<double>(uint64_t{1} << (Dst::kBits - 1));
-    constexpr double kMax = kScale - 1.0;
-    const double d = static_cast<double>(v) * kScale;
-    if (d >= kMax) return static_cast<int32_t>(kMax);
-    if (d <= -kScale) return static_cast<int32_t>(-kScale);
-    if (d != d) return 0;
+    // Single precision holds every value here exactly when the destination has at most 24 bits.
+    using P = std::conditional_t<std::is_same_v<typename Src::Value, float> && (Dst::kBits <= 24), float,
+                                 double>;
+    constexpr P kScale = static_cast<P>(uint64_t{1} << (Dst::kBits - 1));
+    constexpr P kMax = kScale - 1;
+    P d = static_cast<P>(v) * kScale;
+    // Selects rather than early returns let the compiler vectorise the row; NaN fails both tests.
+    d = d >= kMax ? kMax : d;
+    d = d <= -kScale ? -kScale : d;
+    d = d != d ? P{0} : d;
     return static_cast<int32_t>(d);
   } else {
     return static_cast<typename Dst::Value>(v);
