@@ -61,7 +61,7 @@ uint32_t RtpTransportContext::GetMaxPayloadSize() const {
   if (ProtocolVersion <= RtpProtocolMultiPcm) return kUdpPayload;
   const media::AudioCodecType type = RtpFormat.GetCodecType();
   if (media::IsPcmAudioCodecType(type)) {
-    if (!UseTcp) return kUdpPayload;
+    if (!UseTcp || !RtpAudioDataLength) return kUdpPayload;
     const uint64_t frames = uint64_t{RtpFormat.GetSampleFreq()} * RtpAudioDataLength.value() / 1000;
     return static_cast<uint32_t>(uint64_t{RtpFormat.GetFrameBytes()} * frames);
   }
@@ -73,7 +73,7 @@ uint32_t RtpTransportContext::GetMaxPayloadSize() const {
       return kUnknownPayload;
     case media::CompressedPCM: {
       const media::CompressedPcmAudioCodecParameters* pcm = pars ? pars->AsCompressedPcm() : nullptr;
-      if (!pcm) return kUnknownPayload;
+      if (!pcm) return kUdpPayload;
       const uint64_t bytes =
           static_cast<uint64_t>(media::GetSampleTypeInfo(pcm->PcmCodecType).bytesPerSample);
       const uint64_t frames = uint64_t{RtpFormat.GetSampleFreq()} * pcm->FrameLengthMs / 1000;

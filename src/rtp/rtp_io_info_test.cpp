@@ -138,6 +138,11 @@ TEST(RtpIoInfoTest, MaxPayloadSize) {
       {5, false, media::AudioFormat(media::G726, 8000, 1), {}, 1420},
       {5, false, media::AudioFormat(media::MP3, 48000, 2), {}, 1460},
       {5, false, media::AudioFormat(media::OPUS, 48000, 2), {}, 1460},
+      {5, true, media::AudioFormat(media::OPUS, 48000, 2), {}, 1460},
+      {5, false, media::AudioFormat(media::CompressedPCM, 48000, 2), {}, 1420},
+      {5, true, media::AudioFormat(media::CompressedPCM, 48000, 2), {}, 1420},
+      // PCM over the pipe without a packet length: the UDP bound rather than an exception.
+      {5, true, media::AudioFormat(media::PCM16Fixed, 48000, 2), {}, 1420},
   };
   for (const Case& c : cases) {
     RtpTransportContext t;
@@ -147,10 +152,6 @@ TEST(RtpIoInfoTest, MaxPayloadSize) {
     t.RtpAudioDataLength = c.lengthMs;
     EXPECT_EQ(t.GetMaxPayloadSize(), c.expected) << t.ToString();
   }
-  RtpTransportContext pcmPipe;
-  pcmPipe.SetPipe(fakeManager, L"x");
-  pcmPipe.RtpFormat = media::AudioFormat(media::PCM16Fixed, 48000, 2);
-  EXPECT_THROW(pcmPipe.GetMaxPayloadSize(), std::bad_optional_access);
 }
 
 TEST(RtpIoInfoTest, TextForm) {
@@ -190,6 +191,9 @@ TEST(RtpIoInfoTest, SchemeAndTypeHelpers) {
     }
   }
   EXPECT_EQ(MakeDeviceLabels(L"Rx \u00e9"), (metrics::Labels{{"device_id", "Rx \xc3\xa9"}}));
+  // A lone surrogate has no UTF-8 form: the label stays, empty.
+  EXPECT_EQ(MakeDeviceLabels(std::wstring(L"Rx ") + static_cast<wchar_t>(0xD800)),
+            (metrics::Labels{{"device_id", ""}}));
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ struct RtpTransportContext : RtpTransportInfo {
 
   // Sample frames in one packet; empty when neither the codec parameters nor the data length say.
   std::optional<uint32_t> GetPacketSamples() const;
-  // Largest payload of one packet. A PCM stream over the pipe needs RtpAudioDataLength
-  // (std::bad_optional_access otherwise); an Opus or compressed-PCM format without parameters of
-  // its kind is answered like an unknown compressed type (1460).
+  // Largest payload of one packet; never throws. A PCM stream over the pipe without
+  // RtpAudioDataLength, and compressed PCM without its parameters, answer 1420; Opus without its
+  // parameters 1460.
   uint32_t GetMaxPayloadSize() const;
   std::wstring ToString() const;
 };
