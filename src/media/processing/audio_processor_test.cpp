@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{AudioProcMode::Sync, AudioProcEngine::None, 2, 2, true, 10},
                       DelayCase{AudioProcMode::Async, AudioProcEngine::None, 2, 1, false, 20},
                       DelayCase{AudioProcMode::Async, AudioProcEngine::Bypass, 1, 1, true, 20},
-                      DelayCase{AudioProcMode::Async, AudioProcEngine::None, 1, 2, false, 20}));
+                      DelayCase{AudioProcMode::Async, AudioProcEngine::None, 1, 2, false, 20},
+                      // An engine without a worker to run it passes blocks through as well.
+                      DelayCase{AudioProcMode::Async, AudioProcEngine::WebRTC3, 1, 1, false, 20}));
 
 TEST(ProcessorChannelsTest, ChannelArraysAreDelayedByOneBlock) {
   AudioProcessorSync processor(Record(AudioProcMode::Sync, AudioProcEngine::None, 2, 2), nullptr);
