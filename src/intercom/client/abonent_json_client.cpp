@@ -1,0 +1,417 @@
+#include "intercom/abonent_json_client.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "base/clock.h"
+#include "base/event_waiter.h"
+#include "base/process_log.h"
+#include "base/string_format.h"
+#include "base/thread.h"
+#include "base_log/environment.h"
+#include "base_log/error_state.h"
+#include "intercom/messages/core_messages.h"
+#include "json_msg_filter.h"
+#include "json_transport/json_message_xchange.h"
+#include "json_transport/json_tcp_connect.h"
+
+namespace CrvClient {
+namespace {
+
+const wchar_t kLogStream[] = L"AbonentJsonClient";
+const wchar_t kLogPrefix[] = L"AbonentJsonClient: ";
+
+// Received texts become messages through this factory unless the settings name another.
+Network::IJsonMsgFactory* DefaultFactory() {
+  static Network::Corvane::Core::JsonMsgFactoryCorvaneCore factory;
+  return &factory;
+}
+
+// One configured server address.
+struct JsonClient {
+  JsonClient(const JsonClientParams& p, size_t index)
+      : name(StringFormat(L"%ls#Abonent-JSON-client.%u", p.name.c_str(), static_cast<unsigned>(index))),
+        serverAddress(p.serverAddress),
+        serverPort(p.serverPort),
+        selfAddress(p.selfAddress),
+        selfPort(p.selfPort),
+        errorState((p.secure ? L"Secure JsonClient." : L"JsonClient.") + name),
+        secure(p.secure),
+        toTcpPipeName(p.toTcpPipeName),
+        fromTcpPipeName(p.fromTcpPipeName) {}
+
+  int32_t GetState() const { return connection ? connection->GetState() : 0; }
+
+  std::wstring name;
+  std::wstring serverAddress;
+  int32_t serverPort;
+  std::wstring selfAddress;
+  int32_t selfPort;
+  std::optional<cmn::Clock::SteadyTime> lastAttempt;
+  std::shared_ptr<Network::IJsonTcpConnect> connection;
+  ErrorState errorState;
+  bool secure;
+  std::wstring toTcpPipeName;
+  std::wstring fromTcpPipeName;
+};
+
+class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread, private cmn::Clock::Listener {
+ public:
+  AbonentJsonClient(Sync::IEventSender* sender, std::shared_ptr<Network::INetManager> netManager,
+                    Network::PacketPipeManager* pipes, AbonentJsonClientSettings settings);
+  ~AbonentJsonClient() override;
+
+  void SetConnections(const std::vector<JsonClientParams>& params) override;
+  void RequestReconnect() override;
+  ErrInfo Start() override;
+  ErrInfo Stop() override;
+  ErrInfo Deinit() override;
+  uint32_t GetClientStates(std::vector<JsonClientState>* states) override;
+  uint32_t SendOk(uint32_t ackedMsgId) override;
+  uint32_t SendError(int32_t code, const wchar_t* text, uint32_t ackedMsgId) override;
+  uint32_t SendToAllServers(const std::shared_ptr<Network::JsonMsg>& msg) override;
+
+ protected:
+  int Run() override;
+
+ private:
+  void OnClockAdvanced() override { wake_.Set(); }
+
+  bool LevelOn(int level) const;
+  void Log(int level, const std::wstring& text) const;
+
+  // Network manager thread.
+  void OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection);
+  void OnDisconnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection, const std::wstring* reason);
+  void OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
+                 const std::shared_ptr<Network::JsonMsg>& msg);
+
+  // Client thread.
+  void InitClients(const std::vector<JsonClientParams>& params);
+  void DisconnectClients();
+  void ConnectPass();
+
+  Sync::IEventSender* sender_;
+  std::shared_ptr<Network::INetManager> netManager_;
+  Network::PacketPipeManager* pipes_;
+  AbonentJsonClientSettings settings_;
+  cmn::Clock& clock_;
+  std::shared_ptr<cmn::IProcessLog> log_;
+  bool logOn_ = false;
+  std::atomic<bool> running_{false};
+  EventWaiter wake_;
+  Network::JsonXchangeParams xchangeParams_;
+  JsonMsgFilter filter_;
+
+  std::mutex clientsMutex_;
+  std::vector<std::shared_ptr<JsonClient>> clients_;
+
+  std::mutex listMutex_;
+  std::vector<JsonClientParams> configured_;
+  bool reconnect_ = false;
+
+  // Client thread only.
+  std::vector<JsonClientParams> applied_;
+
+  // Last, so that it goes first: its links call back into the members above.
+  std::unique_ptr<Network::JsonMessageXchange> xchange_;
+};
+
+AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* sender,
+                                     std::shared_ptr<Network::INetManager> netManager,
+                                     Network::PacketPipeManager* pipes, AbonentJsonClientSettings settings)
+    : sender_(sender),
+      netManager_(std::move(netManager)),
+      pipes_(pipes),
+      settings_(std::move(settings)),
+      clock_(settings_.clock ? *settings_.clock : cmn::SystemClock()),
+      log_(settings_.log ? settings_.log : EnvironmentRef().Get()->GetDebugLog()),
+      filter_(&clock_, settings_.filterExpiry, log_) {
+  logOn_ = log_ && log_->IsLogEnabled(kLogStream);
+  xchange_.reset(Network::JsonMessageXchange::Create(L"Abonent-JSON-client", 0, settings_.log));
+  xchangeParams_.factory = settings_.factory ? settings_.factory : DefaultFactory();
+  xchangeParams_.ConnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& c, uint64_t) {
+    OnConnect(c);
+  };
+  xchangeParams_.MessageHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& c,
+                                         const std::shared_ptr<Network::JsonMsg>& m) { OnMessage(c, m); };
+  xchangeParams_.DisconnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& c,
+                                            const std::wstring* reason) { OnDisconnect(c, reason); };
+  xchangeParams_.idleTimeoutMs = settings_.idleTimeoutMs;
+  xchangeParams_.idlePeriodMs = settings_.idlePeriodMs;
+  if (settings_.servicePeriodMs) xchangeParams_.servicePeriodMs = settings_.servicePeriodMs;
+  SetThreadName("orv-json-client");
+  if (!clock_.IsRealTime()) clock_.AddListener(this);
+}
+
+AbonentJsonClient::~AbonentJsonClient() {
+  // An owner that did not stop the client leaves it to us: the thread must end before its object.
+  if (running_.load()) {
+    ErrInfo stopped = Stop();
+    stopped.SetChecked();
+  }
+  if (!clock_.IsRealTime()) clock_.RemoveListener(this);
+  xchange_->Stop();
+  xchange_.reset();
+}
+
+bool AbonentJsonClient::LevelOn(int level) const {
+  return logOn_ && Network::IsLogLevelOn(log_.get(), level);
+}
+
+void AbonentJsonClient::Log(int level, const std::wstring& text) const {
+  if (LevelOn(level)) log_->Write(level, kLogPrefix + text);
+}
+
+void AbonentJsonClient::SetConnections(const std::vector<JsonClientParams>& params) {
+  {
+    std::lock_guard<std::mutex> lock(listMutex_);
+    configured_ = params;
+  }
+  wake_.Set();
+}
+
+void AbonentJsonClient::RequestReconnect() {
+  {
+    std::lock_guard<std::mutex> lock(listMutex_);
+    reconnect_ = true;
+  }
+  wake_.Set();
+}
+
+ErrInfo AbonentJsonClient::Start() {
+  ErrInfo result = ERR_INFO_HERE("CrvClient::AbonentJsonClient::Start");
+  if (running_.load()) return result.SetErrorText(L"AbonentJsonClient: already started.");
+  if (!netManager_) return result.SetErrorText(L"AbonentJsonClient: no network manager.");
+  result = xchange_->Init(*netManager_, xchangeParams_);
+  if (!result.IsOk()) return result;
+  Log(1, L"Starting processing thread");
+  running_.store(true);
+  runFlag.store(true);
+  if (!os::MyThread::Start(10)) {
+    running_.store(false);
+    runFlag.store(false);
+    result = ERR_INFO_HERE("CrvClient::AbonentJsonClient::Start");
+    return result.SetErrorText(L"AbonentJsonClient: cannot start the processing thread.");
+  }
+  return result;
+}
+
+ErrInfo AbonentJsonClient::Stop() {
+  ErrInfo result = ERR_INFO_HERE("CrvClient::AbonentJsonClient::Stop");
+  if (!running_.load()) return result.SetErrorText(L"AbonentJsonClient: already stopped.");
+  Log(1, L"Stopping processing thread");
+  running_.store(false);
+  runFlag.store(false);
+  wake_.Set();
+  os::MyThread::Wait(5);
+  return result;
+}
+
+ErrInfo AbonentJsonClient::Deinit() {
+  ErrInfo result = ERR_INFO_HERE("CrvClient::AbonentJsonClient::Deinit");
+  if (running_.load()) return result.SetErrorText(L"AbonentJsonClient: not stopped yet.");
+  std::vector<std::shared_ptr<JsonClient>> released;
+  {
+    std::lock_guard<std::mutex> lock(clientsMutex_);
+    released.swap(clients_);
+  }
+  return result;
+}
+
+uint32_t AbonentJsonClient::GetClientStates(std::vector<JsonClientState>* states) {
+  if (states) states->clear();
+  uint32_t connected = 0;
+  std::lock_guard<std::mutex> lock(clientsMutex_);
+  for (const auto& client : clients_) {
+    const int32_t state = client->GetState();
+    if (state == 2) ++connected;
+    if (states) states->push_back({client->serverAddress, client->serverPort, state});
+  }
+  return connected;
+}
+
+uint32_t AbonentJsonClient::SendOk(uint32_t ackedMsgId) {
+  return SendToAllServers(std::make_shared<Network::JsonMsgOk>(ackedMsgId));
+}
+
+uint32_t AbonentJsonClient::SendError(int32_t code, const wchar_t* text, uint32_t ackedMsgId) {
+  auto error = std::make_shared<Network::JsonMsgError>();
+  error->code = static_cast<uint32_t>(code);
+  error->txt = text ? text : L"";
+  error->ack_msg_id = ackedMsgId;
+  return SendToAllServers(error);
+}
+
+uint32_t AbonentJsonClient::SendToAllServers(const std::shared_ptr<Network::JsonMsg>& msg) {
+  if (!msg) return 0;
+  std::vector<std::shared_ptr<Network::IJsonTcpConnect>> links;
+  {
+    std::lock_guard<std::mutex> lock(clientsMutex_);
+    for (const auto& client : clients_)
+      if (client->connection && client->connection->GetState() == 2) links.push_back(client->connection);
+  }
+  // A failed post reports itself when its result is dropped; the other links still get theirs.
+  for (const auto& link : links) link->Post(msg);
+  return msg->msg_id;
+}
+
+void AbonentJsonClient::OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {
+  const std::wstring peerId = connection->GetPeerId();
+  filter_.ClearServer(JsonMsgFilter::ServerOf(peerId));
+  if (sender_) sender_->PostEvent(std::make_shared<ServerTcpConnectEvent>(connection));
+  if (LevelOn(2))
+    Log(2, StringFormat(L"Connected JSON client \"%ls\" to %ls", peerId.c_str(),
+                        connection->GetPeerAddrString().c_str()));
+}
+
+void AbonentJsonClient::OnDisconnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
+                                     const std::wstring* reason) {
+  const std::wstring peerId = connection->GetPeerId();
+  filter_.ClearServer(JsonMsgFilter::ServerOf(peerId));
+  if (sender_)
+    sender_->PostEvent(
+        std::make_shared<ServerTcpDisconnectEvent>(connection, reason ? *reason : std::wstring()));
+  wake_.Set();
+  if (LevelOn(2))
+    Log(2, StringFormat(L"Disconnected JSON client \"%ls\" from %ls (%ls)", peerId.c_str(),
+                        connection->GetPeerAddrString().c_str(), reason ? reason->c_str() : L"OK"));
+}
+
+void AbonentJsonClient::OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
+                                  const std::shared_ptr<Network::JsonMsg>& msg) {
+  if (!msg || msg->name == L"idle") return;
+  const std::wstring peerId = connection->GetPeerId();
+  if (filter_.IsDuplicate(JsonMsgFilter::ServerOf(peerId), JsonMsgFilter::MakeKey(peerId, msg->msg_id)))
+    return;
+  if (sender_) sender_->PostEvent(std::make_shared<ServerTcpMessageEvent>(connection, msg));
+}
+
+int AbonentJsonClient::Run() {
+  while (running_.load()) {
+    wake_.WaitMs(settings_.wakePeriod.count());
+    if (!running_.load()) break;
+    bool changed = false;
+    bool reconnect = false;
+    {
+      std::lock_guard<std::mutex> lock(listMutex_);
+      if (configured_ != applied_) {
+        applied_ = configured_;
+        changed = true;
+      }
+      reconnect = reconnect_;
+      reconnect_ = false;
+    }
+    if (changed) {
+      Log(1, L"Received new configuration parameters. Restarting JSON clients now.");
+      DisconnectClients();
+      InitClients(applied_);
+    } else if (reconnect) {
+      Log(1, L"Received reconnect request. Reconnecting JSON clients now.");
+      DisconnectClients();
+    }
+    ConnectPass();
+  }
+  DisconnectClients();
+  return 0;
+}
+
+void AbonentJsonClient::InitClients(const std::vector<JsonClientParams>& params) {
+  Log(1, StringFormat(L"Initializing %u JSON clients connections.", static_cast<unsigned>(params.size())));
+  std::map<std::wstring, int> linksPerServer;
+  for (const auto& p : params) ++linksPerServer[p.name];
+  std::set<std::wstring> filtered;
+  for (const auto& [server, links] : linksPerServer)
+    if (links >= 2) filtered.insert(server);
+
+  std::lock_guard<std::mutex> lock(clientsMutex_);
+  clients_.clear();
+  for (size_t i = 0; i < params.size(); ++i) {
+    auto client = std::make_shared<JsonClient>(params[i], i);
+    clients_.push_back(client);
+    Log(1, StringFormat(L"Initialized new JSON client connection: \"%ls\", %ls:%u", client->name.c_str(),
+                        client->serverAddress.c_str(), static_cast<unsigned>(client->serverPort)));
+  }
+  filter_.SetFilteredServers(std::move(filtered));
+}
+
+void AbonentJsonClient::DisconnectClients() {
+  Log(2, L"Disconnecting JSON clients...");
+  std::vector<std::shared_ptr<JsonClient>> clients;
+  {
+    std::lock_guard<std::mutex> lock(clientsMutex_);
+    clients = clients_;
+  }
+  for (const auto& client : clients) {
+    filter_.UnregisterClient(client->name);
+    std::shared_ptr<Network::IJsonTcpConnect> connection;
+    {
+      std::lock_guard<std::mutex> lock(clientsMutex_);
+      connection.swap(client->connection);
+      client->lastAttempt.reset();
+    }
+    if (connection) connection->Disconnect();
+    Log(2, StringFormat(L"JSON client \"%ls\" disconnected.", client->name.c_str()));
+  }
+}
+
+void AbonentJsonClient::ConnectPass() {
+  const cmn::Clock::SteadyTime now = clock_.SteadyNow();
+  std::vector<std::shared_ptr<JsonClient>> clients;
+  {
+    std::lock_guard<std::mutex> lock(clientsMutex_);
+    clients = clients_;
+  }
+  unsigned attempts = 0;
+  for (const auto& client : clients) {
+    {
+      std::lock_guard<std::mutex> lock(clientsMutex_);
+      if (client->lastAttempt && now < *client->lastAttempt + settings_.reconnectPeriod) continue;
+      // A link still connecting is left alone until it fails.
+      if (client->GetState() != 0) continue;
+      client->lastAttempt = now;
+    }
+    Log(2, StringFormat(L"Attempt to connect JSON client \"%ls\" with self addr %ls:%u to %ls:%u.",
+                        client->name.c_str(), client->selfAddress.c_str(),
+                        static_cast<unsigned>(client->selfPort), client->serverAddress.c_str(),
+                        static_cast<unsigned>(client->serverPort)));
+    std::shared_ptr<Network::IJsonTcpConnect> connection;
+    ErrInfo result = xchange_->ConnectToJsonServerFrom(
+        connection, client->selfAddress.empty() ? nullptr : client->selfAddress.c_str(), client->selfPort,
+        client->serverAddress.c_str(), client->serverPort, client->name, client->secure);
+    std::shared_ptr<Network::IJsonTcpConnect> old;
+    {
+      std::lock_guard<std::mutex> lock(clientsMutex_);
+      if (connection != client->connection) {
+        old = std::move(client->connection);
+        client->connection = connection;
+      }
+    }
+    if (old) old->Disconnect();
+    if (connection && pipes_) {
+      if (!client->toTcpPipeName.empty()) connection->SetSendPipe(pipes_, client->toTcpPipeName);
+      if (!client->fromTcpPipeName.empty()) connection->SetRecvPipe(pipes_, client->fromTcpPipeName);
+    }
+    if (!result.IsOk())
+      Log(2, StringFormat(L"Error connecting JSON client \"%ls\" to %ls:%u: %ls", client->name.c_str(),
+                          client->serverAddress.c_str(), static_cast<unsigned>(client->serverPort),
+                          result.ToStringNoLocation().c_str()));
+    client->errorState.SetState(result);
+    ++attempts;
+  }
+  if (attempts > 0) Log(2, StringFormat(L"%u attempts to connect done.", attempts));
+}
+
+}  // namespace
+
+IAbonentJsonClient* CreateAbonentJsonClient(Sync::IEventSender* sender,
+                                            std::shared_ptr<Network::INetManager> netManager,
+                                            Network::PacketPipeManager* pipes,
+                                            AbonentJsonClientSettings settings) {
+  return new AbonentJsonClient(sender, std::move(netManager), pipes, std::move(settings));
+}
+
+}  // namespace CrvClient

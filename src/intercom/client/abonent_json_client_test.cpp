@@ -1,0 +1,563 @@
+#include "intercom/abonent_json_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base_testing/fake_clock.h"
+#include "intercom_testing/fake_json_server.h"
+#include "json_transport/json_tcp_connect.h"
+#include "json_transport_testing/text_test_msg.h"
+#include "net/net_manager_multi.h"
+#include "net/packet.h"
+#include "net/packet_pipe.h"
+#include "net_testing/tls_test_support.h"
+
+namespace CrvClient {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeJsonServer;
+using testing::RecordingEventSender;
+
+class NoteMsg : public Network::json_testing::TextTestMsg {
+ public:
+  explicit NoteMsg(std::wstring t = L"") : TextTestMsg(L"note", std::move(t)) {}
+};
+using NoteFactory = Network::json_testing::TextTestFactory<NoteMsg>;
+
+// Fails to serialise the first time only, so that one link's post fails and the others' do not.
+class FailsOnceMsg : public NoteMsg {
+ public:
+  explicit FailsOnceMsg(std::wstring t) : NoteMsg(std::move(t)) {}
+  ErrInfo Serialize(JSON::Value& target) const override {
+    if (calls_++ == 0) return ERR_INFO_HERE("FailsOnceMsg::Serialize").SetErrorText(L"refused once");
+    return NoteMsg::Serialize(target);
+  }
+
+ private:
+  mutable int calls_ = 0;
+};
+
+// Keeps every line with the client clock's steady time at which it was written.
+class TimedLog : public cmn::IProcessLog {
+ public:
+  explicit TimedLog(const cmn::Clock& clock) : clock_(clock) {}
+  void WriteAlways(const std::wstring& text) override { Add(text); }
+  void Write(int, const std::wstring& text) override { Add(text); }
+  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
+  bool IsLogEnabled(const std::wstring&) override { return streamsOn; }
+
+  bool streamsOn = true;
+
+  int Count(const std::wstring& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const auto& line : lines_) n += line.second.find(part) != std::wstring::npos ? 1 : 0;
+    return n;
+  }
+  std::vector<cmn::Clock::SteadyTime> TimesOf(const std::wstring& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<cmn::Clock::SteadyTime> out;
+    for (const auto& line : lines_)
+      if (line.second.find(part) != std::wstring::npos) out.push_back(line.first);
+    return out;
+  }
+  std::wstring Dump() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::wstring out;
+    for (const auto& line : lines_) out += line.second + L"\n";
+    return out;
+  }
+
+ private:
+  void Add(const std::wstring& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.emplace_back(clock_.SteadyNow(), text);
+  }
+  const cmn::Clock& clock_;
+  mutable std::mutex mutex_;
+  std::vector<std::pair<cmn::Clock::SteadyTime, std::wstring>> lines_;
+};
+
+// Collects the bytes of the packets that reach a pipe.
+struct PipeSink : Network::IPacketPipeReceiver {
+  void OnPipePacket(std::unique_ptr<Network::Packet>& packet) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    received.emplace_back(reinterpret_cast<const char*>(packet->Data()), packet->Size());
+    packet.reset();
+  }
+  std::vector<std::string> Received() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
+  }
+  std::mutex mutex;
+  std::vector<std::string> received;
+};
+
+std::string ToUtf8Ascii(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+const std::array<const wchar_t*, 4> kHosts = {L"127.0.0.1", L"127.0.0.2", L"127.0.0.3", L"127.0.0.4"};
+
+class AbonentJsonClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Network::NetManagerOptions options;
+    options.log = serverLog_;
+    net_ = std::make_unique<Network::NetManagerMulti>(L"ClientTest", true, 2, false, options);
+    StartServers();
+  }
+  void TearDown() override {
+    client_.reset();
+    for (auto& s : servers_) s.reset();
+    net_.reset();
+  }
+
+  void StartServers() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      port_ = Network::tls_testing::FreeLoopbackPort();
+      bool all = true;
+      for (size_t i = 0; i < servers_.size(); ++i) {
+        servers_[i] = std::make_unique<FakeJsonServer>(*net_, kHosts[i], &factory_, serverLog_);
+        ErrInfo started = servers_[i]->Start(port_);
+        all = all && started.IsOk();
+        started.SetChecked();
+      }
+      if (all) return;
+      for (auto& s : servers_) s.reset();
+    }
+    FAIL() << "no common free port on 127.0.0.1 to 127.0.0.4";
+  }
+
+  // Servers "A" (127.0.0.1, .2) and "B" (.3, .4), plain TCP.
+  std::vector<JsonClientParams> FourLinks() const {
+    std::vector<JsonClientParams> list;
+    for (size_t i = 0; i < kHosts.size(); ++i) {
+      JsonClientParams p;
+      p.name = i < 2 ? L"A" : L"B";
+      p.serverAddress = kHosts[i];
+      p.serverPort = port_;
+      p.secure = false;
+      list.push_back(p);
+    }
+    return list;
+  }
+
+  AbonentJsonClientSettings Settings() {
+    AbonentJsonClientSettings s;
+    s.clock = &clock_;
+    s.log = log_;
+    s.factory = &factory_;
+    return s;
+  }
+
+  void MakeClient(AbonentJsonClientSettings settings, Network::PacketPipeManager* pipes = nullptr) {
+    // The fixture owns the manager and outlives the client.
+    std::shared_ptr<Network::INetManager> net(std::shared_ptr<void>(), net_.get());
+    client_.reset(CreateAbonentJsonClient(&sender_, net, pipes, std::move(settings)));
+  }
+
+  // Starts the client on the list and waits until every link is up at both ends.
+  void StartConnected(const std::vector<JsonClientParams>& list) {
+    if (!client_) MakeClient(Settings());
+    client_->SetConnections(list);
+    ASSERT_TRUE(client_->Start().IsOk());
+    ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == list.size(); }))
+        << log_->Dump();
+    for (size_t i = 0; i < list.size(); ++i)
+      ASSERT_TRUE(servers_[i]->WaitUntil([&] { return servers_[i]->Links().size() == 1; }));
+    // A fast connect can be reported before the connect pass has stored its link.
+    ASSERT_TRUE(
+        Network::tls_testing::WaitUntil([&] { return client_->GetClientStates(nullptr) == list.size(); }));
+  }
+
+  // Posts a note with the given msg_id on server i's link.
+  void PostNote(size_t server, uint32_t msgId, const std::wstring& text) {
+    auto note = std::make_shared<NoteMsg>(text);
+    note->msg_id = msgId;
+    ASSERT_TRUE(servers_[server]->PostToLinks(note));
+  }
+
+  std::vector<std::wstring> ReceivedNotes() const {
+    std::vector<std::wstring> out;
+    for (const auto& e : sender_.Of<ServerTcpMessageEvent>())
+      if (auto* note = dynamic_cast<const NoteMsg*>(e->Message.get())) out.push_back(note->text);
+    return out;
+  }
+
+  // Every link delivers in order: once a marker sent after them has arrived from each of the
+  // given servers, everything they sent before has been through the filter.
+  void Flush(const std::vector<size_t>& servers) {
+    const size_t before = Markers();
+    for (size_t i : servers) PostNote(i, 900000 + static_cast<uint32_t>(++flushes_), L"flush");
+    ASSERT_TRUE(sender_.WaitUntil([&] { return Markers() == before + servers.size(); }));
+  }
+  size_t Markers() const {
+    const auto notes = ReceivedNotes();
+    return static_cast<size_t>(std::count(notes.begin(), notes.end(), L"flush"));
+  }
+  size_t NotesOtherThanFlush() const {
+    size_t n = 0;
+    for (const auto& text : ReceivedNotes()) n += text != L"flush" ? 1 : 0;
+    return n;
+  }
+
+  testing_support::FakeClock clock_;
+  std::shared_ptr<TimedLog> log_ = std::make_shared<TimedLog>(clock_);
+  std::shared_ptr<Network::tls_testing::CaptureLog> serverLog_ =
+      std::make_shared<Network::tls_testing::CaptureLog>(1);
+  NoteFactory factory_;
+  Network::PacketPipeManager clientPipes_;
+  Network::PacketPipeManager serverPipes_;
+  std::unique_ptr<Network::NetManagerMulti> net_;
+  std::array<std::unique_ptr<FakeJsonServer>, 4> servers_;
+  int port_ = 0;
+  int flushes_ = 0;
+  RecordingEventSender sender_;
+  std::unique_ptr<IAbonentJsonClient> client_;
+};
+
+TEST_F(AbonentJsonClientTest, ConnectsEveryLinkOnceAndNamesItAfterItsServer) {
+  StartConnected(FourLinks());
+  const std::array<const wchar_t*, 4> names = {L"A#Abonent-JSON-client.0", L"A#Abonent-JSON-client.1",
+                                               L"B#Abonent-JSON-client.2", L"B#Abonent-JSON-client.3"};
+  std::set<std::wstring> peerIds;
+  for (const auto& e : sender_.Of<ServerTcpConnectEvent>()) peerIds.insert(e->Connection->GetPeerId());
+  EXPECT_EQ(peerIds, std::set<std::wstring>(names.begin(), names.end()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::wstring addr = std::wstring(kHosts[i]) + L":" + std::to_wstring(port_);
+    EXPECT_EQ(log_->Count(L"AbonentJsonClient: Initialized new JSON client connection: \"" +
+                          std::wstring(names[i]) + L"\", " + addr),
+              1);
+    EXPECT_EQ(log_->Count(L"AbonentJsonClient: Connected JSON client \"" + std::wstring(names[i]) +
+                          L"\" to " + addr),
+              1)
+        << log_->Dump();
+    EXPECT_EQ(servers_[i]->AcceptCount(), 1u);
+  }
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Initializing 4 JSON clients connections."), 1);
+
+  std::vector<JsonClientState> states;
+  EXPECT_EQ(client_->GetClientStates(&states), 4u);
+  ASSERT_EQ(states.size(), 4u);
+  for (size_t i = 0; i < states.size(); ++i) {
+    EXPECT_EQ(states[i].serverAddress, kHosts[i]);
+    EXPECT_EQ(states[i].serverPort, port_);
+    EXPECT_EQ(states[i].state, 2);
+  }
+
+  ASSERT_TRUE(client_->Stop().IsOk());
+  EXPECT_EQ(client_->GetClientStates(&states), 0u) << "the thread drops every link on its way out";
+  // Once before the first list, once on the way out.
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Disconnecting JSON clients..."), 2);
+  ASSERT_TRUE(client_->Deinit().IsOk());
+  EXPECT_EQ(client_->GetClientStates(&states), 0u);
+  EXPECT_TRUE(states.empty());
+}
+
+TEST_F(AbonentJsonClientTest, TwoCopiesFromOneServerGiveOneEventAndServersNeverCollide) {
+  StartConnected(FourLinks());
+  PostNote(0, 7, L"A over 1");
+  PostNote(1, 7, L"A over 2");
+  PostNote(2, 7, L"B over 1");
+  PostNote(3, 7, L"B over 2");
+  ASSERT_TRUE(servers_[0]->PostToLinks(std::make_shared<Network::JsonMsgIdle>()));
+  Flush({0, 1, 2, 3});
+
+  std::multiset<wchar_t> fromServer;
+  for (const auto& text : ReceivedNotes())
+    if (text != L"flush") fromServer.insert(text[0]);
+  EXPECT_EQ(fromServer, (std::multiset<wchar_t>{L'A', L'B'}));
+  for (const auto& e : sender_.Of<ServerTcpMessageEvent>()) EXPECT_NE(e->Message->GetName(), L"idle");
+
+  // A third copy begins a new pair.
+  PostNote(0, 7, L"A again");
+  Flush({0});
+  EXPECT_EQ(NotesOtherThanFlush(), 3u);
+}
+
+TEST_F(AbonentJsonClientTest, AServerWithOneLinkIsNotFiltered) {
+  auto list = FourLinks();
+  list.pop_back();  // A, A, B
+  StartConnected(list);
+  PostNote(2, 9, L"B first");
+  PostNote(2, 9, L"B second");
+  PostNote(0, 9, L"A over 1");
+  PostNote(1, 9, L"A over 2");
+  Flush({0, 1, 2});
+  EXPECT_EQ(NotesOtherThanFlush(), 3u);
+}
+
+TEST_F(AbonentJsonClientTest, AOneLinkListDeliversEveryCopy) {
+  auto list = FourLinks();
+  list.resize(1);
+  StartConnected(list);
+  PostNote(0, 11, L"one");
+  PostNote(0, 11, L"two");
+  Flush({0});
+  EXPECT_EQ(NotesOtherThanFlush(), 2u);
+}
+
+TEST_F(AbonentJsonClientTest, AStoppedServerIsReportedAndReconnectedOnlyAfterThePeriod) {
+  AbonentJsonClientSettings settings = Settings();
+  settings.reconnectPeriod = 3s;
+  MakeClient(settings);
+  const auto firstPass = clock_.SteadyNow();
+  StartConnected(FourLinks());
+  // A message server A sent on one link only; its key stays pending.
+  PostNote(0, 42, L"before restart");
+  Flush({0, 1});
+
+  servers_[0]->Stop();
+  servers_[1]->Stop();
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpDisconnect) == 2; }));
+  std::set<std::wstring> down;
+  for (const auto& e : sender_.Of<ServerTcpDisconnectEvent>()) {
+    down.insert(e->Connection->GetPeerId());
+    EXPECT_EQ(e->Reason, L"") << "an orderly close gives no reason";
+  }
+  EXPECT_EQ(down, (std::set<std::wstring>{L"A#Abonent-JSON-client.0", L"A#Abonent-JSON-client.1"}));
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Disconnected JSON client \"A#Abonent-JSON-client.0\" from"), 1);
+  EXPECT_EQ(client_->GetClientStates(nullptr), 2u);
+
+  ASSERT_TRUE(servers_[0]->Start(port_).IsOk());
+  ASSERT_TRUE(servers_[1]->Start(port_).IsOk());
+  clock_.Advance(3s - 1ms);
+  clock_.Advance(1ms);
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 6; })) << log_->Dump();
+  ASSERT_TRUE(servers_[0]->WaitUntil([&] { return servers_[0]->Links().size() == 1; }));
+  ASSERT_TRUE(servers_[1]->WaitUntil([&] { return servers_[1]->Links().size() == 1; }));
+  for (const auto& at : log_->TimesOf(L"Attempt to connect JSON client \"A#Abonent-JSON-client.0\""))
+    EXPECT_TRUE(at == firstPass || at == firstPass + 3s) << "attempt off the reconnect period";
+  EXPECT_EQ(log_->TimesOf(L"Attempt to connect JSON client \"A#Abonent-JSON-client.0\"").size(), 2u);
+  EXPECT_EQ(log_->TimesOf(L"Attempt to connect JSON client \"B#Abonent-JSON-client.2\"").size(), 1u);
+
+  // The restarted server counts its msg_ids from the start again; its fresh message must pass.
+  PostNote(0, 42, L"after restart");
+  Flush({0, 1});
+  const auto notes = ReceivedNotes();
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), L"after restart"), 1);
+}
+
+// The JSON link reports every close, a reset included, without the socket's error text, so the
+// reason stays empty; enabled once the link passes a read error on.
+TEST_F(AbonentJsonClientTest, DISABLED_AResetLinkReportsTheSocketError) {
+  // A peer that accepts and resets at once.
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(0x7F000005);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  socklen_t len = sizeof(a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  std::thread resetter([fd] {
+    const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) return;
+    linger l{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    ::close(peer);
+  });
+  JsonClientParams p;
+  p.name = L"C";
+  p.serverAddress = L"127.0.0.5";
+  p.serverPort = ntohs(a.sin_port);
+  p.secure = false;
+  MakeClient(Settings());
+  client_->SetConnections({p});
+  ASSERT_TRUE(client_->Start().IsOk());
+  resetter.join();
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpDisconnect) >= 1; }))
+      << log_->Dump();
+  const auto down = sender_.Of<ServerTcpDisconnectEvent>().front();
+  EXPECT_EQ(down->Connection->GetPeerId(), L"C#Abonent-JSON-client.0");
+  EXPECT_FALSE(down->Reason.empty()) << log_->Dump();
+  ::close(fd);
+}
+
+TEST_F(AbonentJsonClientTest, AReconnectRequestDropsAndReconnectsEveryLinkAtOnce) {
+  StartConnected(FourLinks());
+  // The clock stands still: the spacing of attempts does not apply.
+  client_->RequestReconnect();
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 8; })) << log_->Dump();
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Received reconnect request. Reconnecting JSON clients now."), 1);
+  for (auto& s : servers_) EXPECT_TRUE(s->WaitUntil([&] { return s->AcceptCount() == 2; }));
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Received new configuration parameters."), 1);
+}
+
+TEST_F(AbonentJsonClientTest, AnEqualListChangesNothingAndAnyChangedFieldRestartsAll) {
+  StartConnected(FourLinks());
+  client_->SetConnections(FourLinks());
+  // Both are read in one pass: an equal list would otherwise hide the reconnect request.
+  client_->RequestReconnect();
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 8; })) << log_->Dump();
+  EXPECT_EQ(log_->Count(L"Received reconnect request."), 1);
+  EXPECT_EQ(log_->Count(L"Received new configuration parameters. Restarting JSON clients now."), 1);
+
+  auto changed = FourLinks();
+  changed[3].fromTcpPipeName = L"FromTcp";
+  client_->SetConnections(changed);
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 12; }))
+      << log_->Dump();
+  EXPECT_EQ(log_->Count(L"Received new configuration parameters. Restarting JSON clients now."), 2);
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Initializing 4 JSON clients connections."), 2);
+}
+
+TEST_F(AbonentJsonClientTest, SendsReachEveryConnectedLinkWithOneMsgId) {
+  // Quiet links: a post's trace line would render the message before it is packed.
+  auto quiet = std::make_shared<TimedLog>(clock_);
+  quiet->streamsOn = false;
+  AbonentJsonClientSettings settings = Settings();
+  settings.log = quiet;
+  MakeClient(settings);
+  StartConnected(FourLinks());
+  auto hasOn = [&](size_t i, const std::function<bool(const Network::JsonMsg&)>& match) {
+    for (const auto& m : servers_[i]->Messages())
+      if (match(*m)) return true;
+    return false;
+  };
+  auto onAll = [&](const std::function<bool(const Network::JsonMsg&)>& match) {
+    for (size_t i = 0; i < servers_.size(); ++i)
+      if (!servers_[i]->WaitUntil([&] { return hasOn(i, match); })) return false;
+    return true;
+  };
+
+  NoteMsg request(L"request");
+  const uint32_t id = client_->Send(request);
+  EXPECT_EQ(id, request.msg_id);
+  EXPECT_TRUE(onAll([&](const Network::JsonMsg& m) {
+    auto* note = dynamic_cast<const NoteMsg*>(&m);
+    return note && note->msg_id == id && note->text == L"request";
+  }));
+
+  const uint32_t okId = client_->SendOk(0);
+  EXPECT_TRUE(onAll([&](const Network::JsonMsg& m) {
+    return m.GetName() == L"ok" && m.msg_id == okId && m.ack_msg_id == 0;
+  }));
+  const uint32_t errorId = client_->SendError(3, L"bad request", 77);
+  EXPECT_TRUE(onAll([&](const Network::JsonMsg& m) {
+    auto* error = dynamic_cast<const Network::JsonMsgError*>(&m);
+    return error && error->msg_id == errorId && error->code == 3 && error->txt == L"bad request" &&
+           error->ack_msg_id == 77;
+  }));
+
+  // The first link's post fails; the other three still get the message.
+  auto flaky = std::make_shared<FailsOnceMsg>(L"flaky");
+  const uint32_t flakyId = client_->SendToAllServers(flaky);
+  EXPECT_EQ(flakyId, flaky->msg_id);
+  auto isFlaky = [&](const Network::JsonMsg& m) { return m.msg_id == flakyId; };
+  for (size_t i = 1; i < servers_.size(); ++i)
+    EXPECT_TRUE(servers_[i]->WaitUntil([&] { return hasOn(i, isFlaky); }));
+  const uint32_t afterId = client_->Send(NoteMsg(L"after"));
+  EXPECT_TRUE(servers_[0]->WaitUntil(
+      [&] { return hasOn(0, [&](const Network::JsonMsg& m) { return m.msg_id == afterId; }); }));
+  EXPECT_FALSE(hasOn(0, isFlaky));
+}
+
+TEST_F(AbonentJsonClientTest, LinksCarryTheirServersPipes) {
+  PipeSink atServerB;
+  PipeSink atClient;
+  auto serverPipe = serverPipes_.GetPipe(L"SrvB", &atServerB);
+  serverPipe->AddReceiver(&atServerB, &atServerB);
+  auto fromTcp = clientPipes_.GetPipe(L"FromTcp", &atClient);
+  fromTcp->AddReceiver(&atClient, &atClient);
+  for (size_t i = 2; i < 4; ++i)
+    servers_[i]->onAccept = [this](const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+      link->SetRecvPipe(&serverPipes_, L"SrvB");
+    };
+  auto list = FourLinks();
+  for (auto& p : list) {
+    p.toTcpPipeName = L"ToTcp" + p.name;
+    p.fromTcpPipeName = L"FromTcp";
+  }
+  MakeClient(Settings(), &clientPipes_);
+  StartConnected(list);
+
+  int user = 0;
+  auto toB = clientPipes_.GetPipe(L"ToTcpB", &user);
+  auto packet = Network::Packet::Create(8);
+  packet->Append("to-b", 4);
+  toB->PushPacket(std::move(packet));
+  EXPECT_TRUE(Network::tls_testing::WaitUntil([&] { return atServerB.Received().size() == 1; }));
+  EXPECT_EQ(atServerB.Received(), std::vector<std::string>{"to-b"});
+
+  auto fromA = std::make_shared<Network::Packet>(8);
+  fromA->Append("from-a", 6);
+  ErrInfo posted = servers_[0]->Links().at(0)->Post(fromA);
+  ASSERT_TRUE(posted.IsOk());
+  EXPECT_TRUE(Network::tls_testing::WaitUntil([&] { return atClient.Received().size() == 1; }));
+  EXPECT_EQ(atClient.Received(), std::vector<std::string>{"from-a"});
+
+  client_.reset();
+  toB->Release(&user);
+  fromTcp->Release(&atClient);
+  serverPipe->Release(&atServerB);
+}
+
+TEST_F(AbonentJsonClientTest, LifecycleCallsOutOfOrderAreRefused) {
+  MakeClient(Settings());
+  struct Step {
+    const char* what;
+    std::function<ErrInfo()> call;
+    const wchar_t* error;  // null: success
+  };
+  const Step steps[] = {
+      {"stop before start", [&] { return client_->Stop(); }, L"AbonentJsonClient: already stopped."},
+      {"deinit before start", [&] { return client_->Deinit(); }, nullptr},
+      {"start", [&] { return client_->Start(); }, nullptr},
+      {"start again", [&] { return client_->Start(); }, L"AbonentJsonClient: already started."},
+      {"deinit while running", [&] { return client_->Deinit(); }, L"AbonentJsonClient: not stopped yet."},
+      {"stop", [&] { return client_->Stop(); }, nullptr},
+      {"stop again", [&] { return client_->Stop(); }, L"AbonentJsonClient: already stopped."},
+      {"deinit", [&] { return client_->Deinit(); }, nullptr},
+      {"start after deinit", [&] { return client_->Start(); }, nullptr},
+  };
+  for (const Step& step : steps) {
+    ErrInfo result = step.call();
+    if (step.error) {
+      EXPECT_FALSE(result.IsOk()) << step.what;
+      EXPECT_EQ(result.GetText(), step.error) << step.what;
+    } else {
+      EXPECT_TRUE(result.IsOk()) << step.what << ": "
+                                 << std::string(result.GetText().begin(), result.GetText().end());
+    }
+    result.SetChecked();
+  }
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Starting processing thread"), 2);
+  EXPECT_EQ(log_->Count(L"AbonentJsonClient: Stopping processing thread"), 1);
+
+  // Without any list: nothing to send on, yet every send answers its msg_id.
+  std::vector<JsonClientState> states{JsonClientState{}};
+  EXPECT_EQ(client_->GetClientStates(&states), 0u);
+  EXPECT_TRUE(states.empty());
+  NoteMsg note(L"nowhere");
+  EXPECT_EQ(client_->Send(note), note.msg_id);
+  EXPECT_NE(client_->SendOk(1), 0u);
+  // Destroyed while running: the destructor stops and joins the thread.
+  client_.reset();
+}
+
+TEST_F(AbonentJsonClientTest, StartWithoutANetworkManagerFails) {
+  client_.reset(CreateAbonentJsonClient(&sender_, nullptr, nullptr, Settings()));
+  ErrInfo result = client_->Start();
+  EXPECT_FALSE(result.IsOk());
+  result.SetChecked();
+  ErrInfo stop = client_->Stop();
+  EXPECT_EQ(stop.GetText(), L"AbonentJsonClient: already stopped.");
+  stop.SetChecked();
+}
+
+}  // namespace
+}  // namespace CrvClient
