@@ -41,7 +41,8 @@ std::string ChildProcess::FindProgram(const std::string& name) {
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv) {
-  const std::string program = FindProgram(argv.at(0));
+  const std::string program =
+      argv.at(0).find('/') != std::string::npos ? argv.at(0) : FindProgram(argv.at(0));
   if (program.empty()) return false;
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return false;
@@ -83,6 +84,8 @@ void ChildProcess::CloseStdin() {
   if (stdinFd_ >= 0) ::close(stdinFd_);
   stdinFd_ = -1;
 }
+
+bool ChildProcess::Signal(int signal) { return pid_ > 0 && ::kill(pid_, signal) == 0; }
 
 void ChildProcess::ReadAvailable(int timeoutMs) {
   if (outFd_ < 0) return;

@@ -15,13 +15,15 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // argv[0] is looked up in PATH. False when the program could not be started.
+  // argv[0] is looked up in PATH unless it holds a '/'. False when the program could not be started.
   bool Start(const std::vector<std::string>& argv);
   bool WriteStdin(const std::string& text);
   void CloseStdin();
   // Reads what the child printed until `part` shows up or the time is over; true when found.
   bool WaitForOutput(const std::string& part, std::chrono::milliseconds limit);
   const std::string& Output() const { return output_; }
+  // Sends the signal to the running child; false when none runs.
+  bool Signal(int signal);
   // Waits for the exit; -1 when it did not end in time (then it is killed).
   int WaitExit(std::chrono::milliseconds limit);
 
