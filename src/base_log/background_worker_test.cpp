@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/process_log.h"
+#include "base_testing/fake_clock.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ class RecordingLog : public cmn::IProcessLog {
 
 struct Fixture : ::testing::Test {
   std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
-  std::atomic<int64_t> seconds{1'700'000'000};
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(1'700'000'000))};
   os::BackgroundWorkerOptions Options() {
     os::BackgroundWorkerOptions o;
     o.log = log;
-    o.clock = [this] { return seconds.load(); };
+    o.clock = &clock;
     return o;
   }
 };
@@ -231,7 +232,7 @@ TEST_F(BackgroundWorkerTest, StatisticsBlockOncePerMinuteWithErrorCounts) {
   worker.AddErrorCount(L"BufferProcessingTimeout");
   worker.AddErrorCount(L"Another");
   worker.AddErrorCount(L"BufferProcessingTimeout");
-  seconds += 60;
+  clock.Advance(std::chrono::seconds(60));
   runOne();
   std::vector<std::wstring> blocks = log->Always();
   ASSERT_EQ(blocks.size(), 1u);
@@ -242,7 +243,7 @@ TEST_F(BackgroundWorkerTest, StatisticsBlockOncePerMinuteWithErrorCounts) {
   EXPECT_EQ(blocks[0].substr(blocks[0].size() - errors.size()), errors) << blocks[0];
 
   runOne();  // same minute: nothing
-  seconds += 60;
+  clock.Advance(std::chrono::seconds(60));
   runOne();  // counters were cleared with the last block
   blocks = log->Always();
   ASSERT_EQ(blocks.size(), 2u);

@@ -18,27 +18,28 @@ using stats_detail::PrintLocalTime;
 using stats_detail::UtcNow100ns;
 using stats_detail::WriteAlways;
 
-DebouncedFlag::DebouncedFlag(bool initial, SteadyMsClock clock) : _state(initial), _clock(std::move(clock)) {}
+DebouncedFlag::DebouncedFlag(bool initial, const cmn::Clock* clock)
+    : _state(initial), _clock(clock ? *clock : cmn::SystemClock()) {}
 
 bool DebouncedFlag::Update(bool wanted) {
   if (wanted == _state) {
-    _timerStart = 0;
+    _timerStart.reset();
     return false;
   }
-  const uint32_t delay = wanted ? switchOnDelayMs : switchOffDelayMs;
-  if (delay == 0) {
+  const std::chrono::milliseconds delay = wanted ? switchOnDelay : switchOffDelay;
+  if (delay <= std::chrono::milliseconds::zero()) {
     _state = wanted;
-    _timerStart = 0;
+    _timerStart.reset();
     return true;
   }
-  const int64_t now = _clock ? _clock() : cmn::GetSteadyClockMs();
-  if (_timerStart == 0) {
+  const cmn::Clock::SteadyTime now = _clock.SteadyNow();
+  if (!_timerStart) {
     _timerStart = now;
     return false;
   }
-  if (now >= _timerStart + delay) {
+  if (now >= *_timerStart + delay) {
     _state = wanted;
-    _timerStart = 0;
+    _timerStart.reset();
     return true;
   }
   return false;

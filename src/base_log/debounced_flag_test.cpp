@@ -3,34 +3,34 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <sstream>
+#include "base_testing/fake_clock.h"
 
 namespace {
 
 TEST(DebouncedFlag, FollowsAfterTheDelay) {
-  int64_t now = 1000;
-  DebouncedFlag flag(false, [&] { return now; });
-  flag.switchOnDelayMs = 100;
+  using std::chrono::milliseconds;
+  testing_support::FakeClock clock;
+  DebouncedFlag flag(false, &clock);
+  flag.switchOnDelay = milliseconds(100);
   EXPECT_FALSE(flag.Update(true));
-  now = 1050;
+  clock.Advance(milliseconds(50));
   EXPECT_FALSE(flag.Update(true));
-  now = 1100;
+  clock.Advance(milliseconds(50));
   EXPECT_TRUE(flag.Update(true));
   EXPECT_TRUE(flag.GetState());
   // No switch-off delay: immediate.
   EXPECT_TRUE(flag.Update(false));
 
   // Wanting the current state in between restarts the timing.
-  now = 2000;
+  clock.Advance(milliseconds(900));
   EXPECT_FALSE(flag.Update(true));
-  now = 2060;
+  clock.Advance(milliseconds(60));
   EXPECT_FALSE(flag.Update(false));
-  now = 2120;
+  clock.Advance(milliseconds(60));
   EXPECT_FALSE(flag.Update(true));
-  now = 2200;
+  clock.Advance(milliseconds(80));
   EXPECT_FALSE(flag.Update(true));
-  now = 2220;
+  clock.Advance(milliseconds(20));
   EXPECT_TRUE(flag.Update(true));
 }
 

@@ -64,7 +64,12 @@ void CDebugLog::Start() {
   }
 }
 
-int64_t CDebugLog::Now() const { return timing_.now ? timing_.now() : debug_log_detail::SystemNow100ns(); }
+int64_t CDebugLog::Now() const {
+  if (!timing_.clock) return debug_log_detail::SystemNow100ns();
+  return std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
+             timing_.clock->UtcNow().time_since_epoch())
+      .count();
+}
 
 uint32_t CDebugLog::SetEntriesPerMinute(uint32_t limit) {
   std::lock_guard<std::mutex> lock(queueMutex_);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "base_log/debug_log.h"
 #include "testing/recording_sniffer.h"
@@ -353,9 +354,10 @@ TEST_F(LogFilesTest, FailedOpenIsRetriedOnLaterWritesOncePerSecond) {
   std::filesystem::remove(logs_);
   std::filesystem::create_directory(tmp_.File("elsewhere"));
   std::filesystem::create_directory_symlink(tmp_.File("elsewhere"), logs_);
-  auto clock = std::make_shared<std::atomic<int64_t>>(int64_t(1767225600) * 10000000);
+  auto clock =
+      std::make_shared<testing_support::FakeClock>(cmn::Clock::UtcTime(std::chrono::seconds(1767225600)));
   DebugLogTiming timing = Fast();
-  timing.now = [clock] { return clock->load(); };
+  timing.clock = clock.get();
   DebugLogParams p = Params();
   p.timeLogging = false;
   p.threadIdLogging = false;
@@ -371,10 +373,10 @@ TEST_F(LogFilesTest, FailedOpenIsRetriedOnLaterWritesOncePerSecond) {
   write(L"lost 1");
   std::filesystem::remove(logs_);
   std::filesystem::create_directory(logs_);
-  clock->fetch_add(9990000);  // 999 ms: not yet
+  clock->Advance(std::chrono::milliseconds(999));  // not yet
   write(L"lost 2");
   EXPECT_TRUE(Files().empty());
-  clock->fetch_add(10000);
+  clock->Advance(std::chrono::milliseconds(1));
   write(L"opens the file");
   write(L"kept");
   log.reset();

@@ -7,6 +7,7 @@
 #include <regex>
 #include <thread>
 
+#include "base_testing/fake_clock.h"
 #include "testing/recording_sniffer.h"
 
 namespace {
@@ -68,14 +69,14 @@ TEST(DebugLogRecords, OtherWriteFormsAndRawNull) {
 }
 
 TEST(DebugLogRecords, EntriesPerMinuteDropsTheExcessOfAWallMinute) {
-  std::atomic<int64_t> now{int64_t{1700000000} * 10000000 / 600000000 * 600000000};
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(int64_t{1700000000} / 60 * 60))};
   DebugLogTiming t;
-  t.now = [&] { return now.load(); };
+  t.clock = &clock;
   DebugLogParams p = MemoryOnly();
   p.entriesPerMinute = 3;
   MemoryLog m(p, t);
   for (int i = 0; i < 6; ++i) m.log->Write(L"a" + std::to_wstring(i), 0);
-  now += 600000000;  // next minute
+  clock.Advance(std::chrono::minutes(1));
   m.log->Write(L"next minute", 0);
   m.log->SetEntriesPerMinute(3);  // restarts the count
   m.log->Write(L"b1", 0);

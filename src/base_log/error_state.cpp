@@ -18,8 +18,7 @@ using stats_detail::PrintLocalTime;
 using stats_detail::UtcNow100ns;
 using stats_detail::WriteAlways;
 
-ErrorState::ErrorState(const std::wstring& info, UtcSecondsClock clock)
-    : _info(info), _gate(1, std::move(clock)) {}
+ErrorState::ErrorState(const std::wstring& info, const cmn::Clock* clock) : _info(info), _gate(1, clock) {}
 
 void ErrorState::SetInfo(const std::wstring& info) {
   std::lock_guard<std::mutex> lock(_mutex);

@@ -2,6 +2,7 @@
 
 #include "base_log/debug_log.h"
 #include "base_log_testing/lines_log.h"
+#include "base_testing/fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@ using testing_support::InstalledLog;
 
 TEST(ErrorState, ReportsStartRepeatsOncePerMinuteAndRecovery) {
   InstalledLog installed;
-  int64_t now = 7000 * 60;
-  ErrorState state(L"Sock::Send", [&] { return now; });
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(7000 * 60))};
+  ErrorState state(L"Sock::Send", &clock);
 
   ErrInfo ok("Test::Op", "t.cpp", 1);
   state.SetState(ok);
@@ -36,7 +37,7 @@ TEST(ErrorState, ReportsStartRepeatsOncePerMinuteAndRecovery) {
   EXPECT_TRUE(e2.IsChecked());
   EXPECT_TRUE(e3.IsChecked());
 
-  now += 60;
+  clock.Advance(std::chrono::seconds(60));
   ErrInfo e4 = fail();
   state.SetState(e4);
   EXPECT_FALSE(e4.IsChecked());

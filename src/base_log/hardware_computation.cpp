@@ -66,14 +66,20 @@ std::shared_ptr<HardwareComputation> HardwareComputation::Create(HardwareSources
 }
 
 HardwareComputation::HardwareComputation(HardwareSources sources) : _sources(std::move(sources)) {
-  if (!_sources.wallTime100ns) _sources.wallTime100ns = &SystemTime100ns;
   if (!_sources.processTimes) _sources.processTimes = &SystemProcessTimes;
   if (!_sources.memoryPages) _sources.memoryPages = &SystemMemoryPages;
   const long n = sysconf(_SC_NPROCESSORS_ONLN);
   _processorCount = n > 0 ? static_cast<uint32_t>(n) : 1;
-  _lastWallTime = _sources.wallTime100ns();
+  _lastWallTime = WallTime100ns();
   _sources.processTimes(_lastKernelTime, _lastUserTime);
   ResetCpuStats();
+}
+
+int64_t HardwareComputation::WallTime100ns() const {
+  if (!_sources.clock) return SystemTime100ns();
+  return std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10000000>>>(
+             _sources.clock->UtcNow().time_since_epoch())
+      .count();
 }
 
 void HardwareComputation::Update() {
@@ -82,7 +88,7 @@ void HardwareComputation::Update() {
 }
 
 void HardwareComputation::UpdateCpuUsage() {
-  const int64_t now = _sources.wallTime100ns();
+  const int64_t now = WallTime100ns();
   int64_t kernel = 0, user = 0;
   _sources.processTimes(kernel, user);
   double share = 0;

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include "base_testing/fake_clock.h"
+
 namespace {
 
 struct FakeSources {
-  int64_t wall = 1000;
+  testing_support::FakeClock clock;
   int64_t kernel = 0;
   int64_t user = 0;
   bool memoryOk = true;
@@ -16,7 +18,7 @@ struct FakeSources {
 
   HardwareSources Make() {
     HardwareSources s;
-    s.wallTime100ns = [this] { return wall; };
+    s.clock = &clock;
     s.processTimes = [this](int64_t& k, int64_t& u) {
       k = kernel;
       u = user;
@@ -34,14 +36,14 @@ TEST(HardwareComputation, CpuShareBetweenSamples) {
   FakeSources src;
   auto hw = HardwareComputation::Create(src.Make());
   EXPECT_EQ(hw->GetCpuText(), L"STATISTICS: CPU: NOT READY");
-  src.wall += 10000000;  // one second
+  src.clock.Advance(std::chrono::seconds(1));
   src.kernel += 2000000;
   src.user += 3000000;
   hw->UpdateCpuUsage();
   EXPECT_DOUBLE_EQ(hw->GetCpuCurrent(), 50.0);
   hw->UpdateCpuUsage();  // same tick: share 0
   EXPECT_DOUBLE_EQ(hw->GetCpuCurrent(), 0.0);
-  src.wall += 10000000;
+  src.clock.Advance(std::chrono::seconds(1));
   src.user += 20000000;  // two busy processors
   hw->UpdateCpuUsage();
   EXPECT_DOUBLE_EQ(hw->GetCpuCurrent(), 200.0);

@@ -18,8 +18,8 @@ using stats_detail::PrintLocalTime;
 using stats_detail::UtcNow100ns;
 using stats_detail::WriteAlways;
 
-IntervalHistogram::IntervalHistogram(const std::wstring& name, UtcSecondsClock clock)
-    : _name(name), _clock(std::move(clock)) {}
+IntervalHistogram::IntervalHistogram(const std::wstring& name, const cmn::Clock* clock)
+    : _name(name), _clock(clock) {}
 
 void IntervalHistogram::Init(bool simple, int64_t periodMinutes, int64_t ticksPerSecond,
                              uint32_t unitsPerSecond, int least, int greatest) {
@@ -53,7 +53,7 @@ void IntervalHistogram::AddTimestamp(int64_t t) {
     int64_t k = d < _leastMinus1 ? _leastMinus1 : (d > _greatestPlus1 ? _greatestPlus1 : d);
     ++_buckets[static_cast<size_t>(k - _leastMinus1)];
     ++_n;
-    const int64_t minutes = (_clock ? _clock() : cmn::GetUtcSeconds()) / 60;
+    const int64_t minutes = cmn::GetUtcSeconds(_clock) / 60;
     const int64_t p = minutes - minutes % _periodMinutes;
     if (p != _lastPeriod) {
       const bool wasSet = _lastPeriod != 0;

@@ -2,14 +2,14 @@
 
 #include "base_log/debug_log.h"
 
-
 #include <gtest/gtest.h>
+
+#include "base_testing/fake_clock.h"
 
 #include <regex>
 #include <sstream>
 
 namespace {
-
 
 // A synchronous in-memory debug log installed as the process log, keeping what reaches sniffers.
 class SniffedLog : public IDebugLogCallbackSniffer {
@@ -35,8 +35,8 @@ class SniffedLog : public IDebugLogCallbackSniffer {
 };
 
 TEST(IntervalHistogram, OuterBucketsStatisticsAndLevelGate) {
-  int64_t now = 9000 * 60;
-  IntervalHistogram h(L"H", [&] { return now; });
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(9000 * 60))};
+  IntervalHistogram h(L"H", &clock);
   h.Init(false, 1, 1000, 1000, 10, 30);
   h.AddTimestamp(100);
   h.AddTimestamp(105);  // 5: below least

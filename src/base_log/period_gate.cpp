@@ -25,13 +25,21 @@ int64_t GetUtcSeconds() {
       .count();
 }
 
+int64_t GetUtcSeconds(const Clock* clock) {
+  if (!clock) return GetUtcSeconds();
+  return std::chrono::duration_cast<std::chrono::seconds>(clock->UtcNow().time_since_epoch()).count();
+}
+
 }  // namespace cmn
 
-MinutePeriodGate::MinutePeriodGate(uint32_t periodMinutes, UtcSecondsClock clock)
-    : _periodMinutes(periodMinutes < 1 ? 1 : periodMinutes), _clock(std::move(clock)) {}
+MinutePeriodGate::MinutePeriodGate(uint32_t periodMinutes, const cmn::Clock* clock)
+    : _periodMinutes(periodMinutes < 1 ? 1 : periodMinutes), _clock(clock) {}
+
+MinutePeriodGate::MinutePeriodGate(uint32_t periodMinutes, UtcSecondsClock seconds)
+    : _periodMinutes(periodMinutes < 1 ? 1 : periodMinutes), _seconds(std::move(seconds)) {}
 
 int64_t MinutePeriodGate::CurrentPeriod() const {
-  const int64_t minutes = (_clock ? _clock() : cmn::GetUtcSeconds()) / 60;
+  const int64_t minutes = (_seconds ? _seconds() : cmn::GetUtcSeconds(_clock)) / 60;
   return minutes - minutes % _periodMinutes;
 }
 

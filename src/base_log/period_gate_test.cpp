@@ -3,27 +3,27 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-#include <sstream>
+#include "base_testing/fake_clock.h"
 
 namespace {
 
 TEST(MinutePeriodGate, FirstCallArmsAndNextMinuteOpens) {
-  int64_t now = 6000 * 60 + 5;
-  MinutePeriodGate gate(1, [&] { return now; });
+  using std::chrono::seconds;
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(seconds(6000 * 60 + 5))};
+  MinutePeriodGate gate(1, &clock);
   EXPECT_FALSE(gate.IsNewPeriod());
-  now += 50;
+  clock.Advance(seconds(50));
   EXPECT_FALSE(gate.IsNewPeriod());
-  now += 10;
+  clock.Advance(seconds(10));
   EXPECT_TRUE(gate.IsNewPeriod());
   EXPECT_FALSE(gate.IsNewPeriod());
 
-  now = 6005 * 60;
-  MinutePeriodGate five(5, [&] { return now; });
+  clock.SetUtc(cmn::Clock::UtcTime(seconds(6005 * 60)));
+  MinutePeriodGate five(5, &clock);
   EXPECT_FALSE(five.IsNewPeriod());
-  now += 4 * 60;  // same aligned 5-minute period
+  clock.Advance(seconds(4 * 60));  // same aligned 5-minute period
   EXPECT_FALSE(five.IsNewPeriod());
-  now += 60;
+  clock.Advance(seconds(60));
   EXPECT_TRUE(five.IsNewPeriod());
 }
 

@@ -51,9 +51,7 @@ void UsageCounterManager::WriteLine(const std::string& utf8) const {
   if (auto log = Log()) log->WriteAlways(Utf8ToWide(utf8));
 }
 
-int64_t UsageCounterManager::Minute() const {
-  return (_options.clock ? _options.clock() : GetUtcSeconds()) / 60;
-}
+int64_t UsageCounterManager::Minute() const { return GetUtcSeconds(_options.clock) / 60; }
 
 void UsageCounterManager::RegisterCounter(const char* name, std::atomic<int32_t>* count, size_t* index) {
   if (name == nullptr || count == nullptr || index == nullptr) return;

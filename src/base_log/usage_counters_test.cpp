@@ -53,16 +53,23 @@ struct Slot {
 
 struct UsageCounterTest : ::testing::Test {
   std::shared_ptr<SwitchLog> log = std::make_shared<SwitchLog>();
-  std::atomic<int64_t> seconds{int64_t{1'700'000'000} / 60 * 60};
-  std::atomic<int> clockReads{0};
+  // UTC time the test moves by hand; counts the statistics thread's looks at it.
+  struct CountingClock final : cmn::Clock {
+    std::atomic<int64_t> seconds{int64_t{1'700'000'000} / 60 * 60};
+    mutable std::atomic<int> reads{0};
+    SteadyTime SteadyNow() const override { return SteadyTime(std::chrono::seconds(seconds.load())); }
+    UtcTime UtcNow() const override {
+      ++reads;
+      return UtcTime(std::chrono::seconds(seconds.load()));
+    }
+  } clock;
+  std::atomic<int64_t>& seconds = clock.seconds;
+  std::atomic<int>& clockReads = clock.reads;
 
   std::unique_ptr<cmn::UsageCounterManager> Make() {
     cmn::UsageCounterManagerOptions o;
     o.log = log;
-    o.clock = [this] {
-      ++clockReads;
-      return seconds.load();
-    };
+    o.clock = &clock;
     o.poll = std::chrono::milliseconds(2);
     return std::make_unique<cmn::UsageCounterManager>(o);
   }

@@ -62,12 +62,13 @@ ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParam
   if (previous) previous->Stop();
 
   JsonTcpManagerParams managerParams;
-  managerParams.idleTimeoutMs = params.idleTimeoutMs;
-  managerParams.idlePeriodMs = params.idlePeriodMs;
+  managerParams.idleTimeout = std::chrono::milliseconds(params.idleTimeoutMs);
+  managerParams.idlePeriod = std::chrono::milliseconds(params.idlePeriodMs);
   managerParams.receiver = this;
   managerParams.factory = params.factory;
-  managerParams.replyTimeoutMs = params.replyTimeoutMs;
-  managerParams.releaseDelayMs = params.releaseDelayMs;
+  managerParams.replyTimeout = std::chrono::milliseconds(params.replyTimeoutMs);
+  managerParams.releaseDelay = std::chrono::milliseconds(params.releaseDelayMs);
+  managerParams.clock = params.clock;
   managerParams.maxTextBytes = params.maxTextBytes;
   managerParams.maxAttachmentBytes = params.maxAttachmentBytes;
   ErrInfo result = manager->Init(managerParams);

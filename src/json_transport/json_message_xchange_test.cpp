@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base_testing/fake_clock.h"
 #include "core/base_brain.h"
 #include "core/memory_key_storage_filer.h"
 #include "json/value.h"
@@ -462,24 +463,43 @@ TEST_F(JsonXchangeRawTest, OversizedTextClosesTheLink) {
   EXPECT_FALSE(peer_.ReadUntil([](const std::string&) { return false; }));  // the peer sees the close
 }
 
+// The keep-alive, the idle time-out and the release of the closed link follow the exchange's
+// clock; the test runs the service passes itself.
 TEST_F(JsonXchangeRawTest, KeepAliveIdlesThenIdleTimeoutDropsASilentPeer) {
+  testing_support::FakeClock clock;
   JsonXchangeParams params = client_.Params(&factory_);
   params.idleTimeoutMs = 1200;
   params.idlePeriodMs = 1000;  // becomes 600 by the half-timeout rule
-  params.servicePeriodMs = 50;
+  params.servicePeriodMs = 3600 * 1000;
   params.releaseDelayMs = 100;
+  params.clock = &clock;
   Connect(params);
-  EXPECT_EQ(client_.xchange->GetManager()->GetParams().idlePeriodMs, 600u);
+  EXPECT_EQ(client_.xchange->GetManager()->GetParams().idlePeriod, 600ms);
+  const auto start = link_->GetLastSendTime();
+  auto passAfter = [&](std::chrono::milliseconds step) {
+    clock.Advance(step);
+    client_.xchange->ServicePass();
+  };
+  passAfter(600ms);
+  EXPECT_EQ(link_->GetLastSendTime(), start);  // the period is not exceeded yet
+  passAfter(1ms);
+  EXPECT_EQ(link_->GetLastSendTime(), start + 601ms);
   ASSERT_TRUE(
       peer_.ReadUntil([](const std::string& r) { return r.find("\"msg\":\"idle\"") != std::string::npos; }));
-  ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
+  passAfter(599ms);  // 1200 ms without a received byte
+  EXPECT_EQ(client_.DisconnectCount(), 0u);
+  passAfter(1ms);
+  ASSERT_EQ(client_.DisconnectCount(), 1u) << log_->Dump();
   EXPECT_FALSE(client_.disconnects.at(0).has_value());
   EXPECT_TRUE(
       log_->Contains(L"127.0.0.1:" + std::to_wstring(peer_.port) + L" : Disconnect peer. Peer idle timeout"));
   EXPECT_EQ(log_->Count(L"==> post: {\"msg\":\"idle\""), 0);  // keep-alives are not traced
-  // The closed link is released by a later pass.
+  // The closed link is released by a pass after the delay.
   auto manager = client_.xchange->GetManager();
-  ASSERT_TRUE(WaitUntil([&] { return manager->GetClosedCount() == 0; }));
+  passAfter(100ms);
+  EXPECT_EQ(manager->GetClosedCount(), 1u);
+  passAfter(1ms);
+  EXPECT_EQ(manager->GetClosedCount(), 0u);
   EXPECT_EQ(manager->GetConnectCount(), 0u);
 }
 

@@ -43,6 +43,32 @@ cmn::Clock* ClockOf(const std::weak_ptr<JsonTcpManager>& manager) {
   auto m = manager.lock();
   return m ? &m->GetClock() : nullptr;
 }
+cmn::Clock& ClockRef(const std::weak_ptr<JsonTcpManager>& manager) {
+  cmn::Clock* clock = ClockOf(manager);
+  return clock ? *clock : cmn::SystemClock();
+}
+
+// Wakes a reply wait when a hand-moved clock moves; a real clock's wait has its own deadline.
+class ClockWaker final : private cmn::Clock::Listener {
+ public:
+  ClockWaker(cmn::Clock& clock, NamedMutex& mutex, std::condition_variable_any& wake)
+      : clock_(clock), mutex_(mutex), wake_(wake) {
+    if (!clock_.IsRealTime()) clock_.AddListener(this);
+  }
+  ~ClockWaker() {
+    if (!clock_.IsRealTime()) clock_.RemoveListener(this);
+  }
+
+ private:
+  void OnClockAdvanced() override {
+    // Taken so that a waiter between its time check and its wait cannot miss the wake-up.
+    std::lock_guard<NamedMutex> lock(mutex_);
+    wake_.notify_all();
+  }
+  cmn::Clock& clock_;
+  NamedMutex& mutex_;
+  std::condition_variable_any& wake_;
+};
 }  // namespace
 
 JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,
@@ -52,8 +78,9 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
       outgoing_(outgoing),
       manager_(manager),
       splitter_(encoder, TextBound(manager), AttachmentBound(manager), Budget(manager), ClockOf(manager)),
-      encoder_(encoder) {
-  const uint64_t now = cmn::GetPerfCounter();
+      encoder_(encoder),
+      clock_(ClockRef(manager)) {
+  const auto now = NowRep();
   lastRecv_.store(now);
   lastSend_.store(now);
   if (auto m = manager_.lock()) {
@@ -61,7 +88,7 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
     managerPrefix_ = m->GetLogPrefix();
     logOn_ = m->IsLogOn();
     idle_ = m->GetIdleParams();
-    replyTimeoutMs_ = m->GetParams().replyTimeoutMs;
+    replyTimeout_ = m->GetParams().replyTimeout;
   }
   PeerLogLimiter::Options limits;
   limits.clock = ClockOf(manager_);
@@ -117,7 +144,7 @@ IdleParams JsonTcpConnect::GetIdleParams() const {
 }
 
 void JsonTcpConnect::TouchActivity() {
-  const uint64_t now = cmn::GetPerfCounter();
+  const auto now = NowRep();
   lastRecv_.store(now);
   lastSend_.store(now);
 }
@@ -150,7 +177,7 @@ ErrInfo JsonTcpConnect::Post(const std::shared_ptr<JsonMsg>& msg) {
     }
   }
   if (result.IsOk()) {
-    lastSend_.store(cmn::GetPerfCounter());
+    lastSend_.store(NowRep());
   } else if (logOn_ && log_) {
     log_->Write(0, Prefix() + L"==> post error: " + result.ToString());
   }
@@ -167,6 +194,9 @@ ErrInfo JsonTcpConnect::Send(const std::shared_ptr<JsonMsg>& request, std::share
 
   const uint32_t id = request->msg_id;
   auto waiting = std::make_shared<JsonTcpRequest>(id);
+  // The time-out counts from the send, on the manager's clock.
+  ClockWaker waker(clock_, requestsMutex_, waiting->wake);
+  const cmn::Clock::SteadyTime deadline = clock_.SteadyNow() + replyTimeout_;
   {
     NamedLockGuard lock(requestsMutex_, L"Send");
     requests_[id] = waiting;
@@ -185,13 +215,17 @@ ErrInfo JsonTcpConnect::Send(const std::shared_ptr<JsonMsg>& request, std::share
     if (it != requests_.end() && it->second == waiting) requests_.erase(it);
     return sent;
   }
-  lastSend_.store(cmn::GetPerfCounter());
+  lastSend_.store(NowRep());
 
   std::shared_ptr<JsonMsg> answer;
   {
     std::unique_lock<NamedMutex> lock(requestsMutex_);
-    waiting->wake.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_),
-                           [&] { return waiting->reply != nullptr; });
+    while (!waiting->reply && clock_.SteadyNow() < deadline) {
+      if (clock_.IsRealTime())
+        waiting->wake.wait_until(lock, deadline);
+      else
+        waiting->wake.wait(lock);
+    }
     answer = waiting->reply;
     auto it = requests_.find(id);
     if (it != requests_.end() && it->second == waiting) requests_.erase(it);
@@ -353,7 +387,7 @@ void JsonTcpConnect::OnConnect(ITcpSock* socket) {
 
 void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) {
   if (socket != socket_.get() || !packet || !open_.load()) return;
-  lastRecv_.store(cmn::GetPerfCounter());
+  lastRecv_.store(NowRep());
   frameReader_.Feed(packet->Data(), packet->Size(), *this);
 }
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
+
+#include "base_testing/fake_clock.h"
 
 #include "json_transport/json_tcp_manager.h"
 #include "net/net_manager_multi.h"
@@ -91,7 +94,7 @@ TEST(JsonTcpConnectTest, BinaryQueueDrainsAboveOneThousandUntilTenOrFewer) {
 TEST(JsonTcpConnectTest, ActivityTimesDisconnectAndDisabledBinarySend) {
   auto socket = std::make_shared<FakeTcpSock>();
   auto c = JsonTcpConnect::Create({}, socket, nullptr, true);
-  const uint64_t created = c->GetLastSendTime();
+  const auto created = c->GetLastSendTime();
   std::this_thread::sleep_for(2ms);
   auto packet = Bytes(4);
   ASSERT_TRUE(c->Post(packet).IsOk());
@@ -153,7 +156,7 @@ TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {
   auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
   JsonTcpManagerParams params;
   params.receiver = &receiver;
-  params.replyTimeoutMs = 5000;
+  params.replyTimeout = 5000ms;
   ASSERT_TRUE(manager->Init(params).IsOk());
   auto socket = std::make_shared<FakeTcpSock>();
   auto c = JsonTcpConnect::Create(manager, socket, nullptr, true);
@@ -183,18 +186,48 @@ TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {
   c->Disconnect();
 }
 
+// The reply time-out counts on the manager's clock: a request is not given up a moment early, and
+// is as soon as the time is over, without real waiting.
+TEST(JsonTcpConnectTest, ReplyTimeoutFollowsTheManagersClock) {
+  testing_support::FakeClock clock;
+  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  NetManagerMulti net(L"unused", false, 2, false);
+  auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
+  JsonTcpManagerParams params;
+  params.replyTimeout = 5000ms;
+  params.clock = &clock;
+  ASSERT_TRUE(manager->Init(params).IsOk());
+  auto socket = std::make_shared<FakeTcpSock>();
+  auto c = JsonTcpConnect::Create(manager, socket, nullptr, true);
+  auto waiting = std::async(std::launch::async, [&] {
+    std::shared_ptr<JsonMsg> reply;
+    ErrInfo r = c->Send(std::make_shared<JsonMsgPing>(), reply);
+    r.SetChecked();
+    return std::make_pair(r.GetText(), reply);
+  });
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return socket->sendCalls.load() == 1; }));
+  clock.Advance(4999ms);
+  EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
+  clock.Advance(1ms);
+  ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+  auto [text, reply] = waiting.get();
+  EXPECT_EQ(text, L"Reply timeout");
+  EXPECT_EQ(reply, nullptr);
+  c->Disconnect();
+}
+
 TEST(JsonTcpManagerTest, InitHalvesAPeriodThatIsTooLong) {
   NetManagerMulti net(L"unused", false, 2, false);
   auto log = std::make_shared<tls_testing::CaptureLog>(4);
   auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
-  const uint64_t cases[][3] = {{10000, 1000, 1000}, {10000, 6000, 5000}, {10000, 5000, 5000},
-                               {3, 2, 1},           {0, 700, 700},       {500, 0, 0}};
+  const int cases[][3] = {{10000, 1000, 1000}, {10000, 6000, 5000}, {10000, 5000, 5000},
+                          {3, 2, 1},           {0, 700, 700},       {500, 0, 0}};
   for (const auto& c : cases) {
     JsonTcpManagerParams params;
-    params.idleTimeoutMs = c[0];
-    params.idlePeriodMs = c[1];
+    params.idleTimeout = std::chrono::milliseconds(c[0]);
+    params.idlePeriod = std::chrono::milliseconds(c[1]);
     ASSERT_TRUE(manager->Init(params).IsOk());
-    EXPECT_EQ(manager->GetParams().idlePeriodMs, c[2]) << c[0] << "/" << c[1];
+    EXPECT_EQ(manager->GetParams().idlePeriod, std::chrono::milliseconds(c[2])) << c[0] << "/" << c[1];
   }
 }
 
@@ -211,9 +244,11 @@ TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
   listen.ListenManager = ownerRef;
   ASSERT_TRUE(listener->Open(listen).IsOk());
 
+  testing_support::FakeClock clock;
   auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
   JsonTcpManagerParams params;
-  params.releaseDelayMs = 2000;
+  params.releaseDelay = 2000ms;
+  params.clock = &clock;
   ASSERT_TRUE(manager->Init(params).IsOk());
   ASSERT_TRUE(manager->Start().IsOk());
   std::shared_ptr<IJsonTcpConnect> c;
@@ -227,7 +262,10 @@ TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
   EXPECT_EQ(manager->GetConnectCount(), 0u);
   manager->ServicePass();
   EXPECT_EQ(manager->GetClosedCount(), 1u);
-  std::this_thread::sleep_for(2100ms);
+  clock.Advance(2000ms);
+  manager->ServicePass();
+  EXPECT_EQ(manager->GetClosedCount(), 1u);
+  clock.Advance(1ms);
   manager->ServicePass();
   EXPECT_EQ(manager->GetClosedCount(), 0u);
   listener->Close();

@@ -34,7 +34,7 @@ JsonTcpManager::JsonTcpManager(const ComponentInfo& component, uint64_t userCont
 
 JsonTcpManager::~JsonTcpManager() {
   Stop();
-  std::deque<std::pair<int64_t, std::shared_ptr<JsonTcpConnect>>> closed;
+  std::deque<std::pair<cmn::Clock::SteadyTime, std::shared_ptr<JsonTcpConnect>>> closed;
   {
     NamedLockGuard lock(closedMutex_, L"~JsonTcpManager");
     closed.swap(closed_);
@@ -48,9 +48,10 @@ cmn::Clock& JsonTcpManager::GetClock() const { return params_.clock ? *params_.c
 ErrInfo JsonTcpManager::Init(const JsonTcpManagerParams& params) {
   params_ = params;
   frameBudget_ = std::make_shared<FrameMemoryBudget>(params_.maxPartialFrameBytes);
-  if (params_.idleTimeoutMs != 0 && params_.idlePeriodMs != 0 &&
-      params_.idlePeriodMs * 2 >= params_.idleTimeoutMs)
-    params_.idlePeriodMs = params_.idleTimeoutMs / 2;
+  using std::chrono::milliseconds;
+  if (params_.idleTimeout > milliseconds::zero() && params_.idlePeriod > milliseconds::zero() &&
+      params_.idlePeriod * 2 >= params_.idleTimeout)
+    params_.idlePeriod = params_.idleTimeout / 2;
   return ERR_INFO_HERE("Network::JsonTcpManager::Init");
 }
 
@@ -162,7 +163,7 @@ void JsonTcpManager::RetireConnect(const JsonTcpConnect& connect) {
     connects_.erase(it);
   }
   NamedLockGuard lock(closedMutex_, L"RetireConnect");
-  closed_.emplace_back(cmn::GetPerfTimeMs(), std::move(retired));
+  closed_.emplace_back(GetClock().SteadyNow(), std::move(retired));
 }
 
 size_t JsonTcpManager::GetConnectCount() const {
@@ -179,9 +180,9 @@ void JsonTcpManager::ServicePass() {
   // Release links closed longer ago than the delay; they are destroyed after the unlock.
   std::vector<std::shared_ptr<JsonTcpConnect>> released;
   {
-    const int64_t now = cmn::GetPerfTimeMs();
+    const cmn::Clock::SteadyTime now = GetClock().SteadyNow();
     NamedLockGuard lock(closedMutex_, L"ServicePass");
-    while (!closed_.empty() && closed_.front().first + static_cast<int64_t>(params_.releaseDelayMs) < now) {
+    while (!closed_.empty() && closed_.front().first + params_.releaseDelay < now) {
       released.push_back(std::move(closed_.front().second));
       closed_.pop_front();
     }
@@ -194,7 +195,7 @@ void JsonTcpManager::ServicePass() {
     const wchar_t* reason = L"Peer idle timeout";
     std::vector<std::shared_ptr<JsonTcpConnect>> keepAlive;
     {
-      const uint64_t now = cmn::GetPerfCounter();
+      const cmn::Clock::SteadyTime now = GetClock().SteadyNow();
       NamedLockGuard lock(connectsMutex_, L"ServicePass");
       for (auto& entry : connects_) {
         JsonTcpConnect& c = *entry.second;
@@ -204,16 +205,16 @@ void JsonTcpManager::ServicePass() {
           break;
         }
         const IdleParams idleParams = c.GetIdleParams();
-        if (idleParams.timeoutMs == 0 && idleParams.periodMs == 0) continue;
+        const bool timeoutOn = idleParams.timeout > std::chrono::milliseconds::zero();
+        const bool periodOn = idleParams.period > std::chrono::milliseconds::zero();
+        if (!timeoutOn && !periodOn) continue;
         const int32_t state = c.GetState();
         if (state == ITcpSock::Connected) {
-          if (idleParams.timeoutMs != 0 &&
-              c.GetLastRecvTime() + cmn::MsToPerfTicks(idleParams.timeoutMs) < now) {
+          if (timeoutOn && c.GetLastRecvTime() + idleParams.timeout < now) {
             victim = entry.second;
             break;
           }
-          if (idleParams.periodMs != 0 && c.GetLastSendTime() + cmn::MsToPerfTicks(idleParams.periodMs) < now)
-            keepAlive.push_back(entry.second);
+          if (periodOn && c.GetLastSendTime() + idleParams.period < now) keepAlive.push_back(entry.second);
         } else if (state == ITcpSock::Disconnected) {
           victim = entry.second;
           break;

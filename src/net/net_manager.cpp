@@ -68,9 +68,7 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, Net
     durations_.back()->Init(1, scale);
   }
   counters_.assign(static_cast<size_t>(NetCounter::NetCounterCount), 0);
-  statisticsPeriod_ = std::make_unique<MinutePeriodGate>(1, [this] {
-    return std::chrono::duration_cast<std::chrono::seconds>(clock_.UtcNow().time_since_epoch()).count();
-  });
+  statisticsPeriod_ = std::make_unique<MinutePeriodGate>(1, &clock_);
   statisticsPrefix_ = L"STATISTICS: " + name_ + L": ";
 
   LogAt(0, StringFormat(L"NetManager \"%ls\" created; statistic is %ls; logging is %ls; watcher %ls",

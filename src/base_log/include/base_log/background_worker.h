@@ -23,8 +23,8 @@ class IProcessLog;
 namespace os {
 
 struct BackgroundWorkerOptions {
-  // Clock of the once-a-minute statistics block; empty: the system clock.
-  UtcSecondsClock clock;
+  // UTC time of the once-a-minute statistics block; null: the system clock. Must outlive the worker.
+  const cmn::Clock* clock = nullptr;
   // Where the lines go; empty: the process log of the moment.
   std::shared_ptr<cmn::IProcessLog> log;
 };

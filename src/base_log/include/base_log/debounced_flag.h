@@ -1,23 +1,25 @@
 #pragma once
 // A flag that follows a wanted state only after a delay.
 
-#include <cstdint>
-#include <functional>
+#include <chrono>
+#include <optional>
+
+#include "base/clock.h"
 
 // Follows a wanted state only after it has been wanted for a delay.
 class DebouncedFlag {
  public:
-  using SteadyMsClock = std::function<int64_t()>;
-  explicit DebouncedFlag(bool initial = false, SteadyMsClock clock = {});
+  // clock: steady time of the delays; null: the system clock. It must outlive the flag.
+  explicit DebouncedFlag(bool initial = false, const cmn::Clock* clock = nullptr);
   // True when the state changed.
   bool Update(bool wanted);
   bool GetState() const { return _state; }
 
-  uint32_t switchOnDelayMs = 0;
-  uint32_t switchOffDelayMs = 0;
+  std::chrono::milliseconds switchOnDelay{0};
+  std::chrono::milliseconds switchOffDelay{0};
 
  private:
-  int64_t _timerStart = 0;
+  std::optional<cmn::Clock::SteadyTime> _timerStart;
   bool _state;
-  SteadyMsClock _clock;
+  const cmn::Clock& _clock;
 };

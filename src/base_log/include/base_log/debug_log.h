@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "base/process_log.h"
 
 class IDebugLogSniffer;
@@ -152,9 +153,9 @@ struct DebugLogParams : DebugLogOptions {
 
 // Clocks and pauses a test replaces; the defaults are the system's.
 struct DebugLogTiming {
-  // System time in 100-ns units since 1970 UTC: record stamps, the per-minute window and the
-  // cleanup's notion of today.
-  std::function<int64_t()> now;
+  // UTC time of the record stamps, the per-minute window and the cleanup's notion of today; null:
+  // the system clock. Must outlive the log.
+  const cmn::Clock* clock = nullptr;
   // Pause after each file the cleanup deletes.
   std::chrono::milliseconds cleanupPause{100};
   // The writer's wait for new records when idle.

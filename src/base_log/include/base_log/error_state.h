@@ -12,7 +12,8 @@
 // keeps failing, and once when it recovers. Thread-safe.
 class ErrorState {
  public:
-  explicit ErrorState(const std::wstring& info, UtcSecondsClock clock = {});
+  // clock: UTC time of the once-a-minute repeats; null: the system clock. Must outlive the state.
+  explicit ErrorState(const std::wstring& info, const cmn::Clock* clock = nullptr);
   virtual ~ErrorState() = default;
 
   bool IsOk() const { return _errorCount.load() == 0; }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+
+#include "base/clock.h"
 #include <memory>
 #include <string>
 
@@ -32,8 +34,8 @@ class IHardwareComputation {
 
 // Sources of the samples; empty members use the system (system clock, getrusage, /proc/self).
 struct HardwareSources {
-  // System time in 100-ns units since 1970.
-  std::function<int64_t()> wallTime100ns;
+  // Wall time between the samples; null: the system clock. Must outlive the computation.
+  const cmn::Clock* clock = nullptr;
   // Accumulated kernel and user time of the process in 100-ns units.
   std::function<void(int64_t& kernel, int64_t& user)> processTimes;
   // Resident and shared pages of 4 kB; false on failure.
@@ -62,6 +64,9 @@ class HardwareComputation final : public IHardwareComputation {
   std::wstring GetProcessText() override;
 
  private:
+  // UTC time of the clock in 100-ns units since 1970.
+  int64_t WallTime100ns() const;
+
   HardwareSources _sources;
   ErrorState _errorState{L"HardwareComputation: "};
   std::string _processIdText;

@@ -17,7 +17,8 @@ class IntervalHistogram {
     int64_t maxTime = 0;  // 100-ns units since 1970
   };
 
-  explicit IntervalHistogram(const std::wstring& name, UtcSecondsClock clock = {});
+  // clock: UTC time of the per-minute output; null: the system clock. Must outlive the histogram.
+  explicit IntervalHistogram(const std::wstring& name, const cmn::Clock* clock = nullptr);
   // Ends the process on ticksPerSecond < 1, unitsPerSecond 0 or least >= greatest.
   void Init(bool simple, int64_t periodMinutes, int64_t ticksPerSecond, uint32_t unitsPerSecond, int least,
             int greatest);
@@ -52,5 +53,5 @@ class IntervalHistogram {
   bool _simple = false;
   int64_t _lastPeriod = 0;
   int64_t _periodMinutes = 1;
-  UtcSecondsClock _clock;
+  const cmn::Clock* _clock = nullptr;
 };

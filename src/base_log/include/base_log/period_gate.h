@@ -4,18 +4,25 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/clock.h"
+
 namespace cmn {
 // UTC seconds since 1970.
 int64_t GetUtcSeconds();
+// The same on the given clock; null: the system clock.
+int64_t GetUtcSeconds(const Clock* clock);
 }  // namespace cmn
 
-// UTC seconds since 1970; tests inject their own, empty means the system clock.
+// UTC seconds since 1970 as a bare function: the older form of the hook, for callers not yet
+// on cmn::Clock.
 using UtcSecondsClock = std::function<int64_t()>;
 
 // Tells when a new wall-clock period (whole minutes since 1970, aligned) has begun.
 class MinutePeriodGate {
  public:
-  explicit MinutePeriodGate(uint32_t periodMinutes = 1, UtcSecondsClock clock = {});
+  // clock: UTC time of the periods; null: the system clock. It must outlive the gate.
+  explicit MinutePeriodGate(uint32_t periodMinutes = 1, const cmn::Clock* clock = nullptr);
+  MinutePeriodGate(uint32_t periodMinutes, UtcSecondsClock seconds);
   // The first call only arms the gate and returns false.
   bool IsNewPeriod();
   void SetPeriod(uint32_t minutes);
@@ -27,5 +34,6 @@ class MinutePeriodGate {
 
   int64_t _lastPeriod = 0;
   uint32_t _periodMinutes = 1;
-  UtcSecondsClock _clock;
+  const cmn::Clock* _clock = nullptr;
+  UtcSecondsClock _seconds;
 };

@@ -39,8 +39,8 @@ class IUsageCounterManager {
 struct UsageCounterManagerOptions {
   // Where the lines go and whose stream switches apply; empty: the process log of the moment.
   std::shared_ptr<IProcessLog> log;
-  // UTC seconds; empty: the system clock.
-  UtcSecondsClock clock;
+  // UTC time of the minutes; null: the system clock. Must outlive the manager.
+  const Clock* clock = nullptr;
   // How often the statistics thread looks for a new minute.
   std::chrono::milliseconds poll{1000};
 };

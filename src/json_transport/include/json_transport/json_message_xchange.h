@@ -14,6 +14,7 @@
 #include "json_transport/json_tcp_manager.h"
 
 namespace cmn {
+class Clock;
 class IProcessLog;
 }
 
@@ -38,6 +39,9 @@ struct JsonXchangeParams {
   uint64_t servicePeriodMs = 1000;
   uint64_t replyTimeoutMs = 10000;
   uint64_t releaseDelayMs = 10000;
+  // Time of the keep-alive, idle, reply and release checks; null: the system clock. Must outlive
+  // the exchange. (The service timer that runs the checks keeps the timer service's clock.)
+  cmn::Clock* clock = nullptr;
   size_t maxTextBytes = JsonMsgStreamParser::kMaxTextBytes;
   size_t maxAttachmentBytes = JsonMsgStreamParser::kMaxAttachmentBytes;
 };

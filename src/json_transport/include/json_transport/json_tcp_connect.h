@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/clock.h"
 #include "base/err_info.h"
 #include "base/named_mutex.h"
 #include "base_log/statistics.h"
@@ -32,10 +33,10 @@ class INetworkEncoder;
 class JsonTcpManager;
 
 // A timeout drops a link that received nothing for that long; a period sends "idle" when nothing
-// was sent for that long. 0 switches either off.
+// was sent for that long. Zero switches either off.
 struct IdleParams {
-  uint64_t timeoutMs = 0;
-  uint64_t periodMs = 0;
+  std::chrono::milliseconds timeout{0};
+  std::chrono::milliseconds period{0};
 };
 
 class IJsonTcpConnect {
@@ -54,9 +55,9 @@ class IJsonTcpConnect {
   virtual int32_t GetState() const = 0;
   virtual void SetIdleParams(const IdleParams& params) = 0;
   virtual IdleParams GetIdleParams() const = 0;
-  // Performance-counter ticks.
-  virtual uint64_t GetLastRecvTime() const = 0;
-  virtual uint64_t GetLastSendTime() const = 0;
+  // Steady time on the manager's clock.
+  virtual cmn::Clock::SteadyTime GetLastRecvTime() const = 0;
+  virtual cmn::Clock::SteadyTime GetLastSendTime() const = 0;
   // Queues one message; no reply expected. Any thread.
   virtual ErrInfo Post(const std::shared_ptr<JsonMsg>& msg) = 0;
   // Queues a binary frame.
@@ -121,8 +122,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   int32_t GetState() const override;
   void SetIdleParams(const IdleParams& params) override;
   IdleParams GetIdleParams() const override;
-  uint64_t GetLastRecvTime() const override { return lastRecv_.load(); }
-  uint64_t GetLastSendTime() const override { return lastSend_.load(); }
+  cmn::Clock::SteadyTime GetLastRecvTime() const override { return FromRep(lastRecv_.load()); }
+  cmn::Clock::SteadyTime GetLastSendTime() const override { return FromRep(lastSend_.load()); }
   ErrInfo Post(const std::shared_ptr<JsonMsg>& msg) override;
   ErrInfo Post(const std::shared_ptr<Packet>& packet) override;
   ErrInfo Post(std::unique_ptr<Packet>& packet) override;
@@ -150,7 +151,9 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void TouchActivity();
   // The frame being received: its bytes held, and whether none arrived for longer than timeout.
   size_t PartialFrameBytes() const { return splitter_.PartialBytes(); }
-  bool IsFrameStalled(std::chrono::steady_clock::duration timeout) const { return splitter_.IsStalled(timeout); }
+  bool IsFrameStalled(std::chrono::steady_clock::duration timeout) const {
+    return splitter_.IsStalled(timeout);
+  }
 
  private:
   JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::shared_ptr<ITcpSock> socket,
@@ -166,6 +169,10 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void DeliverValue(const JSON::Value& value, std::vector<uint8_t>& attachment);
   std::wstring Prefix() const;
   bool LevelOn(int level) const;
+  cmn::Clock::SteadyTime::rep NowRep() const { return clock_.SteadyNow().time_since_epoch().count(); }
+  static cmn::Clock::SteadyTime FromRep(cmn::Clock::SteadyTime::rep rep) {
+    return cmn::Clock::SteadyTime(cmn::Clock::SteadyTime::duration(rep));
+  }
   void LogLine(int level, const std::wstring& text) const;
 
   // Lines caused by what the peer sends (parse errors, unknown messages), limited per minute.
@@ -185,8 +192,9 @@ class JsonTcpConnect : public IJsonTcpConnect,
   INetworkEncoder* encoder_;
   mutable std::mutex idleMutex_;
   IdleParams idle_;
-  std::atomic<uint64_t> lastRecv_;
-  std::atomic<uint64_t> lastSend_;
+  cmn::Clock& clock_;
+  std::atomic<cmn::Clock::SteadyTime::rep> lastRecv_;
+  std::atomic<cmn::Clock::SteadyTime::rep> lastSend_;
   std::mutex filterMutex_;
   MsgFilter filter_;
   std::atomic<bool> binSend_{true};
@@ -195,7 +203,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   std::shared_ptr<PacketPipe> sendPipe_;
   std::shared_ptr<PacketPipe> recvPipe_;
   std::atomic<bool> draining_{false};
-  uint64_t replyTimeoutMs_ = 10000;
+  std::chrono::milliseconds replyTimeout_{10000};
   std::shared_ptr<cmn::IProcessLog> log_;
   std::wstring managerPrefix_;
   bool logOn_ = false;

@@ -21,7 +21,6 @@
 #include "net/tcp_listen_sock.h"
 
 namespace cmn {
-class Clock;
 class IProcessLog;
 }
 
@@ -45,13 +44,13 @@ class IJsonTcpReceiver {
 };
 
 struct JsonTcpManagerParams {
-  uint64_t idleTimeoutMs = 0;
-  uint64_t idlePeriodMs = 0;
+  std::chrono::milliseconds idleTimeout{0};
+  std::chrono::milliseconds idlePeriod{0};
   IJsonTcpReceiver* receiver = nullptr;
   IJsonMsgFactory* factory = nullptr;
   // How long a request waits for its reply, and a closed link is kept before it is released.
-  uint64_t replyTimeoutMs = 10000;
-  uint64_t releaseDelayMs = 10000;
+  std::chrono::milliseconds replyTimeout{10000};
+  std::chrono::milliseconds releaseDelay{10000};
   // Bounds of one received JSON text and one announced attachment.
   size_t maxTextBytes = JsonMsgStreamParser::kMaxTextBytes;
   size_t maxAttachmentBytes = JsonMsgStreamParser::kMaxAttachmentBytes;
@@ -59,7 +58,8 @@ struct JsonTcpManagerParams {
   // frame may wait for its next byte; past either the link is closed.
   size_t maxPartialFrameBytes = FrameMemoryBudget::kDefaultLimit;
   std::chrono::milliseconds frameProgressTimeout{30000};
-  // Time of the frame progress check; null: the system clock. Must outlive the manager.
+  // Time of the activity, reply, release and frame progress checks; null: the system clock. Must
+  // outlive the manager.
   cmn::Clock* clock = nullptr;
 };
 
@@ -111,7 +111,7 @@ class JsonTcpManager : public IJsonTcpManager,
   IJsonTcpReceiver* GetReceiver() const { return params_.receiver; }
   IJsonMsgFactory* GetFactory() const { return params_.factory; }
   const JsonTcpManagerParams& GetParams() const { return params_; }
-  IdleParams GetIdleParams() const { return {params_.idleTimeoutMs, params_.idlePeriodMs}; }
+  IdleParams GetIdleParams() const { return {params_.idleTimeout, params_.idlePeriod}; }
   const std::shared_ptr<cmn::IProcessLog>& GetLog() const { return log_; }
   const std::wstring& GetLogPrefix() const { return prefix_; }
   bool IsLogOn() const { return logOn_; }
@@ -141,7 +141,7 @@ class JsonTcpManager : public IJsonTcpManager,
   std::atomic<bool> started_{false};
   INetworkEncoder* encoder_;
   mutable NamedMutex closedMutex_{L"JsonTcpManager::DestroyedConnectsMutex"};
-  std::deque<std::pair<int64_t, std::shared_ptr<JsonTcpConnect>>> closed_;
+  std::deque<std::pair<cmn::Clock::SteadyTime, std::shared_ptr<JsonTcpConnect>>> closed_;
   std::shared_ptr<FrameMemoryBudget> frameBudget_ = std::make_shared<FrameMemoryBudget>();
 };
 
