@@ -14,6 +14,8 @@
 #include "base_log/environment.h"
 #include "base_log/error_state.h"
 #include "intercom/messages/core_messages.h"
+#include "intercom/messages/dect_messages.h"
+#include "intercom/messages/panel_messages.h"
 #include "json_msg_filter.h"
 #include "json_transport/json_message_xchange.h"
 #include "json_transport/json_tcp_connect.h"
@@ -73,6 +75,11 @@ class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread, 
   uint32_t SendOk(uint32_t ackedMsgId) override;
   uint32_t SendError(int32_t code, const wchar_t* text, uint32_t ackedMsgId) override;
   uint32_t SendToAllServers(const std::shared_ptr<Network::JsonMsg>& msg) override;
+  uint32_t SendButtonEvent(int32_t btnId, int32_t directionId, int32_t action) override;
+  uint32_t SendDectUnitPresence(const std::vector<Network::Corvane::DectUnitPresenceInfo>& units) override;
+  uint32_t SendDectRegistrationMode(const CorvaneCommon::DectRegistrationMode& mode,
+                                    int32_t dectNumber) override;
+  uint32_t SendDectUnitButtonEvent(const std::wstring& unitId, int32_t buttonNumber, int32_t action) override;
 
  protected:
   int Run() override;
@@ -257,6 +264,38 @@ uint32_t AbonentJsonClient::SendToAllServers(const std::shared_ptr<Network::Json
   // A failed post reports itself when its result is dropped; the other links still get theirs.
   for (const auto& link : links) link->Post(msg);
   return msg->msg_id;
+}
+
+uint32_t AbonentJsonClient::SendButtonEvent(int32_t btnId, int32_t directionId, int32_t action) {
+  auto button = std::make_shared<Network::Corvane::JsonMsgButtonEvent>();
+  button->btn_id = btnId;
+  button->direction_id = directionId;
+  button->action = action;
+  return SendToAllServers(button);
+}
+
+uint32_t AbonentJsonClient::SendDectUnitPresence(
+    const std::vector<Network::Corvane::DectUnitPresenceInfo>& units) {
+  auto presence = std::make_shared<Network::Corvane::JsonMsgDectUnitPresence>();
+  presence->Units = units;
+  return SendToAllServers(presence);
+}
+
+uint32_t AbonentJsonClient::SendDectRegistrationMode(const CorvaneCommon::DectRegistrationMode& mode,
+                                                     int32_t dectNumber) {
+  auto change = std::make_shared<Network::Corvane::JsonMsgDectRegistrationMode>();
+  change->Mode = mode;
+  change->Number = dectNumber;
+  return SendToAllServers(change);
+}
+
+uint32_t AbonentJsonClient::SendDectUnitButtonEvent(const std::wstring& unitId, int32_t buttonNumber,
+                                                    int32_t action) {
+  auto button = std::make_shared<Network::Corvane::JsonMsgDectUnitButtonEvent>();
+  button->UnitId = unitId;
+  button->ButtonNumber = buttonNumber;
+  button->Action = static_cast<uint32_t>(action);
+  return SendToAllServers(button);
 }
 
 void AbonentJsonClient::OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "base_testing/fake_clock.h"
+#include "intercom/device_enums.h"
+#include "intercom/messages/dect_messages.h"
+#include "intercom/messages/panel_messages.h"
 #include "intercom_testing/fake_json_server.h"
 #include "json_transport/json_tcp_connect.h"
 #include "json_transport_testing/text_test_msg.h"
@@ -37,6 +40,20 @@ class NoteMsg : public Network::json_testing::TextTestMsg {
   explicit NoteMsg(std::wstring t = L"") : TextTestMsg(L"note", std::move(t)) {}
 };
 using NoteFactory = Network::json_testing::TextTestFactory<NoteMsg>;
+
+// The server side of the built messages, notes besides.
+class BuiltMessagesFactory : public Network::IJsonMsgFactory {
+ public:
+  std::unique_ptr<Network::JsonMsg> Create(const std::wstring& name) override {
+    if (name == L"btn") return std::make_unique<Network::Corvane::JsonMsgButtonEvent>();
+    if (name == L"dect-unit-presence") return std::make_unique<Network::Corvane::JsonMsgDectUnitPresence>();
+    if (name == L"dect-registration-mode-change")
+      return std::make_unique<Network::Corvane::JsonMsgDectRegistrationMode>();
+    if (name == L"dect-unit-call-state")
+      return std::make_unique<Network::Corvane::JsonMsgDectUnitButtonEvent>();
+    return NoteFactory().Create(name);
+  }
+};
 
 // Fails to serialise the first time only, so that one link's post fails and the others' do not.
 class FailsOnceMsg : public NoteMsg {
@@ -464,6 +481,56 @@ TEST_F(AbonentJsonClientTest, SendsReachEveryConnectedLinkWithOneMsgId) {
   EXPECT_TRUE(servers_[0]->WaitUntil(
       [&] { return hasOn(0, [&](const Network::JsonMsg& m) { return m.msg_id == afterId; }); }));
   EXPECT_FALSE(hasOn(0, isFlaky));
+}
+
+TEST_F(AbonentJsonClientTest, BuiltMessagesCarryTheirArguments) {
+  BuiltMessagesFactory serverFactory;
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    servers_[i] = std::make_unique<FakeJsonServer>(*net_, kHosts[i], &serverFactory, serverLog_);
+    ASSERT_TRUE(servers_[i]->Start(port_).IsOk());
+  }
+  auto list = FourLinks();
+  list.resize(1);
+  StartConnected(list);
+  auto received = [&](uint32_t id) -> std::shared_ptr<Network::JsonMsg> {
+    std::shared_ptr<Network::JsonMsg> found;
+    servers_[0]->WaitUntil([&] {
+      for (const auto& m : servers_[0]->Messages())
+        if (m->msg_id == id) found = m;
+      return found != nullptr;
+    });
+    return found;
+  };
+
+  auto button = std::dynamic_pointer_cast<Network::Corvane::JsonMsgButtonEvent>(
+      received(client_->SendButtonEvent(4, 3, 2)));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->btn_id, 4);
+  EXPECT_EQ(button->direction_id, 3);
+  EXPECT_EQ(button->action, 2);
+
+  Network::Corvane::DectUnitPresenceInfo unit;
+  unit.UnitId = L"unit-7";
+  unit.ChannelNum = 3;
+  auto presence = std::dynamic_pointer_cast<Network::Corvane::JsonMsgDectUnitPresence>(
+      received(client_->SendDectUnitPresence({unit, unit})));
+  ASSERT_TRUE(presence);
+  EXPECT_EQ(presence->Units, (std::vector<Network::Corvane::DectUnitPresenceInfo>{unit, unit}));
+
+  auto mode = std::dynamic_pointer_cast<Network::Corvane::JsonMsgDectRegistrationMode>(
+      received(client_->SendDectRegistrationMode(CorvaneCommon::DectRegistrationMode::Roaming, 12)));
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->Mode, CorvaneCommon::DectRegistrationMode::Roaming);
+  EXPECT_EQ(mode->Number, 12);
+
+  auto key = std::dynamic_pointer_cast<Network::Corvane::JsonMsgDectUnitButtonEvent>(
+      received(client_->SendDectUnitButtonEvent(L"unit-7", 5, 1)));
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->UnitId, L"unit-7");
+  EXPECT_EQ(key->ButtonNumber, 5);
+  EXPECT_EQ(key->Action, 1u);
+  client_.reset();
+  for (auto& s : servers_) s.reset();
 }
 
 TEST_F(AbonentJsonClientTest, LinksCarryTheirServersPipes) {

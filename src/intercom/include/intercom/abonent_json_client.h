@@ -25,6 +25,14 @@ class INetManager;
 class PacketPipeManager;
 }  // namespace Network
 
+namespace Network::Corvane {
+struct DectUnitPresenceInfo;
+}
+
+namespace CorvaneCommon {
+enum class DectRegistrationMode : int32_t;
+}
+
 namespace CrvClient {
 
 // One entry of the connection list. Entries of one server carry the same name.
@@ -123,6 +131,15 @@ class IAbonentJsonClient {
   // Posts the one object on every connected link, so all copies carry one msg_id; returns it
   // whether or not any link was connected.
   virtual uint32_t SendToAllServers(const std::shared_ptr<Network::JsonMsg>& msg) = 0;
+
+  // Build one message each ("btn", "dect-unit-presence", "dect-registration-mode-change",
+  // "dect-unit-call-state") and send it as SendToAllServers does.
+  virtual uint32_t SendButtonEvent(int32_t btnId, int32_t directionId, int32_t action) = 0;
+  virtual uint32_t SendDectUnitPresence(const std::vector<Network::Corvane::DectUnitPresenceInfo>& units) = 0;
+  virtual uint32_t SendDectRegistrationMode(const CorvaneCommon::DectRegistrationMode& mode,
+                                            int32_t dectNumber) = 0;
+  virtual uint32_t SendDectUnitButtonEvent(const std::wstring& unitId, int32_t buttonNumber,
+                                           int32_t action) = 0;
 
   // Any message of the catalogue; the copy keeps the original's msg_id.
   template <std::derived_from<Network::JsonMsg> M>
