@@ -404,6 +404,29 @@ TEST_F(AbonentJsonClientTest, DISABLED_AResetLinkReportsTheSocketError) {
   ::close(fd);
 }
 
+TEST_F(AbonentJsonClientTest, AFailedConnectIsLoggedAndRetriedAfterThePeriodWithoutStoppingOthers) {
+  auto list = FourLinks();
+  list.resize(2);
+  list[0].serverAddress = L"";  // no address: the connect fails at once
+  MakeClient(Settings());
+  client_->SetConnections(list);
+  ASSERT_TRUE(client_->Start().IsOk());
+  const std::wstring failed =
+      L"AbonentJsonClient: Error connecting JSON client \"A#Abonent-JSON-client.0\" to :";
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 1; }));
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return log_->Count(failed) == 1; })) << log_->Dump();
+  EXPECT_EQ(sender_.Of<ServerTcpConnectEvent>().front()->Connection->GetPeerId(), L"A#Abonent-JSON-client.1");
+  std::vector<JsonClientState> states;
+  EXPECT_EQ(client_->GetClientStates(&states), 1u);
+  EXPECT_EQ(states.at(0).state, 0);
+
+  clock_.Advance(5s);
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return log_->Count(failed) == 2; })) << log_->Dump();
+  // The connected link is not touched by the passes.
+  EXPECT_EQ(log_->Count(L"Attempt to connect JSON client \"A#Abonent-JSON-client.1\""), 1);
+  EXPECT_EQ(servers_[1]->AcceptCount(), 1u);
+}
+
 TEST_F(AbonentJsonClientTest, AReconnectRequestDropsAndReconnectsEveryLinkAtOnce) {
   StartConnected(FourLinks());
   // The clock stands still: the spacing of attempts does not apply.
