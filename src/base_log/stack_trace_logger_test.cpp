@@ -1,8 +1,6 @@
 #include "base_log/stack_trace_logger.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,8 +16,7 @@
 
 #include "base_log/debug_log.h"
 #include "base/string_utils.h"
-
-extern char** environ;
+#include "base_testing/child_crash.h"
 
 namespace crash_log_child {
 
@@ -122,35 +119,9 @@ TEST_F(StackTraceLoggerTest, LogStackTraceWritesTheCallersFramesAsOneRawLine) {
 }
 
 TEST_F(StackTraceLoggerTest, CrashOnTheLogWriterThreadStillReachesTheFile) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string v = *e;
-    if (v.rfind("ASAN_OPTIONS=", 0) == 0) continue;
-    env.push_back(v);
-  }
-  env.push_back(
-      "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-      "use_sigaltstack=0:detect_leaks=0");
-  env.push_back("ORV_CRASH_LOG_FOLDER=" + dir_.string());
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe", filter = "--gtest_filter=-*";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "child hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  const testing_support::ChildEnd end = testing_support::RunSelf(
+      "-*", {testing_support::kOwnCrashHandlerAsanOptions, "ORV_CRASH_LOG_FOLDER=" + dir_.string()});
+  EXPECT_TRUE(end.KilledBy(SIGABRT)) << end;
 
   std::string text = ReadLogFiles(dir_);
   size_t at = text.find("\tEXCEPTION code: 0xC0000005 ACCESS_VIOLATION on thread ");

@@ -6,13 +6,15 @@
 
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
+#include "base_testing/child_crash.h"
 #include "base_testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -56,12 +58,8 @@ TEST(StorageCrash, KillBeforeEachWriteLeavesOneWholeGeneration) {
       const int g = int(step * 10) + run * 100;
       TempFolder dir;
       WriteGeneration(dir, {{"A", g}, {"B", g}, {"C", g}});
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) RunChild(dir, step, g);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << step;
+      const testing_support::ChildEnd end = testing_support::RunInChild([&] { RunChild(dir, step, g); });
+      ASSERT_TRUE(end.KilledBy(SIGKILL)) << end << ", step " << step;
 
       auto storage = Storage::KeyStorage::Create();
       Storage::KeyStorageFiler filer(Storage::FilerTiming{});
@@ -99,17 +97,10 @@ Storage::FilerTiming KillingTiming(KillPoint kill) {
 }
 
 // Runs body in a child; true when the child was killed, false when it ended normally.
-template <class Body>
-bool RunKilledChild(Body body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    body();
-    ::_exit(0);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+bool RunKilledChild(const std::function<void()>& body) {
+  const testing_support::ChildEnd end = testing_support::RunInChild(body);
+  EXPECT_TRUE(end.KilledBy(SIGKILL) || end.ExitedWith(0)) << end;
+  return end.KilledBy(SIGKILL);
 }
 
 TEST(StorageCrash, KillDuringTheBatchAndAgainDuringTheRepairingLoad) {

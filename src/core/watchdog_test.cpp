@@ -5,14 +5,14 @@
 #include "testing/capture_log.h"
 #include "testing/fake_filer.h"
 
+#include "base_testing/child_crash.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,8 +21,6 @@
 #include <fstream>
 #include <limits>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -142,31 +140,15 @@ TEST(WatchDogChild, BlockedBrainHandler) {
 }
 
 TEST(WatchDog, AbortsWhenABrainHandlerBlocks) {
-  std::string dirPattern = (std::filesystem::temp_directory_path() / "orv-watchdog-XXXXXX").string();
-  const std::string dir = mkdtemp(dirPattern.data());
-  const std::string logPath = dir + "/child.log";
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kChildLogVar) + "=" + logPath);
-  std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=WatchDogChild.BlockedBrainHandler";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
-
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  testing_support::TempFolder dir;
+  const std::string logPath = dir.File("child.log");
+  const testing_support::ChildEnd end = testing_support::RunSelf("WatchDogChild.BlockedBrainHandler",
+                                                                 {std::string(kChildLogVar) + "=" + logPath});
+  ASSERT_TRUE(end.KilledBy(SIGABRT)) << end;
 
   std::ifstream in(logPath);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::filesystem::remove_all(dir);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "CoreWatchDog: Started. TimeoutSec = 10"), lines.end());
   EXPECT_EQ(lines.back(), "CoreWatchDog: Main thread activity timeout detected. abort()");
