@@ -369,6 +369,8 @@ TEST_F(TlsSocketTest, EncryptionFailureClosesInsteadOfLeavingAGap) {
     ASSERT_TRUE(client->Send(second).IsOk());
   }
   ASSERT_TRUE(WaitUntil([&] { return !client->IsOpen(); })) << Narrow(log_->Dump());
+  // The owner hears of it once the socket's lock is released, which is after the close.
+  ASSERT_TRUE(WaitUntil([&] { return !owner->Errors().empty(); }));
   ASSERT_EQ(owner->Errors().size(), 1u);
   EXPECT_EQ(owner->Errors().back(), L"SSL failed to encrypt and write");
   ASSERT_TRUE(WaitUntil([&] { return !serverOwner->Closes().empty(); }));
