@@ -13,8 +13,8 @@
 #include "base/thread.h"
 #include "base_log/environment.h"
 #include "base_log/error_state.h"
-#include "intercom/messages/core_messages.h"
 #include "intercom/messages/dect_messages.h"
+#include "intercom/messages/json_msg_factory.h"
 #include "intercom/messages/panel_messages.h"
 #include "json_msg_filter.h"
 #include "json_transport/json_message_xchange.h"
@@ -25,12 +25,6 @@ namespace {
 
 const wchar_t kLogStream[] = L"AbonentJsonClient";
 const wchar_t kLogPrefix[] = L"AbonentJsonClient: ";
-
-// Received texts become messages through this factory unless the settings name another.
-Network::IJsonMsgFactory* DefaultFactory() {
-  static Network::Corvane::Core::JsonMsgFactoryCorvaneCore factory;
-  return &factory;
-}
 
 // One configured server address.
 struct JsonClient {
@@ -139,7 +133,8 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* sender,
       filter_(&clock_, settings_.filterExpiry, log_) {
   logOn_ = log_ && log_->IsLogEnabled(kLogStream);
   xchange_.reset(Network::JsonMessageXchange::Create(L"Abonent-JSON-client", 0, settings_.log));
-  xchangeParams_.factory = settings_.factory ? settings_.factory : DefaultFactory();
+  xchangeParams_.factory =
+      settings_.factory ? settings_.factory : &Network::Corvane::JsonMsgFactory::Instance();
   xchangeParams_.ConnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& c, uint64_t) {
     OnConnect(c);
   };

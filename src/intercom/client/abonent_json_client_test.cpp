@@ -556,6 +556,24 @@ TEST_F(AbonentJsonClientTest, BuiltMessagesCarryTheirArguments) {
   for (auto& s : servers_) s.reset();
 }
 
+TEST_F(AbonentJsonClientTest, WithoutAFactoryInTheSettingsTheCatalogueBuildsReceivedMessages) {
+  AbonentJsonClientSettings settings = Settings();
+  settings.factory = nullptr;
+  MakeClient(settings);
+  auto list = FourLinks();
+  list.resize(1);
+  StartConnected(list);
+  auto button = std::make_shared<Network::Corvane::JsonMsgButtonEvent>();
+  button->btn_id = 9;
+  ASSERT_TRUE(servers_[0]->PostToLinks(button));
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpMessage) == 1; }));
+  auto* received = dynamic_cast<const Network::Corvane::JsonMsgButtonEvent*>(
+      sender_.Of<ServerTcpMessageEvent>()[0]->Message.get());
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(received->btn_id, 9);
+  EXPECT_EQ(received->msg_id, button->msg_id);
+}
+
 TEST_F(AbonentJsonClientTest, LinksCarryTheirServersPipes) {
   PipeSink atServerB;
   PipeSink atClient;
