@@ -220,7 +220,7 @@ TEST_F(CaptureDeviceTest, RefusedBlocksAreRetriedAfterThePauseAndReportedOnceEac
   EXPECT_EQ(recorder_.threads.size(), 1u);
 
   int okToError = 0, errorToOk = 0;
-  for (const auto& line : log_.log->Lines()) {
+  for (const auto& line : log_.log->Entries()) {
     okToError += line.text.find(L"ErrState: Ok->Error") != std::wstring::npos;
     errorToOk += line.text.find(L"ErrState: Error->OK") != std::wstring::npos;
   }

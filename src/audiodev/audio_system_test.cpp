@@ -124,7 +124,7 @@ TEST_F(AudioSystemTest, PlatformProbeOpensEachCandidateAndLogsRefusals) {
   EXPECT_EQ(fake_.backend->LastOpenedName(), L"default");
   EXPECT_EQ(fake_.backend->GetStats().opens, 2);
   std::vector<std::wstring> tried;
-  for (const auto& line : log_.log->Lines())
+  for (const auto& line : log_.log->Entries())
     if (line.text.rfind(L"Tried format: ", 0) == 0) tried.push_back(line.text);
   ASSERT_EQ(tried.size(), 1u);
   EXPECT_NE(tried[0].find(L"\nGot error code: -22, description: Device: 'default'; Error: Invalid format"),

@@ -103,8 +103,8 @@ TEST(ErrInfoTest, OnlyNewestUncheckedCopyReports) {
       EXPECT_EQ(caller.GetText(), copy.GetText());
     }
     ASSERT_EQ(fake.log->Count(), 1u);
-    EXPECT_EQ(fake.log->Lines()[0].level, -1);
-    EXPECT_EQ(fake.log->Lines()[0].text,
+    EXPECT_EQ(fake.log->Entries()[0].level, -1);
+    EXPECT_EQ(fake.log->Entries()[0].text,
               L"Error: made" + fake.log->separator + L"more Method=Foo::Make File=x.cpp:7 ");
   }
   EXPECT_EQ(fake.log->Count(), 1u);  // caller was checked by the copy

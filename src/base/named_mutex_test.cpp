@@ -47,7 +47,7 @@ TEST(NamedLockGuardTest, WritesThroughProcessLogOnlyPastThreshold) {
     std::this_thread::sleep_for(std::chrono::milliseconds(6));
   }
   ASSERT_EQ(fake.log->Count(), 1u);
-  const auto line = fake.log->Lines()[0];
+  const auto line = fake.log->Entries()[0];
   EXPECT_EQ(line.level, -1);
   EXPECT_EQ(line.text.rfind(L"LOCK: JsonTcpConnect::RequestsMutex slow: Total=", 0), 0u);
   EXPECT_NE(line.text.find(L" Method=A::B File="), std::wstring::npos);

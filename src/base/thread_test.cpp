@@ -113,7 +113,7 @@ TEST(MyThreadTest, RefusedPriorityRunsOnAndIsLoggedOnce) {
     t.Wait(1);
     EXPECT_EQ(t.GetResult(), 5);
   }
-  const auto lines = fake.log->Lines();
+  const auto lines = fake.log->Entries();
   if (probe != 0) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].text.find(L"Can not set thread priority class 6"), std::wstring::npos);
@@ -154,7 +154,7 @@ TEST(MyThreadTest, UnprivilegedRaiseRunsOnAndLogsOncePerThread) {
   });
   unprivileged.join();
   if (!refused) GTEST_SKIP() << "raising the priority is permitted here";
-  const auto lines = fake.log->Lines();
+  const auto lines = fake.log->Entries();
   ASSERT_EQ(lines.size(), 2u);  // one line for each of the two threads
   for (const auto& line : lines) {
     EXPECT_EQ(line.level, -1);

@@ -146,7 +146,7 @@ TEST(ScopedDurationTest, WritesOnlyAtOrAboveThreshold) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   ASSERT_EQ(fake.log->Count(), 1u);
-  const auto line = fake.log->Lines()[0];
+  const auto line = fake.log->Entries()[0];
   EXPECT_EQ(line.level, 0);
   EXPECT_EQ(line.text.rfind(L"DURATION: ", 0), 0u);
   EXPECT_NE(line.text.find(L" ms : RtpAudioManager::RecvAudio"), std::wstring::npos);

@@ -3,7 +3,7 @@
 
 #include "base/string_utils.h"
 #include "base/thread.h"
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/fake_filer.h"
 #include "testing/test_records.h"
 
@@ -56,7 +56,7 @@ class BrainTest : public ::testing::Test {
   TempFolder folder;
   std::shared_ptr<FakeFiler> filer = std::make_shared<FakeFiler>();
   Core::BrainParams params;
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
 };
 
 TEST_F(BrainTest, LifeCycleEventsAndStoredConfig) {
@@ -411,7 +411,7 @@ TEST_F(BrainTest, MinuteEventWritesTheStatisticsLines) {
   brain->Start();
   brain->PostEvent(std::make_shared<Sync::NewSecondEvent>(1, 2));
   brain->PostEvent(std::make_shared<Sync::NewMinuteEvent>(2));
-  ASSERT_TRUE(log->WaitFor(L"STATISTICS: PID "));
+  ASSERT_TRUE(log->WaitForStart(L"STATISTICS: PID "));
   brain->Stop();
   EXPECT_EQ(log->CountStartingWith(L"STATISTICS: BrainEvents (ms): steps="), 1u);
   EXPECT_EQ(log->CountStartingWith(L"STATISTICS: CPU: avg = "), 1u);

@@ -3,7 +3,7 @@
 
 #include "core/key_storage_filer.h"
 
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
@@ -92,7 +92,7 @@ void WaitUntil(Pred pred) {
 TEST(StorageDiskFull, LastWholeGenerationStaysAndQueuedValuesFollowWhenThereIsRoom) {
   SmallTmpfs disk;
   if (!disk.mounted) GTEST_SKIP() << "mounting a small tmpfs was refused: " << disk.refusal;
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   const std::wstring folder = disk.dir.WFile("storage");
   Storage::FilerTiming timing;
   timing.RetryFirstWait = std::chrono::milliseconds(5);

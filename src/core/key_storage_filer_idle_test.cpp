@@ -4,7 +4,7 @@
 #include "core/key_storage_filer.h"
 
 #include "base_testing/fake_clock.h"
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/fake_archive_writer.h"
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
@@ -61,7 +61,7 @@ struct IdleFixture : ::testing::Test {
   }
 
   testing_support::FakeClock clock{testing_support::FakeClock::UtcTime(std::chrono::seconds(kT0))};
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
   std::shared_ptr<KeyStorageFiler> filer;
@@ -228,11 +228,6 @@ TEST(StorageBackups, OldArchivesAreDeletedButNeverTheLast) {
   EXPECT_TRUE(Exists(dir.File("20251205-120000.zip")));
 }
 
-class StatisticsOffLog : public CaptureLog {
- public:
-  int GetLogStreamState(const std::wstring& id) override { return id == L"KvsFilerStatistics" ? 1 : 0; }
-};
-
 TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
   std::atomic<int64_t> clock{kT0};
   std::atomic<int> reads{0};
@@ -246,12 +241,12 @@ TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
   // The first reading arms the gate; only a later minute reports.
   ASSERT_TRUE(WaitUntil([&] { return reads.load() > 0; }));
   clock = kT0 + 60;
-  ASSERT_TRUE(log->WaitFor(L"STATISTICS: KvsFiler: No events"));
+  ASSERT_TRUE(log->WaitForStart(L"STATISTICS: KvsFiler: No events"));
   storage->SetValue(L"a", Num(1), nullptr);
   ASSERT_TRUE(filer->WaitWriteQueueEmpty());
   std::this_thread::sleep_for(50ms);
   clock = kT0 + 120;
-  ASSERT_TRUE(log->WaitFor(L"STATISTICS: KvsFiler: WriteTotal (mks)"));
+  ASSERT_TRUE(log->WaitForStart(L"STATISTICS: KvsFiler: WriteTotal (mks)"));
   std::wstring block;
   for (const auto& line : log->Lines())
     if (line.rfind(L"STATISTICS: KvsFiler: WriteTotal (mks)", 0) == 0) block = line;
@@ -262,7 +257,8 @@ TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
   Detach();
 
   // Switched off through the log stream: no record at all.
-  auto quiet = std::make_shared<StatisticsOffLog>();
+  auto quiet = std::make_shared<testing_support::FakeProcessLog>();
+  quiet->SetStreamState(L"KvsFilerStatistics", 1);
   cmn::SetProcessLog(quiet);
   clock = kT0;
   reads = 0;

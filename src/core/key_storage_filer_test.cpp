@@ -1,7 +1,7 @@
 #include "core/key_storage_filer.h"
 
 #include "json/value.h"
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
@@ -157,7 +157,7 @@ TEST(StorageFiler, BatchWritesMarkerMainFilesMarkerMirrors) {
 }
 
 TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   Gate gate;
   std::mutex m;
@@ -196,7 +196,7 @@ TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
 }
 
 TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   WriteFile(dir.File("TestBroken-K.json"), "kept");
   {
@@ -263,7 +263,7 @@ class StorageLoad : public ::testing::Test {
     KeyStorageFiler filer(Storage::FilerTiming{});
     return filer.LoadStorageFolder(dir.wpath(), storage);
   }
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   std::shared_ptr<KeyStorage> storage = KeyStorage::Create();
 };
@@ -338,12 +338,6 @@ void WaitUntil(Pred pred) {
     ASSERT_LT(std::chrono::steady_clock::now(), end);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-}
-
-size_t CountContaining(CaptureLog& log, const std::wstring& text) {
-  size_t n = 0;
-  for (const auto& line : log.Lines()) n += line.find(text) != std::wstring::npos;
-  return n;
 }
 
 // Whatever bears a record's name in the main folder, a good mirror gives the value and stays.
@@ -461,7 +455,7 @@ TEST_F(StorageLoad, MissingFolderIsCreatedPrivateAndAnUnlistableOneFails) {
 // A main file that cannot be written stops the batch with the marker set; the changes stay queued
 // and are written once the obstacle is gone.
 TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   WriteGeneration(dir, {{"A", 1}, {"B", 1}, {"C", 1}});
   Storage::FilerTiming timing;
@@ -480,12 +474,12 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   EXPECT_TRUE(failing.Failing);
   EXPECT_GE(failing.FailedAttempts, 1u);
   EXPECT_NE(failing.LastError.find(L"Error writing Storage item"), std::wstring::npos);
-  ASSERT_TRUE(log->WaitFor(L"Storage write error: changes are kept in memory and retried. err:"));
+  ASSERT_TRUE(log->WaitForStart(L"Storage write error: changes are kept in memory and retried. err:"));
   // Let a few retries fail, each with one error line, then look at the folder as a restart would.
   WaitUntil([&] { return a.filer->GetWriteErrorState().FailedAttempts >= 3; });
-  const size_t errorLines = CountContaining(*log.log, L"Error writing Storage item");
+  const int errorLines = log->Count(L"Error writing Storage item");
   EXPECT_LE(errorLines, a.filer->GetWriteErrorState().FailedAttempts + 1);
-  EXPECT_GE(errorLines, 3u);
+  EXPECT_GE(errorLines, 3);
   EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOnText);
   EXPECT_EQ(ReadFile(dir.File("copy/" + NumFileName("A"))), NumRecordText("A", 1));
   {

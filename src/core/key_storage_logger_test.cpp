@@ -1,7 +1,7 @@
 #include "core/key_storage_logger.h"
 
 #include "base_testing/fake_clock.h"
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
@@ -31,7 +31,7 @@ std::vector<std::string> JournalLines(const TempFolder& dir) {
 }
 
 TEST(KeyStorageLogger, OneLinePerDescriptorInIdOrder) {
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   auto storage = Storage::KeyStorage::Create();
   std::filesystem::create_directories(dir.File("oplog"));

@@ -5,7 +5,7 @@
 #include "core/server_redundancy.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
@@ -31,7 +31,7 @@ class StorageBrainTest : public ::testing::Test {
     return res;
   }
 
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   TempFolder dir;
   Core::BrainParams params;
 };

@@ -2,7 +2,7 @@
 
 #include "base/string_utils.h"
 #include "core/base_brain.h"
-#include "testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 #include "testing/fake_filer.h"
 
 #include "base_testing/child_crash.h"
@@ -79,7 +79,7 @@ TEST(WatchDog, AGapBeyondTheLimitAborts) {
 }
 
 TEST(WatchDog, StopRightAfterStartEndsTheThread) {
-  ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   log->loggingLevel = 1;
   {
     Core::WatchDog dog(nullptr, 10);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core_testing/capture_log.h"
+#include "base_testing/fake_process_log.h"
 
 namespace CorvaneCommon {
 namespace {
@@ -187,7 +187,7 @@ TEST(CycleControl, SingleButtonCycles) {
 }
 
 TEST(CycleControl, StateOutsideTheCycleLogsAnAssertLine) {
-  CoreTest::ScopedCaptureLog log;
+  testing_support::ScopedFakeLog log;
   log->loggingLevel = 0;
   IntercomState s = Cycle(OM::OffListen, CS::Tap);
   const IntercomState before = s;

@@ -1,4 +1,9 @@
 #pragma once
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -7,21 +12,45 @@
 
 namespace testing_support {
 
-// Records every line; installed with cmn::SetProcessLog for the length of a test.
+// Records every line; installed with cmn::SetProcessLog for the length of a test, or handed to the
+// code under test directly.
 class FakeProcessLog : public cmn::IProcessLog {
  public:
   struct Line {
     int level;  // -1 for WriteAlways
     std::wstring text;
   };
+  static constexpr int kAllLevels = INT_MAX;
+  static constexpr std::chrono::seconds kWaitLimit{20};
+
+  FakeProcessLog() = default;
+  explicit FakeProcessLog(int level) : loggingLevel(level) {}
 
   void WriteAlways(const std::wstring& text) override { Add(-1, text); }
   void Write(int level, const std::wstring& text) override {
     if (level <= loggingLevel) Add(level, text);
   }
   std::wstring GetContinuationSeparator() const override { return separator; }
+  bool IsLogEnabled(const std::wstring&) override { return streamsOn; }
+  int GetLogStreamState(const std::wstring& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = streamStates_.find(id);
+    return it == streamStates_.end() ? 0 : it->second;
+  }
+  void SetStreamState(const std::wstring& id, int state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    streamStates_[id] = state;
+  }
 
-  std::vector<Line> Lines() const {
+  // The texts, in order.
+  std::vector<std::wstring> Lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::wstring> texts;
+    for (const Line& l : lines_) texts.push_back(l.text);
+    return texts;
+  }
+  // The lines with their levels.
+  std::vector<Line> Entries() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
   }
@@ -29,17 +58,70 @@ class FakeProcessLog : public cmn::IProcessLog {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_.size();
   }
+  // Lines that hold the text.
+  int Count(const std::wstring& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return CountLocked(part, false);
+  }
+  int CountStartingWith(const std::wstring& prefix) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return CountLocked(prefix, true);
+  }
+  bool Contains(const std::wstring& part) const { return Count(part) > 0; }
+  // Index of the first line holding the text at or after `from`, -1 when none.
+  int Find(const std::wstring& part, int from = 0) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = static_cast<size_t>(from < 0 ? 0 : from); i < lines_.size(); ++i)
+      if (lines_[i].text.find(part) != std::wstring::npos) return static_cast<int>(i);
+    return -1;
+  }
+  // Waits until `count` lines hold the text (or start with it); false when the time ran out.
+  bool WaitFor(const std::wstring& part, int count = 1, std::chrono::milliseconds limit = kWaitLimit) const {
+    return Wait(part, count, false, limit);
+  }
+  bool WaitForStart(const std::wstring& prefix, int count = 1,
+                    std::chrono::milliseconds limit = kWaitLimit) const {
+    return Wait(prefix, count, true, limit);
+  }
+  // Every line with its level, for failure messages.
+  std::wstring Dump() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::wstring all;
+    for (const Line& l : lines_) all += std::to_wstring(l.level) + L": " + l.text + L"\n";
+    return all;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+  }
 
   int loggingLevel = 2;
+  bool streamsOn = false;  // what IsLogEnabled answers for every stream
   std::wstring separator = L"\r\n" + std::wstring(37, L' ');
 
  private:
   void Add(int level, const std::wstring& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back({level, text});
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back({level, text});
+    }
+    changed_.notify_all();
   }
+  int CountLocked(const std::wstring& part, bool atStart) const {
+    int n = 0;
+    for (const Line& l : lines_)
+      n += atStart ? l.text.rfind(part, 0) == 0 : l.text.find(part) != std::wstring::npos;
+    return n;
+  }
+  bool Wait(const std::wstring& part, int count, bool atStart, std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return CountLocked(part, atStart) >= count; });
+  }
+
   mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::vector<Line> lines_;
+  std::map<std::wstring, int> streamStates_;
 };
 
 // Installs a fresh fake log and removes it again.
@@ -47,6 +129,7 @@ class ScopedFakeLog {
  public:
   ScopedFakeLog() : log(std::make_shared<FakeProcessLog>()) { cmn::SetProcessLog(log); }
   ~ScopedFakeLog() { cmn::SetProcessLog(nullptr); }
+  FakeProcessLog* operator->() const { return log.get(); }
   std::shared_ptr<FakeProcessLog> log;
 };
 
