@@ -59,6 +59,7 @@ void BaseSock::ReportClose(const ErrInfo& err) {
 void BaseSock::Queue(Notification notification, bool report) {
   if (!notification) return;
   std::lock_guard lock(notifyMutex_);
+  if (stopped_) return;
   notifications_.push_back(Queued{std::move(notification), report});
 }
 
@@ -66,7 +67,7 @@ void BaseSock::DeliverNotifications() {
   std::unique_lock lock(notifyMutex_);
   if (deliverer_ != std::thread::id()) return;
   deliverer_ = std::this_thread::get_id();
-  while (!notifications_.empty()) {
+  while (!stopped_ && !notifications_.empty()) {
     Notification next = std::move(notifications_.front().call);
     notifications_.pop_front();
     lock.unlock();
@@ -75,6 +76,12 @@ void BaseSock::DeliverNotifications() {
     lock.lock();
   }
   deliverer_ = std::thread::id();
+  delivered_.notify_all();
+}
+
+void BaseSock::SetEventThread(bool handling) {
+  std::lock_guard lock(notifyMutex_);
+  eventThread_ = handling ? std::this_thread::get_id() : std::thread::id();
 }
 
 bool BaseSock::IsDeliveringHere() const {
@@ -82,15 +89,20 @@ bool BaseSock::IsDeliveringHere() const {
   return deliverer_ == std::this_thread::get_id();
 }
 
-void BaseSock::DropNotificationsOnClose() {
+void BaseSock::StopNotifications() {
   std::deque<Queued> dropped;
-  {
-    std::lock_guard lock(notifyMutex_);
-    const bool reported =
-        std::any_of(notifications_.begin(), notifications_.end(), [](const Queued& q) { return q.report; });
-    if (reported && deliverer_ != std::this_thread::get_id()) return;
-    dropped.swap(notifications_);
-  }
+  std::unique_lock lock(notifyMutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  if (self == eventThread_) return;
+  stopped_ = true;
+  dropped.swap(notifications_);
+  delivered_.wait(lock, [&] { return deliverer_ == std::thread::id() || deliverer_ == self; });
+  lock.unlock();
+}
+
+void BaseSock::ResumeNotifications() {
+  std::lock_guard lock(notifyMutex_);
+  stopped_ = false;
 }
 
 std::wstring BaseSock::EventsToText(uint32_t events) {

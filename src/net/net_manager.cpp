@@ -420,7 +420,9 @@ void NetManager::PostProcess() {
 }
 
 bool NetManager::HandleSocketEvents(BaseSock* socket) {
+  socket->SetEventThread(true);
   const bool handled = ProcessSocketEvents(socket);
+  socket->SetEventThread(false);
   // The owner hears of the pass only now, with no lock of the socket held.
   socket->DeliverNotifications();
   return handled;

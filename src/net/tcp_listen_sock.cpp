@@ -112,6 +112,7 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
   NamedLockGuard lock(GetMutex(), L"Open");
   // A second Open would lose the first handle.
   if (BaseSock::IsOpen()) return result.SetErrorText(L"server socket: socket is already open");
+  ResumeNotifications();
   {
     std::lock_guard owner(ownerMutex_);
     params_ = params;
@@ -159,12 +160,12 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
 void TcpListenSock::Close() {
   LogAt(0,
         StringFormat(L"%ls: close TCP server socket %d (%08X)", name_.c_str(), GetSocket(), GetIdentity()));
+  StopNotifications();
   NamedLockGuard lock(GetMutex(), L"CloseListeningTCP");
   {
     std::lock_guard owner(ownerMutex_);
     params_.ListenManager.reset();
   }
-  DropNotificationsOnClose();
   CloseSocket();
 }
 

@@ -96,6 +96,7 @@ void TcpSecureSock::OnTlsTimeout() {
 void TcpSecureSock::Close() {
   LogAt(2, StringFormat(L"%ls: TCP secure socket %d (%08X): Close() invoked; state = Disconnected",
                         name_.c_str(), GetSocket(), GetIdentity()));
+  StopNotifications();
   NamedLockGuard lock(GetMutex(), L"CloseTCPSecure");
   state_.store(Disconnected);  // before the ring is emptied: a waiting Send sees it (see QueuePlaintext)
   {
@@ -105,7 +106,6 @@ void TcpSecureSock::Close() {
   sendQueue_.clear();
   decrypted_.clear();
   params_.Manager.reset();
-  DropNotificationsOnClose();
   session_->Reset();
   CloseSocket();
 }

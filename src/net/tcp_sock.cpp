@@ -162,6 +162,7 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   NamedLockGuard lock(GetMutex(), L"outgoing TCP connection: Open");
   // An open socket keeps its parameters and its queue.
   if (BaseSock::IsOpen()) return result.SetErrorText(L"outgoing TCP connection: can not open socket");
+  ResumeNotifications();
   params_ = params;
   loadWeight_.store(params.LoadWeight);
   sendPacketSize_.store(params.SendPacketSize);
@@ -255,11 +256,11 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
 void TcpSock::Close() {
   LogF(2, L"%ls: TCP socket %d (%08X): Close() invoked; state = Disconnected", name_.c_str(), GetSocket(),
        GetIdentity());
+  StopNotifications();
   NamedLockGuard lock(GetMutex(), L"CloseTCP");
   state_.store(Disconnected);
   sendQueue_.clear();
   params_.Manager.reset();
-  DropNotificationsOnClose();
   CloseSocket();
 }
 

@@ -86,6 +86,7 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
   NamedLockGuard lock(GetMutex(), L"Open");
   // An open socket keeps its parameters and its queue.
   if (IsOpen()) return result.SetErrorText(L"UDP socket: can not open socket");
+  ResumeNotifications();
   params_ = params;
   current_.Reset();
   ring_.clear();
@@ -147,9 +148,9 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
 
 void UdpSock::Close() {
   LogF(0, L"%ls: close UDP socket %d (%08X)", name_.c_str(), GetSocket(), GetIdentity());
+  StopNotifications();
   NamedLockGuard lock(GetMutex(), L"CloseUDP");
   params_.Receiver.reset();
-  DropNotificationsOnClose();
   CloseSocket();
 }
 

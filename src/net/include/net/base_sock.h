@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -69,8 +70,10 @@ class BaseSock {
   // Queue the owner's OnError / OnClose (any thread, lock held or not).
   void ReportError(const ErrInfo& err);
   void ReportClose(const ErrInfo& err);
-  // Queues a call to the owner; an empty one is ignored.
+  // Queues a call to the owner; an empty one is ignored, as is every one after StopNotifications.
   void QueueNotification(Notification notification) { Queue(std::move(notification), false); }
+  // The manager marks the thread that handles this socket's events while it does.
+  void SetEventThread(bool handling);
   // Runs the queued notifications in order on the calling thread, which must hold no lock of this
   // socket. While one thread delivers, another call leaves the queue to it (one at a time, in order).
   void DeliverNotifications();
@@ -89,10 +92,13 @@ class BaseSock {
   // The owner's OnError / OnClose bound to the owner set now; empty without one. Lock held.
   virtual Notification BindError(const ErrInfo& err) { return {}; }
   virtual Notification BindClose(const ErrInfo& err) { return {}; }
-  // Part of every Close: what is queued is dropped, as the owner wants no more, unless the socket
-  // reported its own close or error (then the owner still hears what came before and that report).
-  // A close from inside one of the owner's callbacks drops everything.
-  void DropNotificationsOnClose();
+  // First step of every Close, before the socket's lock is taken. A close by the owner (or any
+  // thread but the one handling this socket's events) wants no further callback: what is queued is
+  // dropped, and one running on another thread is waited for. The socket's own close after it
+  // reported a failure leaves the queue to be delivered.
+  void StopNotifications();
+  // An Open after a Close: notifications flow again.
+  void ResumeNotifications();
   // Stops the service and closes the handle; false when there was none.
   bool CloseSocket();
   // Written only with the manager's logging switch on; formatted only then.
@@ -122,6 +128,9 @@ class BaseSock {
   mutable std::mutex notifyMutex_;
   std::deque<Queued> notifications_;
   std::thread::id deliverer_;
+  std::thread::id eventThread_;
+  bool stopped_ = false;
+  std::condition_variable delivered_;
   std::atomic<int> serviceIndex_{-1};
   std::atomic<bool> connectPending_{false};
 };

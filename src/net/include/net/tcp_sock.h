@@ -17,9 +17,10 @@ class ITcpSock;
 
 // The owner of a TCP socket. Callbacks never come with the socket's lock held: OnConnect, OnError,
 // OnClose and direct OnDataReceived on the manager's service thread, in the order of the events,
-// deferred OnDataReceived on its post-processing thread. After the owner closed the socket (from
-// a callback or any other thread) no further callback of that socket reaches it, except one that
-// had already begun on another thread.
+// deferred OnDataReceived on its post-processing thread. Once the owner's Close returns (called
+// from a callback or any other thread) no callback of that socket runs or follows; a Close from
+// another thread waits for the callback in progress, so that callback must not wait for the
+// closing thread.
 class ITcpSockManager {
  public:
   virtual ~ITcpSockManager() = default;
