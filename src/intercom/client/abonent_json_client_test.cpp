@@ -416,9 +416,11 @@ TEST_F(AbonentJsonClientTest, AFailedConnectIsLoggedAndRetriedAfterThePeriodWith
   ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 1; }));
   ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return log_->Count(failed) == 1; })) << log_->Dump();
   EXPECT_EQ(sender_.Of<ServerTcpConnectEvent>().front()->Connection->GetPeerId(), L"A#Abonent-JSON-client.1");
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return client_->GetClientStates(nullptr) == 1; }));
   std::vector<JsonClientState> states;
-  EXPECT_EQ(client_->GetClientStates(&states), 1u);
+  client_->GetClientStates(&states);
   EXPECT_EQ(states.at(0).state, 0);
+  ASSERT_TRUE(servers_[1]->WaitUntil([&] { return servers_[1]->AcceptCount() == 1; }));
 
   clock_.Advance(5s);
   ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return log_->Count(failed) == 2; })) << log_->Dump();
