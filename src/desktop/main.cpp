@@ -1,11 +1,19 @@
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <clocale>
+#include <memory>
 
+#include "base_log/environment.h"
 #include "desktop/build_version_info.h"
+#include "desktop/directory_locker.h"
+#include "desktop/headless_gui_controller.h"
+#include "desktop/intercom_desktop_app_gui_wrapper.h"
 
 namespace {
+
+// Outlives every record the log can still hand to its primary sink, up to the exit-time flush.
+LogToConsoleSniffer g_consoleSniffer;
 
 void PrintUsage() {
   std::fputs(
@@ -26,10 +34,28 @@ void PrintVersion() {
   std::wprintf(L"BuildVersion: %ls\nBuildDate:%ls\n", info.Version.c_str(), info.Date.c_str());
 }
 
+Core::BrainParams MakeBrainParams() {
+  Core::BrainParams params;
+  params.ConfigDefaults.OperationLogEnabled = false;
+  params.ConfigDefaults.OperationLogRetentionDays = 365;
+  params.ConfigDefaults.OperationLogTotalBytesLimit = 0;
+  params.ConfigDefaults.RedundancyOperationLogEnabled = true;
+  params.ConfigDefaults.WatchDogTimeoutSec = 0;
+  params.ConfigDefaults.IgnoreStorageReadFailure = false;
+  params.ConfigDefaults.NetworkMonitorEnabled = false;
+  params.BaseFolder.clear();
+  params.StorageFolderName = L"storage";
+  params.EditFolderName = L"storage-edit";
+  params.SuppressTimeEvents = false;
+  params.WipeStorageOnInit = false;
+  return params;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Options are matched exactly, left to right; the first help or version option ends the scan.
+  bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       PrintUsage();
@@ -39,6 +65,27 @@ int main(int argc, char** argv) {
       PrintVersion();
       return 0;
     }
+    if (std::strcmp(argv[i], "--verbose") == 0) verbose = true;
   }
-  return 0;
+
+  IEnvironment* environment = EnvironmentRef().Get();
+  std::shared_ptr<IDebugLog> log = environment->GetDebugLog();
+  if (!log) {
+    std::fputs("Fatal error -- cannot create debug log\n", stdout);
+    return 1;
+  }
+  if (verbose) log->SetPrimarySink(&g_consoleSniffer);
+
+  CrvDesktop::DirectoryLocker locker(environment->GetAppFolderPath());
+  if (ErrInfo locked = locker.TryLock(); !locked.IsOk()) return 1;
+
+  int result = 1;
+  {
+    const Core::BrainParams params = MakeBrainParams();
+    CrvDesktop::IntercomDesktopAppGuiWrapper app(argc, argv, params,
+                                                 &CrvDesktop::HeadlessGuiController::Create);
+    // The log view's buffering sniffer comes with the windowed interface.
+    result = app.RunAppAndGui(nullptr);
+  }
+  return result;
 }

@@ -1,0 +1,175 @@
+#include "desktop/desktop_brain.h"
+
+#include "intercom/core_client_records.h"
+
+namespace CrvDesktop {
+
+namespace {
+
+// Only the first change of a batch counts; a value of another type counts as absent.
+template <typename T>
+std::shared_ptr<const Storage::Value<T>> OldOf(const Storage::NotifyBatch& batch) {
+  return batch.empty() ? nullptr : Storage::ValueCast<T>(batch.front().OldValue);
+}
+template <typename T>
+std::shared_ptr<const Storage::Value<T>> NewOf(const Storage::NotifyBatch& batch) {
+  return batch.empty() ? nullptr : Storage::ValueCast<T>(batch.front().NewValue);
+}
+
+// A NaN on either side counts as a change.
+bool GainChanged(float a, float b) { return !(a == b); }
+
+const wchar_t kTcpAudioPipeBase[] = L"DesktopTcpAudio";
+
+}  // namespace
+
+void DesktopBrain::RegisterStorageListeners() {
+  Storage::IKeyStorage& storage = *GetStorage();
+  _listenerHandles.push_back(
+      storage.AddKeyChangeListener(GetDesktopConnectionStateKey(),
+                                   [this](const Storage::NotifyBatch& b) { OnConnectionStateChanged(b); }));
+  _listenerHandles.push_back(storage.AddKeyChangeListener(
+      GetAudioConfigKey(), [this](const Storage::NotifyBatch& b) { OnAudioConfigChanged(b); }));
+  _listenerHandles.push_back(storage.AddKeyChangeListener(
+      GetUserPreferencesKey(), [this](const Storage::NotifyBatch& b) { OnUserPreferencesChanged(b); }));
+  _listenerHandles.push_back(storage.AddKeyChangeListener(
+      GetDesktopConfigKey(), [this](const Storage::NotifyBatch& b) { OnDesktopConfigChanged(b); }));
+}
+
+void DesktopBrain::OnAudioConfigChanged(const Storage::NotifyBatch& batch) {
+  const auto now = NewOf<AudioConfig>(batch);
+  if (!now || !_rtpClient) return;
+  const auto before = OldOf<AudioConfig>(batch);
+  if (!before || before->InputMuted != now->InputMuted) _rtpClient->SetInputMuted(now->InputMuted);
+  if (!before || before->OutputMuted != now->OutputMuted) _rtpClient->SetOutputMuted(now->OutputMuted);
+}
+
+void DesktopBrain::OnUserPreferencesChanged(const Storage::NotifyBatch& batch) {
+  const auto now = NewOf<UserPreferences>(batch);
+  if (!now || !_rtpClient) return;
+  const auto before = OldOf<UserPreferences>(batch);
+  if (!before || before->InputAudioDevice != now->InputAudioDevice) {
+    ErrInfo res = _rtpClient->SetCaptureDevice(now->InputAudioDevice);
+  }
+  if (!before || before->OutputAudioDevice != now->OutputAudioDevice) {
+    ErrInfo res = _rtpClient->SetPlaybackDevice(now->OutputAudioDevice);
+  }
+}
+
+void DesktopBrain::OnDesktopConfigChanged(const Storage::NotifyBatch& batch) {
+  const auto now = NewOf<DesktopConfig>(batch);
+  if (!now || !_rtpClient) return;
+  const auto before = OldOf<DesktopConfig>(batch);
+  const bool formatChanged = !before || before->RtpAudioFormat != now->RtpAudioFormat;
+
+  if (!before || formatChanged || before->RecordQueueSizeMs != now->RecordQueueSizeMs ||
+      before->PlaybackQueueSizeMs != now->PlaybackQueueSizeMs ||
+      before->AudioProcessorInfo != now->AudioProcessorInfo) {
+    // The stored processing mode takes effect at the next start.
+    _rtpClient->SetAudioConfig(now->RecordQueueSizeMs, now->PlaybackQueueSizeMs,
+                               uint32_t(now->AudioProcEngine), &now->AudioProcessorInfo,
+                               uint32_t(Media::AudioProcessing::AudioProcMode::Async));
+  }
+
+  if (!before || formatChanged || before->RtpQueueParams != now->RtpQueueParams ||
+      before->RtpAudioDataLength != now->RtpAudioDataLength) {
+    const auto state = GetStorage()->GetValue<DesktopConnectionState>(GetDesktopConnectionStateKey());
+    if (state) {
+      ErrInfo res = _rtpClient->ResetRtp(MakeClientRtpParams(*now, *state));
+    }
+  }
+}
+
+void DesktopBrain::OnConnectionStateChanged(const Storage::NotifyBatch& batch) {
+  if (!_rtpClient) return;
+  const auto now = NewOf<DesktopConnectionState>(batch);
+  if (!now || !now->ConnectedToServer) {
+    _rtpClient->Stop(false);
+    return;
+  }
+  const auto before = OldOf<DesktopConnectionState>(batch);
+  if (before && before->Record() == now->Record()) return;
+
+  const auto config = GetStorage()->GetValue<DesktopConfig>(GetDesktopConfigKey());
+  if (config) {
+    Corvane::Core::ClientRtpParams params = MakeClientRtpParams(*config, *now);
+    if (!before || MakeClientRtpParams(*config, *before) != params) {
+      ErrInfo res = _rtpClient->ResetRtp(params);
+    }
+  }
+  if (before && GainChanged(before->InputGain, now->InputGain))
+    _rtpClient->SetCaptureChannelGains({now->InputGain, now->InputGain}, false);
+  if (before && GainChanged(before->OutputGain, now->OutputGain))
+    _rtpClient->SetPlaybackChannelGains({now->OutputGain, now->OutputGain}, false);
+}
+
+Corvane::Core::ClientRtpParams DesktopBrain::MakeClientRtpParams(const DesktopConfig& config,
+                                                                 const DesktopConnectionState& state) const {
+  Corvane::Core::ClientRtpParams params;
+  params.Name = config.ClientUniq;
+  params.RtpFormat = config.RtpAudioFormat;
+  params.RtpFormat.SetSampleFreq(state.SamplingRate);
+  for (Network::RtpTransportInfo* direction : {&params.SendTransport, &params.RecvTransport}) {
+    direction->RecvDelay = config.RtpQueueParams.RecvDelay;
+    direction->RecvDelayMax = config.RtpQueueParams.RecvDelayMax;
+  }
+  params.UseTcp = state.StreamingProtocol == CorvaneCommon::StreamingProtocol::RtpOverTcp;
+  if (params.UseTcp) {
+    params.SendTransport.SetPipe(_pipes.get(),
+                                 Corvane::Core::MakeToTcpPipeName(kTcpAudioPipeBase, state.ActiveServer));
+    params.RecvTransport.SetPipe(_pipes.get(), Corvane::Core::MakeFromTcpPipeName(kTcpAudioPipeBase));
+  } else {
+    params.RecvTransport.SetAddresses(state.ClientIpAddr1, state.ClientIpAddr2, int(state.ClientRtpPort));
+    params.SendTransport.SetAddresses(state.ActiveServerIpAddr1, state.ActiveServerIpAddr2,
+                                      int(state.ActiveServerRtpPort));
+  }
+  params.RtpAudioDataLength = config.RtpAudioDataLength;
+  params.RtpIoSyncParams = state.RtpIoSyncParams;
+  params.RtpSyncProtocolVersion = config.RtpSyncProtocolVersion;
+  // The engine sets both again itself before it starts RTP input and output.
+  params.InitReceiver = true;
+  params.InitSender = false;
+  return params;
+}
+
+void DesktopBrain::SelfIpCheckForChanges() {
+  const auto stored = GetStorage()->GetValue<DesktopConfig>(GetDesktopConfigKey());
+  if (!stored || !stored->AutoSelfIpEnabled) return;
+
+  const std::wstring networks[2][2] = {{stored->ServerIpAddrA1, stored->ServerIpAddrB1},
+                                       {stored->ServerIpAddrA2, stored->ServerIpAddrB2}};
+  Ipv4Parts servers[2][2];
+  for (int n = 0; n < 2; ++n)
+    for (int s = 0; s < 2; ++s) servers[n][s] = ParseIpv4Parts(networks[n][s]);
+
+  std::wstring addr[2], mask[2];
+  bool found[2] = {false, false};
+  const Ipv4AdapterTable table = _adapters ? _adapters() : Ipv4AdapterTable();
+  for (const auto& [name, adapter] : table) {
+    for (const Ipv4AddrMask& entry : adapter.addresses) {
+      for (int n = 0; n < 2; ++n) {
+        if (found[n]) continue;
+        for (const Ipv4Parts& server : servers[n]) {
+          if (!entry.IsInSubnet(server)) continue;
+          addr[n] = entry.AddrToString();
+          mask[n] = entry.MaskToString();
+          found[n] = true;
+          break;
+        }
+      }
+    }
+  }
+
+  if (addr[0] == stored->DesktopIpAddr1 && mask[0] == stored->DesktopIpMask1 &&
+      addr[1] == stored->DesktopIpAddr2 && mask[1] == stored->DesktopIpMask2)
+    return;
+  auto config = Storage::MakeValue<DesktopConfig>(stored->Record());
+  config->DesktopIpAddr1 = addr[0];
+  config->DesktopIpMask1 = mask[0];
+  config->DesktopIpAddr2 = addr[1];
+  config->DesktopIpMask2 = mask[1];
+  GetStorage()->SetTypedValue(GetDesktopConfigKey(), config,
+                              Storage::MakeOperationInfo(L"DesktopBrain::SelfIpCheckForChanges"));
+}
+
+}  // namespace CrvDesktop

@@ -1,0 +1,221 @@
+// The real program, copied into a temporary folder and run as a child process.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "base_testing/temp_folder.h"
+#include "core/key_storage.h"
+#include "core/key_storage_filer.h"
+#include "desktop/build_version_info.h"
+#include "desktop/desktop_config.h"
+#include "net_testing/child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Network::tls_testing::ChildProcess;
+using testing_support::TempFolder;
+
+constexpr auto kLimit = 120s;
+const char kRunning[] = "HeadlessGui: running without a window until SIGINT or SIGTERM";
+
+// A copy of the program with its log inside the folder.
+struct Installed {
+  Installed() {
+    std::filesystem::copy_file(ORV_PROGRAM_PATH, program());
+    // The log makes only its own folder inside the configured one.
+    std::filesystem::create_directories(dir.File("logs"));
+    dir.Write("orvalis.log_settings.json", "{\"LogFolderPath\": \"logs\"}");
+  }
+  std::string program() const { return dir.File("orvalis"); }
+  bool Has(const std::string& name) const { return std::filesystem::exists(dir.File(name)); }
+  std::vector<std::string> StorageFiles() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("storage"), ec))
+      if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    return names;
+  }
+  // Stores records the way the program's own storage does.
+  void Seed(const std::wstring& key, std::shared_ptr<Storage::ValueBase> value) const {
+    std::filesystem::create_directories(dir.File("storage/backup"));
+    auto storage = Storage::KeyStorage::Create();
+    auto filer = Storage::KeyStorageFiler::Create();
+    const int64_t index =
+        filer->AddStorage(storage, dir.WFile("storage").c_str(), dir.WFile("storage/backup").c_str(),
+                          dir.WFile("storage-edit").c_str(), storage);
+    ASSERT_GE(index, 0);
+    storage->SetValue(key, value, Storage::MakeOperationInfo(L"test"));
+    ASSERT_TRUE(filer->WaitWriteQueueEmpty());
+    filer->RemoveStorage(uint64_t(index));
+  }
+
+  TempFolder dir;
+};
+
+struct Launch {
+  Launch(const Installed& app, std::vector<std::string> args) {
+    args.insert(args.begin(), app.program());
+    started = child.Start(args);
+  }
+  bool started = false;
+  ChildProcess child;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Program, OptionsPrintAndEndWithoutStartingAnything) {
+  const std::string usage =
+      "Usage: orvalis [OPTIONS]...\nAllowed options:\n    -h, --help\n        print this message and exit\n"
+      "    --verbose\n        print diagnostic messages to console\n    --version\n"
+      "        print version info and exit\n";
+  const CrvDesktop::BuildVersionInfo build = CrvDesktop::GetBuildVersionInfo();
+  const std::string version = "BuildVersion: " + std::string(build.Version.begin(), build.Version.end()) +
+                              "\nBuildDate:" + std::string(build.Date.begin(), build.Date.end()) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"-h"}, usage},
+      {{"--help"}, usage},
+      {{"--unknown", "--help=1", "--help"}, usage},
+      {{"--version"}, version},
+      {{"--verbose", "--version"}, version},
+      {{"--version", "--help"}, version},
+      {{"--help", "--version"}, usage},
+  };
+  Installed app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Launch run(app, c.args);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+    EXPECT_EQ(run.child.Output(), c.output);
+  }
+  EXPECT_FALSE(app.Has("storage"));
+  EXPECT_FALSE(app.Has("logs/orvalis.logs"));
+}
+
+TEST(Program, RunsUntilSignalledOncePerFolder) {
+  Installed app;
+  Launch first(app, {"--verbose", "-H", "--HELP"});
+  ASSERT_TRUE(first.started);
+  ASSERT_TRUE(first.child.WaitForOutput(kRunning, kLimit)) << first.child.Output();
+  for (const char* line :
+       {"Corvane Abonent application created", "Corvane Abonent application initialization",
+        "DesktopBrain initialized", "Corvane Abonent application is about to start"})
+    EXPECT_EQ(Count(first.child.Output(), line), 1u) << line;
+
+  // The records reach their files shortly after they are made.
+  const char* const types[] = {"DesktopConfig",    "DesktopDeviceState",  "UserPreferences",  "AudioConfig",
+                               "DesktopDebugData", "AppWindowProperties", "AbonentsLocalData"};
+  std::vector<std::string> files;
+  auto has = [&](const char* type) {
+    return std::any_of(files.begin(), files.end(),
+                       [&](const std::string& f) { return f.find(type) != std::string::npos; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  do {
+    first.child.WaitForOutput("never printed", 50ms);
+    files = app.StorageFiles();
+  } while (!std::all_of(std::begin(types), std::end(types), has) &&
+           std::chrono::steady_clock::now() < deadline);
+  for (const char* type : types) EXPECT_TRUE(has(type)) << type;
+  EXPECT_FALSE(std::any_of(files.begin(), files.end(), [](const std::string& f) {
+    return f.find("DesktopConnectionState") != std::string::npos;
+  }));
+
+  // A second start from the same folder ends at once; the first runs on.
+  Launch second(app, {"--verbose"});
+  ASSERT_TRUE(second.started);
+  EXPECT_EQ(second.child.WaitExit(kLimit), 1);
+  EXPECT_NE(second.child.Output().find("Cannot start: another instance has already started in directory: " +
+                                       app.dir.path()),
+            std::string::npos)
+      << second.child.Output();
+
+  // A copy in another folder runs beside it and ends on Ctrl-C.
+  Installed other;
+  Launch beside(other, {});
+  ASSERT_TRUE(beside.started);
+  {
+    // Without --verbose nothing is printed; its log tells when it waits.
+    const auto end = std::chrono::steady_clock::now() + kLimit;
+    bool running = false;
+    while (!running && std::chrono::steady_clock::now() < end) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(other.dir.File("logs"), ec)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path());
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        running = running || text.find(kRunning) != std::string::npos;
+      }
+      if (!running) beside.child.WaitForOutput("never printed", 100ms);
+    }
+    ASSERT_TRUE(running);
+  }
+  ASSERT_TRUE(beside.child.Signal(SIGINT));
+  EXPECT_EQ(beside.child.WaitExit(kLimit), 0);
+
+  ASSERT_TRUE(first.child.Signal(SIGTERM));
+  EXPECT_EQ(first.child.WaitExit(kLimit), 0);
+  const std::string& out = first.child.Output();
+  for (const char* line :
+       {"GUI returned  OK", "Corvane Abonent application is about to stop",
+        "Corvane Abonent application deinitialization", "Corvane Abonent application destroyed"})
+    EXPECT_EQ(Count(out, line), 1u) << line;
+  EXPECT_LT(out.find("GUI returned  OK"), out.find("Corvane Abonent application destroyed"));
+}
+
+TEST(Program, StoredRecordsAreRepairedAtStart) {
+  Installed app;
+  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
+  config->InitNew(L"desk", L"op");
+  config->ServerSecureTCP = true;
+  config->ServerJsonPortA = config->ServerJsonPortB = 15351;
+  config->RtpAudioDataLength = 50;
+  app.Seed(L"DesktopConfig0", config);
+
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.child.WaitForOutput(kRunning, kLimit)) << run.child.Output();
+  const std::string& out = run.child.Output();
+  const size_t validated = out.find("DesktopBrain: Rtp parameters are validated. Errors: ");
+  ASSERT_NE(validated, std::string::npos) << out;
+  EXPECT_NE(out.find("Rtp packet length is more than maximal", validated), std::string::npos);
+  EXPECT_NE(
+      out.find(
+          "DesktopBrain:  Set server JSON TCP protocol to TLS; reset server ports to default value 15352."),
+      std::string::npos);
+  ASSERT_TRUE(run.child.Signal(SIGTERM));
+  EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+}
+
+TEST(Program, AnUnreadableStorageEndsStartUp) {
+  Installed app;
+  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
+  config->InitNew(L"desk", L"op");
+  app.Seed(L"DesktopConfig0", config);
+  for (const std::string& name : app.StorageFiles())
+    if (name.find("DesktopConfig") != std::string::npos) {
+      app.dir.Write("storage/" + name, "{\"type\": \"DesktopConfig\", \"key\": ");
+      app.dir.Write("storage/copy/" + name, "{\"type\": \"DesktopConfig\", \"key\": ");
+    }
+
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.child.WaitExit(kLimit), 1);
+  EXPECT_NE(run.child.Output().find("Brain init error"), std::string::npos) << run.child.Output();
+  EXPECT_EQ(run.child.Output().find("Corvane Abonent application is about to start"), std::string::npos);
+}
+
+}  // namespace

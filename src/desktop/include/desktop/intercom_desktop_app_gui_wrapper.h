@@ -1,0 +1,44 @@
+#pragma once
+// The application as program entry runs it: the brain made from the brain parameters, then Init,
+// Start, the user interface, Stop and Deinit, with the product lines in the log.
+
+#include <memory>
+
+#include "core/base_brain.h"
+#include "desktop/desktop_gui_controller.h"
+#include "rtp_client/rtp_audio_client_interface.h"
+
+class IDebugLog;
+class IDebugLogCallbackSniffer;
+
+namespace CrvDesktop {
+
+class DesktopBrain;
+
+class IntercomDesktopAppGuiWrapper {
+ public:
+  // argv is not copied and must outlive the wrapper.
+  IntercomDesktopAppGuiWrapper(int argc, char** argv, const Core::BrainParams& params,
+                               GuiControllerFactory guiFactory,
+                               Media::RtpAudioClientFactory rtpFactory = nullptr);
+  ~IntercomDesktopAppGuiWrapper();
+  IntercomDesktopAppGuiWrapper(const IntercomDesktopAppGuiWrapper&) = delete;
+  IntercomDesktopAppGuiWrapper& operator=(const IntercomDesktopAppGuiWrapper&) = delete;
+
+  // The exit code: 0 when the interface ended normally, 1 on any failure. Takes the log view's
+  // sniffer (may be null) and hands it to the interface.
+  int RunAppAndGui(std::unique_ptr<IDebugLogCallbackSniffer> sniffer);
+
+  DesktopBrain& GetBrain() { return *_brain; }
+
+ private:
+  void WriteProductLine(const wchar_t* text) const;
+
+  std::shared_ptr<IDebugLog> _log;
+  int _argc;
+  char** _argv;
+  GuiControllerFactory _guiFactory;
+  std::shared_ptr<DesktopBrain> _brain;
+};
+
+}  // namespace CrvDesktop
