@@ -3,6 +3,7 @@
 #include "intercom/json_record_helpers.h"
 #include "intercom/rtp_io_sync_rules.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
 
@@ -25,29 +26,6 @@ namespace Core {
 
 namespace {
 
-template <class T>
-void SetIf(JSON::Value& target, const wchar_t* key, const std::optional<T>& value) {
-  if (!value) return;
-  if constexpr (std::is_same_v<T, float>) {
-    target[key] = static_cast<double>(*value);
-  } else {
-    target[key] = *value;
-  }
-}
-
-// Writes the set elements of one per-channel sequence and returns the count of indexes written.
-template <class T, class Write>
-size_t WriteIndexed(JSON::Value& target, const wchar_t* prefix, const std::vector<std::optional<T>>& items,
-                    Write write) {
-  size_t count = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (!items[i]) continue;
-    write(target[MakeIndexedKey(prefix, i)], *items[i]);
-    count = i + 1;
-  }
-  return count;
-}
-
 size_t WriteBits(JSON::Value& target, const wchar_t* prefix, const std::vector<bool>& bits) {
   for (size_t i = 0; i < bits.size(); ++i) target[MakeIndexedKey(prefix, i)] = static_cast<bool>(bits[i]);
   return bits.size();
@@ -63,22 +41,22 @@ ErrInfo JsonMsgBasicSetup::Serialize(JSON::Value& target) const {
   target[L"sampling-rate"] = SamplingRate;
   if (StreamingProtocol)
     target[L"streaming-protocol"] = CorvaneCommon::StreamingProtocolToString(*StreamingProtocol);
-  SetIf(target, L"disable-packet-pipe", DisablePacketPipe);
-  SetIf(target, L"chan-mask", ChanMask);
+  WriteIfPresent(target, L"disable-packet-pipe", DisablePacketPipe);
+  WriteIfPresent(target, L"chan-mask", ChanMask);
   if (!DeviceName.empty()) target[L"device-name"] = DeviceName;
-  SetIf(target, L"nominal-level", NominalLevel);
-  SetIf(target, L"level-overflow", LevelOverflow);
-  SetIf(target, L"silence-audio-thr", SilenceAudioThr);
-  SetIf(target, L"silence-count-thr", SilenceCountThr);
-  SetIf(target, L"rtp-delay", RtpDelay);
-  SetIf(target, L"rtp-delay-max", RtpDelayMax);
+  WriteIfPresent(target, L"nominal-level", NominalLevel);
+  WriteIfPresent(target, L"level-overflow", LevelOverflow);
+  WriteIfPresent(target, L"silence-audio-thr", SilenceAudioThr);
+  WriteIfPresent(target, L"silence-count-thr", SilenceCountThr);
+  WriteIfPresent(target, L"rtp-delay", RtpDelay);
+  WriteIfPresent(target, L"rtp-delay-max", RtpDelayMax);
   target[L"errors"] = Errors;
-  SetIf(target, L"enabled", Enabled);
-  SetIf(target, L"stretch-buffer-type", StretchBufferType);
+  WriteIfPresent(target, L"enabled", Enabled);
+  WriteIfPresent(target, L"stretch-buffer-type", StretchBufferType);
   if (RtpIoSyncProfile)
     ::Corvane::Core::RtpIoSyncParamsToJson(*RtpIoSyncProfile, target[L"rtp-io-sync-profile"]);
-  SetIf(target, L"use-own-rtp-queue-params", UseOwnRtpQueueParams);
-  SetIf(target, L"rtp-audio-data-length", RtpAudioDataLength);
+  WriteIfPresent(target, L"use-own-rtp-queue-params", UseOwnRtpQueueParams);
+  WriteIfPresent(target, L"rtp-audio-data-length", RtpAudioDataLength);
   if (RtpAudioCodecType) target[L"rtp-audio-codec-type"] = media::AudioCodecTypeToString(*RtpAudioCodecType);
   if (RtpAudioCodecParams) RtpAudioCodecParams->ToJson(target[L"rtp-audio-codec-params"]);
   target[L"build-ver"] = BuildVer;

@@ -2,6 +2,7 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Corvane::Core {
 
@@ -23,10 +24,6 @@ bool LoginCapabilities::FromJson(const JSON::Value& source) {
 
 namespace Network::Corvane::Core {
 
-namespace {
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
-}  // namespace
-
 ErrInfo JsonMsgBasicLogin::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsgBasicSetup::Serialize(target);
   if (!base.IsOk()) return base;
@@ -35,19 +32,19 @@ ErrInfo JsonMsgBasicLogin::Serialize(JSON::Value& target) const {
   target[L"guid"] = Guid;
   target[L"rtp-addr"] = RtpAddr;
   target[L"rtp-addr2"] = RtpAddr2;
-  target[L"rtp-port"] = U(RtpPort);
+  target[L"rtp-port"] = AsUnsigned(RtpPort);
   target[L"tcp-addr-server-a"] = TcpAddrServerA;
   target[L"tcp-addr-server-a2"] = TcpAddrServerA2;
-  target[L"tcp-port-server-a"] = U(TcpPortServerA);
+  target[L"tcp-port-server-a"] = AsUnsigned(TcpPortServerA);
   target[L"tcp-addr-server-b"] = TcpAddrServerB;
   target[L"tcp-addr-server-b2"] = TcpAddrServerB2;
-  target[L"tcp-port-server-b"] = U(TcpPortServerB);
+  target[L"tcp-port-server-b"] = AsUnsigned(TcpPortServerB);
   if (Capabilities) Capabilities->ToJson(target[L"capabilities"]);
-  target[L"num-chans"] = U(NumChans);
+  target[L"num-chans"] = AsUnsigned(NumChans);
   target[L"login"] = Login;
   target[L"password"] = Password;
-  target[L"protocol-version"] = U(ProtocolVersion);
-  target[L"rtp-sync-protocol-version"] = U(RtpSyncProtocolVersion);
+  target[L"protocol-version"] = AsUnsigned(ProtocolVersion);
+  target[L"rtp-sync-protocol-version"] = AsUnsigned(RtpSyncProtocolVersion);
   if (MacAddr) target[L"mac-addr"] = *MacAddr;
   if (MacAddr2) target[L"mac-addr2"] = *MacAddr2;
   return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicLogin::Serialize");
@@ -90,7 +87,7 @@ ErrInfo JsonMsgBasicLogin::Deserialize(const JSON::Value& source) {
 ErrInfo JsonMsgBasicConnect::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsgBasicSetup::Serialize(target);
   if (!base.IsOk()) return base;
-  target[L"rtp-port"] = U(RtpPort);
+  target[L"rtp-port"] = AsUnsigned(RtpPort);
   target[L"redund-role"] = RedundRole;
   return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Serialize");
 }
@@ -124,10 +121,10 @@ ErrInfo JsonMsgServerMode::Deserialize(const JSON::Value& source) {
 ErrInfo JsonMsgConnectState::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
   if (!base.IsOk()) return base;
-  target[L"ConnectionStateA1"] = U(ConnectionStateA1);
-  target[L"ConnectionStateA2"] = U(ConnectionStateA2);
-  target[L"ConnectionStateB1"] = U(ConnectionStateB1);
-  target[L"ConnectionStateB2"] = U(ConnectionStateB2);
+  target[L"ConnectionStateA1"] = AsUnsigned(ConnectionStateA1);
+  target[L"ConnectionStateA2"] = AsUnsigned(ConnectionStateA2);
+  target[L"ConnectionStateB1"] = AsUnsigned(ConnectionStateB1);
+  target[L"ConnectionStateB2"] = AsUnsigned(ConnectionStateB2);
   return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgConnectState::Serialize");
 }
 

@@ -4,12 +4,13 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace CorvaneCommon {
 
 namespace {
 
-unsigned int AsUnsigned(int32_t value) { return static_cast<unsigned int>(static_cast<uint32_t>(value)); }
+using Network::Corvane::AsUnsigned;
 
 struct RoamingKey {
   const wchar_t* key;
@@ -87,28 +88,6 @@ bool DectRoamingParam::FromJson(const JSON::Value& source) {
 }  // namespace CorvaneCommon
 
 namespace Network::Corvane {
-
-using CorvaneCommon::ReadArrayElement;
-using CorvaneCommon::WriteArrayElement;
-
-namespace {
-
-unsigned int AsUnsigned(int32_t value) { return static_cast<unsigned int>(static_cast<uint32_t>(value)); }
-
-template <class T>
-void WriteList(JSON::Value& target, std::wstring_view key, const std::vector<T>& list) {
-  target[key].SetArray<T>(list, &WriteArrayElement<T>);
-}
-
-// Emptied first; a missing key or an item that is no array leaves the list empty.
-template <class T>
-void ReadList(const JSON::Value& source, std::wstring_view key, std::vector<T>& list) {
-  list.clear();
-  if (const JSON::Value* item = CorvaneCommon::FindMember(source, key))
-    item->GetArray<T>(list, &ReadArrayElement<T>);
-}
-
-}  // namespace
 
 void DectUnitPresenceInfo::ToJson(JSON::Value& target) const {
   target[L"dect-unit-type"] = CorvaneCommon::DectCtrlTypeToString(UnitType);

@@ -2,12 +2,9 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
-
-namespace {
-unsigned int AsUnsigned(int32_t value) { return static_cast<unsigned int>(static_cast<uint32_t>(value)); }
-}  // namespace
 
 ErrInfo JsonMsgAudioLogin::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);

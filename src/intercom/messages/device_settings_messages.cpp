@@ -2,17 +2,9 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
-
-namespace {
-
-template <class T>
-void WriteIfPresent(JSON::Value& target, const wchar_t* key, const std::optional<T>& field) {
-  if (field) target[key] = *field;
-}
-
-}  // namespace
 
 ErrInfo JsonMsgIntercomDeviceSettings::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);

@@ -3,36 +3,15 @@
 #include "intercom/json_record_helpers.h"
 #include "intercom/messages/basic_setup.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
 
 namespace {
 
-template <class T>
-void SetIf(JSON::Value& target, const wchar_t* key, const std::optional<T>& value) {
-  if (!value) return;
-  if constexpr (std::is_same_v<T, float>) {
-    target[key] = static_cast<double>(*value);
-  } else {
-    target[key] = *value;
-  }
-}
-
 void WriteTexts(JSON::Value& target, const std::vector<std::wstring>& texts) {
   target.MakeArray();
   for (size_t i = 0; i < texts.size(); ++i) target[i] = texts[i];
-}
-
-template <class T, class Write>
-size_t WriteIndexed(JSON::Value& target, const wchar_t* prefix, const std::vector<std::optional<T>>& items,
-                    Write write) {
-  size_t count = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (!items[i]) continue;
-    write(target[MakeIndexedKey(prefix, i)], *items[i]);
-    count = i + 1;
-  }
-  return count;
 }
 
 std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& source, const std::wstring& key) {
@@ -46,53 +25,39 @@ std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& source, co
   return texts;
 }
 
-template <class T>
-std::optional<std::vector<T>> ReadRecords(const JSON::Value& source, const wchar_t* key) {
-  if (!CorvaneCommon::FindMember(source, key)) return std::nullopt;
-  std::vector<T> records;
-  source.GetArray<T>(key, records, &CorvaneCommon::ReadArrayElement<T>);
-  return records;
-}
-
 }  // namespace
 
 ErrInfo DeviceSpecificSetupData::Serialize(JSON::Value& target) const {
   if (RegistrationMode)
     target[L"registration-mode"] = CorvaneCommon::DectRegistrationModeToString(*RegistrationMode);
-  SetIf(target, L"UseScreensaver", UseScreensaver);
-  SetIf(target, L"ScreensaverOnTimeS", ScreensaverOnTimeS);
-  SetIf(target, L"ScreensaverText", ScreensaverText);
-  SetIf(target, L"use-headset", UseHeadset);
-  SetIf(target, L"headset-speaker-gain", HeadsetSpeakerGain);
-  SetIf(target, L"headset-mic-gain", HeadsetMicGain);
-  SetIf(target, L"device-speaker-gain", DeviceSpeakerGain);
-  SetIf(target, L"device-mic-gain", DeviceMicGain);
-  SetIf(target, L"board-info", BoardInfo);
-  SetIf(target, L"board-revision", BoardRevision);
-  SetIf(target, L"system", System);
-  SetIf(target, L"mobile-device-token", MobileDeviceToken);
-  SetIf(target, L"apns-is-production", ApnsIsProduction);
-  SetIf(target, L"info-channel-view", InfoChannelView);
-  SetIf(target, L"info-channel-top-view", InfoChannelTopView);
-  SetIf(target, L"gpi", Gpi);
-  SetIf(target, L"gpo", Gpo);
-  SetIf(target, L"rtp-buffer-stat-period", RtpBufferStatPeriod);
-  SetIf(target, L"AbonentPage", AbonentPage);
-  SetIf(target, L"gpi-amount", GpiAmount);
-  SetIf(target, L"gpo-amount", GpoAmount);
-  SetIf(target, L"custom-slots-layout-columns", CustomSlotsLayoutColumns);
-  SetIf(target, L"custom-slots-layout-rows", CustomSlotsLayoutRows);
-  SetIf(target, L"ChanCtrlBlockingMode", ChanCtrlBlockingMode);
-  SetIf(target, L"rtp-delay-ms", RtpDelayMs);
-  SetIf(target, L"rtp-delay-max-ms", RtpDelayMaxMs);
-  if (SipTransportList)
-    target.SetArray<CorvaneCommon::SipTransportInfo>(
-        L"sip-transport-list", *SipTransportList,
-        &CorvaneCommon::WriteArrayElement<CorvaneCommon::SipTransportInfo>);
-  if (BoardInfoExtended)
-    target.SetArray<CorvaneCommon::DeviceBoardInfo>(
-        L"board-info-extended", *BoardInfoExtended,
-        &CorvaneCommon::WriteArrayElement<CorvaneCommon::DeviceBoardInfo>);
+  WriteIfPresent(target, L"UseScreensaver", UseScreensaver);
+  WriteIfPresent(target, L"ScreensaverOnTimeS", ScreensaverOnTimeS);
+  WriteIfPresent(target, L"ScreensaverText", ScreensaverText);
+  WriteIfPresent(target, L"use-headset", UseHeadset);
+  WriteIfPresent(target, L"headset-speaker-gain", HeadsetSpeakerGain);
+  WriteIfPresent(target, L"headset-mic-gain", HeadsetMicGain);
+  WriteIfPresent(target, L"device-speaker-gain", DeviceSpeakerGain);
+  WriteIfPresent(target, L"device-mic-gain", DeviceMicGain);
+  WriteIfPresent(target, L"board-info", BoardInfo);
+  WriteIfPresent(target, L"board-revision", BoardRevision);
+  WriteIfPresent(target, L"system", System);
+  WriteIfPresent(target, L"mobile-device-token", MobileDeviceToken);
+  WriteIfPresent(target, L"apns-is-production", ApnsIsProduction);
+  WriteIfPresent(target, L"info-channel-view", InfoChannelView);
+  WriteIfPresent(target, L"info-channel-top-view", InfoChannelTopView);
+  WriteIfPresent(target, L"gpi", Gpi);
+  WriteIfPresent(target, L"gpo", Gpo);
+  WriteIfPresent(target, L"rtp-buffer-stat-period", RtpBufferStatPeriod);
+  WriteIfPresent(target, L"AbonentPage", AbonentPage);
+  WriteIfPresent(target, L"gpi-amount", GpiAmount);
+  WriteIfPresent(target, L"gpo-amount", GpoAmount);
+  WriteIfPresent(target, L"custom-slots-layout-columns", CustomSlotsLayoutColumns);
+  WriteIfPresent(target, L"custom-slots-layout-rows", CustomSlotsLayoutRows);
+  WriteIfPresent(target, L"ChanCtrlBlockingMode", ChanCtrlBlockingMode);
+  WriteIfPresent(target, L"rtp-delay-ms", RtpDelayMs);
+  WriteIfPresent(target, L"rtp-delay-max-ms", RtpDelayMaxMs);
+  WriteOptionalList(target, L"sip-transport-list", SipTransportList);
+  WriteOptionalList(target, L"board-info-extended", BoardInfoExtended);
 
   const auto text = [](JSON::Value& v, const std::wstring& t) { v = t; };
   size_t count = WriteIndexed(target, L"sip-dom-", SipDom, text);
@@ -141,8 +106,8 @@ ErrInfo DeviceSpecificSetupData::Deserialize(const JSON::Value& source) {
   ChanCtrlBlockingMode = source.TryGetBool(L"ChanCtrlBlockingMode");
   RtpDelayMs = source.TryGetInt(L"rtp-delay-ms");
   RtpDelayMaxMs = source.TryGetInt(L"rtp-delay-max-ms");
-  SipTransportList = ReadRecords<CorvaneCommon::SipTransportInfo>(source, L"sip-transport-list");
-  BoardInfoExtended = ReadRecords<CorvaneCommon::DeviceBoardInfo>(source, L"board-info-extended");
+  ReadOptionalList(source, L"sip-transport-list", SipTransportList);
+  ReadOptionalList(source, L"board-info-extended", BoardInfoExtended);
 
   if (const size_t n = ReadMaxChans(source)) {
     for (auto* v : {&SipDom, &SipLgn, &SipUsrn, &SipPwd, &SipAbonTransport}) v->assign(n, std::nullopt);

@@ -7,28 +7,6 @@
 namespace Network::Corvane {
 
 using CorvaneCommon::FindMember;
-using CorvaneCommon::ReadArrayElement;
-using CorvaneCommon::WriteArrayElement;
-
-namespace {
-
-// Absent without the key; otherwise present and holding what the array reader could read.
-template <class T>
-void ReadOptionalList(const JSON::Value& source, std::wstring_view key, std::optional<std::vector<T>>& list) {
-  list.reset();
-  const JSON::Value* item = FindMember(source, key);
-  if (!item) return;
-  list.emplace();
-  item->GetArray<T>(*list, &ReadArrayElement<T>);
-}
-
-template <class T>
-void WriteOptionalList(JSON::Value& target, std::wstring_view key,
-                       const std::optional<std::vector<T>>& list) {
-  if (list) target[key].SetArray<T>(*list, &WriteArrayElement<T>);
-}
-
-}  // namespace
 
 ErrInfo JsonMsgCreateIntercomConnection::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
@@ -117,8 +95,7 @@ ErrInfo JsonMsgCommutatorAction::Deserialize(const JSON::Value& source) {
 ErrInfo JsonMsgAggrPartnerInfoList::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
   if (!base.IsOk()) return base;
-  target[L"PartnerInfos"].SetArray<CorvaneCommon::AggrPartnerInfo>(
-      PartnerInfos, &WriteArrayElement<CorvaneCommon::AggrPartnerInfo>);
+  WriteList(target, L"PartnerInfos", PartnerInfos);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgAggrPartnerInfoList::Serialize");
 }
 
@@ -138,9 +115,7 @@ ErrInfo JsonMsgAggrPartnerInfoList::Deserialize(const JSON::Value& source) {
 ErrInfo JsonMsgReqAggrPartnerInfoList::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
   if (!base.IsOk()) return base;
-  if (!QueriedAbonents.empty())
-    target[L"QueriedAbonents"].SetArray<CorvaneCommon::IntercomAbonentRef>(
-        QueriedAbonents, &WriteArrayElement<CorvaneCommon::IntercomAbonentRef>);
+  if (!QueriedAbonents.empty()) WriteList(target, L"QueriedAbonents", QueriedAbonents);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgReqAggrPartnerInfoList::Serialize");
 }
 

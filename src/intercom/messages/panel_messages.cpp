@@ -1,6 +1,7 @@
 #include "intercom/messages/panel_messages.h"
 
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
 
@@ -37,9 +38,7 @@ ErrInfo EasySerializableMsgBase::Serialize(JSON::Value& target) const {
                    [&](std::wstring EasySerializableMsgBase::*m) { item = this->*m; },
                    [&](uint8_t EasySerializableMsgBase::*m) { item = static_cast<unsigned int>(this->*m); },
                    [&](uint16_t EasySerializableMsgBase::*m) { item = static_cast<unsigned int>(this->*m); },
-                   [&](int32_t EasySerializableMsgBase::*m) {
-                     item = static_cast<unsigned int>(static_cast<uint32_t>(this->*m));
-                   },
+                   [&](int32_t EasySerializableMsgBase::*m) { item = AsUnsigned(this->*m); },
                    [&](Number EasySerializableMsgBase::*m) {
                      const Number& n = this->*m;
                      if (const int32_t* i = std::get_if<int32_t>(&n)) {
@@ -92,9 +91,9 @@ JsonMsgButtonEvent::JsonMsgButtonEvent()
 ErrInfo JsonMsgButtonEvent::Serialize(JSON::Value& target) const {
   ErrInfo base = EasySerializableMsgBase::Serialize(target);
   if (!base.IsOk()) return base;
-  target[L"btn_id"] = static_cast<unsigned int>(static_cast<uint32_t>(btn_id));
-  target[L"direction_id"] = static_cast<unsigned int>(static_cast<uint32_t>(direction_id));
-  target[L"action"] = static_cast<unsigned int>(static_cast<uint32_t>(action));
+  target[L"btn_id"] = AsUnsigned(btn_id);
+  target[L"direction_id"] = AsUnsigned(direction_id);
+  target[L"action"] = AsUnsigned(action);
   WriteDeviceId(target, device_id);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgButtonEvent::Serialize");
 }

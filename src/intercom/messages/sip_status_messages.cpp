@@ -2,48 +2,35 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
+#include "message_fields.h"
 
 namespace Network::Corvane {
-
-namespace {
-
-template <class T>
-void WriteRecords(JSON::Value& target, const std::vector<T>& records) {
-  target[L"Abonents"].SetArray<T>(records, &CorvaneCommon::WriteArrayElement<T>);
-}
-
-template <class T>
-void ReadRecords(const JSON::Value& source, std::vector<T>& records) {
-  source.GetArray<T>(L"Abonents", records, &CorvaneCommon::ReadArrayElement<T>);
-}
-
-}  // namespace
 
 ErrInfo JsonMsgSipStatusList::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
   if (!base.IsOk()) return base;
-  WriteRecords(target, Abonents);
+  WriteList(target, L"Abonents", Abonents);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgSipStatusList::Serialize");
 }
 
 ErrInfo JsonMsgSipStatusList::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsg::Deserialize(source);
   if (!base.IsOk()) return base;
-  ReadRecords(source, Abonents);
+  ReadList(source, L"Abonents", Abonents);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgSipStatusList::Deserialize");
 }
 
 ErrInfo JsonMsgSipSessionInfoList::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsg::Serialize(target);
   if (!base.IsOk()) return base;
-  WriteRecords(target, Abonents);
+  WriteList(target, L"Abonents", Abonents);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgSipSessionInfoList::Serialize");
 }
 
 ErrInfo JsonMsgSipSessionInfoList::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsg::Deserialize(source);
   if (!base.IsOk()) return base;
-  ReadRecords(source, Abonents);
+  ReadList(source, L"Abonents", Abonents);
   return ERR_INFO_HERE("Network::Corvane::JsonMsgSipSessionInfoList::Deserialize");
 }
 

@@ -3,30 +3,16 @@
 #include "intercom/json_record_helpers.h"
 #include "intercom/rtp_io_sync_rules.h"
 #include "json/value.h"
+#include "message_fields.h"
 #include "rtp/rtp_param_rules.h"
 
 namespace Network::Corvane {
 
 using CorvaneCommon::FindMember;
 using CorvaneCommon::IntercomAbonentRef;
-using CorvaneCommon::ReadArrayElement;
 using CorvaneCommon::TrunkRole;
-using CorvaneCommon::WriteArrayElement;
 
 namespace {
-
-template <class T>
-void WriteList(JSON::Value& target, std::wstring_view key, const std::vector<T>& list) {
-  target[key].SetArray<T>(list, &WriteArrayElement<T>);
-}
-
-// Emptied first; a missing key or an item that is no array leaves the list empty, and an element
-// the reader throws on ends the list.
-template <class T>
-void ReadList(const JSON::Value& source, std::wstring_view key, std::vector<T>& list) {
-  list.clear();
-  if (const JSON::Value* item = FindMember(source, key)) item->GetArray<T>(list, &ReadArrayElement<T>);
-}
 
 void WriteIdAndRole(JSON::Value& target, const std::wstring& trunkId, TrunkRole role) {
   target[L"TrunkId"] = trunkId;
