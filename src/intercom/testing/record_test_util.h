@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/string_utils.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
 
@@ -16,7 +17,7 @@ inline JSON::Value Json(const std::string& utf8) {
   return v;
 }
 
-// Writes the record, reads the text into a new record, and returns that record.
+// Writes the record, reads the text into a new record, which must accept it, and returns that record.
 template <class T>
 T WriteAndRead(const T& record) {
   JSON::Value written;
@@ -24,7 +25,7 @@ T WriteAndRead(const T& record) {
   JSON::Value reparsed;
   EXPECT_TRUE(JSON::ParseText(written.ToString(), reparsed));
   T back;
-  back.FromJson(reparsed);
+  EXPECT_TRUE(back.FromJson(reparsed)) << cmn::WideToUtf8(written.ToString());
   return back;
 }
 
