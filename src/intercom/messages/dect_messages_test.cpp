@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "intercom_testing/message_test_util.h"
-#include "intercom_testing/read_into.h"
 #include "json/value.h"
 
 namespace Network::Corvane {
@@ -17,12 +14,7 @@ using CorvaneCommon::DectRegistrationMode;
 using CorvaneCommon::DectRoamingParam;
 using CorvaneCommon::IntercomConnectionState;
 using CorvaneCommon::IntercomNetworkStatus;
-using IntercomTest::Json;
-using IntercomTest::OwnKeys;
-using IntercomTest::ReadInto;
-using IntercomTest::ReadMsg;
-using IntercomTest::RoundTrip;
-using IntercomTest::Serialized;
+using namespace IntercomTest;
 using Keys = std::set<std::wstring>;
 
 TEST(DectMessages, WrittenKeysOfNewMessages) {
@@ -181,14 +173,9 @@ TEST(DectMessages, PartnerInfoKeepsItsNetworkStateWhenTheKeyIsMissing) {
 TEST(DectMessages, EnvelopeOnlyReadsAsNew) {
   // The registration-mode message does not: its missing mode reads as Roaming
   // (RegistrationModeAndButtonEvent).
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgDectUnitPresence>(); },
-           [] { return std::make_unique<JsonMsgDectUnitButtonEvent>(); },
-           [] { return std::make_unique<JsonMsgDectPartnerInfoList>(); },
-           [] { return std::make_unique<JsonMsgDectAbonentOwnName>(); },
-           [] { return std::make_unique<JsonMsgDectAbonentRoamingParam>(); },
-           [] { return std::make_unique<JsonMsgDectUnregistration>(); }})
-    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
+  IntercomTest::ExpectEnvelopeOnlyReadsAsNew<JsonMsgDectUnitPresence, JsonMsgDectUnitButtonEvent,
+                                             JsonMsgDectPartnerInfoList, JsonMsgDectAbonentOwnName,
+                                             JsonMsgDectAbonentRoamingParam, JsonMsgDectUnregistration>();
 }
 
 }  // namespace

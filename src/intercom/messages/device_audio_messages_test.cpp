@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "intercom_testing/message_test_util.h"
-#include "intercom_testing/read_into.h"
 #include "json/value.h"
 
 namespace Network::Corvane {
 namespace {
 
 using CorvaneCommon::StretchBufferType;
-using IntercomTest::Json;
-using IntercomTest::OwnKeys;
-using IntercomTest::ReadInto;
-using IntercomTest::ReadMsg;
-using IntercomTest::RoundTrip;
-using IntercomTest::Serialized;
+using namespace IntercomTest;
 using Keys = std::set<std::wstring>;
 
 TEST(DeviceAudioMessages, WrittenKeysOfNewMessages) {
@@ -149,15 +141,9 @@ TEST(DeviceAudioMessages, BootloaderReading) {
 }
 
 TEST(DeviceAudioMessages, EnvelopeOnlyReadsAsNew) {
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgAudioLogin>(); },
-           [] { return std::make_unique<JsonMsgVuLogin>(); },
-           [] { return std::make_unique<JsonMsgAudioConnect>(); },
-           [] { return std::make_unique<JsonMsgStatistics>(); },
-           [] { return std::make_unique<JsonMsgReset>(); },
-           [] { return std::make_unique<JsonMsgBootloader>(); },
-           [] { return std::make_unique<JsonMsgRestNotificationsReady>(); }})
-    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
+  IntercomTest::ExpectEnvelopeOnlyReadsAsNew<JsonMsgAudioLogin, JsonMsgVuLogin, JsonMsgAudioConnect,
+                                             JsonMsgStatistics, JsonMsgReset, JsonMsgBootloader,
+                                             JsonMsgRestNotificationsReady>();
 }
 
 }  // namespace

@@ -14,11 +14,8 @@ TEST(DeviceSettingsMessages, NewMessagesAndKeySets) {
   EXPECT_EQ(OwnKeys(JsonMsgIntercomDeviceSettings()), Keys{});
   EXPECT_EQ(OwnKeys(JsonMsgUserAuthorization()), Keys{});
   EXPECT_EQ(OwnKeys(JsonMsgSetRtpEndpoint()), (Keys{L"rtp-addr0", L"rtp-addr1", L"rtp-port"}));
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgIntercomDeviceSettings>(); },
-           [] { return std::make_unique<JsonMsgSetRtpEndpoint>(); },
-           [] { return std::make_unique<JsonMsgUserAuthorization>(); }})
-    ExpectEnvelopeOnlyReadsAsNew(make);
+  ExpectEnvelopeOnlyReadsAsNew<JsonMsgIntercomDeviceSettings, JsonMsgSetRtpEndpoint,
+                               JsonMsgUserAuthorization>();
 
   JsonMsgIntercomDeviceSettings settings;
   settings.AllowChannelWiseSpeakerGain = true;

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "intercom_testing/message_test_util.h"
-#include "intercom_testing/read_into.h"
 
 namespace Network::Corvane {
 namespace {
@@ -15,10 +12,7 @@ using CorvaneCommon::AbonentType;
 using CorvaneCommon::IntercomAbonentRef;
 using CorvaneCommon::IntercomConnectionState;
 using CorvaneCommon::IntercomConnectionType;
-using IntercomTest::OwnKeys;
-using IntercomTest::ReadInto;
-using IntercomTest::ReadMsg;
-using IntercomTest::RoundTrip;
+using namespace IntercomTest;
 using Keys = std::set<std::wstring>;
 
 IntercomAbonentRef Ref(const wchar_t* id, AbonentType type = AbonentType::Abonent) { return {type, id}; }
@@ -196,13 +190,9 @@ TEST(IntercomConnectionMessages, ReadingErrors) {
 }
 
 TEST(IntercomConnectionMessages, EnvelopeOnlyReadsAsNew) {
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgCreateIntercomConnection>(); },
-           [] { return std::make_unique<JsonMsgRemoveIntercomConnection>(); },
-           [] { return std::make_unique<JsonMsgCommutatorAction>(); },
-           [] { return std::make_unique<JsonMsgAggrPartnerInfoList>(); },
-           [] { return std::make_unique<JsonMsgReqAggrPartnerInfoList>(); }})
-    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
+  IntercomTest::ExpectEnvelopeOnlyReadsAsNew<JsonMsgCreateIntercomConnection, JsonMsgRemoveIntercomConnection,
+                                             JsonMsgCommutatorAction, JsonMsgAggrPartnerInfoList,
+                                             JsonMsgReqAggrPartnerInfoList>();
 }
 
 }  // namespace

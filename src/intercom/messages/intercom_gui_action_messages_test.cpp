@@ -30,12 +30,8 @@ TEST(IntercomGuiActionMessages, NewMessagesWriteTheirAlwaysWrittenKeys) {
   EXPECT_EQ(offJson[L"SelfRef"][L"Id"].GetWString(), L"op");
   EXPECT_EQ(offJson[L"PartnerInfos"].ArraySize(), 0u);
 
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgIntercomGuiAction>(); },
-           [] { return std::make_unique<JsonMsgIntercomGuiActions>(); },
-           [] { return std::make_unique<JsonMsgOffPartnerRequest>(); },
-           [] { return std::make_unique<JsonMsgOffPartnersRequest>(); }})
-    ExpectEnvelopeOnlyReadsAsNew(make);
+  ExpectEnvelopeOnlyReadsAsNew<JsonMsgIntercomGuiAction, JsonMsgIntercomGuiActions, JsonMsgOffPartnerRequest,
+                               JsonMsgOffPartnersRequest>();
 }
 
 TEST(IntercomGuiActionMessages, OnlyPresentOptionalsTravel) {

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "intercom_testing/message_test_util.h"
-#include "intercom_testing/read_into.h"
 #include "json/value.h"
 
 namespace Network::Corvane {
 namespace {
 
-using IntercomTest::Json;
-using IntercomTest::OwnKeys;
-using IntercomTest::ReadInto;
-using IntercomTest::ReadMsg;
-using IntercomTest::Serialized;
+using namespace IntercomTest;
 using Keys = std::set<std::wstring>;
 
 // The kinds none of the panel messages registers.
@@ -173,11 +166,8 @@ TEST(PanelMessages, CopiesUseTheirOwnMembers) {
 }
 
 TEST(PanelMessages, EnvelopeOnlyReadsAsNew) {
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgButtonEvent>(); },
-           [] { return std::make_unique<JsonMsgLed>(); }, [] { return std::make_unique<JsonMsgScreen>(); },
-           [] { return std::make_unique<JsonMsgPartnerInfoList>(); }})
-    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
+  IntercomTest::ExpectEnvelopeOnlyReadsAsNew<JsonMsgButtonEvent, JsonMsgLed, JsonMsgScreen,
+                                             JsonMsgPartnerInfoList>();
 }
 
 }  // namespace

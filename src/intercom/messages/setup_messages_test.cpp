@@ -9,34 +9,13 @@
 
 #include <set>
 
-#include "intercom_testing/record_test_util.h"
+#include "intercom_testing/message_test_util.h"
 #include "json/value.h"
 
 namespace Network::Corvane {
 namespace {
 
-using IntercomTest::Json;
-
-std::set<std::wstring> Keys(const JSON::Value& v) {
-  std::set<std::wstring> keys;
-  v.ForEachItem([&](const std::wstring& k, const JSON::Value&) { keys.insert(k); });
-  return keys;
-}
-
-JSON::Value Serialized(const JsonMsg& msg) {
-  JSON::Value v;
-  EXPECT_TRUE(msg.Serialize(v).IsOk());
-  return v;
-}
-
-template <class M>
-std::unique_ptr<M> ReadBack(const JSON::Value& v, ErrInfo* error = nullptr) {
-  auto m = std::make_unique<M>();
-  ErrInfo r = m->Deserialize(v);
-  if (error) *error = r;
-  r.SetChecked();
-  return m;
-}
+using namespace IntercomTest;
 
 const std::set<std::wstring> kEnvelope = {L"msg", L"msg_id"};
 const std::set<std::wstring> kSetupAlways = {L"sampling-rate", L"errors",      L"build-ver",
@@ -109,7 +88,7 @@ TEST(SetupMessages, FullSetupRoundTrip) {
   EXPECT_EQ(v[L"max-chans"].GetInt32(), 3);
   EXPECT_EQ(v[L"chan-enabled-0"].GetType(), JSON::ValueType::Integer);
   EXPECT_EQ(v[L"sip-proxy-list-0"].ArraySize(), 0u);
-  auto back = ReadBack<JsonMsgSetup>(v);
+  auto back = ReadMsg<JsonMsgSetup>(v);
   EXPECT_EQ(back->SamplingRate, 48000u);
   EXPECT_EQ(back->StreamingProtocol, s.StreamingProtocol);
   EXPECT_EQ(back->DeviceName, L"desk");
@@ -142,7 +121,7 @@ TEST(SetupMessages, PerChannelKeys) {
   EXPECT_EQ(v[L"max-chans"].GetInt32(), 3);
   for (const wchar_t* absent : {L"gain-in-0", L"gain-in-1", L"mute-in-0", L"gain-out-2"})
     EXPECT_FALSE(v.FindItem(absent));
-  auto back = ReadBack<Core::JsonMsgBasicSetup>(v);
+  auto back = ReadMsg<Core::JsonMsgBasicSetup>(v);
   EXPECT_EQ(back->GainIn, (std::vector<std::optional<float>>{std::nullopt, std::nullopt, 1.5f}));
   EXPECT_EQ(back->MuteIn.size(), 3u);
 
@@ -165,13 +144,13 @@ TEST(SetupMessages, PerChannelKeys) {
     ASSERT_TRUE(held.Deserialize(Json(text)).IsOk());
     EXPECT_TRUE(held.GainIn.empty() && held.MuteOut.empty()) << text;
   }
-  auto enabled = ReadBack<Core::JsonMsgBasicSetup>(Json(
+  auto enabled = ReadMsg<Core::JsonMsgBasicSetup>(Json(
       R"({"msg_id":1,"max-chans":2,"chan-enabled-0":1,"chan-enabled-1":true,"stretch-buffer-type":"Soxr"})"));
   EXPECT_EQ(enabled->ChanEnabled, (std::vector<std::optional<bool>>{true, true}));
   EXPECT_EQ(enabled->StretchBufferType, std::nullopt);
 
   // Codec parameters are read only beside a compressed codec type.
-  auto pcm = ReadBack<Core::JsonMsgBasicSetup>(
+  auto pcm = ReadMsg<Core::JsonMsgBasicSetup>(
       Json(R"({"msg_id":1,"rtp-audio-codec-type":"PCM16Fixed","rtp-audio-codec-params":{}})"));
   EXPECT_FALSE(pcm->RtpAudioCodecParams);
 }
@@ -189,7 +168,7 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
   };
   for (const auto& c : logins) {
     ErrInfo e;
-    ReadBack<JsonMsgLogin>(Json(c.text), &e);
+    ReadMsg<JsonMsgLogin>(Json(c.text), &e);
     EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
     if (c.error) {
       EXPECT_EQ(e.GetText(), c.error) << c.text;
@@ -202,7 +181,7 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
   };
   for (const auto& c : connects) {
     ErrInfo e;
-    ReadBack<JsonMsgConnect>(Json(c.text), &e);
+    ReadMsg<JsonMsgConnect>(Json(c.text), &e);
     EXPECT_EQ(e.IsOk(), c.error == nullptr) << c.text;
     if (c.error) {
       EXPECT_EQ(e.GetText(), c.error) << c.text;
@@ -210,23 +189,23 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
   }
 
   auto login =
-      ReadBack<JsonMsgLogin>(Json(R"({"msg_id":1,"peer-id":"p","peer-type":"Desktop","num-chans":2})"));
+      ReadMsg<JsonMsgLogin>(Json(R"({"msg_id":1,"peer-id":"p","peer-type":"Desktop","num-chans":2})"));
   const JSON::Value again = Serialized(*login);
   EXPECT_EQ(again[L"mac-addr"].GetWString(), L"");
   EXPECT_EQ(again[L"device-5xx-class"].GetWString(), L"Hardware");
   EXPECT_FALSE(again.FindItem(L"trunk-role"));
 
-  auto state = ReadBack<Core::JsonMsgConnectState>(Json(R"({"msg_id":1,"ConnectionStateA1":1})"));
+  auto state = ReadMsg<Core::JsonMsgConnectState>(Json(R"({"msg_id":1,"ConnectionStateA1":1})"));
   EXPECT_EQ(state->ConnectionStateA1, 1);
   EXPECT_EQ(state->ConnectionStateA2, 0);
   EXPECT_EQ(state->ConnectionStateB2, 0);
 
   ErrInfo e;
-  ReadBack<JsonMsgSetup>(Json(R"({"msg_id":1,"board-type-specific":{}})"), &e);
+  ReadMsg<JsonMsgSetup>(Json(R"({"msg_id":1,"board-type-specific":{}})"), &e);
   EXPECT_EQ(e.GetText(), L"Cannot deserialize board-type-specific");
-  ReadBack<JsonMsgSetup>(Json(R"({"msg_id":1,"board-type-specific":[{"map_key":-1}]})"), &e);
+  ReadMsg<JsonMsgSetup>(Json(R"({"msg_id":1,"board-type-specific":[{"map_key":-1}]})"), &e);
   EXPECT_EQ(e.GetText(), L"Cannot deserialize map_key of board-type-specific");
-  auto boards = ReadBack<JsonMsgSetup>(
+  auto boards = ReadMsg<JsonMsgSetup>(
       Json(R"({"msg_id":1,"board-type-specific":[{"map_key":1,"Name":"Vq534MicBoardSpecific","Gain":7},)"
            R"({"map_key":1,"Name":"Vq534MicBoardSpecific","Gain":8},{"map_key":2,"Name":"Other"}]})"));
   ASSERT_EQ(boards->BoardTypeSpecific.size(), 1u);

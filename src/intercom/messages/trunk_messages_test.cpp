@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "intercom/rtp_io_sync_rules.h"
 #include "intercom_testing/message_test_util.h"
-#include "intercom_testing/read_into.h"
 #include "json/value.h"
 
 namespace Network::Corvane {
@@ -16,11 +13,7 @@ using CorvaneCommon::AbonentType;
 using CorvaneCommon::IntercomAbonentRef;
 using CorvaneCommon::StreamingProtocol;
 using CorvaneCommon::TrunkRole;
-using IntercomTest::OwnKeys;
-using IntercomTest::ReadInto;
-using IntercomTest::ReadMsg;
-using IntercomTest::RoundTrip;
-using IntercomTest::Serialized;
+using namespace IntercomTest;
 using Keys = std::set<std::wstring>;
 
 TEST(TrunkMessages, WrittenKeysOfNewMessages) {
@@ -165,12 +158,9 @@ TEST(TrunkMessages, ProxyConnectionsRoundTripAndDefaults) {
 TEST(TrunkMessages, EnvelopeOnlyReadsAsNew) {
   // The configuration does not: its format, packet length and sync pair have fallbacks of their own
   // (ConfigDefaults).
-  for (auto make : std::initializer_list<std::function<std::unique_ptr<JsonMsg>()>>{
-           [] { return std::make_unique<JsonMsgReqTrunkConfig>(); },
-           [] { return std::make_unique<JsonMsgReqTrunkProxyConnections>(); },
-           [] { return std::make_unique<JsonMsgTrunkProxyConnections>(); },
-           [] { return std::make_unique<JsonMsgTrunkProxyConnectionsUpdate>(); }})
-    IntercomTest::ExpectEnvelopeOnlyReadsAsNew(make);
+  IntercomTest::ExpectEnvelopeOnlyReadsAsNew<JsonMsgReqTrunkConfig, JsonMsgReqTrunkProxyConnections,
+                                             JsonMsgTrunkProxyConnections,
+                                             JsonMsgTrunkProxyConnectionsUpdate>();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the catalogue message tests: key sets, write-and-read-back, envelope-only reads.
+// Helpers for the catalogue message tests: key sets, reads, write-and-read-back, envelope-only reads.
 
 #include <gtest/gtest.h>
 
@@ -35,18 +35,37 @@ inline std::set<std::wstring> OwnKeys(const Network::JsonMsg& msg) {
   return keys;
 }
 
-// Reads a text into a new M; the result goes to *error when asked for, else it must succeed.
+// Reads a value into msg; the result is returned when the caller wants it, else the read must succeed.
+inline ErrInfo ReadValue(Network::JsonMsg& msg, const JSON::Value& v, bool wantResult) {
+  ErrInfo r = msg.Deserialize(v);
+  r.SetChecked();
+  if (!wantResult) {
+    EXPECT_TRUE(r.IsOk()) << cmn::WideToUtf8(v.ToString()) << ": " << cmn::WideToUtf8(r.ToString());
+  }
+  return r;
+}
+
+// Reads a value into a new M; the result goes to *error when asked for, else it must succeed.
+template <class M>
+std::unique_ptr<M> ReadMsg(const JSON::Value& v, ErrInfo* error = nullptr) {
+  auto m = std::make_unique<M>();
+  ErrInfo r = ReadValue(*m, v, error != nullptr);
+  if (error) *error = r;
+  return m;
+}
+
 template <class M>
 std::unique_ptr<M> ReadMsg(const std::string& utf8, ErrInfo* error = nullptr) {
-  auto m = std::make_unique<M>();
-  ErrInfo r = m->Deserialize(Json(utf8));
-  r.SetChecked();
-  if (error) {
-    *error = r;
-  } else {
-    EXPECT_TRUE(r.IsOk()) << utf8 << ": " << cmn::WideToUtf8(r.ToString());
-  }
-  return m;
+  return ReadMsg<M>(Json(utf8), error);
+}
+
+// Reads a text into a message that already holds values, to see what a second read keeps. The
+// result's text goes to *error when asked for (empty on success), else the read must succeed.
+template <class M>
+M& ReadInto(M& msg, const std::string& utf8, std::wstring* error = nullptr) {
+  const ErrInfo r = ReadValue(msg, Json(utf8), error != nullptr);
+  if (error) *error = r.IsOk() ? std::wstring() : r.GetText();
+  return msg;
 }
 
 // Writes the message as text, reads the text into a new M, and checks that it writes the same text.
@@ -71,6 +90,12 @@ inline void ExpectEnvelopeOnlyReadsAsNew(const std::function<std::unique_ptr<Net
   e.SetChecked();
   ASSERT_TRUE(e.IsOk()) << name << ": " << cmn::WideToUtf8(e.ToString());
   EXPECT_EQ(Serialized(*read).ToString(), Serialized(*fresh).ToString()) << name;
+}
+
+template <class... M>
+void ExpectEnvelopeOnlyReadsAsNew() {
+  (ExpectEnvelopeOnlyReadsAsNew([]() -> std::unique_ptr<Network::JsonMsg> { return std::make_unique<M>(); }),
+   ...);
 }
 
 }  // namespace IntercomTest
