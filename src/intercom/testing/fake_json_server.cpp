@@ -53,7 +53,7 @@ FakeJsonServer::FakeJsonServer(Network::INetManager& net, std::wstring host,
 
 FakeJsonServer::~FakeJsonServer() { Stop(); }
 
-ErrInfo FakeJsonServer::Start(int port) {
+ErrInfo FakeJsonServer::Start(int port, bool secure) {
   port_ = port;
   xchange_.reset(Network::JsonMessageXchange::Create(L"fake-server", 0, log_));
   Network::JsonXchangeParams params;
@@ -88,7 +88,7 @@ ErrInfo FakeJsonServer::Start(int port) {
   };
   ErrInfo result = xchange_->Init(net_, params);
   if (!result.IsOk()) return result;
-  return xchange_->StartJsonServer(host_.c_str(), static_cast<uint16_t>(port), false);
+  return xchange_->StartJsonServer(host_.c_str(), static_cast<uint16_t>(port), secure);
 }
 
 void FakeJsonServer::Stop() {

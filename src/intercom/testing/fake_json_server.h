@@ -65,7 +65,8 @@ class FakeJsonServer {
                  std::shared_ptr<cmn::IProcessLog> log);
   ~FakeJsonServer();
 
-  ErrInfo Start(int port);
+  // secure: TLS with the certificate of the process's TLS contexts.
+  ErrInfo Start(int port, bool secure = false);
   // Closes the listener and every link in order.
   void Stop();
 
