@@ -26,7 +26,7 @@ struct Endpoint {
 
 struct JsonUdpConnectTest : ::testing::Test {
   testing_support::FakeClock clock;  // for the tests that give it to a connection; outlives them
-  std::shared_ptr<net_testing::TestLog> log = std::make_shared<net_testing::TestLog>(false);
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
   std::unique_ptr<NetManager> net = std::make_unique<NetManager>(L"U", true, false, NetManagerOptions{log});
   NoteFactory factory;
   Endpoint a, b;

@@ -12,7 +12,7 @@ namespace {
 using namespace udp_testing;
 
 struct JsonUdpManagerTest : ::testing::Test {
-  std::shared_ptr<net_testing::TestLog> log = std::make_shared<net_testing::TestLog>(false);
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
   std::unique_ptr<NetManager> net = std::make_unique<NetManager>(L"U", true, false, NetManagerOptions{log});
   NoteFactory factory;
   Recorder recorder;

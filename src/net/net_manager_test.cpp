@@ -14,12 +14,11 @@ namespace {
 
 using namespace Network;
 using net_testing::Eventually;
-using net_testing::TestLog;
 
 int IndexOf(const std::shared_ptr<IUdpSock>& s) { return s->GetUdpSock()->GetServiceIndex(); }
 
 struct ManagerTest : ::testing::Test {
-  std::shared_ptr<TestLog> log = std::make_shared<TestLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(true);
   testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(1700000000 / 60 * 60))};
   NetManagerOptions Options() {
     NetManagerOptions o;
@@ -157,7 +156,7 @@ TEST_F(ManagerTest, MinuteStatisticsBlock) {
 
 TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {
   for (const wchar_t* stream : {L"NetManager-Stat", L"NetManager-M-Stat"}) {
-    log = std::make_shared<TestLog>();
+    log = net_testing::MakeLog(true);
     log->SetStreamState(stream, 1);
     NetManager m(L"M", false, false, Options());
     EXPECT_FALSE(m.IsStatisticsOn());
@@ -168,7 +167,7 @@ TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {
     m.OutputStatistics();
     EXPECT_FALSE(log->Contains(L"STATISTICS:"));
   }
-  log = std::make_shared<TestLog>(false);
+  log = net_testing::MakeLog(false);
   log->SetStreamState(L"NetManager-Stat", 2);
   NetManager m(L"M", false, false, Options());
   EXPECT_TRUE(m.IsStatisticsOn());

@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 TEST(PeerLogLimiter, WritesTheFirstLinesOfAPeriodAndSummarisesTheRest) {
   testing_support::FakeClock clock;
   PeerLogLimiter limiter(L"link 7", {.linesPerPeriod = 3, .period = 60s, .clock = &clock});
-  net_testing::TestLog log;
+  const auto logKept = net_testing::MakeLog(true);
+  testing_support::FakeProcessLog& log = *logKept;
   int built = 0;
   auto line = [&] {
     ++built;
@@ -47,7 +48,8 @@ TEST(PeerLogLimiter, AdmitAndFlush) {
   EXPECT_FALSE(limiter.Admit(nullptr));
 
   // A link that closes writes what it held back; nothing is written twice.
-  net_testing::TestLog log;
+  const auto logKept = net_testing::MakeLog(true);
+  testing_support::FakeProcessLog& log = *logKept;
   limiter.Flush(&log, 0);
   limiter.Flush(&log, 0);
   ASSERT_EQ(log.Lines().size(), 1u);

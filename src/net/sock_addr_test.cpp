@@ -55,7 +55,7 @@ TEST(SockAddr, ParsesAndPrints) {
 }
 
 TEST(SockAddr, EmptyOrUnknownHostFails) {
-  auto log = std::make_shared<Network::net_testing::TestLog>();
+  auto log = Network::net_testing::MakeLog(true);
   cmn::SetProcessLog(log);
   SockAddr a;
   EXPECT_FALSE(a.Set(static_cast<const wchar_t*>(nullptr), 80));

@@ -20,7 +20,6 @@ namespace {
 
 using namespace Network;
 using net_testing::Eventually;
-using net_testing::TestLog;
 
 // Records every callback.
 class Owner : public ITcpSockManager {
@@ -110,7 +109,7 @@ std::string Pattern(size_t n) {
 }
 
 struct TcpTest : ::testing::Test {
-  std::shared_ptr<TestLog> log = std::make_shared<TestLog>(false);
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
   std::unique_ptr<NetManager> manager =
       std::make_unique<NetManager>(L"T", true, false, NetManagerOptions{log});
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();
@@ -371,7 +370,7 @@ TEST_F(TcpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
 namespace {
 
 TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
-  auto log = std::make_shared<TestLog>(false);
+  auto log = net_testing::MakeLog(false);
   NetManager manager(L"P", true, true, NetManagerOptions{log});
   auto owner = std::make_shared<Owner>();
   Peer peer;

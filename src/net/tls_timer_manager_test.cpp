@@ -31,7 +31,7 @@ class TimedSock : public BaseSock, public std::enable_shared_from_this<TimedSock
 struct TlsTimerTest : ::testing::Test {
   testing_support::FakeClock clock;
   void Advance(int ms) { clock.Advance(std::chrono::milliseconds(ms)); }
-  NetManager manager{L"T", false, false, NetManagerOptions{std::make_shared<net_testing::TestLog>(false)}};
+  NetManager manager{L"T", false, false, NetManagerOptions{net_testing::MakeLog(false)}};
   TlsTimerManagerImpl timers{clock};
 };
 

@@ -19,7 +19,6 @@ namespace {
 
 using namespace Network;
 using namespace std::chrono_literals;
-using net_testing::TestLog;
 
 class Receiver : public IUdpReceiver {
  public:
@@ -55,7 +54,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limi
 
 NetManagerOptions QuietOptions() {
   NetManagerOptions o;
-  o.log = std::make_shared<TestLog>(false);
+  o.log = net_testing::MakeLog(false);
   return o;
 }
 
@@ -64,7 +63,7 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
 }
 
 struct UdpSockAutoTest : ::testing::Test {
-  std::shared_ptr<TestLog> log = std::make_shared<TestLog>(true);
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(true);
   std::shared_ptr<NetManager> manager = std::make_shared<NetManager>(L"A", true, false, QuietOptions());
   std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
 

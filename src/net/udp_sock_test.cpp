@@ -19,7 +19,6 @@ namespace {
 
 using namespace Network;
 using net_testing::Eventually;
-using net_testing::TestLog;
 
 class Receiver : public IUdpReceiver {
  public:
@@ -44,7 +43,7 @@ class Receiver : public IUdpReceiver {
 using Peer = net_testing::RawUdpPeer;
 
 struct UdpTest : ::testing::Test {
-  std::shared_ptr<TestLog> log = std::make_shared<TestLog>(false);
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
   std::unique_ptr<NetManager> manager =
       std::make_unique<NetManager>(L"U", true, false, NetManagerOptions{log});
   std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
@@ -209,7 +208,7 @@ TEST_F(UdpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
 namespace {
 
 TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
-  auto log = std::make_shared<TestLog>(false);
+  auto log = net_testing::MakeLog(false);
   NetManager manager(L"P", true, true, NetManagerOptions{log});
   auto receiver = std::make_shared<Receiver>();
   auto s = manager.CreateUdpSock();
@@ -230,7 +229,7 @@ TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
 }
 
 TEST(UdpMulticast, BindsTheAnyAddressWithTheGroupPort) {
-  auto log = std::make_shared<TestLog>(false);
+  auto log = net_testing::MakeLog(false);
   NetManager manager(L"M", true, false, NetManagerOptions{log});
   auto s = manager.CreateUdpSock();
   UdpSockParams p;
