@@ -1,0 +1,419 @@
+#include "desktop/desktop_server_message_controller.h"
+
+#include <chrono>
+
+#include "base/clock.h"
+#include "base/string_format.h"
+#include "base_log/environment.h"
+#include "desktop/build_version_info.h"
+#include "desktop/connections_controller.h"
+#include "desktop/desktop_config.h"
+#include "desktop/desktop_records.h"
+#include "intercom/core_client_records.h"
+#include "intercom/device_enums.h"
+#include "intercom/messages/intercom_gui_action_messages.h"
+#include "intercom/messages/setup_messages.h"
+#include "json_transport/json_tcp_connect.h"
+#include "net/ipv4_adapter_table.h"
+
+namespace CrvDesktop {
+
+namespace {
+
+const std::wstring kConfigKey = L"DesktopConfig0";
+const std::wstring kConnectionStateKey = L"DesktopConnectionState0";
+const std::wstring kDeviceStateKey = L"DeviceState0";
+const std::wstring kAudioPipeBase = L"DesktopTcpAudio";
+
+constexpr int kLinkConnected = 2;
+// "system" of the setup's device part for this client.
+constexpr uint32_t kSystemDesktop = 1;
+constexpr uint32_t kStretchBufferTypeMultiChannel = 2;
+constexpr int32_t kProtocolVersion = 5;
+
+template <class T>
+std::shared_ptr<const Storage::Value<T>> AsRecord(const Storage::ValuePtr& value) {
+  return Storage::ValueCast<T>(value);
+}
+
+// Sets entry 0 of a per-channel list, growing it to one entry when empty.
+template <class T, class V>
+void SetFirst(std::vector<std::optional<T>>& list, const V& value) {
+  if (list.empty()) list.resize(1);
+  list[0] = value;
+}
+
+}  // namespace
+
+DesktopServerMessageController::DesktopServerMessageController(
+    Core::BaseBrain& brain, ConnectionsController* connections,
+    std::shared_ptr<CrvClient::IAbonentJsonClient> client, ServerMessageControllerSettings settings)
+    : Core::BaseController(2),  // the server message controller's id in the brain's registry
+      _brain(brain),
+      _connections(connections),
+      _log(settings.log),
+      _clock(settings.clock ? settings.clock : &cmn::SystemClock()),
+      _findMac(std::move(settings.findMac)),
+      _client(std::move(client)) {
+  if (!_log) _log = EnvironmentRef().Get()->GetDebugLog();
+  if (!_findMac) _findMac = [](const std::wstring& ip) { return Ipv4AdapterTable::FindMacByIp(ip); };
+  _logSwitch = _log && _log->IsLogEnabled(L"DesktopServerMessageController");
+
+  auto on = [this](int id, void (DesktopServerMessageController::*handler)(const Sync::Event&)) {
+    _subscriptions.push_back(
+        _brain.Subscribe(id, [this, handler](const Sync::Event& e) { (this->*handler)(e); }));
+  };
+  _subscriptions.push_back(
+      _brain.Subscribe(Sync::EventIdBrainStarted, [this](const Sync::Event&) { _OnBrainStarted(); }));
+  _subscriptions.push_back(
+      _brain.Subscribe(Sync::EventIdBrainStopping, [this](const Sync::Event&) { _OnBrainStopping(); }));
+  on(CrvClient::EventIdServerTcpConnect, &DesktopServerMessageController::_HandleTcpConnected);
+  on(CrvClient::EventIdServerTcpDisconnect, &DesktopServerMessageController::_HandleTcpDisconnected);
+  on(CrvClient::EventIdServerTcpMessage, &DesktopServerMessageController::_HandleServerMessage);
+  _Log(1, L"Created");
+}
+
+DesktopServerMessageController::~DesktopServerMessageController() {
+  _client.reset();
+  for (const auto& handle : _subscriptions) _brain.Unsubscribe(handle);
+  if (auto storage = _brain.GetStorage())
+    for (uint64_t handle : _listeners) storage->RemoveChangeListener(handle);
+  _Log(1, L"Destroyed");
+}
+
+void DesktopServerMessageController::_Log(int level, const std::wstring& text) const {
+  if (_log) _log->Write(level, _prefix + text);
+}
+
+void DesktopServerMessageController::_OnBrainStarted() {
+  _Log(1, L"Init JSON/TCP message controller");
+  _StartJsonEngine();
+  _ResetStaleConnectionState();
+  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
+  if (_listeners.empty()) {
+    _listeners.push_back(_Storage().AddKeyChangeListener(
+        kConfigKey, [this](const Storage::NotifyBatch& batch) { _OnConfigChanged(batch); }));
+    _listeners.push_back(_Storage().AddKeyChangeListener(
+        kConnectionStateKey,
+        [this](const Storage::NotifyBatch& batch) { _OnConnectionStateChanged(batch); }));
+  }
+  _ApplyNetworkConfig(config.get());
+}
+
+void DesktopServerMessageController::_OnBrainStopping() {
+  if (_client) _client->Stop().SetChecked();
+}
+
+void DesktopServerMessageController::_StartJsonEngine() {
+  if (!_client) return;
+  ErrInfo started = _client->Start();
+  if (started.IsOk())
+    _Log(2, L"JSON/TCP connections engine started OK");
+  else
+    _Log(0, L"Init JSON/TCP connections engine failure: " + started.GetText());
+  started.SetChecked();
+}
+
+void DesktopServerMessageController::_ApplyNetworkConfig(const DesktopConfig* config) {
+  if (!config) return;
+  const bool changed =
+      config->ClientUniq != _clientUniq || config->ServerSecureTCP != _serverSecureTcp ||
+      config->ServerIpAddrA1 != _serverIpAddrA1 || config->ServerIpAddrA2 != _serverIpAddrA2 ||
+      config->ServerJsonPortA != _serverJsonPortA || config->ServerIpAddrB1 != _serverIpAddrB1 ||
+      config->ServerIpAddrB2 != _serverIpAddrB2 || config->ServerJsonPortB != _serverJsonPortB ||
+      config->DesktopIpAddr1 != _desktopIpAddr1 || config->DesktopIpAddr2 != _desktopIpAddr2 ||
+      config->DesktopRtpPort != _desktopRtpPort;
+  _clientUniq = config->ClientUniq;
+  _clientName = config->ClientName;
+  _serverSecureTcp = config->ServerSecureTCP;
+  _serverIpAddrA1 = config->ServerIpAddrA1;
+  _serverIpAddrA2 = config->ServerIpAddrA2;
+  _serverJsonPortA = config->ServerJsonPortA;
+  _serverIpAddrB1 = config->ServerIpAddrB1;
+  _serverIpAddrB2 = config->ServerIpAddrB2;
+  _serverJsonPortB = config->ServerJsonPortB;
+  _desktopIpAddr1 = config->DesktopIpAddr1;
+  _desktopIpAddr2 = config->DesktopIpAddr2;
+  _desktopRtpPort = config->DesktopRtpPort;
+  if (changed) _SetupJsonConnections();
+  if (_serverIpAddrA1.empty() && _serverIpAddrA2.empty() && _serverIpAddrB1.empty() &&
+      _serverIpAddrB2.empty())
+    _ClearServerConnectionState();
+}
+
+void DesktopServerMessageController::_SetupJsonConnections() {
+  _Log(2, L"Begin setup JSON/TCP connections");
+  struct Row {
+    const wchar_t* server;
+    const wchar_t* role;
+    const std::wstring& address;
+    uint32_t port;
+    const std::wstring& own;
+    int index;
+  };
+  const Row rows[] = {
+      {L"A", L" (main)", _serverIpAddrA1, _serverJsonPortA, _desktopIpAddr1, 0},
+      {L"A", L" (reserve)", _serverIpAddrA2, _serverJsonPortA, _desktopIpAddr2, 0},
+      {L"B", L" (main)", _serverIpAddrB1, _serverJsonPortB, _desktopIpAddr1, 1},
+      {L"B", L" (reserve)", _serverIpAddrB2, _serverJsonPortB, _desktopIpAddr2, 1},
+  };
+  std::vector<CrvClient::JsonClientParams> list;
+  for (const Row& row : rows) {
+    if (row.address.empty() || row.port == 0) continue;
+    const std::wstring server = std::wstring(row.server) + row.role;
+    if (_log)
+      _log->Write(
+          2, StringFormat(L"%lsSetup client \"%ls(%ls)\" JSON/TCP connection to server %ls at \"%ls:%u\"",
+                          _prefix.c_str(), _clientName.c_str(), _clientUniq.c_str(), server.c_str(),
+                          row.address.c_str(), unsigned(row.port)));
+    CrvClient::JsonClientParams params;
+    params.name = row.server;
+    params.serverAddress = row.address;
+    params.serverPort = int32_t(row.port);
+    params.secure = _serverSecureTcp;
+    params.selfAddress = row.own;
+    params.selfPort = 0;
+    params.toTcpPipeName = Corvane::Core::MakeToTcpPipeName(kAudioPipeBase, row.index);
+    params.fromTcpPipeName = Corvane::Core::MakeFromTcpPipeName(kAudioPipeBase);
+    list.push_back(std::move(params));
+  }
+  if (_client) _client->SetConnections(list);
+  _Log(2, L"JSON/TCP connections info passed to connection engine");
+}
+
+void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& event) {
+  const auto* connected = dynamic_cast<const CrvClient::ServerTcpConnectEvent*>(&event);
+  if (!connected || !_client) return;
+  _SendLogin(connected->Connection);
+  const uint32_t n = _client->GetClientStates(&_clientStates);
+  if (_log) {
+    const std::wstring id = connected->Connection ? connected->Connection->GetPeerId() : std::wstring();
+    const std::wstring addr =
+        connected->Connection ? connected->Connection->GetPeerAddrString() : std::wstring();
+    _log->Write(
+        2, StringFormat(L"%lsTCP notification: JSON/TCP connected. id=%ls addr=%ls; active_connections=%u",
+                        _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n)));
+  }
+  if (n > 0) _SendConnectionsState();
+}
+
+void DesktopServerMessageController::_HandleTcpDisconnected(const Sync::Event& event) {
+  const auto* down = dynamic_cast<const CrvClient::ServerTcpDisconnectEvent*>(&event);
+  if (!down || !_client) return;
+  const uint32_t n = _client->GetClientStates(&_clientStates);
+  if (_log) {
+    const std::wstring id = down->Connection ? down->Connection->GetPeerId() : std::wstring();
+    const std::wstring addr = down->Connection ? down->Connection->GetPeerAddrString() : std::wstring();
+    const std::wstring reason = down->Reason.empty() ? std::wstring(L"no error") : down->Reason;
+    _log->Write(2, StringFormat(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; "
+                                L"active_connections=%u (%ls)",
+                                _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n), reason.c_str()));
+  }
+  if (n > 0) {
+    _SendConnectionsState();
+  } else {
+    _ResetStaleConnectionState();
+    _ClearServerConnectionState();
+  }
+}
+
+void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& event) {
+  const auto* received = dynamic_cast<const CrvClient::ServerTcpMessageEvent*>(&event);
+  if (!received || !received->Message) return;
+  if (dynamic_cast<const Network::JsonMsgGetMetrics*>(received->Message.get()))
+    SendMetrics(_brain.GetMetricsRegistry().Collect());
+}
+
+void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {
+  auto login = std::make_shared<Network::Corvane::JsonMsgLogin>();
+  if (auto config = _Storage().GetValue<DesktopConfig>(kConfigKey)) {
+    const uint32_t channels = config->RtpAudioFormat.GetNumChans();
+    login->PeerType = CorvaneCommon::DeviceType::Desktop;
+    login->PeerId = _clientUniq;
+    login->RtpAddr = config->DesktopIpAddr1;
+    login->RtpAddr2 = config->DesktopIpAddr2;
+    login->RtpPort = int32_t(config->DesktopRtpPort);
+    login->TcpAddrServerA = _serverIpAddrA1;
+    login->TcpAddrServerA2 = _serverIpAddrA2;
+    login->TcpPortServerA = int32_t(_serverJsonPortA);
+    login->TcpAddrServerB = _serverIpAddrB1;
+    login->TcpAddrServerB2 = _serverIpAddrB2;
+    login->TcpPortServerB = int32_t(_serverJsonPortB);
+    login->NumChans = int32_t(channels);
+    login->ChanMask = channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1u;
+    login->ProtocolVersion = kProtocolVersion;
+    login->RtpSyncProtocolVersion = int32_t(config->RtpSyncProtocolVersion);
+    if (channels > 1) login->StretchBufferType = kStretchBufferTypeMultiChannel;
+    const BuildVersionInfo build = GetBuildVersionInfo();
+    login->BuildVer = build.Version;
+    login->BuildDate = build.Date;
+    login->HwFirmware.clear();
+    login->FpFirmware.clear();
+    login->Login.clear();
+    login->Password.clear();
+    Corvane::Core::LoginCapabilities capabilities;
+    capabilities.RtpOverTcp = true;
+    login->Capabilities = capabilities;
+    if (auto mac = _findMac(config->DesktopIpAddr1)) login->MacAddr = MacAddress::ToString(*mac);
+    if (auto mac = _findMac(config->DesktopIpAddr2)) login->MacAddr2 = MacAddress::ToString(*mac);
+  }
+  if (auto device = _Storage().GetValue<DeviceState>(kDeviceStateKey)) login->Guid = device->guid;
+  _FillSetupMessage(*login, *login);
+  if (connection) connection->Post(login).SetChecked();
+}
+
+void DesktopServerMessageController::_SendConnectionsState() {
+  auto message = std::make_shared<Network::Corvane::Core::JsonMsgConnectState>();
+  LinkStates states;
+  for (const auto& entry : _clientStates) {
+    const int32_t v = entry.state == kLinkConnected ? 1 : 0;
+    const auto matches = [&](const std::wstring& address, uint32_t port) {
+      return entry.serverAddress == address && entry.serverPort >= 0 && uint32_t(entry.serverPort) == port;
+    };
+    if (matches(_serverIpAddrA1, _serverJsonPortA))
+      states.a1 = v;
+    else if (matches(_serverIpAddrA2, _serverJsonPortA))
+      states.a2 = v;
+    else if (matches(_serverIpAddrB1, _serverJsonPortB))
+      states.b1 = v;
+    else if (matches(_serverIpAddrB2, _serverJsonPortB))
+      states.b2 = v;
+  }
+  message->ConnectionStateA1 = states.a1;
+  message->ConnectionStateA2 = states.a2;
+  message->ConnectionStateB1 = states.b1;
+  message->ConnectionStateB2 = states.b2;
+  if (_client) _client->SendToAllServers(message);
+  _reportedLinkStates = states;
+}
+
+void DesktopServerMessageController::_FillSetupMessage(Network::Corvane::Core::JsonMsgBasicSetup& setup,
+                                                       Network::Corvane::DeviceSpecificSetupData& device) {
+  if (auto config = _Storage().GetValue<DesktopConfig>(kConfigKey)) {
+    setup.DeviceName = config->ClientName;
+    SetFirst(setup.ChanId, config->AbonentUniq);
+    SetFirst(setup.ChanName, config->AbonentName);
+    setup.UseOwnRtpQueueParams = config->UseOwnRtpQueueParams;
+    setup.RtpDelay = config->RtpQueueParams.RecvDelay;
+    setup.RtpDelayMax = config->RtpQueueParams.RecvDelayMax;
+    setup.RtpAudioDataLength = config->RtpAudioDataLength;
+    device.System = kSystemDesktop;
+    if (!config->MobileDeviceToken.empty()) device.MobileDeviceToken = config->MobileDeviceToken;
+    if (config->IsApnsProduction) device.ApnsIsProduction = *config->IsApnsProduction;
+    device.CustomSlotsLayoutColumns = config->AbonentsLayout.Columns;
+    device.CustomSlotsLayoutRows = config->AbonentsLayout.Rows;
+  }
+  if (auto state = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey)) {
+    SetFirst(setup.GainOut, state->OutputGain);
+    SetFirst(setup.GainIn, state->InputGain);
+    setup.NominalLevel = state->NominalLevel;
+    setup.LevelOverflow = state->OverflowLevel;
+    setup.SilenceAudioThr = state->SilenceAudioThreshold;
+    setup.SilenceCountThr = state->SilenceCountThreshold;
+    setup.StreamingProtocol = state->StreamingProtocol;
+  }
+}
+
+void DesktopServerMessageController::_SendSetup() {
+  if (_ownWrite) return;
+  auto setup = std::make_shared<Network::Corvane::JsonMsgSetup>();
+  _FillSetupMessage(*setup, *setup);
+  if (_client) _client->SendToAllServers(setup);
+}
+
+void DesktopServerMessageController::SendMetrics(const std::vector<metrics::MetricFamily>& snapshot) {
+  auto message = std::make_shared<Network::JsonMsgMetrics>();
+  message->ClientTime =
+      std::chrono::duration_cast<std::chrono::microseconds>(_clock->UtcNow().time_since_epoch()).count();
+  message->Metrics = snapshot;
+  if (_client) _client->SendToAllServers(message);
+}
+
+void DesktopServerMessageController::_ResetStaleConnectionState() {
+  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  if (!stored || stored->ConnectedToServer) _CreateRtpConnectionState();
+}
+
+void DesktopServerMessageController::_CreateRtpConnectionState() {
+  std::shared_ptr<Storage::Value<DesktopConnectionState>> record =
+      Storage::CreateValue<DesktopConnectionState>();
+  if (!record) record = Storage::MakeValue<DesktopConnectionState>();
+  record->Reset();
+  _Storage().SetTypedValue(
+      kConnectionStateKey, record,
+      Storage::MakeOperationInfo(L"DesktopServerMessageController::_CreateRtpConnectionState"));
+}
+
+void DesktopServerMessageController::_ClearServerConnectionState() {
+  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  if (!stored || !stored->ConnectedToServer) return;
+  auto copy = Storage::MakeValue<DesktopConnectionState>(stored->Record());
+  copy->ConnectedToServer = false;
+  _Storage().SetTypedValue(
+      kConnectionStateKey, copy,
+      Storage::MakeOperationInfo(L"DesktopServerMessageController::_ClearServerConnectionState"));
+}
+
+void DesktopServerMessageController::_OnConfigChanged(const Storage::NotifyBatch& batch) {
+  if (batch.empty()) return;
+  const Storage::NotifyStruct& change = batch.front();
+  const auto current = AsRecord<DesktopConfig>(change.NewValue);
+  if (current) _ApplyNetworkConfig(current.get());
+  const auto previous = AsRecord<DesktopConfig>(change.OldValue);
+  if (!previous || _clientStates.empty()) return;
+  if (!current) return;  // deleted: nothing to compare with
+
+  if (current->ServerIpAddrA1 != previous->ServerIpAddrA1) _authorizationRequested = false;
+  const bool tableChanged = current->AbonentsLayout.Columns != previous->AbonentsLayout.Columns ||
+                            current->AbonentsLayout.Rows != previous->AbonentsLayout.Rows;
+  if (tableChanged) _SendGuiActionsOnResize(*previous, *current);
+
+  if (current->RtpAudioFormat != previous->RtpAudioFormat) {
+    if (_client) _client->RequestReconnect();
+  } else if (current->ClientName != previous->ClientName || current->AbonentName != previous->AbonentName ||
+             current->MobileDeviceToken != previous->MobileDeviceToken ||
+             current->IsApnsProduction != previous->IsApnsProduction ||
+             current->UseOwnRtpQueueParams != previous->UseOwnRtpQueueParams ||
+             current->RtpQueueParams.RecvDelay != previous->RtpQueueParams.RecvDelay ||
+             current->RtpQueueParams.RecvDelayMax != previous->RtpQueueParams.RecvDelayMax ||
+             current->RtpAudioDataLength != previous->RtpAudioDataLength || tableChanged) {
+    _SendSetup();
+  }
+}
+
+void DesktopServerMessageController::_SendGuiActionsOnResize(const DesktopConfig& previous,
+                                                             const DesktopConfig& current) {
+  if (!_connections) return;
+  auto moved = _connections->replaceConnectionsOnTableResize(
+      previous.AbonentsLayout.Columns, current.AbonentsLayout.Columns, current.AbonentsLayout.Rows);
+  if (!moved.IsOk()) {
+    _Log(0, moved.GetErrInfo().GetText());
+    moved.GetErrInfo().SetChecked();
+    return;
+  }
+  moved.GetErrInfo().SetChecked();
+  if (moved.GetValue().empty()) return;
+  auto message = std::make_shared<Network::Corvane::JsonMsgIntercomGuiActions>();
+  for (const auto& record : moved.GetValue()) {
+    Network::Corvane::IntercomGuiAction action;
+    action.ConnectionId = record.ConnectionId;
+    action.Abonent.Type = CorvaneCommon::AbonentType::Abonent;
+    action.Abonent.Id = current.AbonentUniq;
+    action.Partner = record.PartnerInfo.Ref;
+    action.SelfState = record.SelfIntercomState.GetConnectState();
+    if (record.PageSlot) action.Slot = *record.PageSlot;
+    message->Actions.push_back(std::move(action));
+  }
+  if (_client) _client->SendToAllServers(message);
+}
+
+void DesktopServerMessageController::_OnConnectionStateChanged(const Storage::NotifyBatch& batch) {
+  if (batch.empty()) return;
+  const auto previous = AsRecord<DesktopConnectionState>(batch.front().OldValue);
+  const auto current = AsRecord<DesktopConnectionState>(batch.front().NewValue);
+  if (previous && current && previous->StreamingProtocol != current->StreamingProtocol &&
+      current->ConnectedToServer && !_ownWrite)
+    _SendSetup();
+}
+
+}  // namespace CrvDesktop

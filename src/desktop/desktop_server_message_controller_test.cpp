@@ -1,0 +1,557 @@
+#include "desktop/desktop_server_message_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/string_utils.h"
+#include "base_testing/fake_clock.h"
+#include "base_testing/temp_folder.h"
+#include "core/memory_key_storage_filer.h"
+#include "desktop/build_version_info.h"
+#include "desktop/connections_controller.h"
+#include "desktop/desktop_config.h"
+#include "desktop/desktop_records.h"
+#include "desktop_testing/recording_json_client.h"
+#include "intercom/messages/conversation_list_messages.h"
+#include "intercom/messages/intercom_gui_action_messages.h"
+#include "intercom/messages/setup_messages.h"
+#include "intercom_testing/fake_json_server.h"
+#include "json/value.h"
+#include "net/net_manager_multi.h"
+#include "net/openssl_contexts.h"
+#include "net_testing/tls_test_support.h"
+
+namespace {
+
+using namespace CrvDesktop;
+using namespace std::chrono_literals;
+using CrvClient::testing::FakeJsonServer;
+using DesktopTest::RecordingJsonClient;
+using Network::tls_testing::CaptureLog;
+
+// What the servers parse: the desktop's reports, and what a server asks of the desktop.
+class ServerSideFactory : public Network::IJsonMsgFactory {
+ public:
+  std::unique_ptr<Network::JsonMsg> Create(const std::wstring& name) override {
+    using namespace Network::Corvane;
+    if (name == L"login") return std::make_unique<JsonMsgLogin>();
+    if (name == L"setup") return std::make_unique<JsonMsgSetup>();
+    if (name == L"connections_state") return std::make_unique<Network::Corvane::Core::JsonMsgConnectState>();
+    if (name == L"intercom-gui-actions") return std::make_unique<JsonMsgIntercomGuiActions>();
+    if (name == L"metrics") return std::make_unique<Network::JsonMsgMetrics>();
+    if (name == L"get_metrics") return std::make_unique<Network::JsonMsgGetMetrics>();
+    return nullptr;
+  }
+};
+
+constexpr std::array<const wchar_t*, 3> kHosts = {L"127.0.0.1", L"127.0.0.2", L"127.0.0.3"};
+constexpr size_t kA1 = 0, kA2 = 1, kB1 = 2;
+
+JSON::Value Json(const Network::JsonMsg& msg) {
+  JSON::Value v;
+  EXPECT_TRUE(msg.Serialize(v).IsOk());
+  return v;
+}
+
+struct LinkStates {
+  int32_t a1, a2, b1, b2;
+  bool operator==(const LinkStates&) const = default;
+};
+
+// Servers A (127.0.0.1 main, 127.0.0.2 reserve) and B (127.0.0.3 main, no reserve) on loopback, a
+// real server client behind a recording wrapper, and the controller on a base brain with an
+// in-memory storage. The parameter selects TLS with a certificate pinned in certs/json/ca.pem.
+class ServerLinksTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool Secure() const { return GetParam(); }
+
+  void SetUp() override {
+    if (Secure()) {
+      Network::tls_testing::CertSpec spec;
+      spec.ipAddresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+      const auto cert = Network::tls_testing::MakeSelfSigned(spec);
+      Network::tls_testing::InstallCerts(certFolder_.Path(), cert.certPem, cert.keyPem, cert.certPem);
+      auto contexts = std::make_shared<Network::OpenSSLContexts>(certFolder_.WPath());
+      contexts->InitializeOnce(netLog_);
+      Network::OpenSSLContexts::SetProcess(contexts);
+    }
+    Network::NetManagerOptions options;
+    options.log = netLog_;
+    net_ = std::make_unique<Network::NetManagerMulti>(L"DesktopLinksTest", true, 2, false, options);
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+      const int port = Network::tls_testing::FreeLoopbackPort();
+      bool all = true;
+      for (size_t i = 0; i < servers_.size(); ++i) {
+        servers_[i] = std::make_unique<FakeJsonServer>(*net_, kHosts[i], &factory_, netLog_);
+        ErrInfo started = servers_[i]->Start(port, Secure());
+        all = all && started.IsOk();
+        started.SetChecked();
+      }
+      if (all) port_ = port;
+    }
+    ASSERT_NE(port_, 0) << "no common free port on 127.0.0.1 to 127.0.0.3";
+  }
+
+  void TearDown() override {
+    if (brain_) {
+      if (started_) brain_->Stop();
+      controller_.reset();
+      brain_->Deinit();
+    }
+    client_.reset();
+    brain_.reset();
+    for (auto& s : servers_) s.reset();
+    net_.reset();
+    if (Secure()) Network::OpenSSLContexts::SetProcess(nullptr);
+  }
+
+  DesktopConfig Config() const {
+    DesktopConfig c;
+    c.ClientUniq = L"client-uniq";
+    c.ClientName = L"Desk";
+    c.AbonentUniq = L"abonent-uniq";
+    c.AbonentName = L"Operator";
+    c.ServerSecureTCP = Secure();
+    c.ServerIpAddrA1 = kHosts[kA1];
+    c.ServerIpAddrA2 = kHosts[kA2];
+    c.ServerJsonPortA = uint32_t(port_);
+    c.ServerIpAddrB1 = kHosts[kB1];
+    c.ServerJsonPortB = uint32_t(port_);
+    c.DesktopIpAddr1 = L"127.0.0.1";
+    c.DesktopRtpPort = 5004;
+    c.RtpAudioFormat.SetNumChans(2);
+    return c;
+  }
+
+  // Builds the brain, the client and the controller; starts the brain unless told not to.
+  void Make(const DesktopConfig& config, bool start = true) {
+    Core::BrainParams params;
+    params.BaseFolder = folder_.wpath();
+    params.Filer = Storage::MemoryKeyStorageFiler::Create();
+    params.SuppressTimeEvents = true;
+    DeviceState device;
+    device.guid = L"device-guid";
+    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)},
+                            {L"DeviceState0", Storage::MakeValue(device)}};
+    brain_ = std::make_unique<Core::BaseBrain>(params);
+    ASSERT_TRUE(brain_->Init().IsOk());
+
+    CrvClient::AbonentJsonClientSettings settings;
+    settings.log = clientLog_;
+    settings.factory = &factory_;
+    settings.reconnectPeriod = 50ms;
+    // The fixture owns the manager and outlives the client.
+    std::shared_ptr<Network::INetManager> net(std::shared_ptr<void>(), net_.get());
+    recorder_ = new RecordingJsonClient(std::unique_ptr<CrvClient::IAbonentJsonClient>(
+        CrvClient::CreateAbonentJsonClient(brain_.get(), net, nullptr, settings)));
+    client_.reset(recorder_);
+
+    ServerMessageControllerSettings own;
+    own.log = log_;
+    own.clock = &clock_;
+    own.findMac = [](const std::wstring& ip) -> std::optional<std::vector<uint8_t>> {
+      if (ip == L"127.0.0.1") return std::vector<uint8_t>{0x02, 0, 0, 0, 0, 0x01};
+      return std::nullopt;
+    };
+    controller_ = std::make_unique<DesktopServerMessageController>(*brain_, &connections_, client_, own);
+    if (start) {
+      ASSERT_TRUE(brain_->Start().IsOk());
+      started_ = true;
+    }
+  }
+
+  template <class M>
+  static std::vector<std::shared_ptr<const M>> Of(const FakeJsonServer& server) {
+    std::vector<std::shared_ptr<const M>> out;
+    for (const auto& m : server.Messages())
+      if (auto typed = std::dynamic_pointer_cast<const M>(m)) out.push_back(typed);
+    return out;
+  }
+  static std::optional<LinkStates> LastLinkStates(const FakeJsonServer& server) {
+    auto all = Of<Network::Corvane::Core::JsonMsgConnectState>(server);
+    if (all.empty()) return std::nullopt;
+    const auto& m = *all.back();
+    return LinkStates{m.ConnectionStateA1, m.ConnectionStateA2, m.ConnectionStateB1, m.ConnectionStateB2};
+  }
+  bool WaitLinkStates(size_t server, LinkStates expected) {
+    return servers_[server]->WaitUntil([&] { return LastLinkStates(*servers_[server]) == expected; });
+  }
+  template <class M>
+  bool WaitCount(size_t server, size_t count) {
+    return servers_[server]->WaitUntil([&] { return Of<M>(*servers_[server]).size() >= count; });
+  }
+  // Waits until every link has its login and the controller has reported all three up. One link
+  // event can report all three, while the other links' events are still queued.
+  void WaitAllUp() {
+    for (size_t i = 0; i < servers_.size(); ++i) {
+      ASSERT_TRUE(WaitLinkStates(i, {1, 1, 1, 2})) << i << "\n" << cmn::WideToUtf8(log_->Dump());
+      ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgLogin>(i, 1)) << i;
+    }
+    ASSERT_TRUE(Network::tls_testing::WaitUntil(
+        [&] { return log_->Count(L"TCP notification: JSON/TCP connected. id=") == 3; }));
+  }
+  // Writes a configuration on the brain thread, as the GUI and the server handlers do.
+  void StoreConfig(const DesktopConfig& config) {
+    ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+      brain_->GetStorage()->SetTypedValue(L"DesktopConfig0", Storage::MakeValue(config),
+                                          Storage::MakeOperationInfo(L"test"));
+    }));
+  }
+  std::optional<DesktopConnectionState> StoredState() {
+    std::optional<DesktopConnectionState> out;
+    brain_->DoVoidFuncSync([&] {
+      if (auto v = brain_->GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0"))
+        out = v->Record();
+    });
+    return out;
+  }
+
+  testing_support::TempFolder folder_;
+  Network::tls_testing::TempFolder certFolder_;
+  testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
+  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>(2);
+  std::shared_ptr<CaptureLog> clientLog_ = std::make_shared<CaptureLog>(1);
+  std::shared_ptr<CaptureLog> netLog_ = std::make_shared<CaptureLog>(0);
+  ServerSideFactory factory_;
+  std::unique_ptr<Network::NetManagerMulti> net_;
+  std::array<std::unique_ptr<FakeJsonServer>, 3> servers_;
+  int port_ = 0;
+  std::unique_ptr<Core::BaseBrain> brain_;
+  ConnectionsController connections_;
+  RecordingJsonClient* recorder_ = nullptr;
+  std::shared_ptr<CrvClient::IAbonentJsonClient> client_;
+  std::unique_ptr<DesktopServerMessageController> controller_;
+  bool started_ = false;
+};
+
+TEST_P(ServerLinksTest, StartBuildsOneLinkPerConfiguredAddressWithItsLogLine) {
+  Make(Config());
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !recorder_->Lists().empty(); }));
+  const auto list = recorder_->Lists().front();
+  ASSERT_EQ(list.size(), 3u);
+  struct Row {
+    const wchar_t* name;
+    const wchar_t* address;
+    const wchar_t* own;
+    const wchar_t* toPipe;
+    const wchar_t* role;
+  };
+  const Row rows[] = {{L"A", kHosts[kA1], L"127.0.0.1", L"DesktopTcpAudio.to_tcp.A", L"A (main)"},
+                      {L"A", kHosts[kA2], L"", L"DesktopTcpAudio.to_tcp.A", L"A (reserve)"},
+                      {L"B", kHosts[kB1], L"127.0.0.1", L"DesktopTcpAudio.to_tcp.B", L"B (main)"}};
+  for (size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list[i].name, rows[i].name);
+    EXPECT_EQ(list[i].serverAddress, rows[i].address);
+    EXPECT_EQ(list[i].serverPort, port_);
+    EXPECT_EQ(list[i].secure, Secure());
+    EXPECT_EQ(list[i].selfAddress, rows[i].own);
+    EXPECT_EQ(list[i].selfPort, 0);
+    EXPECT_EQ(list[i].toTcpPipeName, rows[i].toPipe);
+    EXPECT_EQ(list[i].fromTcpPipeName, L"DesktopTcpAudio.from_tcp");
+    EXPECT_EQ(log_->Count(L"DesktopServerMessageController: Setup client \"Desk(client-uniq)\" JSON/TCP "
+                          L"connection to server " +
+                          std::wstring(rows[i].role) + L" at \"" + rows[i].address + L":" +
+                          std::to_wstring(port_) + L"\""),
+              1);
+  }
+  EXPECT_EQ(log_->Count(L"to server B (reserve)"), 0);
+  WaitAllUp();
+  EXPECT_TRUE(log_->Contains(
+      L"DesktopServerMessageController: JSON/TCP connections info passed to connection engine"));
+}
+
+TEST_P(ServerLinksTest, EveryLinkGetsOneLoginWithTheStoredIdentityThenTheLinkStates) {
+  Make(Config());
+  WaitAllUp();
+  const BuildVersionInfo build = GetBuildVersionInfo();
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto logins = Of<Network::Corvane::JsonMsgLogin>(*servers_[i]);
+    ASSERT_EQ(logins.size(), 1u);
+    const JSON::Value v = Json(*logins[0]);
+    const std::pair<const wchar_t*, std::wstring> texts[] = {{L"peer-type", L"Desktop"},
+                                                             {L"peer-id", L"client-uniq"},
+                                                             {L"guid", L"device-guid"},
+                                                             {L"rtp-addr", L"127.0.0.1"},
+                                                             {L"rtp-addr2", L""},
+                                                             {L"tcp-addr-server-a", kHosts[kA1]},
+                                                             {L"tcp-addr-server-a2", kHosts[kA2]},
+                                                             {L"tcp-addr-server-b", kHosts[kB1]},
+                                                             {L"tcp-addr-server-b2", L""},
+                                                             {L"mac-addr", L"02:00:00:00:00:01"},
+                                                             {L"device-name", L"Desk"},
+                                                             {L"chan-id-0", L"abonent-uniq"},
+                                                             {L"chan-name-0", L"Operator"},
+                                                             {L"build-ver", build.Version},
+                                                             {L"build-date", build.Date}};
+    for (const auto& [key, value] : texts) EXPECT_EQ(v.GetWStringOr(key, L""), value) << cmn::WideToUtf8(key);
+    const std::pair<const wchar_t*, int64_t> numbers[] = {{L"rtp-port", 5004},
+                                                          {L"tcp-port-server-a", port_},
+                                                          {L"tcp-port-server-b", port_},
+                                                          {L"num-chans", 2},
+                                                          {L"chan-mask", 3},
+                                                          {L"protocol-version", 5},
+                                                          {L"rtp-sync-protocol-version", 1},
+                                                          {L"stretch-buffer-type", 2},
+                                                          {L"system", 1},
+                                                          {L"custom-slots-layout-columns", 4},
+                                                          {L"custom-slots-layout-rows", 3}};
+    for (const auto& [key, value] : numbers) EXPECT_EQ(v.GetInt64Or(key, -99), value) << cmn::WideToUtf8(key);
+    // The reader fills an absent "mac-addr2" as empty.
+    EXPECT_EQ(v.GetWStringOr(L"mac-addr2", L""), L"");
+    EXPECT_EQ(v.FindItem(L"mobile-device-token"), nullptr);
+    const JSON::Value* caps = v.FindItem(L"capabilities");
+    ASSERT_NE(caps, nullptr);
+    EXPECT_TRUE(caps->GetBoolOr(L"rtp-over-tcp", false));
+    EXPECT_EQ(caps->FindItem(L"service-type"), nullptr);
+    EXPECT_EQ(logins[0]->Password, L"");
+  }
+  EXPECT_EQ(log_->Count(L"TCP notification: JSON/TCP connected. id="), 3);
+  EXPECT_TRUE(log_->Contains(L"active_connections=3"));
+}
+
+TEST_P(ServerLinksTest, LinksComingAndGoingAreReportedAndTheLastOneClearsTheConnectionState) {
+  servers_[kA2]->Stop();
+  servers_[kB1]->Stop();
+  Make(Config());
+  // The first link alone: the other configured links are down, the unconfigured B2 absent.
+  ASSERT_TRUE(WaitLinkStates(kA1, {1, 0, 0, 2})) << cmn::WideToUtf8(log_->Dump());
+  ASSERT_TRUE(servers_[kA2]->Start(port_, Secure()).IsOk());
+  ASSERT_TRUE(WaitLinkStates(kA2, {1, 1, 0, 2}));
+  ASSERT_TRUE(WaitLinkStates(kA1, {1, 1, 0, 2}));
+  // A failed attempt's event can report the new link before its own event logs it in.
+  ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgLogin>(kA2, 1));
+  EXPECT_EQ(Of<Network::Corvane::JsonMsgLogin>(*servers_[kA1]).size(), 1u);
+  EXPECT_EQ(Of<Network::Corvane::JsonMsgLogin>(*servers_[kA2]).size(), 1u);
+
+  // A stale "connected" record, as the server's "connect" leaves it.
+  ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+    DesktopConnectionState state;
+    state.ConnectedToServer = true;
+    state.ActiveServerIpAddr1 = L"127.0.0.1";
+    brain_->GetStorage()->SetTypedValue(L"DesktopConnectionState0", Storage::MakeValue(state),
+                                        Storage::MakeOperationInfo(L"test"));
+  }));
+  servers_[kA1]->Stop();
+  ASSERT_TRUE(WaitLinkStates(kA2, {0, 1, 0, 2}));
+  EXPECT_TRUE(StoredState()->ConnectedToServer);
+
+  servers_[kA2]->Stop();
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !StoredState()->ConnectedToServer; }));
+  EXPECT_EQ(StoredState()->ActiveServerIpAddr1, L"");  // replaced by a cleared record
+  EXPECT_TRUE(log_->Contains(L"TCP notification: JSON/TCP disconnected. id="));
+  EXPECT_TRUE(log_->Contains(L"active_connections=0 ("));
+}
+
+TEST_P(ServerLinksTest, MetricsGoToEveryLinkOnRequestAndWhenTheBrainSendsThem) {
+  Make(Config());
+  WaitAllUp();
+  ASSERT_TRUE(servers_[kB1]->PostToLinks(std::make_shared<Network::JsonMsgGetMetrics>()));
+  for (size_t i = 0; i < servers_.size(); ++i) ASSERT_TRUE(WaitCount<Network::JsonMsgMetrics>(i, 1)) << i;
+
+  ASSERT_TRUE(
+      brain_->DoVoidFuncSync([&] { controller_->SendMetrics(brain_->GetMetricsRegistry().Collect()); }));
+  const int64_t expectedTime = int64_t(1765000000) * 1000000;
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    ASSERT_TRUE(WaitCount<Network::JsonMsgMetrics>(i, 2)) << i;
+    for (const auto& m : Of<Network::JsonMsgMetrics>(*servers_[i])) {
+      EXPECT_EQ(m->ClientTime, expectedTime);
+      EXPECT_EQ(m->ack_msg_id, 0u);
+    }
+  }
+}
+
+TEST_P(ServerLinksTest, StoredConfigurationChangesBecomeSetupReconnectOrNewLinks) {
+  Make(Config());
+  WaitAllUp();
+  const size_t listsBefore = recorder_->Lists().size();
+
+  // A name only: one "setup" everywhere, same links.
+  DesktopConfig renamed = Config();
+  renamed.ClientName = L"Desk 2";
+  StoreConfig(renamed);
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgSetup>(i, 1)) << i;
+    EXPECT_EQ(Of<Network::Corvane::JsonMsgSetup>(*servers_[i]).back()->DeviceName, L"Desk 2");
+  }
+  EXPECT_EQ(recorder_->Lists().size(), listsBefore);
+  EXPECT_EQ(recorder_->Reconnects(), 0);
+
+  // The format together with the name: every link logs in again, and no "setup" is sent.
+  DesktopConfig mono = renamed;
+  mono.ClientName = L"Desk 3";
+  mono.RtpAudioFormat.SetNumChans(1);
+  StoreConfig(mono);
+  EXPECT_EQ(recorder_->Reconnects(), 1);
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgLogin>(i, 2)) << i;
+    const auto login = Of<Network::Corvane::JsonMsgLogin>(*servers_[i]).back();
+    EXPECT_EQ(login->NumChans, 1);
+    EXPECT_EQ(login->ChanMask, 1u);
+    EXPECT_FALSE(login->StretchBufferType.has_value());
+    EXPECT_EQ(login->DeviceName, L"Desk 3");
+  }
+  size_t setups = 0;
+  for (const auto& name : recorder_->Sent()) setups += name == L"setup" ? 1 : 0;
+  EXPECT_EQ(setups, 1u);
+
+  // An address: a new link list without B's main address, and B's link closes.
+  DesktopConfig noB = mono;
+  noB.ServerIpAddrB1.clear();
+  StoreConfig(noB);
+  const auto lists = recorder_->Lists();
+  ASSERT_EQ(lists.size(), listsBefore + 1);
+  ASSERT_EQ(lists.back().size(), 2u);
+  EXPECT_EQ(lists.back()[1].serverAddress, kHosts[kA2]);
+  ASSERT_TRUE(servers_[kB1]->WaitUntil([&] { return servers_[kB1]->Links().empty(); }));
+}
+
+TEST_P(ServerLinksTest, AColumnChangeSendsTheMovedSlotsInOneGuiActionsMessage) {
+  // Two connections on a 4-column table: slot 0 (row 0) keeps its number, slot 5 (row 1, column 1)
+  // becomes 3 on a 2-column table.
+  Network::Corvane::JsonMsgConversationsList list;
+  list.Conversations = std::make_shared<Network::Corvane::JsonMsgConversationsList::List>(2);
+  for (size_t i = 0; i < 2; ++i) {
+    auto& c = (*list.Conversations)[i];
+    c.ConnectionId = i == 0 ? L"c0" : L"c5";
+    c.PartnerInfo.Ref.Id = i == 0 ? L"partner-0" : L"partner-5";
+    CorvaneCommon::PageSlotInfo slot;
+    slot.Type = CorvaneCommon::SlotType::Permanent;
+    slot.Slots = {i == 0 ? 0u : 5u};
+    c.PageSlot = slot;
+  }
+  connections_.resetConnections(list);
+  Make(Config());
+  WaitAllUp();
+
+  DesktopConfig narrow = Config();
+  narrow.AbonentsLayout.Columns = 2;
+  StoreConfig(narrow);
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgIntercomGuiActions>(i, 1)) << i;
+    ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgSetup>(i, 1)) << i;
+    const auto actions = Of<Network::Corvane::JsonMsgIntercomGuiActions>(*servers_[i]);
+    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_EQ(actions[0]->Actions.size(), 1u);
+    const auto& a = actions[0]->Actions[0];
+    EXPECT_EQ(a.ConnectionId, L"c5");
+    EXPECT_EQ(a.Abonent.Type, CorvaneCommon::AbonentType::Abonent);
+    EXPECT_EQ(a.Abonent.Id, L"abonent-uniq");
+    EXPECT_EQ(a.Partner.Id, L"partner-5");
+    EXPECT_EQ(a.SelfState, CorvaneCommon::IntercomConnectionState::Off);
+    ASSERT_TRUE(a.Slot.has_value());
+    EXPECT_EQ(a.Slot->Slots, std::vector<uint32_t>{3});
+    EXPECT_EQ(Of<Network::Corvane::JsonMsgSetup>(*servers_[i]).back()->CustomSlotsLayoutColumns, 2u);
+  }
+  // The table keeps the server's numbering until the server answers.
+  EXPECT_EQ(connections_.getSlotConnections(5).size(), 1u);
+
+  // A table too narrow for a held slot: the error is logged and nothing is moved.
+  DesktopConfig tooSmall = narrow;
+  tooSmall.AbonentsLayout.Columns = 1;
+  tooSmall.AbonentsLayout.Rows = 1;
+  StoreConfig(tooSmall);
+  for (size_t i = 0; i < servers_.size(); ++i)
+    ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgSetup>(i, 2)) << i;
+  for (size_t i = 0; i < servers_.size(); ++i)
+    EXPECT_EQ(Of<Network::Corvane::JsonMsgIntercomGuiActions>(*servers_[i]).size(), 1u);
+  bool errorLogged = false;
+  for (const auto& [level, text] : log_->Lines())
+    errorLogged = errorLogged || (level == 0 && text.rfind(L"DesktopServerMessageController: ", 0) == 0);
+  EXPECT_TRUE(errorLogged) << cmn::WideToUtf8(log_->Dump());
+}
+
+TEST_P(ServerLinksTest, StoppingBeforeAnyLinkStopsTheClientAndSendsNothing) {
+  servers_[kA1]->Stop();
+  servers_[kA2]->Stop();
+  servers_[kB1]->Stop();
+  Make(Config());
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !recorder_->Lists().empty(); }));
+  brain_->Stop();
+  started_ = false;
+  EXPECT_EQ(recorder_->Stops(), 1);
+  EXPECT_TRUE(recorder_->Sent().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerLinksTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Tls" : "Plain";
+                         });
+
+// The controller alone on a brain: no server is needed to see what it leaves behind.
+class ControllerLifetimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Core::BrainParams params;
+    params.BaseFolder = folder_.wpath();
+    params.Filer = Storage::MemoryKeyStorageFiler::Create();
+    params.SuppressTimeEvents = true;
+    DesktopConfig config;
+    config.ClientUniq = L"u";
+    config.ServerIpAddrA1 = L"127.0.0.1";
+    config.ServerJsonPortA = 9;  // nothing listens: the link never comes up
+    config.ServerSecureTCP = false;
+    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    brain_ = std::make_unique<Core::BaseBrain>(params);
+    ASSERT_TRUE(brain_->Init().IsOk());
+    net_ = std::make_unique<Network::NetManagerMulti>(L"DesktopLifetimeTest", true, 1, false);
+    CrvClient::AbonentJsonClientSettings settings;
+    settings.log = log_;
+    std::shared_ptr<Network::INetManager> net(std::shared_ptr<void>(), net_.get());
+    recorder_ = new RecordingJsonClient(std::unique_ptr<CrvClient::IAbonentJsonClient>(
+        CrvClient::CreateAbonentJsonClient(brain_.get(), net, nullptr, settings)));
+    client_.reset(recorder_);
+  }
+  void TearDown() override {
+    brain_->Stop();
+    brain_->Deinit();
+    client_.reset();
+    net_.reset();
+  }
+
+  testing_support::TempFolder folder_;
+  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>(2);
+  std::unique_ptr<Core::BaseBrain> brain_;
+  std::unique_ptr<Network::NetManagerMulti> net_;
+  RecordingJsonClient* recorder_ = nullptr;
+  std::shared_ptr<CrvClient::IAbonentJsonClient> client_;
+};
+
+TEST_F(ControllerLifetimeTest, NoEventOrStorageChangeReachesADestroyedController) {
+  ServerMessageControllerSettings own;
+  own.log = log_;
+  auto controller = std::make_unique<DesktopServerMessageController>(*brain_, nullptr, client_, own);
+  ASSERT_TRUE(brain_->Start().IsOk());
+  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return recorder_->Lists().size() == 1; }));
+  EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: Created"));
+
+  ASSERT_TRUE(brain_->DoVoidFuncSync([&] { controller.reset(); }));
+  EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: Destroyed"));
+
+  // A changed address, a link event, a server request and a stop: none of them may reach it.
+  ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+    DesktopConfig moved = brain_->GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
+    moved.ServerIpAddrA1 = L"127.0.0.2";
+    brain_->GetStorage()->SetTypedValue(L"DesktopConfig0", Storage::MakeValue(moved),
+                                        Storage::MakeOperationInfo(L"test"));
+    DesktopConnectionState state;
+    state.ConnectedToServer = true;
+    brain_->GetStorage()->SetTypedValue(L"DesktopConnectionState0", Storage::MakeValue(state),
+                                        Storage::MakeOperationInfo(L"test"));
+  }));
+  brain_->SendEvent(std::make_shared<CrvClient::ServerTcpDisconnectEvent>(nullptr, L""));
+  brain_->SendEvent(std::make_shared<CrvClient::ServerTcpMessageEvent>(
+      nullptr, std::make_shared<Network::JsonMsgGetMetrics>()));
+  brain_->SendEvent(Sync::MakeEvent(Sync::EventIdBrainStopping));
+  EXPECT_EQ(recorder_->Lists().size(), 1u);
+  EXPECT_TRUE(recorder_->Sent().empty());
+  EXPECT_EQ(recorder_->Stops(), 0);
+}
+
+}  // namespace
