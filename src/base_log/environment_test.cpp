@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
+#include <string>
 #include <thread>
 
 #include "base_testing/temp_folder.h"
@@ -14,10 +16,28 @@ namespace {
 
 using testing_support::TempFolder;
 
+// Points TMPDIR elsewhere for one test; later tests of the same process see the old value again.
+class ScopedTmpDir {
+ public:
+  explicit ScopedTmpDir(const std::string& dir) {
+    if (const char* old = ::getenv("TMPDIR")) old_ = old;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~ScopedTmpDir() {
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
 TEST(Environment, MadeOnceWhenTwoThreadsAskAtOnce) {
   TempFolder tmp;
   std::filesystem::create_directory(tmp.File("t"));
-  ::setenv("TMPDIR", tmp.File("t").c_str(), 1);
+  ScopedTmpDir tmpDir(tmp.File("t"));
   EnvironmentRef::SetAppFolder(tmp.wpath());
 
   IEnvironment* seen[2] = {};
