@@ -1,5 +1,7 @@
 #include "intercom/rtp_enums.h"
 
+#include "rtp/rtp_io_sync_names.h"
+
 namespace CorvaneCommon {
 
 using SBT = StretchBufferType;
@@ -16,25 +18,9 @@ ORV_ENUM_NAME_TABLE(StreamingProtocol, {{StreamingProtocol::RtpOverUdp, L"RtpOve
 
 namespace Corvane::Core {
 
-using SS = RtpIoSyncScheme;
-ORV_ENUM_NAME_TABLE(RtpIoSyncScheme, {{SS::Channels, L"Channels"},
-                                      {SS::NoSync, L"NoSync"},
-                                      {SS::PtpOff, L"PtpOff"},
-                                      {SS::PtpOff_VQ5XX, L"PtpOff_VQ5XX"},
-                                      {SS::PtpOn, L"PtpOn"}})
-
-using RT = RtpIoSyncResamplerType;
-// "Default" follows "Bez6" for the same value and is therefore dropped: it reads as Lin.
-ORV_ENUM_NAME_TABLE(RtpIoSyncResamplerType, {{RT::None, L"None"},
-                                             {RT::Bez2, L"Bez2"},
-                                             {RT::Bez3, L"Bez3"},
-                                             {RT::Bez3f, L"Bez3f"},
-                                             {RT::Bez6, L"Bez6"},
-                                             {RT::Chb44, L"Chb44"},
-                                             {RT::Lg6, L"Lg6"},
-                                             {RT::Lin, L"Lin"},
-                                             {RT::Bez6, L"Default"},
-                                             {RT::Soxr, L"Soxr"}})
+// The names are rtp's own. "Default" is no resampler name: it reads as Lin, like any unknown name.
+ORV_ENUM_NAME_TABLE(RtpIoSyncScheme, kRtpSyncSchemeNames)
+ORV_ENUM_NAME_TABLE(RtpIoSyncResamplerType, kRtpResamplerTypeNames)
 
 using PV = RtpSyncProtocolVersion;
 ORV_ENUM_NAME_TABLE(RtpSyncProtocolVersion, {{PV::Legacy, L"Legacy"},

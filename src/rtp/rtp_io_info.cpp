@@ -4,6 +4,7 @@
 #include "base/string_utils.h"
 #include "media/compressed_pcm_parameters.h"
 #include "media/opus_parameters.h"
+#include "rtp/rtp_io_sync_names.h"
 
 namespace Network {
 
@@ -16,6 +17,14 @@ void SetAddress(SockAddr& address, const std::wstring& host, int port) {
   else
     address.Set(host, port);
 }
+
+template <size_t N>
+std::wstring NameOf(const Corvane::Core::RtpIoSyncName (&names)[N], int32_t number) {
+  for (const auto& n : names)
+    if (n.number == number) return n.name;
+  return {};
+}
+
 }  // namespace
 
 void RtpTransportInfo::SetAddresses(const std::wstring& host1, const std::wstring& host2, int port) {
@@ -134,46 +143,10 @@ StretchBufferType PtpStretchTypeForScheme(int32_t scheme) {
   }
 }
 
-std::wstring RtpSyncSchemeName(int32_t scheme) {
-  switch (scheme) {
-    case 0:
-      return L"NoSync";
-    case 1:
-      return L"Channels";
-    case 2:
-      return L"PtpOff";
-    case 6:
-      return L"PtpOn";
-    case 10:
-      return L"PtpOff_VQ5XX";
-    default:
-      return {};
-  }
-}
+std::wstring RtpSyncSchemeName(int32_t scheme) { return NameOf(Corvane::Core::kRtpSyncSchemeNames, scheme); }
 
 std::wstring RtpResamplerTypeName(int32_t type) {
-  switch (type) {
-    case -1:
-      return L"None";
-    case 0:
-      return L"Lin";
-    case 1:
-      return L"Bez2";
-    case 2:
-      return L"Bez3";
-    case 3:
-      return L"Chb44";
-    case 4:
-      return L"Bez3f";
-    case 5:
-      return L"Bez6";
-    case 6:
-      return L"Lg6";
-    case 7:
-      return L"Soxr";
-    default:
-      return {};
-  }
+  return NameOf(Corvane::Core::kRtpResamplerTypeNames, type);
 }
 
 metrics::Labels MakeDeviceLabels(const std::wstring& name) { return {{"device_id", cmn::WideToUtf8(name)}}; }

@@ -39,6 +39,13 @@ class EnumNameTable {
     for (const auto& [value, name] : _toName) _fromName.emplace(name, static_cast<E>(value));
   }
 
+  // A lower library's {number, name} rows, kept as the pair list keeps them.
+  template <class Row, size_t N>
+  explicit EnumNameTable(const Row (&rows)[N], E defaultValue = E{}) : _defaultValue(defaultValue) {
+    for (const Row& r : rows) _toName.emplace(static_cast<Underlying>(r.number), r.name);
+    for (const auto& [value, name] : _toName) _fromName.emplace(name, static_cast<E>(value));
+  }
+
   // Multi-name list, taken in ascending order of value: the first name is written, every name
   // is read (a name already present keeps its first value).
   explicit EnumNameTable(std::initializer_list<MultiName> entries, E defaultValue = E{})
