@@ -8,6 +8,7 @@
 #include "desktop/build_version_info.h"
 #include "desktop/connections_controller.h"
 #include "desktop/desktop_config.h"
+#include "desktop/desktop_gui_controller.h"
 #include "desktop/desktop_records.h"
 #include "intercom/core_client_records.h"
 #include "intercom/device_enums.h"
@@ -48,7 +49,7 @@ void SetFirst(std::vector<std::optional<T>>& list, const V& value) {
 DesktopServerMessageController::DesktopServerMessageController(
     Core::BaseBrain& brain, ConnectionsController* connections,
     std::shared_ptr<CrvClient::IAbonentJsonClient> client, ServerMessageControllerSettings settings)
-    : Core::BaseController(2),  // the server message controller's id in the brain's registry
+    : Core::BaseController(ControllerIdServerMessages),
       _brain(brain),
       _connections(connections),
       _log(settings.log),
