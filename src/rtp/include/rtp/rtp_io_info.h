@@ -55,7 +55,7 @@ struct RtpTransportContext : RtpTransportInfo {
   media::AudioFormat RtpFormat;
   std::optional<uint32_t> RtpAudioDataLength;  // ms of audio per packet
   std::optional<uint16_t> PayloadType;
-  Corvane::Core::RtpIoSyncParams RtpIoSyncParams;
+  ::Corvane::Core::RtpIoSyncParams RtpIoSyncParams;
 
   // Sample frames in one packet; empty when neither the codec parameters nor the data length say.
   std::optional<uint32_t> GetPacketSamples() const;
