@@ -399,11 +399,17 @@ void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
   Disconnect();
 }
 
-void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo&) {
+void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnClose");
   auto m = manager_.lock();
-  if (m && m->GetReceiver()) m->GetReceiver()->OnDisconnected(shared_from_this());
+  if (m && m->GetReceiver()) {
+    // A close forced by a socket error (a reset) passes the error on, so the owner can say why.
+    if (err.GetCode() != 0)
+      m->GetReceiver()->OnError(shared_from_this(), err);
+    else
+      m->GetReceiver()->OnDisconnected(shared_from_this());
+  }
   Disconnect();
 }
 
