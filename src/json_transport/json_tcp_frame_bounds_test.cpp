@@ -141,6 +141,8 @@ TEST_F(JsonTcpFrameBoundsTest, AFrameWithoutProgressClosesItsLinkAfterTheTimeout
   Start(params);
   Client stalled = Connect();
   Client idle = Connect();  // no frame in progress: never closed for it
+  // The server counts a link once its accept has been handed over, a little after the client connected.
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
   SendBytes(stalled, "{\"msg\":\"never ends");
   ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() > 0; }));
   clock.Advance(29s);
