@@ -1,10 +1,7 @@
 // JSON over TCP/TLS on loopback beside raw TCP of the same sizes: request/reply round trips,
 // one-way post rate of 1 KB messages, and binary-frame throughput.
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +31,7 @@ class TextMsg : public json_testing::TextTestMsg {
   explicit TextMsg(std::wstring t = L"") : TextTestMsg(L"text", std::move(t)) {}
 };
 using TextFactory = json_testing::TextTestFactory<TextMsg>;
+using bench::RawPair;
 
 // A server exchange that answers every request with "ok" and counts what it receives, and a
 // client exchange connected to it.
@@ -102,41 +100,6 @@ JsonPair& Pair(bool secure) {
   static JsonPair tls(true);
   return secure ? tls : plain;
 }
-
-// Two connected blocking loopback sockets, Nagle off on both.
-struct RawPair {
-  RawPair() {
-    int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(l, 1);
-    socklen_t len = sizeof(a);
-    ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
-    a_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(a_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    b_ = ::accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(l);
-    int one = 1;
-    ::setsockopt(a_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    ::setsockopt(b_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  }
-  ~RawPair() {
-    ::close(a_);
-    ::close(b_);
-  }
-  static bool ReadExactly(int fd, char* buffer, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-      ssize_t r = ::recv(fd, buffer + got, n - got, 0);
-      if (r <= 0) return false;
-      got += static_cast<size_t>(r);
-    }
-    return true;
-  }
-  int a_ = -1, b_ = -1;
-};
 
 std::wstring TextOf(size_t bytes) { return std::wstring(bytes, L'x'); }
 

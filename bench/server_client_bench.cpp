@@ -2,10 +2,7 @@
 // with one link and with both links of one server (duplicate filter on), beside the raw loopback
 // round trip of the same bytes.
 
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,45 +123,14 @@ void BM_ServerPostToBrainEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerPostToBrainEvent)->Arg(1)->Arg(2)->UseRealTime();
 
-// Two connected blocking loopback sockets, Nagle off.
-struct RawPair {
-  RawPair() {
-    int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(l, 1);
-    socklen_t len = sizeof(a);
-    ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
-    a_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::connect(a_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    b_ = ::accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(l);
-    int one = 1;
-    ::setsockopt(a_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    ::setsockopt(b_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  }
-  ~RawPair() {
-    ::close(a_);
-    ::close(b_);
-  }
-  static bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
-    if (::send(from, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
-      return false;
-    size_t got = 0;
-    while (got < bytes.size()) {
-      ssize_t r = ::recv(to, buffer.data() + got, bytes.size() - got, 0);
-      if (r <= 0) return false;
-      got += static_cast<size_t>(r);
-    }
-    return true;
-  }
-  int a_ = -1, b_ = -1;
-};
+// Sends the bytes on one socket and reads them whole from the other.
+bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
+  return ::send(from, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+         bench::RawPair::ReadExactly(to, buffer.data(), bytes.size());
+}
 
 void BM_RawLoopbackRoundTrip(benchmark::State& state) {
-  RawPair pair;
+  bench::RawPair pair;
   // About the size of the note's packet.
   NoteMsg note(kText);
   std::wstring text;
@@ -173,8 +139,8 @@ void BM_RawLoopbackRoundTrip(benchmark::State& state) {
   const std::string bytes(text.size() + 1, 'x');
   std::string buffer(bytes.size(), '\0');
   for (auto _ : state) {
-    if (!RawPair::Transfer(pair.a_, pair.b_, bytes, buffer) ||
-        !RawPair::Transfer(pair.b_, pair.a_, bytes, buffer)) {
+    if (!Transfer(pair.a_, pair.b_, bytes, buffer) ||
+        !Transfer(pair.b_, pair.a_, bytes, buffer)) {
       state.SkipWithError("loopback transfer failed");
       return;
     }

@@ -1,5 +1,11 @@
 #include "bench_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/string_utils.h"
@@ -25,6 +31,39 @@ bool CertFolder::Ready() const { return contexts->IsInitialized(); }
 CertFolder& Certs() {
   static CertFolder folder;
   return folder;
+}
+
+RawPair::RawPair() {
+  int l = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  ::listen(l, 1);
+  socklen_t len = sizeof(a);
+  ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+  a_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::connect(a_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  b_ = ::accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(l);
+  int one = 1;
+  ::setsockopt(a_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  ::setsockopt(b_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+}
+
+RawPair::~RawPair() {
+  ::close(a_);
+  ::close(b_);
+}
+
+bool RawPair::ReadExactly(int fd, char* buffer, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::recv(fd, buffer + got, n - got, 0);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the network benchmarks.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -34,5 +35,18 @@ struct CertFolder {
 
 // One folder for the whole program.
 CertFolder& Certs();
+
+// Two connected blocking loopback TCP sockets, Nagle off on both: the raw round trip the
+// benchmarks compare against.
+struct RawPair {
+  RawPair();
+  ~RawPair();
+  RawPair(const RawPair&) = delete;
+  RawPair& operator=(const RawPair&) = delete;
+  // False at the peer's close or an error before n bytes arrived.
+  static bool ReadExactly(int fd, char* buffer, size_t n);
+
+  int a_ = -1, b_ = -1;
+};
 
 }  // namespace bench
