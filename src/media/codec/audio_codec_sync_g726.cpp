@@ -32,6 +32,21 @@ AudioFormat ConversionFormat(const AudioFormat& format) {
   return pcm;
 }
 
+// Both directions take 8 kHz mono G.726 whose frame is whole bytes.
+template <class Impl, class Conversion>
+bool InitCodec(const AudioFormat& format, std::unique_ptr<Impl>& impl, Conversion& conversion) {
+  if (!format.IsValid() || format.GetCodecType() != G726 || format.GetSampleFreq() != 8000 ||
+      format.GetNumChans() != 1)
+    return false;
+  impl = std::make_unique<Impl>();
+  auto base = format.GetCodecParameters();
+  const auto* params = base ? base->AsG726() : nullptr;
+  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples))
+    return false;
+  conversion = AudioBuffer::CreateWithFrames(ConversionFormat(format), params->FrameSizeSamples);
+  return impl->Initialize(*params);
+}
+
 }  // namespace
 
 AudioEncoderSyncG726::AudioEncoderSyncG726() = default;
@@ -43,16 +58,7 @@ void AudioEncoderSyncG726::Close() {
 }
 
 bool AudioEncoderSyncG726::Init(const AudioFormat& format) {
-  if (!format.IsValid() || format.GetCodecType() != G726 || format.GetSampleFreq() != 8000 ||
-      format.GetNumChans() != 1)
-    return false;
-  impl_ = std::make_unique<EncoderImpl>();
-  auto base = format.GetCodecParameters();
-  const auto* params = base ? base->AsG726() : nullptr;
-  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples))
-    return false;
-  conversion_ = AudioBuffer::CreateWithFrames(ConversionFormat(format), params->FrameSizeSamples);
-  return impl_->Initialize(*params);
+  return InitCodec(format, impl_, conversion_);
 }
 
 std::vector<AudioCodecType> AudioEncoderSyncG726::GetSupportedInputTypes() const { return kG726PcmTypes; }
@@ -112,16 +118,7 @@ AudioDecoderSyncG726::AudioDecoderSyncG726() = default;
 AudioDecoderSyncG726::~AudioDecoderSyncG726() = default;
 
 bool AudioDecoderSyncG726::Init(const AudioFormat& format) {
-  if (!format.IsValid() || format.GetCodecType() != G726 || format.GetSampleFreq() != 8000 ||
-      format.GetNumChans() != 1)
-    return false;
-  impl_ = std::make_unique<DecoderImpl>();
-  auto base = format.GetCodecParameters();
-  const auto* params = base ? base->AsG726() : nullptr;
-  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples))
-    return false;
-  conversion_ = AudioBuffer::CreateWithFrames(ConversionFormat(format), params->FrameSizeSamples);
-  return impl_->Initialize(*params);
+  return InitCodec(format, impl_, conversion_);
 }
 
 std::vector<AudioCodecType> AudioDecoderSyncG726::GetSupportedOutputTypes() const { return kG726PcmTypes; }
