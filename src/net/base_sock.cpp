@@ -48,19 +48,19 @@ void BaseSock::Log(const std::wstring& text) const {
 
 void BaseSock::ReportError(const ErrInfo& err) {
   NamedLockGuard lock(mutex_, L"");
-  Queue(BindError(err), true);
+  Queue(BindError(err));
 }
 
 void BaseSock::ReportClose(const ErrInfo& err) {
   NamedLockGuard lock(mutex_, L"");
-  Queue(BindClose(err), true);
+  Queue(BindClose(err));
 }
 
-void BaseSock::Queue(Notification notification, bool report) {
+void BaseSock::Queue(Notification notification) {
   if (!notification) return;
   std::lock_guard lock(notifyMutex_);
   if (stopped_) return;
-  notifications_.push_back(Queued{std::move(notification), report});
+  notifications_.push_back(std::move(notification));
 }
 
 void BaseSock::DeliverNotifications() {
@@ -68,7 +68,7 @@ void BaseSock::DeliverNotifications() {
   if (deliverer_ != std::thread::id()) return;
   deliverer_ = std::this_thread::get_id();
   while (!stopped_ && !notifications_.empty()) {
-    Notification next = std::move(notifications_.front().call);
+    Notification next = std::move(notifications_.front());
     notifications_.pop_front();
     lock.unlock();
     next();
@@ -90,7 +90,7 @@ bool BaseSock::IsDeliveringHere() const {
 }
 
 void BaseSock::StopNotifications() {
-  std::deque<Queued> dropped;
+  std::deque<Notification> dropped;
   std::unique_lock lock(notifyMutex_);
   const std::thread::id self = std::this_thread::get_id();
   if (self == eventThread_) return;

@@ -71,7 +71,7 @@ class BaseSock {
   void ReportError(const ErrInfo& err);
   void ReportClose(const ErrInfo& err);
   // Queues a call to the owner; an empty one is ignored, as is every one after StopNotifications.
-  void QueueNotification(Notification notification) { Queue(std::move(notification), false); }
+  void QueueNotification(Notification notification) { Queue(std::move(notification)); }
   // The manager marks the thread that handles this socket's events while it does.
   void SetEventThread(bool handling);
   // Runs the queued notifications in order on the calling thread, which must hold no lock of this
@@ -117,16 +117,12 @@ class BaseSock {
   bool logging_ = false;
 
  private:
-  struct Queued {
-    Notification call;
-    bool report;  // OnError or OnClose
-  };
-  void Queue(Notification notification, bool report);
+  void Queue(Notification notification);
 
   mutable NamedMutex mutex_;
   // Never held while a notification runs or while the socket's lock is taken.
   mutable std::mutex notifyMutex_;
-  std::deque<Queued> notifications_;
+  std::deque<Notification> notifications_;
   std::thread::id deliverer_;
   std::thread::id eventThread_;
   bool stopped_ = false;
