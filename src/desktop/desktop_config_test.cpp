@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "json/parsing_builder.h"
+#include "intercom_testing/record_test_util.h"
 #include "json/value.h"
 #include "rtp/rtp_param_rules.h"
 
@@ -17,26 +17,13 @@ using CrvDesktop::DesktopConfig;
 using Media::AudioProcessing::AudioProcEngine;
 using Media::AudioProcessing::AudioProcMode;
 
-JSON::Value Json(const std::string& utf8) {
-  JSON::Value v;
-  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
-  return v;
-}
+using IntercomTest::Json;
+using IntercomTest::WriteAndRead;
 
 DesktopConfig Read(const std::string& utf8) {
   DesktopConfig c;
   EXPECT_TRUE(c.FromJson(Json(utf8)));
   return c;
-}
-
-DesktopConfig WriteAndRead(const DesktopConfig& c) {
-  JSON::Value written;
-  c.ToJson(written);
-  JSON::Value reparsed;
-  EXPECT_TRUE(JSON::ParseText(written.ToString(), reparsed));
-  DesktopConfig back;
-  EXPECT_TRUE(back.FromJson(reparsed));
-  return back;
 }
 
 std::set<std::wstring> Keys(const JSON::Value& v) {

@@ -5,29 +5,15 @@
 #include <cmath>
 #include <string>
 
-#include "json/parsing_builder.h"
+#include "intercom_testing/record_test_util.h"
 #include "json/value.h"
 
 namespace {
 
 using namespace CrvDesktop;
 
-JSON::Value Json(const std::string& utf8) {
-  JSON::Value v;
-  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
-  return v;
-}
-
-template <class T>
-T WriteAndRead(const T& record) {
-  JSON::Value written;
-  record.ToJson(written);
-  JSON::Value reparsed;
-  EXPECT_TRUE(JSON::ParseText(written.ToString(), reparsed));
-  T back;
-  EXPECT_TRUE(back.FromJson(reparsed));
-  return back;
-}
+using IntercomTest::Json;
+using IntercomTest::WriteAndRead;
 
 TEST(DesktopConnectionState, RoundTripResetAndReaderDefaults) {
   DesktopConnectionState s;
