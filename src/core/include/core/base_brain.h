@@ -107,6 +107,8 @@ class BaseBrain : public Sync::IEventListener, public Sync::IEventSubscribe, pub
  protected:
   void AddController(std::unique_ptr<BaseController> controller);
   BaseController* GetController(int controllerId) const;
+  // Deletes the registered controllers now, for an owner whose members they use (Deinit does it too).
+  void ClearControllers() { _controllers.clear(); }
 
   BrainParams _params;
 
