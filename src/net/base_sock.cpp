@@ -100,6 +100,11 @@ void BaseSock::StopNotifications() {
   lock.unlock();
 }
 
+bool BaseSock::NotificationsStopped() const {
+  std::lock_guard lock(notifyMutex_);
+  return stopped_;
+}
+
 void BaseSock::ResumeNotifications() {
   std::lock_guard lock(notifyMutex_);
   stopped_ = false;

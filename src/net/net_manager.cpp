@@ -440,7 +440,7 @@ bool NetManager::ProcessSocketEvents(BaseSock* socket) {
       return false;
     }
     if (ev.connectError != 0) {
-      socket->HandleSocketEvents(SOCK_EV_CLOSE);  // a failed connect
+      socket->OnConnectFailed(ev.connectError);
       return true;
     }
     if ((ev.events & SOCK_EV_CONNECT) || socket->IsConnectPending()) {

@@ -318,9 +318,21 @@ ErrInfo TcpSock::OnTcpConnectCompleted() {
   return result;
 }
 
+void TcpSock::OnConnectFailed(int error) {
+  // A refused or unreachable connect stays a plain close. ECONNRESET means the connection was
+  // established and then reset before its connect was handled; the reading of the socket error
+  // took it, so it is passed on here or lost.
+  closeError_ = error == ECONNRESET ? error : 0;
+  HandleSocketEvents(SOCK_EV_CLOSE);
+}
+
 bool TcpSock::OnCloseEvent() {
   ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnCloseEvent");
-  err.SetErrorText(L"TCP socket disconnected");
+  if (closeError_ != 0)
+    err.SetError(closeError_, L"TCP socket disconnected");
+  else
+    err.SetErrorText(L"TCP socket disconnected");
+  closeError_ = 0;
   ReportClose(err);
   Close();
   return false;

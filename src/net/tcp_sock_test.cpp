@@ -40,6 +40,7 @@ class Owner : public ITcpSockManager {
   void OnClose(ITcpSock*, const ErrInfo& err) override {
     std::lock_guard lock(mutex);
     closes.push_back(err.GetText());
+    closeCodes.push_back(err.GetCode());
     dataAtClose = data.size();
   }
   size_t DataSize() {
@@ -58,6 +59,7 @@ class Owner : public ITcpSockManager {
   size_t dataAtClose = 0;
   std::vector<std::wstring> errors;
   std::vector<std::wstring> closes;
+  std::vector<uint32_t> closeCodes;
 };
 
 // A plain POSIX listener on 127.0.0.1.
@@ -210,9 +212,31 @@ TEST_F(TcpTest, RefusedConnectClosesWithoutConnect) {
   ASSERT_TRUE(s->Open(Params(closedPort)).IsOk());
   ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
+  EXPECT_EQ(owner->closeCodes[0], 0u) << "a refused connect is a plain close";
   EXPECT_EQ(owner->connects, 0);
   EXPECT_FALSE(s->IsOpen());
   EXPECT_EQ(manager->GetNumSockets(), 0u);
+}
+
+// Connected and reset before the service thread saw the connect: the kernel reports both at once,
+// as a failed connect, and the reset's error must still reach the owner.
+TEST_F(TcpTest, AResetBeforeTheConnectIsHandledCarriesTheSocketError) {
+  manager->Stop();
+  manager = std::make_unique<NetManager>(L"T", false, false, NetManagerOptions{log});
+  Peer peer;
+  auto s = manager->CreateTcpSock();
+  ASSERT_TRUE(s->Open(Params(peer.Addr())).IsOk());
+  peer.Accept();
+  ASSERT_GE(peer.conn, 0);
+  peer.Reset();
+  pollfd p{dynamic_cast<TcpSock&>(*s).GetSocket(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);  // poll leaves the socket error in place
+  ASSERT_TRUE(p.revents & POLLERR);
+  manager->Start();
+  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
+  EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNRESET));
+  EXPECT_FALSE(s->IsOpen());
 }
 
 TEST_F(TcpTest, PeerCloseAfterLastMessageDeliversTheMessage) {
@@ -240,6 +264,7 @@ TEST_F(TcpTest, PeerResetIsAReadErrorAndSendsNeverRaiseSigpipe) {
   peer.Reset();
   ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected; read error detected");
+  EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNRESET));
   EXPECT_TRUE(log->Contains(L"receive error : errno == 104"));
 
   // A send into a broken connection fails quietly instead of raising SIGPIPE.

@@ -32,11 +32,15 @@ class UdpSock::CallbackJob : public ICallbackJob {
         sender_(sender) {}
 
   void Execute() override {
-    auto receiver = receiver_.lock();
     auto socket = socket_.lock();
-    if (!receiver || !socket) return;
-    NamedLockGuard lock(socket->GetMutex(), L"");
-    if (socket->IsOpen()) receiver->OnDataReceived(socket.get(), std::move(packet_), sender_);
+    if (!socket || !socket->IsOpen()) return;
+    // Through the socket's queue, so that no lock is held while the receiver runs and a Close
+    // waits for it.
+    auto one = std::make_shared<Datagrams>(1);
+    one->front().packet = std::move(packet_);
+    one->front().sender = sender_;
+    socket->QueueNotification(socket->BindDatagrams(receiver_, std::move(one)));
+    socket->DeliverNotifications();
   }
 
  private:
@@ -356,6 +360,8 @@ bool UdpSock::ReadDatagrams() {
   if (!params_.RecvAddr.IsValid()) return false;
   int fd = GetSocket();
   bool any = false;
+  // Handed over once the pass has released the lock.
+  std::shared_ptr<Datagrams> batch;
   // Bounded per pass, so that a flooded socket leaves the others of this thread their turn.
   for (size_t count = 0; IsOpen() && count < kMaxDatagramsPerPass; ++count) {
     auto packet = Packet::Create(params_.RecvPacketSize);
@@ -374,6 +380,8 @@ bool UdpSock::ReadDatagrams() {
     if (n < 0) {
       if (e == EINTR) continue;
       if (e != EAGAIN && e != EWOULDBLOCK) {
+        // What was read before the failure reaches the receiver first.
+        if (batch) QueueNotification(BindDatagrams(params_.Receiver, std::move(batch)));
         ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
         err.SetError(e, L"UDP socket: recv failed");
         ReportError(err);
@@ -386,22 +394,37 @@ bool UdpSock::ReadDatagrams() {
            fd, GetIdentity(), static_cast<int>(n), sender.ToString().c_str());
     }
     packet->Resize(static_cast<size_t>(n));
-    auto receiver = params_.Receiver.lock();
-    if (n > 0 && receiver) {
+    if (n > 0 && !params_.Receiver.expired()) {
       if (manager_.HasPostProcessing()) {
         manager_.PostCallbackJob(
             std::make_shared<CallbackJob>(params_.Receiver, weak_from_this(), std::move(packet), sender));
       } else {
-        uint64_t cb = cmn::GetPerfCounter();
-        receiver->OnDataReceived(this, std::move(packet), sender);
-        manager_.AddDuration(NetStats::UdpRecvCallback, cb, cmn::GetPerfCounter());
+        if (!batch) batch = std::make_shared<Datagrams>();
+        batch->push_back(Datagram{std::move(packet), sender});
       }
     }
     any = true;
   }
+  if (batch) QueueNotification(BindDatagrams(params_.Receiver, std::move(batch)));
   // Re-arms READ: whatever is still queued (say behind an oversize datagram) is reported again.
   if (IsOpen()) manager_.ReenableSocketEvents(this, SOCK_EV_READ);
   return any;
+}
+
+BaseSock::Notification UdpSock::BindDatagrams(std::weak_ptr<IUdpReceiver> receiver,
+                                              std::shared_ptr<Datagrams> datagrams) {
+  return [this, receiver = std::move(receiver), datagrams = std::move(datagrams)] {
+    for (Datagram& d : *datagrams) {
+      if (NotificationsStopped()) return;
+      auto r = receiver.lock();
+      if (!r) return;
+      uint64_t start = cmn::GetPerfCounter();
+      r->OnDataReceived(this, std::move(d.packet), d.sender);
+      // The post-processing thread times its jobs itself.
+      if (!manager_.HasPostProcessing())
+        manager_.AddDuration(NetStats::UdpRecvCallback, start, cmn::GetPerfCounter());
+    }
+  };
 }
 
 }  // namespace Network

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -220,7 +222,7 @@ TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
   for (int i = 0; i < 50; ++i) peer.SendBytes(p.RecvAddr, std::to_string(i));
   ASSERT_TRUE(Eventually([&] { return receiver->Count() == 50; }));
   {
-    // Not held across Close: the post thread takes the socket's lock, then this one.
+    // Not held across Close: Close waits for a callback in progress, which takes this lock.
     std::lock_guard lock(receiver->mutex);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(receiver->datagrams[i].first, std::to_string(i));
   }
@@ -250,5 +252,100 @@ TEST(UdpMulticast, BindsTheAnyAddressWithTheGroupPort) {
   }
   manager.Stop();
 }
+
+// Runs a hook in every callback, after recording the datagram.
+class HookReceiver : public Receiver {
+ public:
+  void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) override {
+    Receiver::OnDataReceived(socket, std::move(packet), sender);
+    if (hook) hook(socket);
+  }
+  std::function<void(IUdpSock*)> hook;
+};
+
+struct UdpCallbackTest : ::testing::TestWithParam<bool> {
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
+  std::unique_ptr<NetManager> manager =
+      std::make_unique<NetManager>(L"C", true, GetParam(), NetManagerOptions{log});
+  std::shared_ptr<HookReceiver> receiver = std::make_shared<HookReceiver>();
+  std::shared_ptr<IUdpSock> socket;
+  void SetUp() override {
+    socket = manager->CreateUdpSock();
+    UdpSockParams p;
+    p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
+    p.Receiver = receiver;
+    ASSERT_TRUE(socket->Open(p).IsOk());
+  }
+  void TearDown() override {
+    socket->Close();
+    manager->Stop();
+  }
+};
+
+// The callback may wait for another thread that uses the socket: no lock of it is held meanwhile.
+TEST_P(UdpCallbackTest, ACallbackMayWaitForAThreadThatSendsOnTheSocket) {
+  Peer peer;
+  std::atomic<int> replies{0};
+  receiver->hook = [&](IUdpSock* s) {
+    std::thread other([&] {
+      ErrInfo sent = s->Send("reply", 5, peer.Addr());
+      if (sent.IsOk()) ++replies;
+      sent.SetChecked();
+    });
+    other.join();
+  };
+  for (int i = 0; i < 3; ++i) peer.SendBytes(socket->GetRecvAddr(), "ask");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(peer.Receive(10000).value_or(""), "reply") << i;
+  EXPECT_EQ(replies.load(), 3);
+}
+
+// Datagrams read in one pass: a Close from the first callback drops the rest.
+TEST_P(UdpCallbackTest, ACloseFromACallbackEndsTheCallbacks) {
+  Peer peer;
+  receiver->hook = [](IUdpSock* s) { s->Close(); };
+  {
+    // The service thread reads all three in the pass that waits for this lock.
+    std::lock_guard hold(socket->GetUdpSock()->GetMutex());
+    for (int i = 0; i < 3; ++i) peer.SendBytes(socket->GetRecvAddr(), std::to_string(i));
+  }
+  ASSERT_TRUE(Eventually([&] { return !socket->GetUdpSock()->IsOpen(); }));
+  // A datagram the post thread still had is dropped too; a late one would show up by the time
+  // the manager's threads have stopped.
+  manager->Stop();
+  EXPECT_EQ(receiver->Count(), 1u);
+}
+
+// A Close from another thread returns only after the callback in progress, and none follows it.
+TEST_P(UdpCallbackTest, ACloseFromAnotherThreadWaitsForTheRunningCallback) {
+  Peer peer;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> closing{false};
+  std::atomic<bool> finished{false};
+  receiver->hook = [&](IUdpSock*) {
+    if (entered.exchange(true)) return;
+    closing.wait(false);  // blocks: the service thread may run at real-time priority
+    finished.store(true);
+  };
+  peer.SendBytes(socket->GetRecvAddr(), "first");
+  ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+  peer.SendBytes(socket->GetRecvAddr(), "second");
+  bool finishedAtReturn = false;
+  size_t countAtReturn = 0;
+  std::thread closer([&] {
+    closing.store(true);
+    closing.notify_all();
+    socket->Close();
+    finishedAtReturn = finished.load();
+    countAtReturn = receiver->Count();
+  });
+  closer.join();
+  EXPECT_TRUE(finishedAtReturn);
+  peer.SendBytes(socket->GetRecvAddr(), "third");
+  manager->Stop();
+  EXPECT_EQ(receiver->Count(), countAtReturn);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceAndPostThread, UdpCallbackTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "PostThread" : "ServiceThread"; });
 
 }  // namespace

@@ -47,6 +47,9 @@ class BaseSock {
   virtual bool IsConnecting() const { return false; }
   virtual uint32_t GetLoadWeight() const = 0;
   virtual void OnTlsTimeout() {}
+  // Service thread, lock held: the connect ended with the socket error `error` (what the kernel
+  // reports for the connect also covers a reset that came before the connect was seen).
+  virtual void OnConnectFailed(int error) { HandleSocketEvents(SOCK_EV_CLOSE); }
 
   int GetSocket() const { return handle_.load(); }
   bool IsOpen() const { return handle_.load() >= 0; }
@@ -99,6 +102,9 @@ class BaseSock {
   void StopNotifications();
   // An Open after a Close: notifications flow again.
   void ResumeNotifications();
+  // True once a Close wants no further callback; a notification that calls out several times
+  // looks before each call.
+  bool NotificationsStopped() const;
   // Stops the service and closes the handle; false when there was none.
   bool CloseSocket();
   // Written only with the manager's logging switch on; formatted only then.

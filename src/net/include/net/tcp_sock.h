@@ -96,6 +96,7 @@ class TcpSock : public ITcpSock, public BaseSock {
   bool HasPendingOutput() const override;
   bool IsConnecting() const override { return state_.load() == Connecting; }
   uint32_t GetLoadWeight() const override { return loadWeight_.load(); }
+  void OnConnectFailed(int error) override;
 
   // Overridden by the TLS socket.
   virtual ErrInfo OnTcpConnectCompleted();
@@ -138,6 +139,8 @@ class TcpSock : public ITcpSock, public BaseSock {
   ConcurrentQueue<std::shared_ptr<Packet>> sendQueue_;
   bool writeReady_ = true;
   bool readReady_ = true;
+  // The socket error the next OnCloseEvent reports; 0 for a plain close.
+  int closeError_ = 0;
   std::weak_ptr<TcpSock> self_;
   std::function<bool()> completion_;  // used by the TLS socket
 };

@@ -19,7 +19,11 @@ class ErrorState;
 
 namespace Network {
 
-// The owner of a UDP socket, held weakly by it.
+// The owner of a UDP socket, held weakly by it. Callbacks never come with the socket's lock held:
+// on the manager's service thread after the pass that read the datagrams, or on its
+// post-processing thread. Once the owner's Close returns (called from a callback or any other
+// thread) no callback of that socket runs or follows; a Close from another thread waits for the
+// callback in progress, so that callback must not wait for the closing thread.
 class IUdpReceiver {
  public:
   virtual ~IUdpReceiver() = default;
@@ -93,6 +97,12 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
   Notification BindClose(const ErrInfo& err) override;
 
  private:
+  struct Datagram {
+    std::unique_ptr<Packet> packet;
+    SockAddr sender;
+  };
+  using Datagrams = std::vector<Datagram>;
+
   struct SendItem {
     std::unique_ptr<Packet> owned;
     std::shared_ptr<Packet> shared;
@@ -110,6 +120,8 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
   ErrInfo& AddSendContext(ErrInfo& result, const SockAddr& dest);
   bool OnWriteEvent();
   bool ReadDatagrams();
+  // Hands the datagrams to the receiver bound at read time, one by one, until a Close stops it.
+  Notification BindDatagrams(std::weak_ptr<IUdpReceiver> receiver, std::shared_ptr<Datagrams> datagrams);
   const SockAddr& PickDest(const SockAddr& dest) const;
 
   UdpSockParams params_;
