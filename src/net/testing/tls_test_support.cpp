@@ -5,7 +5,6 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -17,56 +16,13 @@
 
 #include <thread>
 
-#include "base/string_utils.h"
-
 namespace Network::tls_testing {
 
-void CaptureLog::Add(int level, const std::wstring& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  lines_.emplace_back(level, text);
-}
-
 std::vector<std::pair<int, std::wstring>> CaptureLog::Lines() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
-}
-
-bool CaptureLog::Contains(const std::wstring& part) const { return Find(part) >= 0; }
-
-int CaptureLog::Find(const std::wstring& part, int from) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = from < 0 ? 0 : from; i < static_cast<int>(lines_.size()); ++i)
-    if (lines_[i].second.find(part) != std::wstring::npos) return i;
-  return -1;
-}
-
-int CaptureLog::Count(const std::wstring& part) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  int n = 0;
-  for (const auto& l : lines_)
-    if (l.second.find(part) != std::wstring::npos) ++n;
-  return n;
-}
-
-std::wstring CaptureLog::Dump() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::wstring out;
-  for (const auto& l : lines_) out += std::to_wstring(l.first) + L" " + l.second + L"\n";
+  std::vector<std::pair<int, std::wstring>> out;
+  for (const Line& l : Entries()) out.emplace_back(l.level, l.text);
   return out;
 }
-
-TempFolder::TempFolder() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "orv_tls_XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::wstring TempFolder::WPath() const { return cmn::Utf8ToWide(path_); }
 
 namespace {
 

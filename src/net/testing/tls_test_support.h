@@ -7,49 +7,30 @@
 #include <utility>
 #include <vector>
 
-#include "base/process_log.h"
+#include "base_testing/fake_process_log.h"
+#include "base_testing/temp_folder.h"
 #include "net/sock_addr.h"
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
 
 namespace Network::tls_testing {
 
-// A log that keeps every line with its level (-1 for unconditional writes).
-class CaptureLog : public cmn::IProcessLog {
+// The base kit's recording log as the older socket tests read it: every stream on, lines up to
+// `level`, Lines() as (level, text) pairs. New tests use net_testing::MakeLog.
+class CaptureLog : public testing_support::FakeProcessLog {
  public:
-  explicit CaptureLog(int level = 4) : level_(level) {}
-  void WriteAlways(const std::wstring& text) override { Add(-1, text); }
-  void Write(int level, const std::wstring& text) override {
-    if (level <= level_) Add(level, text);
+  explicit CaptureLog(int level = 4) : FakeProcessLog(level) {
+    streamsOn = true;
+    separator = L"\r\n";
   }
-  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
-  // Every stream is on, so managers and sockets log in detail.
-  bool IsLogEnabled(const std::wstring&) override { return true; }
-
   std::vector<std::pair<int, std::wstring>> Lines() const;
-  bool Contains(const std::wstring& part) const;
-  // Index of the first line holding the text at or after `from`, -1 when none.
-  int Find(const std::wstring& part, int from = 0) const;
-  int Count(const std::wstring& part) const;
-  std::wstring Dump() const;
-
- private:
-  void Add(int level, const std::wstring& text);
-  int level_;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<int, std::wstring>> lines_;
 };
 
-// A fresh folder under the system temp folder, removed with everything in it.
-class TempFolder {
+// The base kit's temporary folder under the names the older socket tests use.
+class TempFolder : public testing_support::TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& Path() const { return path_; }
-  std::wstring WPath() const;
-
- private:
-  std::string path_;
+  const std::string& Path() const { return path(); }
+  std::wstring WPath() const { return wpath(); }
 };
 
 struct CertSpec {
