@@ -13,6 +13,7 @@
 #include "json_transport/json_tcp_manager.h"
 #include "net/net_manager_multi.h"
 #include "net/packet.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 
 namespace Network {
@@ -69,7 +70,7 @@ class JsonTcpFrameBoundsTest : public ::testing::Test {
     }
   }
 
-  std::shared_ptr<tls_testing::CaptureLog> log = std::make_shared<tls_testing::CaptureLog>(4);
+  std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(true, 4);
   NetManagerMulti serverNet{L"srv", true, 1, false};
   NetManagerMulti clientNet{L"cli", true, 1, false};
   CountingReceiver receiver;

@@ -5,13 +5,13 @@
 #include <chrono>
 
 #include "base_testing/fake_clock.h"
-#include "net_testing/tls_test_support.h"
+#include "net_testing/net_test_log.h"
 
 namespace CrvClient {
 namespace {
 
 using namespace std::chrono_literals;
-using Network::tls_testing::CaptureLog;
+using testing_support::FakeProcessLog;
 
 const wchar_t kSweepLine[] =
     L"JsonMsgFilter: expected %d messages to be duplicated but they weren't, queue cleared";
@@ -25,7 +25,7 @@ std::wstring SweepLine(int count) {
 class JsonMsgFilterTest : public ::testing::Test {
  protected:
   testing_support::FakeClock clock_;
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>(4);
+  std::shared_ptr<FakeProcessLog> log_ = Network::net_testing::MakeLog(true, 4);
   JsonMsgFilter filter_{&clock_, 10s, log_};
 };
 

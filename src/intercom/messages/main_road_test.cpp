@@ -7,6 +7,7 @@
 #include "intercom_testing/catalogue_test_factory.h"
 #include "json_transport/json_message_xchange.h"
 #include "net/net_manager_multi.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 
 namespace Network::Corvane {
@@ -45,7 +46,7 @@ struct Side {
 };
 
 TEST(MainRoad, LoginConnectSetupAndConversationListOverLoopback) {
-  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  auto log = net_testing::MakeLog(true, 4);
   NetManagerOptions options;
   options.log = log;
   auto net = std::make_unique<NetManagerMulti>(L"MainRoadTest", true, 1, false, options);
