@@ -35,11 +35,8 @@ int64_t GetUtcSeconds(const Clock* clock) {
 MinutePeriodGate::MinutePeriodGate(uint32_t periodMinutes, const cmn::Clock* clock)
     : _periodMinutes(periodMinutes < 1 ? 1 : periodMinutes), _clock(clock) {}
 
-MinutePeriodGate::MinutePeriodGate(uint32_t periodMinutes, UtcSecondsClock seconds)
-    : _periodMinutes(periodMinutes < 1 ? 1 : periodMinutes), _seconds(std::move(seconds)) {}
-
 int64_t MinutePeriodGate::CurrentPeriod() const {
-  const int64_t minutes = (_seconds ? _seconds() : cmn::GetUtcSeconds(_clock)) / 60;
+  const int64_t minutes = cmn::GetUtcSeconds(_clock) / 60;
   return minutes - minutes % _periodMinutes;
 }
 

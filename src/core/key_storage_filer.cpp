@@ -3,11 +3,11 @@
 #include "base/file_system.h"
 #include "base/process_log.h"
 #include "base/string_utils.h"
-#include "base/thread.h"
 #include "base/time_utils.h"
 #include "base/whole_file.h"
 #include "core_log.h"
 
+#include <cassert>
 #include <sstream>
 
 namespace Storage {
@@ -40,7 +40,7 @@ std::shared_ptr<KeyStorageFiler> KeyStorageFiler::Create(FilerTiming timing) {
 }
 
 KeyStorageFiler::KeyStorageFiler(FilerTiming timing)
-    : _timing(std::move(timing)), _queue(std::make_unique<Queue>()), _minuteGate(1, _timing.StatisticsClock) {
+    : _timing(std::move(timing)), _queue(std::make_unique<Queue>()), _minuteGate(1, &FilerClock()) {
   if (auto log = cmn::GetProcessLog()) _statisticsOn = log->GetLogStreamState(L"KvsFilerStatistics") != 1;
   const double scale = 1000000.0 / double(cmn::GetPerfFrequency());
   for (DurationStatistics* s : {&_writeTotal, &_serialize, &_writeFile, &_delFile}) s->Init(1, scale);
@@ -54,14 +54,7 @@ KeyStorageFiler::~KeyStorageFiler() {
     for (StorageSlot& slot : _slots)
       if (slot.storage) slot.storage->RemoveChangeListener(slot.listener);
   }
-  if (_thread.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(_queueMutex);
-      _stop = true;
-    }
-    _wake.notify_all();
-    _thread.join();
-  }
+  StopFiler();
 }
 
 int64_t KeyStorageFiler::NowSeconds() const {
@@ -102,12 +95,21 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const 
   slot.editFolderExists = editExists;
 
   if (wasEmpty) {
-    {
-      std::lock_guard<std::mutex> queueLock(_queueMutex);
-      _running = true;
-      _stop = false;
-    }
-    _thread = std::thread([this] { FilerThreadProc(); });
+    // Statistics minutes count from here; the thread does not exist yet.
+    if (_statisticsOn) _minuteGate.Arm();
+    std::lock_guard<std::mutex> queueLock(_queueMutex);
+    _running = true;
+    _stop = false;
+    _lastActivity = FilerClock().SteadyNow();
+    _filer = std::make_unique<os::TaskQueue>("storage-filer", FilerClock());
+    _filer->PostDelayedTask(
+        [this] {
+          DCHECK_RUN_ON(&_filerSequence);
+          IdleTick();
+        },
+        _timing.IdleWait);
+    // Changes queued while no thread ran.
+    if (!_queue->empty()) QueuedLocked();
   }
   return int64_t(index);
 }
@@ -123,16 +125,35 @@ void KeyStorageFiler::RemoveStorage(uint64_t index) {
     while (!_slots.empty() && !_slots.back().storage) _slots.pop_back();
     empty = _slots.empty();
   }
-  if (empty && _thread.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(_queueMutex);
-      _stop = true;
-    }
-    _wake.notify_all();
-    _thread.join();
+  if (empty) StopFiler();
+}
+
+void KeyStorageFiler::StopFiler() {
+  std::unique_ptr<os::TaskQueue> filer;
+  {
     std::lock_guard<std::mutex> lock(_queueMutex);
-    _stop = false;
+    if (!_filer) return;
+    assert(!_filer->IsCurrent() && "the filer thread cannot end itself");
+    _stop = true;
+    // The last write runs at once, also while a retry is still waiting.
+    _filer->PostTask([this] {
+      DCHECK_RUN_ON(&_filerSequence);
+      WriteQueued();
+    });
+    filer = std::move(_filer);
   }
+  // Runs what is posted (the last write included); a waiting retry or idle step is dropped.
+  filer->Stop(/*runPending=*/true);
+  filer.reset();
+  _filerSequence.Detach();
+  _idleSequence.Detach();
+  {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    _running = false;
+    _stop = false;
+    _writePosted = false;
+  }
+  _idle.notify_all();
 }
 
 void KeyStorageFiler::SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) {
@@ -178,8 +199,17 @@ void KeyStorageFiler::OnStorageChanged(uint64_t index, const NotifyBatch& change
       (*_queue)[PendingKey{folder, change.TypeId, change.Key}] = change.NewValue;
       queued = true;
     }
+    if (queued) QueuedLocked();
   }
-  if (queued) _wake.notify_all();
+}
+
+void KeyStorageFiler::QueuedLocked() {
+  _lastActivity = FilerClock().SteadyNow();
+  if (_writePosted || !_filer) return;
+  _writePosted = _filer->PostTask([this] {
+    DCHECK_RUN_ON(&_filerSequence);
+    WriteQueued();
+  });
 }
 
 bool KeyStorageFiler::SaveStorage(uint64_t index) {
@@ -194,15 +224,16 @@ bool KeyStorageFiler::SaveStorage(uint64_t index) {
     excluded = _slots[index].excludedTypes;
   }
   if (storage) {
-    {
-      std::lock_guard<std::mutex> lock(_queueMutex);
-      storage->ForEachValue([&](const std::wstring& key, ValuePtr value) {
-        if (value && value->IsValid() && !(excluded && excluded->count(value->TypeId())))
-          (*_queue)[PendingKey{folder, value->TypeId(), key}] = value;
-        return true;
-      });
-    }
-    _wake.notify_all();
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    bool queued = false;
+    storage->ForEachValue([&](const std::wstring& key, ValuePtr value) {
+      if (value && value->IsValid() && !(excluded && excluded->count(value->TypeId()))) {
+        (*_queue)[PendingKey{folder, value->TypeId(), key}] = value;
+        queued = true;
+      }
+      return true;
+    });
+    if (queued) QueuedLocked();
   }
   return true;
 }
@@ -320,76 +351,96 @@ void KeyStorageFiler::WriteStatistics() {
   Core::detail::LogWriteAlways(out.str());
 }
 
-void KeyStorageFiler::FilerThreadProc() {
-  os::SetCurrentThreadName("storage-filer");
-  std::unique_lock<std::mutex> lock(_queueMutex);
-  _running = true;
-  for (;;) {
-    if (_statisticsOn && _minuteGate.IsNewPeriod()) {
-      lock.unlock();
-      WriteStatistics();
-      lock.lock();
+void KeyStorageFiler::CheckStatistics() {
+  if (_statisticsOn && _minuteGate.IsNewPeriod()) WriteStatistics();
+}
+
+void KeyStorageFiler::IdleTick() {
+  CheckStatistics();
+  cmn::Clock& clock = FilerClock();
+  {
+    std::lock_guard<std::mutex> lock(_queueMutex);
+    if (!_filer || _stop) return;
+    // Every queued change and every written batch restarts the quiet time; queued changes
+    // (also those waiting for a retry) keep the idle steps away.
+    const cmn::Clock::SteadyTime due = _lastActivity + _timing.IdleWait;
+    const cmn::Clock::SteadyTime now = clock.SteadyNow();
+    if (now < due || !_queue->empty() || _writing) {
+      const std::chrono::nanoseconds wait =
+          now < due ? due - now : std::max<std::chrono::nanoseconds>(_timing.IdleWait, std::chrono::milliseconds(1));
+      _filer->PostDelayedTask(
+          [this] {
+            DCHECK_RUN_ON(&_filerSequence);
+            IdleTick();
+          },
+          wait);
+      return;
     }
-    if (_queue->empty()) {
-      if (_stop) break;
-      const bool woken = _wake.wait_for(lock, _timing.IdleWait) == std::cv_status::no_timeout;
-      if (_queue->empty() && _stop) break;
-      if (_queue->empty() && !woken) {
-        lock.unlock();
-        for (uint64_t i = 0; BackupStep(i); ++i) {
-        }
-        for (uint64_t i = 0; StorageEditStep(i) >= 0; ++i) {
-        }
-        lock.lock();
-      }
-      continue;
-    }
-    // After a failure the queue waits for its retry; a stop gets one last attempt at once.
-    if (_writeError.Failing && !_stop && std::chrono::steady_clock::now() < _retryAt) {
-      _wake.wait_until(lock, _retryAt);
-      continue;
-    }
-    _queueLen.AddValue(_queue->size());
-    std::unique_ptr<Queue> taken = std::move(_queue);
-    _queue = std::make_unique<Queue>();
-    _writing = true;
-    lock.unlock();
-    _idle.notify_all();
-    Queue failed;
-    std::wstring error;
-    WriteBatch(*taken, failed, error);
-    taken.reset();
-    lock.lock();
-    _writing = false;
-    const bool wasFailing = _writeError.Failing;
-    if (!failed.empty()) {
-      // Newer changes that arrived meanwhile win over the ones being put back.
-      _queue->insert(failed.begin(), failed.end());
-      _writeError.Failing = true;
-      _writeError.LastError = error;
-      ++_writeError.FailedAttempts;
-      _retryWait = wasFailing ? std::min(_retryWait * 2, _timing.RetryMostWait) : _timing.RetryFirstWait;
-      _retryAt = std::chrono::steady_clock::now() + _retryWait;
-      if (_stop) {
-        const size_t lost = _queue->size();
-        _queue->clear();
-        lock.unlock();
-        Core::detail::LogWrite(0, L"Storage write error: " + std::to_wstring(lost) +
-                                      L" changes could not be written before the filer stopped");
-        lock.lock();
-      }
-    } else if (wasFailing) {
-      _writeError = WriteErrorState();
-    }
-    const bool changed = wasFailing != _writeError.Failing;
-    lock.unlock();
-    _idle.notify_all();
-    if (changed) ReportWriteState(!wasFailing, error);
-    lock.lock();
   }
-  _running = false;
+  for (uint64_t i = 0; BackupStep(i); ++i) {
+  }
+  for (uint64_t i = 0; StorageEditStep(i) >= 0; ++i) {
+  }
+  std::lock_guard<std::mutex> lock(_queueMutex);
+  _lastActivity = std::max(_lastActivity, clock.SteadyNow());
+  if (_filer)
+    _filer->PostDelayedTask(
+        [this] {
+          DCHECK_RUN_ON(&_filerSequence);
+          IdleTick();
+        },
+        _timing.IdleWait);
+}
+
+void KeyStorageFiler::WriteQueued() {
+  CheckStatistics();
+  std::unique_lock<std::mutex> lock(_queueMutex);
+  _writePosted = false;
+  if (_queue->empty()) return;
+  _queueLen.AddValue(_queue->size());
+  std::unique_ptr<Queue> taken = std::move(_queue);
+  _queue = std::make_unique<Queue>();
+  _writing = true;
   lock.unlock();
   _idle.notify_all();
+  Queue failed;
+  std::wstring error;
+  WriteBatch(*taken, failed, error);
+  taken.reset();
+  lock.lock();
+  _writing = false;
+  _lastActivity = FilerClock().SteadyNow();
+  const bool wasFailing = _writeError.Failing;
+  if (!failed.empty()) {
+    // Newer changes that arrived meanwhile win over the ones being put back.
+    _queue->insert(failed.begin(), failed.end());
+    _writeError.Failing = true;
+    _writeError.LastError = error;
+    ++_writeError.FailedAttempts;
+    _retryWait = wasFailing ? std::min(_retryWait * 2, _timing.RetryMostWait) : _timing.RetryFirstWait;
+    if (_stop) {
+      const size_t lost = _queue->size();
+      _queue->clear();
+      lock.unlock();
+      Core::detail::LogWrite(0, L"Storage write error: " + std::to_wstring(lost) +
+                                    L" changes could not be written before the filer stopped");
+      lock.lock();
+    } else if (_filer) {
+      // Changes queued until the retry join it; none of them posts an earlier write.
+      _writePosted = _filer->PostDelayedTask(
+          [this] {
+            DCHECK_RUN_ON(&_filerSequence);
+            WriteQueued();
+          },
+          _retryWait);
+    }
+  } else if (wasFailing) {
+    _writeError = WriteErrorState();
+  }
+  const bool changed = wasFailing != _writeError.Failing;
+  lock.unlock();
+  _idle.notify_all();
+  if (changed) ReportWriteState(!wasFailing, error);
 }
 
 }  // namespace Storage

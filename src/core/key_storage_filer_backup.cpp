@@ -111,6 +111,7 @@ void KeyStorageFiler::DeleteOldBackups(const std::wstring& folder, int64_t cutof
 }
 
 int KeyStorageFiler::StorageEditStep(uint64_t index) {
+  DCHECK_RUN_ON(&_idleSequence);
   std::shared_ptr<IKeyStorage> access;
   std::shared_ptr<const std::wstring> editFolder;
   bool exists = false;

@@ -160,6 +160,7 @@ void KeyStorageFiler::WriteBatch(const Queue& batch, Queue& failed, std::wstring
   std::vector<WriteItem> items;
   Queue::const_iterator groupBegin = batch.begin();
   auto flush = [&](Queue::const_iterator groupEnd) {
+    DCHECK_RUN_ON(&_filerSequence);
     if (groupFolder && !items.empty() && !WriteTransaction(*groupFolder, items, error))
       failed.insert(groupBegin, groupEnd);
     items.clear();

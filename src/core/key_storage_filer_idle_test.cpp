@@ -228,24 +228,19 @@ TEST(StorageBackups, OldArchivesAreDeletedButNeverTheLast) {
   EXPECT_TRUE(Exists(dir.File("20251205-120000.zip")));
 }
 
+// The filer thread's quiet-time tick checks the minute; the fake clock moves it without waiting.
 TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
-  std::atomic<int64_t> clock{kT0};
-  std::atomic<int> reads{0};
   Storage::FilerTiming t;
   t.IdleWait = 5ms;
-  t.StatisticsClock = [&] {
-    ++reads;
-    return clock.load();
-  };
+  t.Clock = &clock;
+  // Attaching arms the gate at kT0; only a later minute reports.
   Attach(t);
-  // The first reading arms the gate; only a later minute reports.
-  ASSERT_TRUE(WaitUntil([&] { return reads.load() > 0; }));
-  clock = kT0 + 60;
+  clock.Advance(60s);
   ASSERT_TRUE(log->WaitForStart(L"STATISTICS: KvsFiler: No events"));
   storage->SetValue(L"a", Num(1), nullptr);
+  // The batch is taken after the tick that reported has posted the next one.
   ASSERT_TRUE(filer->WaitWriteQueueEmpty());
-  std::this_thread::sleep_for(50ms);
-  clock = kT0 + 120;
+  clock.Advance(60s);
   ASSERT_TRUE(log->WaitForStart(L"STATISTICS: KvsFiler: WriteTotal (mks)"));
   std::wstring block;
   for (const auto& line : log->Lines())
@@ -254,21 +249,21 @@ TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
        {L"STATISTICS: KvsFiler: WriteQueueLen   ", L"STATISTICS: KvsFiler: Serialize (mks) ",
         L"STATISTICS: KvsFiler: WriteFile (mks) ", L"STATISTICS: KvsFiler: DelFile (mks)   "})
     EXPECT_NE(block.find(part), std::wstring::npos) << part;
+  EXPECT_EQ(log->CountStartingWith(L"STATISTICS: KvsFiler: No events"), 1u);
   Detach();
 
-  // Switched off through the log stream: no record at all.
+  // Switched off through the log stream: no record at all. The tick that checks the minute also
+  // imports the edit file, so its disappearance shows the check has happened.
   auto quiet = std::make_shared<testing_support::FakeProcessLog>();
   quiet->SetStreamState(L"KvsFilerStatistics", 1);
   cmn::SetProcessLog(quiet);
-  clock = kT0;
-  reads = 0;
   Attach(t);
-  std::this_thread::sleep_for(50ms);
-  clock = kT0 + 60;
-  std::this_thread::sleep_for(100ms);
+  const std::string path = dir.File("edit/e.json");
+  WriteFile(path, NumRecordText("K", 9));
+  clock.Advance(60s);
+  ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
   Detach();
   EXPECT_EQ(quiet->CountStartingWith(L"STATISTICS: KvsFiler"), 0u);
-  EXPECT_EQ(reads.load(), 0);
   cmn::SetProcessLog(log.log);
 }
 

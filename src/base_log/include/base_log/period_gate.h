@@ -2,7 +2,6 @@
 // The wall-clock period gate of the per-minute statistics lines.
 
 #include <cstdint>
-#include <functional>
 
 #include "base/clock.h"
 
@@ -13,16 +12,11 @@ int64_t GetUtcSeconds();
 int64_t GetUtcSeconds(const Clock* clock);
 }  // namespace cmn
 
-// UTC seconds since 1970 as a bare function: the older form of the hook, for callers not yet
-// on cmn::Clock.
-using UtcSecondsClock = std::function<int64_t()>;
-
 // Tells when a new wall-clock period (whole minutes since 1970, aligned) has begun.
 class MinutePeriodGate {
  public:
   // clock: UTC time of the periods; null: the system clock. It must outlive the gate.
   explicit MinutePeriodGate(uint32_t periodMinutes = 1, const cmn::Clock* clock = nullptr);
-  MinutePeriodGate(uint32_t periodMinutes, UtcSecondsClock seconds);
   // The first call only arms the gate and returns false.
   bool IsNewPeriod();
   void SetPeriod(uint32_t minutes);
@@ -35,5 +29,4 @@ class MinutePeriodGate {
   int64_t _lastPeriod = 0;
   uint32_t _periodMinutes = 1;
   const cmn::Clock* _clock = nullptr;
-  UtcSecondsClock _seconds;
 };

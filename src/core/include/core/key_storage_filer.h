@@ -5,6 +5,8 @@
 // import of hand-edited records when the storages have been quiet.
 
 #include "base/clock.h"
+#include "base/sequence_checker.h"
+#include "base/task_queue.h"
 #include "base_log/statistics.h"
 #include "core/archive_writer.h"
 #include "core/key_storage_filer_interface.h"
@@ -18,7 +20,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Storage {
@@ -35,17 +36,16 @@ inline constexpr uint64_t kMaxRecordBytes = 16u << 20;
 
 // Clocks and waits; tests shorten them. Empty clocks mean the system's.
 struct FilerTiming {
-  // Quiet time after which the filer thread runs backups and the storage-edit import.
+  // Quiet time (no change queued, no batch written) after which the filer thread runs backups and
+  // the storage-edit import.
   std::chrono::milliseconds IdleWait{1000};
   // A due backup waits for this many quiet seconds, but no longer than OverdueSeconds.
   std::chrono::seconds BackupQuiet{10};
   std::chrono::seconds BackupOverdue{60};
-  // UTC seconds since 1970: change times, backup periods and archive names.
-  // Its UTC time stamps changes, backup periods and archive names; null: the system clock. Must
+  // Its UTC time stamps changes, backup periods, archive names and the once-a-minute statistics
+  // record; its steady time runs the quiet time and the retries. Null: the system clock. Must
   // outlive the filer.
   cmn::Clock* Clock = nullptr;
-  // Drives the once-a-minute statistics record.
-  UtcSecondsClock StatisticsClock;
   // Filer thread, before each write of a transaction (step 0 .. 2N+1 for N files) and once after
   // the last (2N+2).
   std::function<void(size_t step)> TransactionHook;
@@ -67,7 +67,8 @@ class KeyStorageFiler final : public IKeyStorageFiler {
 
   int64_t AddStorage(std::shared_ptr<IKeyStorage> storage, const wchar_t* folder, const wchar_t* backupFolder,
                      const wchar_t* editFolder, std::shared_ptr<IKeyStorage> access) override;
-  // Not on the filer thread: joins it when the last storage goes.
+  // Not on the filer thread: when the last storage goes, writes what is queued (one last attempt
+  // after failures) and ends the thread.
   void RemoveStorage(uint64_t index) override;
   void SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) override;
   void SetBackupPolicy(const BackupPolicy& policy) override;
@@ -84,7 +85,8 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
   // A repair that cannot be written now is done by the filer thread before the folder's next batch.
   bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage);
-  // Runs one idle step now (tests drive these directly as well).
+  // Runs one idle step now. The filer thread runs them; a test may drive them instead, from one
+  // thread, while the filer never idles.
   bool BackupStep(uint64_t index);
   int StorageEditStep(uint64_t index);
   static void DeleteOldBackups(const std::wstring& folder, int64_t cutoffDay);
@@ -120,18 +122,28 @@ class KeyStorageFiler final : public IKeyStorageFiler {
     std::string text;  // empty: delete
   };
 
+  cmn::Clock& FilerClock() const { return _timing.Clock ? *_timing.Clock : cmn::SystemClock(); }
   int64_t NowSeconds() const;
   void OnStorageChanged(uint64_t index, const NotifyBatch& changes);
-  void FilerThreadProc();
-  void WriteStatistics();
+  // A change was queued: restarts the quiet time and posts a write unless one is pending.
+  void QueuedLocked();
+  // Ends the filer thread after a last write of the queue; _queueMutex not held.
+  void StopFiler();
+  // Filer thread tasks: write the queue as one batch; run the idle steps once the filer was quiet.
+  void WriteQueued() RUN_ON(_filerSequence);
+  void IdleTick() RUN_ON(_filerSequence);
+  void CheckStatistics() RUN_ON(_filerSequence);
+  void WriteStatistics() RUN_ON(_filerSequence);
   // Waits until nothing is queued or being written; false when the thread is gone meanwhile.
   bool WaitWriterIdle();
 
   // Entries of the batch whose transaction failed go to failed; error gets the failure's text.
-  void WriteBatch(const Queue& batch, Queue& failed, std::wstring& error);
+  void WriteBatch(const Queue& batch, Queue& failed, std::wstring& error) RUN_ON(_filerSequence);
   // False at the first failed write: the marker stays set and no later file is touched.
-  bool WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items, std::wstring& error);
-  bool WriteValue(const std::wstring& path, const std::string& text, std::wstring& error);
+  bool WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items, std::wstring& error)
+      RUN_ON(_filerSequence);
+  bool WriteValue(const std::wstring& path, const std::string& text, std::wstring& error)
+      RUN_ON(_filerSequence);
   bool WriteMarker(const std::wstring& folder, bool on, const wchar_t* failureText, std::wstring* error);
   void RunHook(size_t step);
   void RunFileHook(const std::wstring& path, bool deletion);
@@ -151,36 +163,42 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   void ReportWriteState(bool failing, const std::wstring& error);
 
   const FilerTiming _timing;
+  // The filer thread's tasks; detached when the thread ends, so the next one can own it.
+  os::SequenceChecker _filerSequence;
+  // Whoever runs the idle steps: the filer thread, or a test while the filer never idles.
+  os::SequenceChecker _idleSequence;
 
   std::mutex _slotsMutex;
   std::vector<StorageSlot> _slots;
 
-  std::thread _thread;
   mutable std::mutex _queueMutex;
-  std::condition_variable _wake;
+  // The filer thread ("storage-filer"): from the first AddStorage to the last RemoveStorage.
+  std::unique_ptr<os::TaskQueue> _filer;
   std::unique_ptr<Queue> _queue;
   std::condition_variable _idle;  // the queue was taken, a batch ended, or the thread ended
   bool _running = true;
   bool _stop = false;
   bool _writing = false;
+  bool _writePosted = false;  // a write task is posted (or a retry is waiting) and has not started
+  cmn::Clock::SteadyTime _lastActivity{};  // last queued change or written batch
   // Folders whose load left a repair undone: true = roll back, false = roll the mirrors forward.
   std::map<std::wstring, bool> _pendingRepairs;
   WriteErrorState _writeError;
-  std::chrono::steady_clock::time_point _retryAt;
-  std::chrono::milliseconds _retryWait{0};
+  std::chrono::milliseconds _retryWait GUARDED_BY(_filerSequence){0};
 
   std::shared_ptr<IArchiveWriter> _archiveWriter;
   std::mutex _policyMutex;
   BackupPolicy _policy;
-  std::set<std::wstring> _refusedEditFiles;  // filer thread only
+  std::set<std::wstring> _refusedEditFiles GUARDED_BY(_idleSequence);
 
   bool _statisticsOn = true;
+  // Armed by AddStorage before the filer thread starts; the filer thread's from then on.
   MinutePeriodGate _minuteGate;
-  ValueStatistics _queueLen{L"STATISTICS: KvsFiler: WriteQueueLen   "};
-  DurationStatistics _writeTotal{L"STATISTICS: KvsFiler: WriteTotal (mks)"};
-  DurationStatistics _serialize{L"STATISTICS: KvsFiler: Serialize (mks) "};
-  DurationStatistics _writeFile{L"STATISTICS: KvsFiler: WriteFile (mks) "};
-  DurationStatistics _delFile{L"STATISTICS: KvsFiler: DelFile (mks)   "};
+  ValueStatistics _queueLen GUARDED_BY(_filerSequence){L"STATISTICS: KvsFiler: WriteQueueLen   "};
+  DurationStatistics _writeTotal GUARDED_BY(_filerSequence){L"STATISTICS: KvsFiler: WriteTotal (mks)"};
+  DurationStatistics _serialize GUARDED_BY(_filerSequence){L"STATISTICS: KvsFiler: Serialize (mks) "};
+  DurationStatistics _writeFile GUARDED_BY(_filerSequence){L"STATISTICS: KvsFiler: WriteFile (mks) "};
+  DurationStatistics _delFile GUARDED_BY(_filerSequence){L"STATISTICS: KvsFiler: DelFile (mks)   "};
 };
 
 }  // namespace Storage
