@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "net/net_manager_multi.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 
 namespace CrvClient {
@@ -233,8 +236,7 @@ class AbonentJsonClientTest : public ::testing::Test {
 
   testing_support::FakeClock clock_;
   std::shared_ptr<TimedLog> log_ = std::make_shared<TimedLog>(clock_);
-  std::shared_ptr<Network::tls_testing::CaptureLog> serverLog_ =
-      std::make_shared<Network::tls_testing::CaptureLog>(1);
+  std::shared_ptr<testing_support::FakeProcessLog> serverLog_ = Network::net_testing::MakeLog(true, 1);
   NoteFactory factory_;
   Network::PacketPipeManager clientPipes_;
   Network::PacketPipeManager serverPipes_;
@@ -368,11 +370,12 @@ TEST_F(AbonentJsonClientTest, AStoppedServerIsReportedAndReconnectedOnlyAfterThe
   EXPECT_EQ(std::count(notes.begin(), notes.end(), L"after restart"), 1);
 }
 
-// The JSON link reports every close, a reset included, without the socket's error text, so the
-// reason stays empty; enabled once the link passes a read error on.
-TEST_F(AbonentJsonClientTest, DISABLED_AResetLinkReportsTheSocketError) {
+// A peer that resets the link gives a disconnect whose reason carries the socket error, whether
+// the reset is seen before or after the connect.
+TEST_F(AbonentJsonClientTest, AResetLinkReportsTheSocketError) {
   // A peer that accepts and resets at once.
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(0x7F000005);
@@ -381,6 +384,9 @@ TEST_F(AbonentJsonClientTest, DISABLED_AResetLinkReportsTheSocketError) {
   socklen_t len = sizeof(a);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   std::thread resetter([fd] {
+    // Bounded, so that a client that never connects fails the test instead of hanging it.
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return;
     const int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (peer < 0) return;
     linger l{1, 0};
@@ -396,12 +402,13 @@ TEST_F(AbonentJsonClientTest, DISABLED_AResetLinkReportsTheSocketError) {
   client_->SetConnections({p});
   ASSERT_TRUE(client_->Start().IsOk());
   resetter.join();
-  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpDisconnect) >= 1; }))
-      << log_->Dump();
-  const auto down = sender_.Of<ServerTcpDisconnectEvent>().front();
-  EXPECT_EQ(down->Connection->GetPeerId(), L"C#Abonent-JSON-client.0");
-  EXPECT_FALSE(down->Reason.empty()) << log_->Dump();
+  const bool down = sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpDisconnect) >= 1; });
   ::close(fd);
+  ASSERT_TRUE(down) << log_->Dump();
+  const auto event = sender_.Of<ServerTcpDisconnectEvent>().front();
+  EXPECT_EQ(event->Connection->GetPeerId(), L"C#Abonent-JSON-client.0");
+  EXPECT_NE(event->Reason.find(L"ErrCode: " + std::to_wstring(ECONNRESET) + L"/"), std::wstring::npos)
+      << event->Reason << L"\n" << log_->Dump();
 }
 
 TEST_F(AbonentJsonClientTest, AFailedConnectIsLoggedAndRetriedAfterThePeriodWithoutStoppingOthers) {
