@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "net/net_manager.h"
 #include "testing/json_udp_test_support.h"
 #include "net_testing/net_test_log.h"
@@ -99,6 +101,36 @@ TEST_F(JsonUdpManagerTest, UnreadableDatagramsAreReportedAndTheSocketStaysOpen) 
   EXPECT_EQ(static_cast<NoteMsg&>(*msg).text, L"fine");
   EXPECT_EQ(source, peer.Addr());
   EXPECT_EQ(msg->peer, peer.Addr());
+}
+
+// The handler runs with no socket lock held: it may wait for a thread that sends on the same
+// socket, and stop its manager, after which nothing more is reported.
+TEST_F(JsonUdpManagerTest, AHandlerMayWaitForASenderAndStopItsManager) {
+  StartBound(peer.Addr());
+  recorder.onReceived = [&](const std::shared_ptr<JsonMsg>& msg) {
+    const std::wstring text = static_cast<NoteMsg&>(*msg).text;
+    if (text == L"ask") {
+      std::thread sender([&] {
+        ErrInfo sent = manager->SendDirect(Note(L"answer"), SockAddr());
+        EXPECT_TRUE(sent.IsOk()) << sent.ToString().c_str();
+      });
+      sender.join();
+    } else if (text == L"stop") {
+      manager->Stop();
+    }
+  };
+  const SockAddr to = manager->GetLocalAddr();
+  peer.SendMsg(to, NoteMsg(L"ask"));
+  auto answer = peer.ReceiveMsg();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(static_cast<NoteMsg&>(*answer).text, L"answer");
+
+  peer.SendMsg(to, NoteMsg(L"stop"));
+  ASSERT_TRUE(recorder.WaitFor([&] { return recorder.received.size() == 2; }));
+  EXPECT_FALSE(manager->IsRunning());
+  peer.SendMsg(to, NoteMsg(L"late"));
+  net->Stop();  // whatever the service thread still had is done
+  EXPECT_EQ(recorder.Received(), 2u);
 }
 
 TEST_F(JsonUdpManagerTest, WithoutReceiverDatagramsAreDroppedAfterTheirLogLine) {
