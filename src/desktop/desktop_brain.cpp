@@ -8,6 +8,7 @@
 #include "desktop/build_version_info.h"
 #include "desktop/connections_controller.h"
 #include "desktop/desktop_events.h"
+#include "desktop/desktop_server_message_controller.h"
 #include "intercom/abonent_json_client.h"
 #include "net/host_names.h"
 #include "net/net_manager.h"
@@ -49,6 +50,8 @@ DesktopBrain::DesktopBrain(const Core::BrainParams& params) : Core::BaseBrain(pa
 
 DesktopBrain::~DesktopBrain() {
   WriteLevel1(L"Destroyed");
+  // Without Deinit the controllers would outlive the pipes and the network manager their links use.
+  ClearControllers();
   _connections.reset();
   _rtpClient.reset();
   _serverClient.reset();
@@ -107,11 +110,13 @@ ErrInfo DesktopBrain::Init() {
       _log->Write(_prefix + L"Server links are plain TCP: the login and its password travel unencrypted", 0);
   }
 
-  // The server message controller (links, login, server messages) registers here under its id once
-  // it exists; until then the brain runs without server links.
+  // The table exists before the server message controller, which applies the server's lists to it.
+  _connections = std::make_unique<ConnectionsController>();
+  auto serverMessages = std::make_unique<DesktopServerMessageController>(*this, _connections.get(), _serverClient);
+  const int serverMessagesId = serverMessages->GetControllerId();
+  if (serverMessagesId != 0 && !GetController(serverMessagesId)) AddController(std::move(serverMessages));
 
   Subscribe(Sync::EventIdNewMinute, [this](const Sync::Event&) { OnMinute(); });
-  _connections = std::make_unique<ConnectionsController>();
 
   if (_guiFactory) {
     std::unique_ptr<IDesktopGuiController> gui = _guiFactory(*this, ControllerIdGui);
@@ -219,7 +224,9 @@ void DesktopBrain::InitRtpAudioClient() {
 }
 
 void DesktopBrain::OnMinute() {
-  // The metrics snapshot goes to the servers through the server message controller once it exists.
+  if (auto* serverMessages =
+          dynamic_cast<DesktopServerMessageController*>(GetController(ControllerIdServerMessages)))
+    serverMessages->SendMetrics(GetMetricsRegistry().Collect());
   if (_rtpClient) _rtpClient->LogIoErrorStatistics();
 }
 

@@ -19,6 +19,12 @@
 #include "desktop/build_version_info.h"
 #include "desktop/desktop_events.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
+#include "intercom/messages/setup_messages.h"
+#include "intercom_testing/fake_json_server.h"
+#include "json_transport/json_msg.h"
+#include "net/net_manager_multi.h"
+#include "net_testing/net_test_log.h"
+#include "net_testing/tls_test_support.h"
 #include "platform/net_adapters.h"
 
 namespace {
@@ -517,6 +523,71 @@ TEST(DesktopBrain, StaleOwnAddressesAreClearedWhenNoAdapterFacesTheirNetwork) {
   EXPECT_EQ(f.Config().DesktopIpAddr1, L"10.1.2.5");
   EXPECT_EQ(f.Config().DesktopIpAddr2, L"");
   EXPECT_EQ(f.Config().DesktopIpMask2, L"");
+}
+
+// What a server parses of the desktop's reports.
+class LoginAndMetricsFactory : public Network::IJsonMsgFactory {
+ public:
+  std::unique_ptr<Network::JsonMsg> Create(const std::wstring& name) override {
+    if (name == L"login") return std::make_unique<Network::Corvane::JsonMsgLogin>();
+    if (name == L"metrics") return std::make_unique<Network::JsonMsgMetrics>();
+    return nullptr;
+  }
+};
+
+template <class M>
+size_t CountOf(const CrvClient::testing::FakeJsonServer& server) {
+  size_t n = 0;
+  for (const auto& m : server.Messages()) n += std::dynamic_pointer_cast<const M>(m) != nullptr;
+  return n;
+}
+
+TEST(DesktopBrain, LogsInOnTheConfiguredServerAndReportsMetricsEveryMinute) {
+  auto log = Network::net_testing::MakeLog(false);
+  LoginAndMetricsFactory factory;
+  Network::NetManagerOptions options;
+  options.log = log;
+  auto serverNet = std::make_unique<Network::NetManagerMulti>(L"BrainServerSide", true, 1, false, options);
+  auto server = std::make_unique<CrvClient::testing::FakeJsonServer>(*serverNet, L"127.0.0.1", &factory, log);
+  int port = 0;
+  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    const int candidate = Network::tls_testing::FreeLoopbackPort();
+    ErrInfo started = server->Start(candidate);
+    if (started.IsOk()) port = candidate;
+    started.SetChecked();
+  }
+  ASSERT_NE(port, 0);
+
+  DesktopConfig config;
+  config.InitNew(L"h", L"u");
+  config.ServerSecureTCP = false;
+  config.ServerIpAddrA1 = L"127.0.0.1";
+  config.ServerJsonPortA = uint32_t(port);
+  config.ServerJsonPortB = uint32_t(port);
+  config.DesktopIpAddr1 = L"127.0.0.1";
+  {
+    BrainFixture f({Stored(L"DesktopConfig0", config)});
+    f.Init();
+    ASSERT_TRUE(f.brain->Start().IsOk());
+    f.started = true;
+    ASSERT_TRUE(server->WaitUntil([&] { return CountOf<Network::Corvane::JsonMsgLogin>(*server) == 1; }));
+    const auto login = [&] {
+      for (const auto& m : server->Messages())
+        if (auto l = std::dynamic_pointer_cast<const Network::Corvane::JsonMsgLogin>(m)) return l;
+      return std::shared_ptr<const Network::Corvane::JsonMsgLogin>();
+    }();
+    EXPECT_EQ(login->PeerId, f.Config().ClientUniq);
+
+    f.brain->PostEvent(std::make_shared<Sync::NewMinuteEvent>(1));
+    ASSERT_TRUE(server->WaitUntil([&] { return CountOf<Network::JsonMsgMetrics>(*server) == 1; }));
+    // Stopped but never de-initialised: the controller and its links go before the pipes and the
+    // network manager they use.
+    f.brain->Stop();
+    f.started = false;
+    f.initialised = false;
+  }
+  server.reset();
+  serverNet.reset();
 }
 
 }  // namespace
