@@ -1,7 +1,5 @@
 #include "json_transport/json_message_xchange.h"
 
-#include <arpa/inet.h>
-
 #include "base_log/environment.h"
 #include "base/string_format.h"
 #include "net/net_interfaces.h"
@@ -50,7 +48,7 @@ std::shared_ptr<JsonTcpManager> JsonMessageXchange::GetManager() const {
 ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParams& params) {
   LogLine(1, L"Init called");
   params_ = params;
-  servicePeriodMs_.store(params.servicePeriodMs ? params.servicePeriodMs : 1000);
+  servicePeriodMs_.store(params.servicePeriod.count() > 0 ? uint64_t(params.servicePeriod.count()) : 1000);
   std::shared_ptr<JsonTcpManager> manager =
       JsonTcpManager::Create(ComponentInfo{name_}, userContext_, netManager, nullptr, log_);
   std::shared_ptr<JsonTcpManager> previous;
@@ -62,12 +60,12 @@ ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParam
   if (previous) previous->Stop();
 
   JsonTcpManagerParams managerParams;
-  managerParams.idleTimeout = std::chrono::milliseconds(params.idleTimeoutMs);
-  managerParams.idlePeriod = std::chrono::milliseconds(params.idlePeriodMs);
+  managerParams.idleTimeout = params.idleTimeout;
+  managerParams.idlePeriod = params.idlePeriod;
   managerParams.receiver = this;
   managerParams.factory = params.factory;
-  managerParams.replyTimeout = std::chrono::milliseconds(params.replyTimeoutMs);
-  managerParams.releaseDelay = std::chrono::milliseconds(params.releaseDelayMs);
+  managerParams.replyTimeout = params.replyTimeout;
+  managerParams.releaseDelay = params.releaseDelay;
   managerParams.clock = params.clock;
   managerParams.maxTextBytes = params.maxTextBytes;
   managerParams.maxAttachmentBytes = params.maxAttachmentBytes;
@@ -134,13 +132,7 @@ ErrInfo JsonMessageXchange::StartJsonServer(const wchar_t* localHost, uint16_t p
   std::shared_ptr<JsonTcpManager> manager = GetManager();
   if (!manager || !manager->IsStarted())
     return result.SetErrorText(prefix_ + L"Wrong call to StartJsonServer() before Init()");
-  SockAddr local;
-  if (localHost && *localHost) {
-    local.Set(localHost, port);
-  } else {
-    local.In().sin_addr.s_addr = 0;  // any address
-    local.In().sin_port = htons(port);
-  }
+  SockAddr local(localHost && *localHost ? localHost : L"0.0.0.0", port);
   result = manager->StartListen(local, secure);
   if (result.IsOk()) {
     serverStarted_.store(true);

@@ -172,8 +172,8 @@ class JsonXchangeTest : public ::testing::TestWithParam<bool> {
 
   JsonXchangeParams ServerParams() {
     JsonXchangeParams p = server_.Params(&factory_);
-    p.idleTimeoutMs = 0;
-    p.idlePeriodMs = 0;
+    p.idleTimeout = 0ms;
+    p.idlePeriod = 0ms;
     return p;
   }
 
@@ -228,7 +228,7 @@ TEST_P(JsonXchangeTest, PostsSendsRepliesAndBinaryFramesBetweenTwoExchanges) {
     }
   };
   JsonXchangeParams clientParams = client_.Params(&factory_);
-  clientParams.replyTimeoutMs = 500;
+  clientParams.replyTimeout = 500ms;
   StartPair(clientParams, ServerParams());
   EXPECT_EQ(client_.contexts.at(0), 0u);
   EXPECT_EQ(server_.contexts.at(0), 7u);
@@ -468,10 +468,10 @@ TEST_F(JsonXchangeRawTest, OversizedTextClosesTheLink) {
 TEST_F(JsonXchangeRawTest, KeepAliveIdlesThenIdleTimeoutDropsASilentPeer) {
   testing_support::FakeClock clock;
   JsonXchangeParams params = client_.Params(&factory_);
-  params.idleTimeoutMs = 1200;
-  params.idlePeriodMs = 1000;  // becomes 600 by the half-timeout rule
-  params.servicePeriodMs = 3600 * 1000;
-  params.releaseDelayMs = 100;
+  params.idleTimeout = 1200ms;
+  params.idlePeriod = 1000ms;  // becomes 600 by the half-timeout rule
+  params.servicePeriod = 1h;
+  params.releaseDelay = 100ms;
   params.clock = &clock;
   Connect(params);
   EXPECT_EQ(client_.xchange->GetManager()->GetParams().idlePeriod, 600ms);
@@ -520,8 +520,10 @@ TEST_F(JsonXchangeRawTest, ServerRestartsAfterStopAndRefusesConnectsBeforeInit) 
   EXPECT_TRUE(log_->Contains(L"JSON server already started"));
   x->Stop();
   ASSERT_TRUE(x->Init(*net_, client_.Params(&factory_)).IsOk());
-  ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());
+  // No local host: every address.
+  ASSERT_TRUE(x->StartJsonServer(nullptr, static_cast<uint16_t>(port), false).IsOk());
   EXPECT_EQ(log_->Count(L"JSON TCP-server started OK"), 2);
+  EXPECT_TRUE(log_->Contains(L"JSON TCP-server started OK -- 0.0.0.0:" + std::to_wstring(port)));
 
   // The restarted server really listens.
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -544,9 +546,9 @@ TEST_F(JsonXchangeRawTest, AConnectingLinkIsNeverTimedOut) {
   OpenSSLContexts::SetProcess(contexts);
   TcpSecureSock::SetHandshakeTimeoutMs(60000);
   JsonXchangeParams params = client_.Params(&factory_);
-  params.idleTimeoutMs = 100;
-  params.idlePeriodMs = 40;
-  params.servicePeriodMs = 20;
+  params.idleTimeout = 100ms;
+  params.idlePeriod = 40ms;
+  params.servicePeriod = 20ms;
   client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
   ASSERT_TRUE(client_.xchange->Init(*net_, params).IsOk());
   ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", peer_.port, L"tls", true).IsOk());

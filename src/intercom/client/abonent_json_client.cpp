@@ -142,9 +142,9 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* sender,
                                          const std::shared_ptr<Network::JsonMsg>& m) { OnMessage(c, m); };
   xchangeParams_.DisconnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& c,
                                             const std::wstring* reason) { OnDisconnect(c, reason); };
-  xchangeParams_.idleTimeoutMs = settings_.idleTimeoutMs;
-  xchangeParams_.idlePeriodMs = settings_.idlePeriodMs;
-  if (settings_.servicePeriodMs) xchangeParams_.servicePeriodMs = settings_.servicePeriodMs;
+  xchangeParams_.idleTimeout = settings_.idleTimeout;
+  xchangeParams_.idlePeriod = settings_.idlePeriod;
+  if (settings_.servicePeriod.count() > 0) xchangeParams_.servicePeriod = settings_.servicePeriod;
   SetThreadName("orv-json-client");
   if (!clock_.IsRealTime()) clock_.AddListener(this);
 }

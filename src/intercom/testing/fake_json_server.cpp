@@ -59,7 +59,7 @@ ErrInfo FakeJsonServer::Start(int port, bool secure) {
   Network::JsonXchangeParams params;
   params.factory = factory_;
   // Keep-alives as a real server sends them, so the client's idle time-out never drops a quiet link.
-  params.idlePeriodMs = 1000;
+  params.idlePeriod = std::chrono::seconds(1);
   params.ConnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& link, uint64_t) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -101,10 +101,10 @@ struct AbonentJsonClientSettings {
   std::chrono::milliseconds wakePeriod{1000};
   // A key whose second copy never came is dropped after this long.
   std::chrono::seconds filterExpiry{10};
-  uint64_t idleTimeoutMs = 10000;
-  uint64_t idlePeriodMs = 1000;
-  // Shorter service, reply and release timing of the exchange (0: the exchange's defaults).
-  uint64_t servicePeriodMs = 0;
+  std::chrono::milliseconds idleTimeout{10000};
+  std::chrono::milliseconds idlePeriod{1000};
+  // A shorter service period of the exchange (0: the exchange's default).
+  std::chrono::milliseconds servicePeriod{0};
   // Builds received messages by name. Null: the application's catalogue factory.
   Network::IJsonMsgFactory* factory = nullptr;
   // Empty: the process log.

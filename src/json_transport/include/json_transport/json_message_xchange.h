@@ -3,6 +3,7 @@
 // by a service timer, outgoing connects, an optional JSON server, and four application callbacks.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,12 +34,12 @@ struct JsonXchangeParams {
       MessageHandler;
   // The error text is null after a close or an idle time-out.
   std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::wstring*)> DisconnectHandler;
-  uint64_t idleTimeoutMs = 0;
-  uint64_t idlePeriodMs = 0;
+  std::chrono::milliseconds idleTimeout{0};
+  std::chrono::milliseconds idlePeriod{0};
   // Timing a test shortens; the defaults are the system's.
-  uint64_t servicePeriodMs = 1000;
-  uint64_t replyTimeoutMs = 10000;
-  uint64_t releaseDelayMs = 10000;
+  std::chrono::milliseconds servicePeriod{1000};
+  std::chrono::milliseconds replyTimeout{10000};
+  std::chrono::milliseconds releaseDelay{10000};
   // Time of the keep-alive, idle, reply and release checks; null: the system clock. Must outlive
   // the exchange. (The service timer that runs the checks keeps the timer service's clock.)
   cmn::Clock* clock = nullptr;
