@@ -21,8 +21,8 @@ void StderrLog::Write(int level, const std::wstring& text) {
 
 CertFolder::CertFolder() {
   const Network::tls_testing::CertPair pair = Network::tls_testing::MakeSelfSigned();
-  Network::tls_testing::InstallCerts(folder.Path(), pair.certPem, pair.keyPem, pair.certPem);
-  contexts = std::make_shared<Network::OpenSSLContexts>(folder.WPath());
+  Network::tls_testing::InstallCerts(folder.path(), pair.certPem, pair.keyPem, pair.certPem);
+  contexts = std::make_shared<Network::OpenSSLContexts>(folder.wpath());
   contexts->InitializeOnce(std::make_shared<StderrLog>());
 }
 

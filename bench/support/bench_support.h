@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/process_log.h"
+#include "base_testing/temp_folder.h"
 #include "net_testing/tls_test_support.h"
 
 namespace Network {
@@ -29,7 +30,7 @@ struct CertFolder {
   // True when the contexts took the certificate.
   bool Ready() const;
 
-  Network::tls_testing::TempFolder folder;
+  testing_support::TempFolder folder;
   std::shared_ptr<Network::OpenSSLContexts> contexts;
 };
 
