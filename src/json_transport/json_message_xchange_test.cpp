@@ -1,10 +1,6 @@
 #include "json_transport/json_message_xchange.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <future>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "base_testing/fake_clock.h"
+#include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 #include "core/memory_key_storage_filer.h"
 #include "json/value.h"
@@ -24,13 +21,16 @@
 #include "net/packet_pipe.h"
 #include "net/tcp_secure_sock.h"
 #include "testing/text_test_msg.h"
+#include "net_testing/net_test_log.h"
+#include "net_testing/tcp_test_peer.h"
 #include "net_testing/tls_test_support.h"
 
 namespace Network {
 namespace {
 
 using namespace std::chrono_literals;
-using tls_testing::CaptureLog;
+using testing_support::FakeProcessLog;
+using testing_support::TempFolder;
 using tls_testing::WaitUntil;
 
 // A catalogue message with one text; the test server answers "fail" with an error and "quiet"
@@ -99,64 +99,19 @@ struct Endpoint {
   }
 };
 
-// A plain POSIX peer for byte-level cases: listens, accepts one connection, reads and writes raw.
-struct RawPeer {
-  RawPeer() {
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(listenFd, 4);
-    socklen_t len = sizeof(a);
-    ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
-  ~RawPeer() {
-    if (fd >= 0) ::close(fd);
-    ::close(listenFd);
-  }
-  void Accept() {
-    fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    timeval tv{0, 50000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-  }
-  void Write(const std::string& bytes) const {
-    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), (ssize_t)bytes.size());
-  }
-  // Reads what arrives within the receive time-out; false once the peer closed.
-  bool Read() {
-    char buffer[4096];
-    ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-    if (n == 0) return false;
-    if (n > 0) received.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-  // Reads until the condition holds on what arrived or ten seconds pass; false when it never did.
-  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
-    for (int i = 0; i < 200 && !done(received); ++i)
-      if (!Read()) break;
-    return done(received);
-  }
-  int listenFd = -1;
-  int fd = -1;
-  int port = 0;
-  std::string received;
-};
-
 std::string Frame(const std::string& text) { return text + std::string(1, '\0'); }
 
 class JsonXchangeTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    log_ = std::make_shared<CaptureLog>(4);
+    log_ = net_testing::MakeLog(true, 4);
     NetManagerOptions options;
     options.log = log_;
     net_ = std::make_unique<NetManagerMulti>(L"JsonTest", true, 2, false, options);
     if (GetParam()) {
       cert_ = tls_testing::MakeSelfSigned();
-      tls_testing::InstallCerts(folder_.Path(), cert_.certPem, cert_.keyPem, cert_.certPem);
-      auto contexts = std::make_shared<OpenSSLContexts>(folder_.WPath());
+      tls_testing::InstallCerts(folder_.path(), cert_.certPem, cert_.keyPem, cert_.certPem);
+      auto contexts = std::make_shared<OpenSSLContexts>(folder_.wpath());
       contexts->InitializeOnce(log_);
       OpenSSLContexts::SetProcess(contexts);
     }
@@ -201,9 +156,9 @@ class JsonXchangeTest : public ::testing::TestWithParam<bool> {
     return server_.connects.at(0);
   }
 
-  tls_testing::TempFolder folder_;
+  TempFolder folder_;
   tls_testing::CertPair cert_;
-  std::shared_ptr<CaptureLog> log_;
+  std::shared_ptr<FakeProcessLog> log_;
   std::unique_ptr<NetManagerMulti> net_;
   EchoFactory factory_;
   Endpoint server_;
@@ -381,7 +336,7 @@ TEST_P(JsonXchangeHandlerTest, AHandlerMayUseItsOwnAndOtherLinksFromInside) {
 
 TEST_P(JsonXchangeHandlerTest, AHandlerMayCallTheBrainSynchronously) {
   Core::BrainParams brainParams;
-  brainParams.BaseFolder = folder_.WPath() + L"/brain";
+  brainParams.BaseFolder = folder_.wpath() + L"/brain";
   brainParams.Filer = Storage::MemoryKeyStorageFiler::Create();
   brainParams.SuppressTimeEvents = true;
   Core::BaseBrain brain(brainParams);
@@ -413,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndTls, JsonXchangeTest, ::testing::Values(false, 
 class JsonXchangeRawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = std::make_shared<CaptureLog>(4);
+    log_ = net_testing::MakeLog(true, 4);
     NetManagerOptions options;
     options.log = log_;
     net_ = std::make_unique<NetManagerMulti>(L"JsonRaw", true, 2, false, options);
@@ -425,24 +380,27 @@ class JsonXchangeRawTest : public ::testing::Test {
   void Connect(JsonXchangeParams params) {
     client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
     ASSERT_TRUE(client_.xchange->Init(*net_, params).IsOk());
-    ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", peer_.port, L"raw", false).IsOk());
-    peer_.Accept();
+    ASSERT_TRUE(
+        client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", listener_.Port(), L"raw", false).IsOk());
+    peer_ = listener_.Accept();
+    ASSERT_TRUE(peer_);
     ASSERT_TRUE(WaitUntil([&] { return client_.ConnectCount() == 1; }));
   }
 
-  std::shared_ptr<CaptureLog> log_;
+  std::shared_ptr<FakeProcessLog> log_;
   std::unique_ptr<NetManagerMulti> net_;
   EchoFactory factory_;
   Endpoint client_;
-  RawPeer peer_;
+  net_testing::RawTcpListener listener_;
+  std::unique_ptr<net_testing::RawTcpConn> peer_;
   std::shared_ptr<IJsonTcpConnect> link_;
 };
 
 TEST_F(JsonXchangeRawTest, BadTextAndUnknownNameAreLoggedAndTheLinkStays) {
   Connect(client_.Params(&factory_));
-  peer_.Write(Frame("{oops") + Frame("{\"msg\":\"nobody\",\"msg_id\":4}") +
-              std::string("\xFF\x00\x01\x00Q", 5) +
-              Frame("{\"msg\":\"echo\",\"msg_id\":77,\"text\":\"after\"}"));
+  ASSERT_TRUE(peer_->Write(Frame("{oops") + Frame("{\"msg\":\"nobody\",\"msg_id\":4}") +
+                           std::string("\xFF\x00\x01\x00Q", 5) +
+                           Frame("{\"msg\":\"echo\",\"msg_id\":77,\"text\":\"after\"}")));
   ASSERT_TRUE(WaitUntil([&] { return client_.FindMessage(77) != nullptr; })) << log_->Dump();
   EXPECT_TRUE(log_->Contains(L"raw: JSON parse error: "));
   EXPECT_TRUE(log_->Contains(L"raw: Can not create JsonMsg"));
@@ -455,12 +413,13 @@ TEST_F(JsonXchangeRawTest, OversizedTextClosesTheLink) {
   params.maxTextBytes = 64;
   params.maxAttachmentBytes = 8;
   Connect(params);
-  peer_.Write(Frame("{\"msg\":\"echo\",\"msg_id\":1,\"text\":\"" + std::string(100, 'x') + "\"}"));
+  ASSERT_TRUE(
+      peer_->Write(Frame("{\"msg\":\"echo\",\"msg_id\":1,\"text\":\"" + std::string(100, 'x') + "\"}")));
   ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; })) << log_->Dump();
   EXPECT_NE(client_.disconnects.at(0).value_or(L"").find(L"JSON text is longer than 64 bytes"),
             std::wstring::npos);
   EXPECT_TRUE(log_->Contains(L"Disconnect peer. JSON text is longer than 64 bytes"));
-  EXPECT_FALSE(peer_.ReadUntil([](const std::string&) { return false; }));  // the peer sees the close
+  EXPECT_TRUE(peer_->WaitClosed());  // the peer sees the close
 }
 
 // The keep-alive, the idle time-out and the release of the closed link follow the exchange's
@@ -485,14 +444,14 @@ TEST_F(JsonXchangeRawTest, KeepAliveIdlesThenIdleTimeoutDropsASilentPeer) {
   passAfter(1ms);
   EXPECT_EQ(link_->GetLastSendTime(), start + 601ms);
   ASSERT_TRUE(
-      peer_.ReadUntil([](const std::string& r) { return r.find("\"msg\":\"idle\"") != std::string::npos; }));
+      peer_->ReadUntil([](const std::string& r) { return r.find("\"msg\":\"idle\"") != std::string::npos; }));
   passAfter(599ms);  // 1200 ms without a received byte
   EXPECT_EQ(client_.DisconnectCount(), 0u);
   passAfter(1ms);
   ASSERT_EQ(client_.DisconnectCount(), 1u) << log_->Dump();
   EXPECT_FALSE(client_.disconnects.at(0).has_value());
-  EXPECT_TRUE(
-      log_->Contains(L"127.0.0.1:" + std::to_wstring(peer_.port) + L" : Disconnect peer. Peer idle timeout"));
+  EXPECT_TRUE(log_->Contains(L"127.0.0.1:" + std::to_wstring(listener_.Port()) +
+                             L" : Disconnect peer. Peer idle timeout"));
   EXPECT_EQ(log_->Count(L"==> post: {\"msg\":\"idle\""), 0);  // keep-alives are not traced
   // The closed link is released by a pass after the delay.
   auto manager = client_.xchange->GetManager();
@@ -526,22 +485,17 @@ TEST_F(JsonXchangeRawTest, ServerRestartsAfterStopAndRefusesConnectsBeforeInit) 
   EXPECT_TRUE(log_->Contains(L"JSON TCP-server started OK -- 0.0.0.0:" + std::to_wstring(port)));
 
   // The restarted server really listens.
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+  net_testing::RawTcpClient raw(port);
+  EXPECT_TRUE(raw.Connected());
   ASSERT_TRUE(WaitUntil([&] { return client_.ConnectCount() == 1; }));
-  ::close(fd);
 }
 
 TEST_F(JsonXchangeRawTest, AConnectingLinkIsNeverTimedOut) {
   // A TLS client against a peer that never answers the handshake stays connecting.
-  tls_testing::TempFolder folder;
+  TempFolder folder;
   const tls_testing::CertPair cert = tls_testing::MakeSelfSigned();
-  tls_testing::InstallCerts(folder.Path(), cert.certPem, cert.keyPem, cert.certPem);
-  auto contexts = std::make_shared<OpenSSLContexts>(folder.WPath());
+  tls_testing::InstallCerts(folder.path(), cert.certPem, cert.keyPem, cert.certPem);
+  auto contexts = std::make_shared<OpenSSLContexts>(folder.wpath());
   contexts->InitializeOnce(log_);
   OpenSSLContexts::SetProcess(contexts);
   TcpSecureSock::SetHandshakeTimeoutMs(60000);
@@ -551,8 +505,10 @@ TEST_F(JsonXchangeRawTest, AConnectingLinkIsNeverTimedOut) {
   params.servicePeriod = 20ms;
   client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
   ASSERT_TRUE(client_.xchange->Init(*net_, params).IsOk());
-  ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", peer_.port, L"tls", true).IsOk());
-  peer_.Accept();
+  ASSERT_TRUE(
+      client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", listener_.Port(), L"tls", true).IsOk());
+  peer_ = listener_.Accept();
+  ASSERT_TRUE(peer_);
   std::this_thread::sleep_for(1000ms);  // ten time-outs
   EXPECT_EQ(link_->GetState(), ITcpSock::Connecting);
   EXPECT_EQ(client_.DisconnectCount(), 0u);
