@@ -8,6 +8,7 @@
 #include "desktop/build_version_info.h"
 #include "desktop/connections_controller.h"
 #include "desktop/desktop_config.h"
+#include "desktop/desktop_events.h"
 #include "desktop/desktop_gui_controller.h"
 #include "desktop/desktop_records.h"
 #include "intercom/core_client_records.h"
@@ -71,6 +72,19 @@ DesktopServerMessageController::DesktopServerMessageController(
   on(CrvClient::EventIdServerTcpConnect, &DesktopServerMessageController::_HandleTcpConnected);
   on(CrvClient::EventIdServerTcpDisconnect, &DesktopServerMessageController::_HandleTcpDisconnected);
   on(CrvClient::EventIdServerTcpMessage, &DesktopServerMessageController::_HandleServerMessage);
+  on(EventIdSelfIntercomStateChangeRequested,
+     &DesktopServerMessageController::_OnSelfIntercomStateChangeRequested);
+  on(EventIdMultipleSelfIntercomStateChangeRequested,
+     &DesktopServerMessageController::_OnMultipleSelfIntercomStateChangeRequested);
+  on(EventIdMakeSipCallRequested, &DesktopServerMessageController::_OnMakeSipCallRequested);
+  on(EventIdAbonentSipSessionInfoRequested,
+     &DesktopServerMessageController::_OnAbonentSipSessionInfoRequested);
+  on(EventIdHangupSipCallsRequested, &DesktopServerMessageController::_OnHangupSipCallsRequested);
+  on(EventIdGainChange, &DesktopServerMessageController::_OnGainChange);
+  on(EventIdMultipleChannelGainChange, &DesktopServerMessageController::_OnMultipleChannelGainChange);
+  on(EventIdMultipleOffPartner, &DesktopServerMessageController::_OnMultipleOffPartner);
+  on(EventIdUserAuthorizationDesktopRequest,
+     &DesktopServerMessageController::_OnUserAuthorizationDesktopRequest);
   _Log(1, L"Created");
 }
 
@@ -216,13 +230,6 @@ void DesktopServerMessageController::_HandleTcpDisconnected(const Sync::Event& e
     _ResetStaleConnectionState();
     _ClearServerConnectionState();
   }
-}
-
-void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& event) {
-  const auto* received = dynamic_cast<const CrvClient::ServerTcpMessageEvent*>(&event);
-  if (!received || !received->Message) return;
-  if (dynamic_cast<const Network::JsonMsgGetMetrics*>(received->Message.get()))
-    SendMetrics(_brain.GetMetricsRegistry().Collect());
 }
 
 void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {

@@ -1,7 +1,9 @@
 #pragma once
 // The desktop's side of the server protocol: the link list made from the stored configuration, the
-// login on every link, the link-state report, and the reports the desktop sends on its own ("setup",
-// "metrics"). No thread and no lock: every operation runs on the brain thread.
+// login on every link, the link-state report, the reports the desktop sends on its own ("setup",
+// "metrics"), the server's messages applied to the stored records and the connection table, and the
+// operator's requests turned into server messages. No thread and no lock: every operation runs on
+// the brain thread.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "core/base_brain.h"
 #include "core/metric_family.h"
 #include "intercom/abonent_json_client.h"
+#include "intercom/abonent_ref.h"
 
 namespace cmn {
 class Clock;
@@ -24,9 +27,16 @@ namespace Network {
 class IJsonTcpConnect;
 namespace Corvane {
 class DeviceSpecificSetupData;
+class JsonMsgConversationsList;
+class JsonMsgConversationsListUpdate;
+class JsonMsgAbonentSipSessionInfo;
+class JsonMsgIntercomDeviceSettings;
+class JsonMsgUserAuthorization;
 namespace Core {
+class JsonMsgBasicConnect;
 class JsonMsgBasicSetup;
-}
+class JsonMsgServerMode;
+}  // namespace Core
 }  // namespace Corvane
 }  // namespace Network
 
@@ -34,6 +44,7 @@ namespace CrvDesktop {
 
 class ConnectionsController;
 struct DesktopConfig;
+struct DesktopConnectionState;
 
 // Collaborators a test replaces; the defaults are the system's.
 struct ServerMessageControllerSettings {
@@ -70,7 +81,38 @@ class DesktopServerMessageController : public Core::BaseController {
   void _SetupJsonConnections();
   void _HandleTcpConnected(const Sync::Event& event);
   void _HandleTcpDisconnected(const Sync::Event& event);
+
+  // Server messages (event 2).
   void _HandleServerMessage(const Sync::Event& event);
+  void _HandleServerMsgGetMetrics();
+  void _HandleServerMsgConnect(const Network::Corvane::Core::JsonMsgBasicConnect& message);
+  void _HandleServerMsgSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message);
+  void _HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                          DesktopConnectionState state, bool changed);
+  // True when the active server's or the station's addresses in state had to change.
+  bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
+  void _HandleServerMsgServerMode(const Network::Corvane::Core::JsonMsgServerMode& message);
+  void _HandleServerMsgConversationsList(const Network::Corvane::JsonMsgConversationsList& message);
+  void _HandleServerMsgConversationsListUpdate(
+      const Network::Corvane::JsonMsgConversationsListUpdate& message);
+  void _HandleServerMsgAbonentSipSessionInfo(const Network::Corvane::JsonMsgAbonentSipSessionInfo& message);
+  void _HandleServerMsgIntercomDeviceSettings(const Network::Corvane::JsonMsgIntercomDeviceSettings& message);
+  void _HandleServerMsgUserAuthorization(const Network::Corvane::JsonMsgUserAuthorization& message);
+
+  // Operator requests (events 22 to 36).
+  void _OnSelfIntercomStateChangeRequested(const Sync::Event& event);
+  void _OnMultipleSelfIntercomStateChangeRequested(const Sync::Event& event);
+  void _OnMakeSipCallRequested(const Sync::Event& event);
+  void _OnAbonentSipSessionInfoRequested(const Sync::Event& event);
+  void _OnHangupSipCallsRequested(const Sync::Event& event);
+  void _OnGainChange(const Sync::Event& event);
+  void _OnMultipleChannelGainChange(const Sync::Event& event);
+  void _OnMultipleOffPartner(const Sync::Event& event);
+  void _OnUserAuthorizationDesktopRequest(const Sync::Event& event);
+  bool _IsLinkUp() const;
+  // {Abonent, AbonentUniq}, or empty when no configuration is stored.
+  std::optional<CorvaneCommon::IntercomAbonentRef> _StationRef() const;
+
   void _SendLogin(const std::shared_ptr<Network::IJsonTcpConnect>& connection);
   void _SendConnectionsState();
   void _FillSetupMessage(Network::Corvane::Core::JsonMsgBasicSetup& setup,

@@ -1,0 +1,318 @@
+// The server's messages applied to the stored records, the connection table and the GUI.
+
+#include <optional>
+
+#include "base/process_log.h"
+#include "desktop/connections_controller.h"
+#include "desktop/desktop_config.h"
+#include "desktop/desktop_events.h"
+#include "desktop/desktop_records.h"
+#include "desktop/desktop_server_message_controller.h"
+#include "intercom/messages/conversation_list_messages.h"
+#include "intercom/messages/core_messages.h"
+#include "intercom/messages/device_settings_messages.h"
+#include "intercom/messages/sip_status_messages.h"
+#include "json_transport/json_tcp_connect.h"
+#include "json_transport/json_tcp_manager.h"
+#include "rtp/rtp_param_rules.h"
+
+namespace CrvDesktop {
+
+namespace {
+
+const std::wstring kConfigKey = L"DesktopConfig0";
+const std::wstring kConnectionStateKey = L"DesktopConnectionState0";
+const std::wstring kUserPreferencesKey = L"UserPreferences0";
+constexpr uint32_t kServerModeRedundancy = 2;
+
+// A record copied from the stored one at the first change, so that nothing is written without one.
+template <class T>
+class LazyCopy {
+ public:
+  explicit LazyCopy(const T& stored) : _stored(stored) {}
+  T& Edit() {
+    if (!_copy) _copy = _stored;
+    return *_copy;
+  }
+  bool Changed() const { return _copy.has_value(); }
+  std::optional<T>& Copy() { return _copy; }
+
+ private:
+  const T& _stored;
+  std::optional<T> _copy;
+};
+
+// Sets field from a present value that differs; a float NaN always differs.
+template <class T, class V>
+bool Apply(const std::optional<V>& value, T& field) {
+  if (!value || *value == field) return false;
+  field = *value;
+  return true;
+}
+
+// Entry 0 of a per-channel list, when present.
+template <class T>
+std::optional<T> First(const std::vector<std::optional<T>>& list) {
+  if (list.empty()) return std::nullopt;
+  return list[0];
+}
+
+}  // namespace
+
+void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& event) {
+  const auto* received = dynamic_cast<const CrvClient::ServerTcpMessageEvent*>(&event);
+  if (!received || !received->Message) return;
+  const Network::JsonMsg& message = *received->Message;
+  const std::wstring& name = message.GetName();
+  if (_logSwitch && Network::IsLogLevelOn(_log.get(), 4)) {
+    const std::wstring link = received->Connection ? received->Connection->GetPeerId() : std::wstring();
+    _log->WriteAlways(_prefix + link + L": server has said: " + name);
+  }
+
+  namespace msgs = Network::Corvane;
+  // The name selects the handler; a message of another class under a known name is ignored.
+  if (name == L"error" || name == L"ok") return;
+  if (name == L"get_metrics") {
+    _HandleServerMsgGetMetrics();
+  } else if (name == L"connect") {
+    if (auto* m = dynamic_cast<const msgs::Core::JsonMsgBasicConnect*>(&message)) _HandleServerMsgConnect(*m);
+  } else if (name == L"setup") {
+    if (auto* m = dynamic_cast<const msgs::Core::JsonMsgBasicSetup*>(&message)) _HandleServerMsgSetup(*m);
+  } else if (name == L"server_mode") {
+    if (auto* m = dynamic_cast<const msgs::Core::JsonMsgServerMode*>(&message))
+      _HandleServerMsgServerMode(*m);
+  } else if (name == L"conversations-list") {
+    if (auto* m = dynamic_cast<const msgs::JsonMsgConversationsList*>(&message))
+      _HandleServerMsgConversationsList(*m);
+  } else if (name == L"conversations-list-update") {
+    if (auto* m = dynamic_cast<const msgs::JsonMsgConversationsListUpdate*>(&message))
+      _HandleServerMsgConversationsListUpdate(*m);
+  } else if (name == L"abonent-sip-session-info") {
+    if (auto* m = dynamic_cast<const msgs::JsonMsgAbonentSipSessionInfo*>(&message))
+      _HandleServerMsgAbonentSipSessionInfo(*m);
+  } else if (name == L"intercom-device-settings") {
+    if (auto* m = dynamic_cast<const msgs::JsonMsgIntercomDeviceSettings*>(&message))
+      _HandleServerMsgIntercomDeviceSettings(*m);
+  } else if (name == L"user-authorization") {
+    if (auto* m = dynamic_cast<const msgs::JsonMsgUserAuthorization*>(&message))
+      _HandleServerMsgUserAuthorization(*m);
+  }
+}
+
+void DesktopServerMessageController::_HandleServerMsgGetMetrics() {
+  SendMetrics(_brain.GetMetricsRegistry().Collect());
+}
+
+void DesktopServerMessageController::_HandleServerMsgConnect(
+    const Network::Corvane::Core::JsonMsgBasicConnect& message) {
+  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
+  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  if (!config || !stored) return;
+  DesktopConnectionState state = stored->Record();
+  const uint32_t rtpPort = uint32_t(message.RtpPort);
+  const int32_t role = int32_t(message.RedundRole);
+  bool changed = !(rtpPort == state.ActiveServerRtpPort && message.SamplingRate == state.SamplingRate &&
+                   role == state.ActiveServer && state.ConnectedToServer);
+  state.ConnectedToServer = true;
+  state.ActiveServerRtpPort = rtpPort;
+  state.SamplingRate = message.SamplingRate;
+  state.ActiveServer = role;
+  changed = _UpdateActiveServerAddresses(state) || changed;
+  _HandleServerSetup(message, std::move(state), changed);
+}
+
+bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnectionState& state) const {
+  std::wstring address1, address2;
+  if (state.ActiveServer == 0) {
+    address1 = _serverIpAddrA1;
+    address2 = _serverIpAddrA2;
+  } else if (state.ActiveServer == 1) {
+    address1 = _serverIpAddrB1;
+    address2 = _serverIpAddrB2;
+  }
+  if (state.ActiveServerIpAddr1 == address1 && state.ActiveServerIpAddr2 == address2 &&
+      state.ClientIpAddr1 == _desktopIpAddr1 && state.ClientIpAddr2 == _desktopIpAddr2 &&
+      state.ClientRtpPort == _desktopRtpPort)
+    return false;
+  state.ActiveServerIpAddr1 = address1;
+  state.ActiveServerIpAddr2 = address2;
+  state.ClientIpAddr1 = _desktopIpAddr1;
+  state.ClientIpAddr2 = _desktopIpAddr2;
+  state.ClientRtpPort = _desktopRtpPort;
+  return true;
+}
+
+void DesktopServerMessageController::_HandleServerMsgSetup(
+    const Network::Corvane::Core::JsonMsgBasicSetup& message) {
+  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  if (!stored) return;
+  _HandleServerSetup(message, stored->Record(), false);
+}
+
+void DesktopServerMessageController::_HandleServerSetup(
+    const Network::Corvane::Core::JsonMsgBasicSetup& message, DesktopConnectionState state, bool changed) {
+  bool corrected = false;
+  if (auto config = _Storage().GetValue<DesktopConfig>(kConfigKey)) {
+    const DesktopConfig& current = config->Record();
+    LazyCopy<DesktopConfig> copy(current);
+    if (!message.DeviceName.empty() && message.DeviceName != current.ClientName)
+      copy.Edit().ClientName = message.DeviceName;
+    if (auto name = First(message.ChanName); name && *name != current.AbonentName)
+      copy.Edit().AbonentName = *name;
+    if (message.UseOwnRtpQueueParams && *message.UseOwnRtpQueueParams != current.UseOwnRtpQueueParams)
+      copy.Edit().UseOwnRtpQueueParams = *message.UseOwnRtpQueueParams;
+    if (message.RtpDelay && *message.RtpDelay != current.RtpQueueParams.RecvDelay)
+      copy.Edit().RtpQueueParams.RecvDelay = *message.RtpDelay;
+    if (message.RtpDelayMax && *message.RtpDelayMax != current.RtpQueueParams.RecvDelayMax)
+      copy.Edit().RtpQueueParams.RecvDelayMax = *message.RtpDelayMax;
+    if (message.RtpAudioDataLength && *message.RtpAudioDataLength != current.RtpAudioDataLength)
+      copy.Edit().RtpAudioDataLength = *message.RtpAudioDataLength;
+    if (message.RtpAudioCodecType && *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType())
+      copy.Edit().RtpAudioFormat.SetCodecType(int32_t(*message.RtpAudioCodecType));
+    if (message.RtpAudioCodecParams) {
+      const auto held = current.RtpAudioFormat.GetCodecParameters();
+      if (!held || !held->IsEqual(*message.RtpAudioCodecParams))
+        copy.Edit().RtpAudioFormat.SetCodecParameters(message.RtpAudioCodecParams->Clone());
+    }
+    if (message.StretchBufferType) {
+      Corvane::Core::StretchBufferParams stretch = current.RtpQueueParams.StretchBuffer;
+      stretch.Type = CorvaneCommon::StretchBufferType(*message.StretchBufferType);
+      if (stretch != current.RtpQueueParams.StretchBuffer) copy.Edit().RtpQueueParams.StretchBuffer = stretch;
+    }
+
+    if (copy.Changed()) {
+      DesktopConfig& edited = *copy.Copy();
+      const uint32_t errors = edited.ValidateRtpParams();
+      if (errors != 0)
+        _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(errors));
+      _ownWrite = true;
+      _Storage().SetTypedValue(
+          kConfigKey, Storage::MakeValue<DesktopConfig>(std::move(edited)),
+          Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
+      _ownWrite = false;
+      corrected = errors != 0;
+    }
+  }
+
+  const bool wasAbonentEnabled = state.AbonentEnabled;
+  changed = Apply(First(message.GainIn), state.InputGain) || changed;
+  changed = Apply(First(message.GainOut), state.OutputGain) || changed;
+  changed = Apply(message.NominalLevel, state.NominalLevel) || changed;
+  changed = Apply(message.LevelOverflow, state.OverflowLevel) || changed;
+  changed = Apply(message.SilenceAudioThr, state.SilenceAudioThreshold) || changed;
+  changed = Apply(message.SilenceCountThr, state.SilenceCountThreshold) || changed;
+  changed = Apply(message.Enabled, state.Enabled) || changed;
+  changed = Apply(First(message.ChanEnabled), state.AbonentEnabled) || changed;
+  changed = Apply(message.StreamingProtocol, state.StreamingProtocol) || changed;
+  changed = Apply(message.RtpIoSyncProfile, state.RtpIoSyncParams) || changed;
+
+  if (wasAbonentEnabled && !state.AbonentEnabled && _authorizationRequested) {
+    // The server disabled the station's abonent: the operator must log in again.
+    auto request = std::make_shared<UserAuthorizationServerRequestEvent>();
+    request->NeedAuthorize = true;
+    _brain.PostEvent(request);
+  }
+
+  if (changed) {
+    _ownWrite = true;
+    _Storage().SetTypedValue(
+        kConnectionStateKey, Storage::MakeValue<DesktopConnectionState>(std::move(state)),
+        Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
+    _ownWrite = false;
+  }
+  if (corrected) _SendSetup();
+}
+
+void DesktopServerMessageController::_HandleServerMsgServerMode(
+    const Network::Corvane::Core::JsonMsgServerMode& message) {
+  if (message.Mode != kServerModeRedundancy) return;
+  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  if (!stored) {
+    _CreateRtpConnectionState();
+    if (_client) _client->RequestReconnect();
+    return;
+  }
+  if (int64_t(message.RedundancyRole) == int64_t(stored->ActiveServer)) return;
+  DesktopConnectionState state = stored->Record();
+  state.ActiveServer = int32_t(message.RedundancyRole);
+  _UpdateActiveServerAddresses(state);
+  _Storage().SetTypedValue(
+      kConnectionStateKey, Storage::MakeValue<DesktopConnectionState>(std::move(state)),
+      Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgServerMode"));
+}
+
+void DesktopServerMessageController::_HandleServerMsgConversationsList(
+    const Network::Corvane::JsonMsgConversationsList& message) {
+  if (_connections) _connections->resetConnections(message);
+  _brain.PostEvent(std::make_shared<AbonentListResetEvent>(message.Conversations));
+}
+
+void DesktopServerMessageController::_HandleServerMsgConversationsListUpdate(
+    const Network::Corvane::JsonMsgConversationsListUpdate& message) {
+  if (_connections) _connections->updateConnections(message);
+  _brain.PostEvent(
+      std::make_shared<AbonentListUpdatedEvent>(message.Conversations, message.DeletedConversations));
+}
+
+void DesktopServerMessageController::_HandleServerMsgAbonentSipSessionInfo(
+    const Network::Corvane::JsonMsgAbonentSipSessionInfo& message) {
+  _brain.PostEvent(std::make_shared<AbonentSipSessionInfoUpdatedEvent>(message.SessionInfo));
+}
+
+void DesktopServerMessageController::_HandleServerMsgIntercomDeviceSettings(
+    const Network::Corvane::JsonMsgIntercomDeviceSettings& message) {
+  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
+  if (!config) return;
+  const DesktopConfig& current = config->Record();
+  LazyCopy<DesktopConfig> copy(current);
+  auto set = [&](const auto& value, auto DesktopConfig::*field) {
+    if (value && *value != current.*field) copy.Edit().*field = *value;
+  };
+  set(message.AllowChannelWiseSpeakerGain, &DesktopConfig::AllowChannelWiseSpeakerGain);
+  set(message.AllowChannelWiseMicGain, &DesktopConfig::AllowChannelWiseMicGain);
+  set(message.AllowOffPartner, &DesktopConfig::AllowOffPartner);
+  set(message.FreeChannelInactivityTimeoutSec, &DesktopConfig::FreeChannelInactivityTimeoutSec);
+  set(message.EnableAudioLogging, &DesktopConfig::EnableAudioLogging);
+  set(message.WriteAudioLogsToRootFolder, &DesktopConfig::WriteAudioLogsToRootFolder);
+  set(message.Server1AudioLogPath, &DesktopConfig::Server1AudioLogPath);
+  set(message.Server2AudioLogPath, &DesktopConfig::Server2AudioLogPath);
+  set(message.DisableAutoGainControl, &DesktopConfig::DisableAutoGainControl);
+  if (message.DisableAutoGainControl.value_or(false) && current.AudioProcessorInfo.GainControllerEnabled)
+    copy.Edit().AudioProcessorInfo.GainControllerEnabled = false;
+  if (!copy.Changed()) return;
+  _Storage().SetTypedValue(
+      kConfigKey, Storage::MakeValue<DesktopConfig>(std::move(*copy.Copy())),
+      Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgIntercomDeviceSettings"));
+}
+
+void DesktopServerMessageController::_HandleServerMsgUserAuthorization(
+    const Network::Corvane::JsonMsgUserAuthorization& message) {
+  auto request = std::make_shared<UserAuthorizationServerRequestEvent>();
+  if (message.NeedAuthorize.value_or(false)) {
+    _authorizationRequested = true;
+    request->NeedAuthorize = true;
+    request->ShowLastLiteral = message.ShowLastLiteral;
+    request->HideLiterals = message.HideLiterals;
+  } else if (message.NeedChangePassword.value_or(false)) {
+    request->NeedChangePassword = true;
+  } else if (message.AuthorizationalResult) {
+    request->AuthorizationalResult = message.AuthorizationalResult;
+    request->Error = message.Error.value_or(std::wstring());
+    if (*message.AuthorizationalResult && message.Login) {
+      auto preferences = _Storage().GetValue<UserPreferences>(kUserPreferencesKey);
+      if (!preferences) return;
+      if (preferences->AbonentLogin != *message.Login) {
+        UserPreferences copy = preferences->Record();
+        copy.AbonentLogin = *message.Login;
+        _Storage().SetTypedValue(
+            kUserPreferencesKey, Storage::MakeValue<UserPreferences>(std::move(copy)),
+            Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgUserAuthorization"));
+      }
+    }
+  } else {
+    return;
+  }
+  _brain.PostEvent(request);
+}
+
+}  // namespace CrvDesktop

@@ -1,0 +1,493 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
+#include "desktop/desktop_brain.h"
+#include "desktop/desktop_config.h"
+#include "desktop/desktop_events.h"
+#include "desktop/desktop_records.h"
+#include "desktop_testing/recording_rtp_audio_client.h"
+#include "desktop_testing/server_links_fixture.h"
+#include "intercom/messages/conversation_list_messages.h"
+#include "intercom/messages/core_messages.h"
+#include "intercom/messages/device_settings_messages.h"
+#include "intercom/messages/setup_messages.h"
+#include "intercom/messages/sip_status_messages.h"
+#include "net/ipv4_adapter_table.h"
+#include "net/net_manager_multi.h"
+#include "net_testing/tls_test_support.h"
+#include "platform/net_adapters.h"
+#include "rtp/rtp_param_rules.h"
+
+namespace {
+
+using namespace CrvDesktop;
+using namespace Network::Corvane;
+using CorvaneCommon::IntercomConnectionState;
+
+// Every write of one key with the operation name it carried (empty for none).
+class WriteLog {
+ public:
+  void Attach(::Core::BaseBrain& brain, const std::wstring& key) {
+    brain.DoVoidFuncSync([&] {
+      brain.GetStorage()->AddKeyChangeListener(key, [this](const Storage::NotifyBatch& batch) {
+        for (const auto& change : batch) names_.push_back(change.Info ? change.Info->Operation : L"");
+      });
+    });
+  }
+  // Read on the brain thread or after a DoVoidFuncSync.
+  const std::vector<std::wstring>& Names() const { return names_; }
+
+ private:
+  std::vector<std::wstring> names_;
+};
+
+class IncomingMessagesTest : public DesktopTest::ServerLinksFixture {
+ protected:
+  void SetUp() override {
+    ServerLinksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Make(Config());
+    WaitLinksUp();
+    stateWrites_.Attach(*brain_, L"DesktopConnectionState0");
+    configWrites_.Attach(*brain_, L"DesktopConfig0");
+  }
+
+  static std::shared_ptr<JsonMsgConnect> Connect(int32_t rtpPort, uint32_t rate, uint32_t role) {
+    auto m = std::make_shared<JsonMsgConnect>();
+    m->RtpPort = rtpPort;
+    m->SamplingRate = rate;
+    m->RedundRole = role;
+    return m;
+  }
+  size_t SetupsSent() {
+    size_t n = 0;
+    for (const auto& name : recorder_->Sent()) n += name == L"setup" ? 1 : 0;
+    return n;
+  }
+
+  WriteLog stateWrites_;
+  WriteLog configWrites_;
+  WriteLog preferenceWrites_;
+};
+
+TEST_F(IncomingMessagesTest, ConnectMarksTheLinkConnectedAndTheLastServerDecidesTheActiveOne) {
+  FromServer(kA1, Connect(7000, 48000, 0));
+  auto state = StoredState();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->ConnectedToServer);
+  EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
+  EXPECT_EQ(state->SamplingRate, 48000u);
+  EXPECT_EQ(state->ActiveServer, 0);
+  EXPECT_EQ(state->ActiveServerIpAddr1, kHosts[kA1]);
+  EXPECT_EQ(state->ActiveServerIpAddr2, kHosts[kA2]);
+  EXPECT_EQ(state->ClientIpAddr1, L"127.0.0.1");
+  EXPECT_EQ(state->ClientIpAddr2, L"");
+  EXPECT_EQ(state->ClientRtpPort, 5004u);
+  EXPECT_EQ(stateWrites_.Names(),
+            std::vector<std::wstring>{L"DesktopServerMessageController::_HandleServerSetup"});
+
+  // The same again, also over the other link of server A: nothing to write.
+  FromServer(kA1, Connect(7000, 48000, 0));
+  FromServer(kA2, Connect(7000, 48000, 0));
+  EXPECT_EQ(stateWrites_.Names().size(), 1u);
+
+  // Server B answers last: its role and addresses win.
+  FromServer(kB1, Connect(7002, 48000, 1));
+  state = StoredState();
+  EXPECT_EQ(state->ActiveServer, 1);
+  EXPECT_EQ(state->ActiveServerRtpPort, 7002u);
+  EXPECT_EQ(state->ActiveServerIpAddr1, kHosts[kB1]);
+  EXPECT_EQ(state->ActiveServerIpAddr2, L"");
+  EXPECT_EQ(stateWrites_.Names().size(), 2u);
+  EXPECT_EQ(configWrites_.Names().size(), 0u);
+  EXPECT_EQ(SetupsSent(), 0u);
+}
+
+TEST_F(IncomingMessagesTest, ASetupBeforeAnyConnectIsAppliedAndAnEqualValueWritesNothing) {
+  auto setup = std::make_shared<JsonMsgSetup>();
+  setup->GainIn = {0.5f};
+  setup->GainOut = {0.25f};
+  setup->NominalLevel = -20.0f;
+  setup->SilenceCountThr = 7;
+  setup->Enabled = true;
+  setup->ChanEnabled = {true};
+  setup->StreamingProtocol = CorvaneCommon::StreamingProtocol::RtpOverTcp;
+  setup->RtpIoSyncProfile = Corvane::Core::RtpIoSyncParams{1, 7};
+  setup->DeviceName = L"Renamed by server";
+  setup->ChanName = {std::wstring(L"Desk operator")};
+  FromServer(kA1, setup);
+
+  const auto state = StoredState();
+  EXPECT_FALSE(state->ConnectedToServer);
+  EXPECT_EQ(state->InputGain, 0.5f);
+  EXPECT_EQ(state->OutputGain, 0.25f);
+  EXPECT_EQ(state->NominalLevel, -20.0f);
+  EXPECT_EQ(state->SilenceCountThreshold, 7u);
+  EXPECT_TRUE(state->Enabled);
+  EXPECT_TRUE(state->AbonentEnabled);
+  EXPECT_EQ(state->StreamingProtocol, CorvaneCommon::StreamingProtocol::RtpOverTcp);
+  EXPECT_EQ(state->RtpIoSyncParams, (Corvane::Core::RtpIoSyncParams{1, 7}));
+  const auto config = StoredConfig();
+  EXPECT_EQ(config->ClientName, L"Renamed by server");
+  EXPECT_EQ(config->AbonentName, L"Desk operator");
+  EXPECT_EQ(stateWrites_.Names().size(), 1u);
+  EXPECT_EQ(configWrites_.Names(),
+            std::vector<std::wstring>{L"DesktopServerMessageController::_HandleServerSetup"});
+  // Both writes were the controller's own: no "setup" answers them.
+  EXPECT_EQ(SetupsSent(), 0u);
+
+  auto same = std::make_shared<JsonMsgSetup>();
+  same->GainIn = {0.5f};
+  FromServer(kA1, same);
+  EXPECT_EQ(stateWrites_.Names().size(), 1u);
+  EXPECT_EQ(configWrites_.Names().size(), 1u);
+  EXPECT_EQ(SetupsSent(), 0u);
+}
+
+TEST_F(IncomingMessagesTest, RtpValuesOutOfRangeAreCorrectedLoggedStoredAndSentBack) {
+  auto setup = std::make_shared<JsonMsgSetup>();
+  setup->UseOwnRtpQueueParams = true;
+  setup->RtpDelay = 100000;
+  setup->RtpDelayMax = 200000;
+  setup->RtpAudioDataLength = 7;
+  // What the record's own rules make of these values.
+  DesktopConfig expected = Config();
+  expected.UseOwnRtpQueueParams = true;
+  expected.RtpQueueParams.RecvDelay = 100000;
+  expected.RtpQueueParams.RecvDelayMax = 200000;
+  expected.RtpAudioDataLength = 7;
+  const uint32_t errors = expected.ValidateRtpParams();
+  ASSERT_NE(errors, 0u);
+
+  FromServer(kB1, setup);
+  const auto config = StoredConfig();
+  EXPECT_EQ(config->RtpQueueParams, expected.RtpQueueParams);
+  EXPECT_EQ(config->RtpAudioDataLength, expected.RtpAudioDataLength);
+  EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: Rtp parameters validated with errors: " +
+                             CorvaneCommon::RtpParamsErrorsToString(errors)))
+      << cmn::WideToUtf8(log_->Dump());
+  bool atLevel0 = false;
+  for (const auto& [level, text] : log_->Lines())
+    atLevel0 = atLevel0 ||
+               (level == 0 && text.find(L"Rtp parameters validated with errors: ") != std::wstring::npos);
+  EXPECT_TRUE(atLevel0);
+
+  // One corrected "setup" to every link; the stored change itself does not echo.
+  for (size_t i = 0; i < servers_.size(); ++i) {
+    ASSERT_TRUE(WaitCount<JsonMsgSetup>(i, 1)) << i;
+    const auto back = Of<JsonMsgSetup>(*servers_[i]).back();
+    EXPECT_EQ(back->RtpDelay, expected.RtpQueueParams.RecvDelay);
+    EXPECT_EQ(back->RtpDelayMax, expected.RtpQueueParams.RecvDelayMax);
+    EXPECT_EQ(back->RtpAudioDataLength, expected.RtpAudioDataLength);
+  }
+  EXPECT_EQ(SetupsSent(), 1u);
+}
+
+TEST_F(IncomingMessagesTest, ACodecChangeIsStoredAndMakesEveryLinkLogInAgain) {
+  auto setup = std::make_shared<JsonMsgSetup>();
+  setup->RtpAudioCodecType = media::OPUS;
+  setup->StretchBufferType = uint32_t(CorvaneCommon::StretchBufferType::Soxr);
+  FromServer(kA1, setup);
+  const auto config = StoredConfig();
+  EXPECT_EQ(config->RtpAudioFormat.GetCodecType(), media::OPUS);
+  EXPECT_EQ(config->RtpQueueParams.StretchBuffer.Type, CorvaneCommon::StretchBufferType::Soxr);
+  EXPECT_EQ(recorder_->Reconnects(), 1);
+  EXPECT_EQ(SetupsSent(), 0u);
+}
+
+TEST_F(IncomingMessagesTest, DisablingTheAbonentAsksForALoginOnlyAfterTheServerAskedForOne) {
+  DesktopConnectionState enabled = *StoredState();
+  enabled.AbonentEnabled = true;
+  StoreState(enabled);
+  // A new message each time: a second copy of one message id is dropped as a duplicate.
+  auto disable = [] {
+    auto m = std::make_shared<JsonMsgSetup>();
+    m->ChanEnabled = {false};
+    return m;
+  };
+  FromServer(kA1, disable());
+  EXPECT_FALSE(StoredState()->AbonentEnabled);
+  EXPECT_TRUE(GuiEvents<UserAuthorizationServerRequestEvent>().empty());
+
+  StoreState(enabled);
+  auto ask = std::make_shared<JsonMsgUserAuthorization>();
+  ask->NeedAuthorize = true;
+  ask->ShowLastLiteral = true;
+  FromServer(kA1, ask);
+  FromServer(kA1, disable());
+  const auto events = GuiEvents<UserAuthorizationServerRequestEvent>();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]->NeedAuthorize, true);
+  EXPECT_EQ(events[0]->ShowLastLiteral, true);
+  EXPECT_FALSE(events[0]->HideLiterals);
+  const auto& relogin = *events[1];
+  EXPECT_EQ(relogin.NeedAuthorize, true);
+  EXPECT_FALSE(relogin.Login || relogin.Password || relogin.NewPassword || relogin.NeedChangePassword ||
+               relogin.AuthorizationalResult || relogin.Error || relogin.ShowLastLiteral ||
+               relogin.HideLiterals);
+}
+
+TEST_F(IncomingMessagesTest, ServerModeChangesTheActiveServerOnlyInRedundancyMode) {
+  auto mode = [](uint32_t m, uint32_t role) {
+    auto msg = std::make_shared<Network::Corvane::Core::JsonMsgServerMode>();
+    msg->Mode = m;
+    msg->RedundancyRole = role;
+    return msg;
+  };
+  FromServer(kA1, mode(1, 1));
+  FromServer(kA1, mode(2, 0));  // already server A
+  EXPECT_TRUE(stateWrites_.Names().empty());
+
+  FromServer(kA1, mode(2, 1));
+  auto state = StoredState();
+  EXPECT_EQ(state->ActiveServer, 1);
+  EXPECT_EQ(state->ActiveServerIpAddr1, kHosts[kB1]);
+  EXPECT_EQ(stateWrites_.Names(),
+            std::vector<std::wstring>{L"DesktopServerMessageController::_HandleServerMsgServerMode"});
+  EXPECT_EQ(recorder_->Reconnects(), 0);
+
+  // Without a record: a cleared one is written and every link connects again.
+  OnBrain([&] { brain_->GetStorage()->SetValue(L"DesktopConnectionState0", nullptr, nullptr); });
+  FromServer(kA1, mode(2, 1));
+  ASSERT_TRUE(StoredState());
+  EXPECT_EQ(StoredState()->ActiveServer, 0);
+  EXPECT_EQ(stateWrites_.Names().back(), L"DesktopServerMessageController::_CreateRtpConnectionState");
+  EXPECT_EQ(recorder_->Reconnects(), 1);
+}
+
+TEST_F(IncomingMessagesTest, ListsReachTheTableAndTheGuiAndSessionInfoIsCopied) {
+  auto list = std::make_shared<JsonMsgConversationsList>();
+  list->Conversations = std::make_shared<JsonMsgConversationsList::List>(2);
+  (*list->Conversations)[0].ConnectionId = L"c0";
+  (*list->Conversations)[1].ConnectionId = L"c1";
+  CorvaneCommon::PageSlotInfo slot;
+  slot.Type = CorvaneCommon::SlotType::Slot;
+  slot.Slots = {4};
+  (*list->Conversations)[1].PageSlot = slot;
+  FromServer(kA1, list);
+  auto resets = GuiEvents<AbonentListResetEvent>();
+  ASSERT_EQ(resets.size(), 1u);
+  ASSERT_TRUE(resets[0]->Conversations);
+  EXPECT_EQ(resets[0]->Conversations->size(), 2u);
+  OnBrain([&] { EXPECT_EQ(connections_.getSlotConnections(4).size(), 1u); });
+
+  auto update = std::make_shared<JsonMsgConversationsListUpdate>();
+  update->Conversations = std::make_shared<JsonMsgConversationsList::List>(1);
+  (*update->Conversations)[0].ConnectionId = L"c2";
+  update->DeletedConversations = std::make_shared<std::vector<CorvaneCommon::IntercomAbonentRef>>(
+      1, CorvaneCommon::IntercomAbonentRef{CorvaneCommon::AbonentType::Abonent, L"c1"});
+  FromServer(kA1, update);
+  auto updates = GuiEvents<AbonentListUpdatedEvent>();
+  ASSERT_EQ(updates.size(), 1u);
+  ASSERT_TRUE(updates[0]->Conversations && updates[0]->DeletedConversations);
+  EXPECT_EQ((*updates[0]->Conversations)[0].ConnectionId, L"c2");
+  EXPECT_EQ((*updates[0]->DeletedConversations)[0].Id, L"c1");
+  OnBrain([&] {
+    EXPECT_TRUE(connections_.getSlotConnections(4).empty());
+    EXPECT_TRUE(connections_.getConnectionSelfState(L"c2").has_value());
+  });
+
+  auto info = std::make_shared<JsonMsgAbonentSipSessionInfo>();
+  info->SessionInfo.Self.Id = L"sip-1";
+  FromServer(kA1, info);
+  auto sessions = GuiEvents<AbonentSipSessionInfoUpdatedEvent>();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0]->SessionInfo->Self.Id, L"sip-1");
+}
+
+TEST_F(IncomingMessagesTest, DeviceSettingsWriteOnlyWhatDiffersAndTurnTheGainControllerOff) {
+  DesktopConfig withAgc = Config();
+  withAgc.AudioProcessorInfo.GainControllerEnabled = true;
+  withAgc.DisableAutoGainControl = false;
+  StoreConfig(withAgc);
+  const size_t before = configWrites_.Names().size();
+
+  auto same = std::make_shared<JsonMsgIntercomDeviceSettings>();
+  same->AllowOffPartner = withAgc.AllowOffPartner;
+  same->FreeChannelInactivityTimeoutSec = withAgc.FreeChannelInactivityTimeoutSec;
+  same->Server1AudioLogPath = withAgc.Server1AudioLogPath;
+  same->DisableAutoGainControl = false;
+  FromServer(kA1, same);
+  EXPECT_EQ(configWrites_.Names().size(), before);
+
+  auto settings = std::make_shared<JsonMsgIntercomDeviceSettings>();
+  settings->AllowChannelWiseSpeakerGain = true;
+  settings->AllowChannelWiseMicGain = true;
+  settings->AllowOffPartner = true;
+  settings->FreeChannelInactivityTimeoutSec = 30;
+  settings->EnableAudioLogging = true;
+  settings->WriteAudioLogsToRootFolder = true;
+  settings->Server1AudioLogPath = L"logs/a";
+  settings->Server2AudioLogPath = L"logs/b";
+  settings->DisableAutoGainControl = true;
+  FromServer(kA1, settings);
+  const auto config = StoredConfig();
+  EXPECT_TRUE(config->AllowChannelWiseSpeakerGain && config->AllowChannelWiseMicGain &&
+              config->AllowOffPartner);
+  EXPECT_EQ(config->FreeChannelInactivityTimeoutSec, 30u);
+  EXPECT_TRUE(config->EnableAudioLogging && config->WriteAudioLogsToRootFolder &&
+              config->DisableAutoGainControl);
+  EXPECT_EQ(config->Server1AudioLogPath, L"logs/a");
+  EXPECT_EQ(config->Server2AudioLogPath, L"logs/b");
+  EXPECT_FALSE(config->AudioProcessorInfo.GainControllerEnabled);
+  ASSERT_EQ(configWrites_.Names().size(), before + 1);
+  EXPECT_EQ(configWrites_.Names().back(),
+            L"DesktopServerMessageController::_HandleServerMsgIntercomDeviceSettings");
+}
+
+TEST_F(IncomingMessagesTest, UserAuthorizationPostsTheFirstCaseThatAppliesAndStoresASuccessfulLogin) {
+  UserPreferences preferences;
+  preferences.AbonentLogin = L"old";
+  OnBrain([&] {
+    brain_->GetStorage()->SetTypedValue(L"UserPreferences0", Storage::MakeValue(preferences),
+                                        Storage::MakeOperationInfo(L"test"));
+  });
+  preferenceWrites_.Attach(*brain_, L"UserPreferences0");
+
+  auto nothing = std::make_shared<JsonMsgUserAuthorization>();
+  nothing->NeedAuthorize = false;
+  FromServer(kA1, nothing);
+  EXPECT_TRUE(GuiEvents<UserAuthorizationServerRequestEvent>().empty());
+
+  auto change = std::make_shared<JsonMsgUserAuthorization>();
+  change->NeedChangePassword = true;
+  change->Login = L"ignored";
+  FromServer(kA1, change);
+
+  auto accepted = [] {
+    auto m = std::make_shared<JsonMsgUserAuthorization>();
+    m->AuthorizationalResult = true;
+    m->Login = L"operator7";
+    return m;
+  };
+  FromServer(kA1, accepted());
+  FromServer(kA1, accepted());  // same login again: posted, not written
+
+  auto refused = std::make_shared<JsonMsgUserAuthorization>();
+  refused->AuthorizationalResult = false;
+  refused->Error = L"wrong password";
+  FromServer(kA1, refused);
+
+  const auto events = GuiEvents<UserAuthorizationServerRequestEvent>();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0]->NeedChangePassword, true);
+  EXPECT_FALSE(events[0]->Login || events[0]->NeedAuthorize);
+  EXPECT_EQ(events[1]->AuthorizationalResult, true);
+  EXPECT_EQ(events[1]->Error, std::wstring());
+  EXPECT_FALSE(events[1]->Login);
+  EXPECT_EQ(events[3]->AuthorizationalResult, false);
+  EXPECT_EQ(events[3]->Error, L"wrong password");
+  EXPECT_EQ(Stored<UserPreferences>(L"UserPreferences0")->AbonentLogin, L"operator7");
+  OnBrain([&] {
+    EXPECT_EQ(
+        preferenceWrites_.Names(),
+        std::vector<std::wstring>{L"DesktopServerMessageController::_HandleServerMsgUserAuthorization"});
+  });
+
+  // No stored preferences: a successful login posts nothing.
+  OnBrain([&] { brain_->GetStorage()->SetValue(L"UserPreferences0", nullptr, nullptr); });
+  FromServer(kA1, accepted());
+  EXPECT_EQ(GuiEvents<UserAuthorizationServerRequestEvent>().size(), 4u);
+}
+
+TEST_F(IncomingMessagesTest, EveryServerMessageIsTracedWithItsLinkAndName) {
+  FromServer(kB1, Connect(7000, 48000, 1));
+  EXPECT_EQ(log_->Count(L": server has said: connect"), 1) << cmn::WideToUtf8(log_->Dump());
+}
+
+// The whole application core: the brain's own client and controller against one loopback server,
+// with a recording audio engine behind the brain's storage reactions.
+TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalConnects) {
+  auto serverLog = std::make_shared<Network::tls_testing::CaptureLog>(0);
+  Network::NetManagerOptions options;
+  options.log = serverLog;
+  auto serverNet = std::make_unique<Network::NetManagerMulti>(L"ConnectServerSide", true, 1, false, options);
+  auto server = std::make_unique<CrvClient::testing::FakeJsonServer>(
+      *serverNet, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), serverLog);
+  int port = 0;
+  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    const int candidate = Network::tls_testing::FreeLoopbackPort();
+    ErrInfo started = server->Start(candidate);
+    if (started.IsOk()) port = candidate;
+    started.SetChecked();
+  }
+  ASSERT_NE(port, 0);
+
+  DesktopConfig config;
+  config.InitNew(L"h", L"u");
+  config.ServerSecureTCP = false;
+  config.ServerIpAddrA1 = L"127.0.0.1";
+  config.ServerJsonPortA = uint32_t(port);
+  config.ServerJsonPortB = uint32_t(port);  // no default TLS port left for the start-up repair to see
+  {
+    testing_support::TempFolder folder;
+    ::Core::BrainParams params;
+    params.BaseFolder = folder.wpath();
+    params.SuppressTimeEvents = true;
+    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    std::atomic<int> handled{0};  // outlives the brain that counts into it
+    DesktopBrain brain(params);
+    auto engine = std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
+    brain.SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine));
+    brain.SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    ASSERT_TRUE(brain.Init().IsOk());
+    // After the brain's own controller, so the count follows its handling.
+    brain.Subscribe(CrvClient::EventIdServerTcpMessage, [&](const Sync::Event&) { ++handled; });
+    ASSERT_TRUE(brain.Start().IsOk());
+    ASSERT_TRUE(server->WaitUntil([&] { return !server->Links().empty(); }));
+    ASSERT_TRUE(server->WaitUntil([&] {
+      for (const auto& m : server->Messages())
+        if (m->GetName() == L"login") return true;
+      return false;
+    }));
+    engine->Clear();
+
+    auto connect = [] {
+      auto m = std::make_shared<JsonMsgConnect>();
+      m->RtpPort = 7000;
+      m->SamplingRate = 16000;
+      m->RedundRole = 0;
+      return m;
+    };
+    ASSERT_TRUE(server->PostToLinks(connect()));
+    ASSERT_TRUE(Network::tls_testing::WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(engine->mutex);
+      return !engine->rtpResets.empty();
+    }));
+    std::optional<DesktopConnectionState> state;
+    std::optional<DesktopConfig> stored;
+    ASSERT_TRUE(brain.DoVoidFuncSync([&] {
+      state = brain.GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0")->Record();
+      stored = brain.GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
+    }));
+    EXPECT_TRUE(state->ConnectedToServer);
+    EXPECT_EQ(state->ActiveServerIpAddr1, L"127.0.0.1");
+    EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
+    const Corvane::Core::ClientRtpParams expected = brain.MakeClientRtpParams(*stored, *state);
+    {
+      std::lock_guard<std::mutex> lock(engine->mutex);
+      ASSERT_EQ(engine->rtpResets.size(), 1u);
+      EXPECT_EQ(engine->rtpResets[0].SendTransport, expected.SendTransport);
+      EXPECT_EQ(engine->rtpResets[0].RtpFormat.GetSampleFreq(), 16000u);
+    }
+
+    // The same connect again: nothing is written, so the engine is left alone.
+    ASSERT_TRUE(server->PostToLinks(connect()));
+    ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return handled.load() == 2; }));
+    brain.Stop();
+    brain.Deinit();
+    std::lock_guard<std::mutex> lock(engine->mutex);
+    EXPECT_EQ(engine->rtpResets.size(), 1u);
+  }
+  server.reset();
+  serverNet.reset();
+}
+
+}  // namespace
