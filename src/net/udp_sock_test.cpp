@@ -268,9 +268,9 @@ struct UdpCallbackTest : ::testing::TestWithParam<bool> {
   std::unique_ptr<NetManager> manager =
       std::make_unique<NetManager>(L"C", true, GetParam(), NetManagerOptions{log});
   std::shared_ptr<HookReceiver> receiver = std::make_shared<HookReceiver>();
-  std::shared_ptr<IUdpSock> socket;
-  void SetUp() override {
-    socket = manager->CreateUdpSock();
+  std::shared_ptr<IUdpSock> socket = manager->CreateUdpSock();
+  // After the hook is set: opening orders that write before the service thread's reads.
+  void Open() {
     UdpSockParams p;
     p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
     p.Receiver = receiver;
@@ -294,6 +294,7 @@ TEST_P(UdpCallbackTest, ACallbackMayWaitForAThreadThatSendsOnTheSocket) {
     });
     other.join();
   };
+  Open();
   for (int i = 0; i < 3; ++i) peer.SendBytes(socket->GetRecvAddr(), "ask");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(peer.Receive(10000).value_or(""), "reply") << i;
   EXPECT_EQ(replies.load(), 3);
@@ -303,6 +304,7 @@ TEST_P(UdpCallbackTest, ACallbackMayWaitForAThreadThatSendsOnTheSocket) {
 TEST_P(UdpCallbackTest, ACloseFromACallbackEndsTheCallbacks) {
   Peer peer;
   receiver->hook = [](IUdpSock* s) { s->Close(); };
+  Open();
   {
     // The service thread reads all three in the pass that waits for this lock.
     std::lock_guard hold(socket->GetUdpSock()->GetMutex());
@@ -326,6 +328,7 @@ TEST_P(UdpCallbackTest, ACloseFromAnotherThreadWaitsForTheRunningCallback) {
     closing.wait(false);  // blocks: the service thread may run at real-time priority
     finished.store(true);
   };
+  Open();
   peer.SendBytes(socket->GetRecvAddr(), "first");
   ASSERT_TRUE(Eventually([&] { return entered.load(); }));
   peer.SendBytes(socket->GetRecvAddr(), "second");
