@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,33 +21,63 @@
 #include "base/string_utils.h"
 #include "net/net_manager.h"
 #include "net/openssl_contexts.h"
-#include "net/openssl_session_impl.h"
 #include "net/tcp_listen_sock.h"
-#include "net/tcp_secure_sock.h"
 #include "support/bench_support.h"
 
 namespace {
 
 using Network::OpenSSLContexts;
-using Network::OpenSSLSessionImpl;
 
 using bench::Certs;
 
-void Pump(OpenSSLSessionImpl& from, OpenSSLSessionImpl& to) {
-  char buf[16384];
-  int n;
-  while ((n = from.ReadOutput(buf, sizeof(buf))) > 0) to.WriteInput(buf, n);
-}
-
-bool MemoryHandshake(OpenSSLSessionImpl& c, OpenSSLSessionImpl& s) {
-  for (int i = 0; i < 10 && !(c.IsInitFinished() && s.IsInitFinished()); ++i) {
-    int e;
-    if (!c.IsInitFinished()) c.HandshakeCall(&e);
-    Pump(c, s);
-    if (!s.IsInitFinished()) s.HandshakeCall(&e);
-    Pump(s, c);
+// One TLS engine on two memory buffers with the contexts of the sockets, as a TLS socket runs it.
+class MemoryTls {
+ public:
+  MemoryTls(const OpenSSLContexts& contexts, int mode) : ssl_(SSL_new(contexts.GetContext(mode))) {
+    if (!ssl_) return;
+    in_ = BIO_new(BIO_s_mem());
+    out_ = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl_, in_, out_);
+    SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (mode == OpenSSLContexts::kServer) {
+      SSL_set_accept_state(ssl_);
+    } else {
+      SSL_set1_host(ssl_, "127.0.0.1");
+      SSL_set_connect_state(ssl_);
+    }
   }
-  return c.IsInitFinished() && s.IsInitFinished();
+  ~MemoryTls() {
+    if (ssl_) SSL_free(ssl_);  // frees both buffers
+  }
+  MemoryTls(const MemoryTls&) = delete;
+  MemoryTls& operator=(const MemoryTls&) = delete;
+
+  bool Valid() const { return ssl_ != nullptr; }
+  bool Finished() const { return SSL_is_init_finished(ssl_) == 1; }
+  void Step() { SSL_do_handshake(ssl_); }
+  // Ciphertext this side produced into the other side's input.
+  void PumpTo(MemoryTls& to) {
+    char buf[16384];
+    int n;
+    while ((n = BIO_read(out_, buf, sizeof(buf))) > 0) BIO_write(to.in_, buf, n);
+  }
+  int Write(const char* data, size_t length) { return SSL_write(ssl_, data, static_cast<int>(length)); }
+  int Read(char* data, size_t length) { return SSL_read(ssl_, data, static_cast<int>(length)); }
+
+ private:
+  SSL* ssl_ = nullptr;
+  BIO* in_ = nullptr;
+  BIO* out_ = nullptr;
+};
+
+bool MemoryHandshake(MemoryTls& c, MemoryTls& s) {
+  for (int i = 0; i < 10 && !(c.Finished() && s.Finished()); ++i) {
+    if (!c.Finished()) c.Step();
+    c.PumpTo(s);
+    if (!s.Finished()) s.Step();
+    s.PumpTo(c);
+  }
+  return c.Finished() && s.Finished();
 }
 
 // Plaintext through client encrypt -> memory -> server decrypt, 8 KiB writes.
@@ -54,25 +86,19 @@ void BM_TlsBulkMemoryBio(benchmark::State& state) {
     state.SkipWithError("TLS contexts did not take the test certificate");
     return;
   }
-  OpenSSLSessionImpl client(nullptr, nullptr, false, Certs().contexts);
-  OpenSSLSessionImpl server(nullptr, nullptr, false, Certs().contexts);
-  client.SetMode(OpenSSLSessionImpl::kClient);
-  client.SetPeerName("127.0.0.1");
-  server.SetMode(OpenSSLSessionImpl::kServer);
-  ErrInfo e1 = client.CreateSSL(), e2 = server.CreateSSL();
-  e1.SetChecked();
-  e2.SetChecked();
-  if (!MemoryHandshake(client, server)) {
+  MemoryTls client(*Certs().contexts, OpenSSLContexts::kClient);
+  MemoryTls server(*Certs().contexts, OpenSSLContexts::kServer);
+  if (!client.Valid() || !server.Valid() || !MemoryHandshake(client, server)) {
     state.SkipWithError("handshake failed");
     return;
   }
   std::vector<char> chunk(8192, 'x'), out(16384);
   for (auto _ : state) {
     size_t off = 0;
-    while (off < chunk.size()) off += client.WritePlaintext(chunk.data() + off, chunk.size() - off);
-    Pump(client, server);
+    while (off < chunk.size()) off += client.Write(chunk.data() + off, chunk.size() - off);
+    client.PumpTo(server);
     int n;
-    while ((n = server.ReadPlaintext(out.data(), out.size())) > 0) benchmark::DoNotOptimize(n);
+    while ((n = server.Read(out.data(), out.size())) > 0) benchmark::DoNotOptimize(n);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(chunk.size()));
 }
@@ -141,23 +167,26 @@ void BM_TlsHandshakeLoopback(benchmark::State& state) {
   Network::NetManager server(L"BenchServer", true, false);
   Network::NetManager client(L"BenchClient", true, false);
   auto counter = std::make_shared<Counter>();
-  auto listener = Network::CreateTcpListenSockOn(server);
+  auto listener = server.CreateTcpListenSock();
+  const int port = Network::tls_testing::FreeLoopbackPort();
   Network::TcpListenSockParams lp;
-  lp.LocalAddr = Network::SockAddr(L"127.0.0.1", 0);
+  lp.LocalAddr = Network::SockAddr(L"127.0.0.1", port);
   lp.Secure = true;
   lp.ListenManager = counter;
   ErrInfo opened = listener->Open(lp);
+  const bool listening = opened.IsOk();
   opened.SetChecked();
-  sockaddr_in a{};
-  socklen_t len = sizeof(a);
-  ::getsockname(dynamic_cast<Network::BaseSock*>(listener.get())->GetSocket(),
-                reinterpret_cast<sockaddr*>(&a), &len);
+  if (!listening) {
+    state.SkipWithError("the listening socket did not open");
+    Network::OpenSSLContexts::SetProcess(nullptr);
+    return;
+  }
   Network::TcpSockParams cp;
-  cp.RemoteAddr = Network::SockAddr(L"127.0.0.1", ntohs(a.sin_port));
+  cp.RemoteAddr = Network::SockAddr(L"127.0.0.1", port);
   cp.Manager = counter;
   int done = 0;
   for (auto _ : state) {
-    auto socket = Network::CreateTcpSecureSockOn(client);
+    auto socket = client.CreateTcpSecureSock();
     ErrInfo err = socket->Open(cp);
     err.SetChecked();
     if (!counter->WaitFor(++done)) {

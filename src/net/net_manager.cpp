@@ -17,6 +17,7 @@
 #include "net/tcp_sock.h"
 #include "net/udp_sock.h"
 #include "platform/socket_events.h"
+#include "tls_timer_manager.h"
 
 namespace Network {
 
@@ -50,7 +51,7 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, Net
       name_(name ? name : L""),
       clock_(options_.clock ? *options_.clock : cmn::SystemClock()),
       collectionMutex_(L"NetManager::ServicedSocketsMutex", true),
-      tlsTimers_(clock_) {
+      tlsTimers_(std::make_unique<TlsTimerManagerImpl>(clock_)) {
   if (log_) {
     statistics_ = log_->GetLogStreamState(L"NetManager-Stat") != 1 &&
                   log_->GetLogStreamState(L"NetManager-" + name_ + L"-Stat") != 1;
@@ -59,7 +60,8 @@ NetManager::NetManager(const wchar_t* name, bool start, bool postProcessing, Net
     logging_ =
         levelAllows && (log_->IsLogEnabled(L"NetManager") || log_->IsLogEnabled(L"NetManager-" + name_));
   }
-  if (options_.maxWait <= std::chrono::milliseconds::zero()) options_.maxWait = std::chrono::milliseconds(3000);
+  if (options_.maxWait <= std::chrono::milliseconds::zero())
+    options_.maxWait = std::chrono::milliseconds(3000);
 
   jobRing_.resize(kJobRingSize);
   double scale = 1000000.0 / static_cast<double>(cmn::GetPerfFrequency());
@@ -307,7 +309,7 @@ void NetManager::ReenableSocketEvents(BaseSock* socket, uint32_t events) {
 }
 
 bool NetManager::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
-  bool ok = tlsTimers_.SetTlsTimeout(socket, milliseconds);
+  bool ok = tlsTimers_->SetTlsTimeout(socket, milliseconds);
   if (ok) {
     if (logging_)
       LogAt(2,
@@ -319,7 +321,7 @@ bool NetManager::SetTlsTimeout(BaseSock* socket, uint32_t milliseconds) {
 }
 
 bool NetManager::ClearTlsTimeout(BaseSock* socket) {
-  bool found = tlsTimers_.ClearTlsTimeout(socket);
+  bool found = tlsTimers_->ClearTlsTimeout(socket);
   if (found) {
     if (logging_)
       LogAt(2, StringFormat(L"%ls: Socket %d (%08X) : Clear TLS timeout", name_.c_str(), socket->GetSocket(),
@@ -467,7 +469,7 @@ void NetManager::Process() {
   std::vector<std::shared_ptr<BaseSock>> pass;
   while (running_.load()) {
     RunPostedTasks();
-    int tls = tlsTimers_.CheckTimeouts();
+    int tls = tlsTimers_->CheckTimeouts();
     if (statistics_) {
       AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
       OutputStatistics();

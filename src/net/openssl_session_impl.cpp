@@ -1,4 +1,4 @@
-#include "net/openssl_session_impl.h"
+#include "openssl_session_impl.h"
 
 #include <arpa/inet.h>
 #include <openssl/err.h>

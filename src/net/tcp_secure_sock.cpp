@@ -9,6 +9,7 @@
 #include "base/string_format.h"
 #include "base/string_utils.h"
 #include "base/thread.h"
+#include "openssl_session_impl.h"
 
 namespace Network {
 
@@ -20,25 +21,44 @@ constexpr size_t kFlushPiece = 8192;
 
 }  // namespace
 
+class TcpSecureSock::SessionHost : public ISslSessionHost {
+ public:
+  explicit SessionHost(TcpSecureSock& socket) : socket_(socket) {}
+  std::wstring GetSessionLogName() const override { return socket_.name_; }
+  int GetSessionHandle() const override { return socket_.GetSocket(); }
+  uint32_t GetSessionIdentity() const override { return socket_.GetIdentity(); }
+  void ReportSessionClose(const ErrInfo& err) override { socket_.ReportClose(err); }
+  void ReportSessionError(const ErrInfo& err) override { socket_.ReportError(err); }
+
+ private:
+  TcpSecureSock& socket_;
+};
+
 void TcpSecureSock::SetHandshakeTimeoutMs(uint32_t milliseconds) { g_handshakeTimeoutMs = milliseconds; }
 
 uint32_t TcpSecureSock::GetHandshakeTimeoutMs() { return g_handshakeTimeoutMs.load(); }
 
 TcpSecureSock::TcpSecureSock(INetManagerImpl& manager)
-    : TcpSock(manager), handshakeTimeoutMs_(GetHandshakeTimeoutMs()) {
-  session_ = std::make_unique<OpenSSLSessionImpl>(static_cast<ISslSessionHost*>(this), log_, logging_);
+    : TcpSock(manager),
+      sessionHost_(std::make_unique<SessionHost>(*this)),
+      handshakeTimeoutMs_(GetHandshakeTimeoutMs()) {
+  session_ = std::make_unique<OpenSSLSessionImpl>(sessionHost_.get(), log_, logging_);
   session_->SetMode(OpenSSLSessionImpl::kClient);
 }
 
 TcpSecureSock::TcpSecureSock(INetManagerImpl& manager, int acceptedHandle, const TcpSockParams& params)
-    : TcpSock(manager, acceptedHandle, params), handshakeTimeoutMs_(GetHandshakeTimeoutMs()) {
-  session_ = std::make_unique<OpenSSLSessionImpl>(static_cast<ISslSessionHost*>(this), log_, logging_);
+    : TcpSock(manager, acceptedHandle, params),
+      sessionHost_(std::make_unique<SessionHost>(*this)),
+      handshakeTimeoutMs_(GetHandshakeTimeoutMs()) {
+  session_ = std::make_unique<OpenSSLSessionImpl>(sessionHost_.get(), log_, logging_);
   session_->SetMode(OpenSSLSessionImpl::kServer);
 }
 
 TcpSecureSock::~TcpSecureSock() {
   LogAt(2, StringFormat(L"%ls: TCP secure socket destroyed (%08X)", name_.c_str(), GetIdentity()));
 }
+
+int TcpSecureSock::GetHandshakeState() const { return session_->GetState(); }
 
 std::shared_ptr<TcpSecureSock> TcpSecureSock::CreateOutgoing(INetManagerImpl& manager) {
   auto s = std::make_shared<TcpSecureSock>(manager);

@@ -17,6 +17,7 @@
 #include "net/net_manager.h"
 #include "net/openssl_contexts.h"
 #include "net/tcp_listen_sock.h"
+#include "openssl_session_impl.h"
 #include "testing/child_process.h"
 #include "testing/raw_tls_peer.h"
 #include "testing/tls_test_support.h"
@@ -399,7 +400,8 @@ TEST_F(TlsSocketTest, NoDelayIsSetOnOutgoingAndAcceptedSocketsWhenAskedFor) {
       ASSERT_TRUE(listener_->Open(lp).IsOk());
 
       auto owner = std::make_shared<RecordingOwner>();
-      std::shared_ptr<ITcpSock> client = secure ? CreateTcpSecureSockOn(*clientMgr_) : clientMgr_->CreateTcpSock();
+      std::shared_ptr<ITcpSock> client =
+          secure ? CreateTcpSecureSockOn(*clientMgr_) : clientMgr_->CreateTcpSock();
       TcpSockParams cp;
       cp.RemoteAddr = tls_testing::Loopback(tls_testing::BoundPort(listener_));
       cp.Manager = owner;

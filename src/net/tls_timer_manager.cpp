@@ -1,4 +1,4 @@
-#include "net/tls_timer_manager.h"
+#include "tls_timer_manager.h"
 
 #include <utility>
 #include <vector>

@@ -13,7 +13,6 @@
 #include "base/clock.h"
 #include "base/named_mutex.h"
 #include "net/net_interfaces.h"
-#include "net/tls_timer_manager.h"
 
 namespace platform {
 class SocketEventSelector;
@@ -22,6 +21,8 @@ class DurationStatistics;
 class MinutePeriodGate;
 
 namespace Network {
+
+class TlsTimerManagerImpl;
 
 // Test seams of a manager; every default is the system's.
 struct NetManagerOptions {
@@ -139,7 +140,7 @@ class NetManager : public INetManagerImpl, private cmn::Clock::Listener {
   uint64_t load_ = 0;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
-  TlsTimerManagerImpl tlsTimers_;
+  std::unique_ptr<TlsTimerManagerImpl> tlsTimers_;
 };
 
 // name, start, thread count, post-processing: a pool (NetManagerMulti) for a thread count above 1,

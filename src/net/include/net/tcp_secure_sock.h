@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "base/ring_buffer.h"
-#include "net/openssl_session_impl.h"
 #include "net/tcp_sock.h"
 
 namespace Network {
+
+class OpenSSLSessionImpl;
 
 class ISSLSession {
  public:
@@ -24,7 +25,7 @@ class ISSLSession {
 // A TCP socket carrying TLS. The TLS engine works on memory buffers; this socket moves the
 // ciphertext between them and the TCP machinery. The owner sees plaintext only, and OnConnect
 // (or, for an accepted socket, the listening socket's OnAccept) only after the handshake.
-class TcpSecureSock : public TcpSock, public ISSLSession, private ISslSessionHost {
+class TcpSecureSock : public TcpSock, public ISSLSession {
  public:
   static constexpr size_t kPlaintextRingSize = 1000;
   static constexpr uint32_t kDefaultHandshakeTimeoutMs = 3000;
@@ -72,17 +73,13 @@ class TcpSecureSock : public TcpSock, public ISSLSession, private ISslSessionHos
   void Reset() override;
 
   // Handshake state of the session (OpenSSLSessionImpl::State).
-  int GetHandshakeState() const { return session_->GetState(); }
+  int GetHandshakeState() const;
   // Run by the listening socket's completion (OnAccept) when the handshake is done.
   void SetCompletionCallback(std::function<bool()> callback);
 
  private:
-  // ISslSessionHost
-  std::wstring GetSessionLogName() const override { return name_; }
-  int GetSessionHandle() const override { return GetSocket(); }
-  uint32_t GetSessionIdentity() const override { return GetIdentity(); }
-  void ReportSessionClose(const ErrInfo& err) override { ReportClose(err); }
-  void ReportSessionError(const ErrInfo& err) override { ReportError(err); }
+  // What the TLS session asks of this socket.
+  class SessionHost;
 
   enum HandshakeResult { kDone = 0, kPending = 1, kFailed = 2 };
   int DoHandshake();
@@ -97,6 +94,7 @@ class TcpSecureSock : public TcpSock, public ISSLSession, private ISslSessionHos
   // Waits (10 us steps) until the ring has room for `count`, then queues them.
   ErrInfo QueuePlaintext(const std::shared_ptr<Packet>* packets, size_t count);
 
+  std::unique_ptr<SessionHost> sessionHost_;
   std::unique_ptr<OpenSSLSessionImpl> session_;
   mutable std::mutex ringMutex_;
   cmn::RingBuffer<Packet> ring_{kPlaintextRingSize};
