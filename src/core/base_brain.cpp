@@ -315,7 +315,7 @@ void BaseBrain::OnSecondTimer() {
     PostTimeEvents(second, minute, hour);
   }
   // Armed last: the next tick on the timer thread then sees this call's tick state.
-  _tickTimer.Start(SecondTickDelayMs(ms));
+  _tickTimer.Start(std::chrono::milliseconds(SecondTickDelayMs(ms)));
 }
 
 void BaseBrain::PostTimeEvents(int64_t second, int64_t minute, int64_t hour) {

@@ -70,10 +70,10 @@ ErrInfo EventQueue::Stop(bool close) {
   return res;
 }
 
-void EventQueue::SetIdleEvent(int timeoutMs, EventPtr idleEvent) {
+void EventQueue::SetIdleEvent(std::chrono::milliseconds timeout, EventPtr idleEvent) {
   {
     std::lock_guard<std::mutex> lock(_wakeMutex);
-    _idleTimeoutMs = timeoutMs;
+    _idleTimeout = timeout;
     _idleEvent = std::move(idleEvent);
   }
   _wakeCv.notify_all();
@@ -122,10 +122,10 @@ void EventQueue::ThreadMain(std::promise<void>* ready) {
       std::unique_lock<std::mutex> lock(_wakeMutex);
       if (!_started) break;
       if (_pending.empty()) {
-        if (_idleTimeoutMs <= 0 || !_idleEvent) {
+        if (_idleTimeout <= std::chrono::milliseconds::zero() || !_idleEvent) {
           _wakeCv.wait(lock);
         } else {
-          auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(_idleTimeoutMs);
+          auto due = std::chrono::steady_clock::now() + _idleTimeout;
           // Any wake-up, even a spurious one, cancels the idle event.
           if (_wakeCv.wait_until(lock, due) == std::cv_status::timeout && _pending.empty() && _started)
             idle = _idleEvent;

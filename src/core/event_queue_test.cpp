@@ -138,11 +138,11 @@ TEST(EventQueue, IdleEventArrivesOnlyWhenNothingIsPosted) {
   Sync::EventQueue queue;
   Recorder rec;
   queue.AddListener(&rec);
-  queue.SetIdleEvent(20, Sync::MakeEvent(99));
+  queue.SetIdleEvent(std::chrono::milliseconds(20), Sync::MakeEvent(99));
   queue.Start();
   ASSERT_TRUE(rec.WaitFor(2));
   for (int id : rec.Ids()) EXPECT_EQ(id, 99);
-  queue.SetIdleEvent(0, nullptr);
+  queue.SetIdleEvent(std::chrono::milliseconds(0), nullptr);
   queue.Stop(true);
 }
 

@@ -52,10 +52,10 @@ class TimerService final : private Clock::Listener {
     _cv.notify_all();
   }
 
-  bool Start(SimpleTimer* timer, uint32_t delayMs) {
+  bool Start(SimpleTimer* timer, std::chrono::milliseconds delay) {
     std::unique_lock<std::mutex> lock(_mutex);
     if (timer->_state == SimpleTimer::Disabled) return false;
-    timer->_due = _clock->SteadyNow() + std::chrono::milliseconds(delayMs);
+    timer->_due = _clock->SteadyNow() + delay;
     if (timer->_state == SimpleTimer::Armed) _timers.remove(timer);
     if (!_started) {
       _started = true;
@@ -169,7 +169,9 @@ void SetTimerClock(Clock* clock) { TimerService::Instance().SetClock(clock); }
 
 SimpleTimer::~SimpleTimer() { Destroy(); }
 
-bool SimpleTimer::Start(uint32_t delayMs) { return TimerService::Instance().Start(this, delayMs); }
+bool SimpleTimer::Start(std::chrono::milliseconds delay) {
+  return TimerService::Instance().Start(this, delay < delay.zero() ? delay.zero() : delay);
+}
 
 bool SimpleTimer::Cancel() { return TimerService::Instance().Cancel(this); }
 

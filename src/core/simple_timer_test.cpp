@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 struct FireLog {
   std::mutex mutex;
   std::condition_variable cv;
@@ -34,7 +36,7 @@ struct FireLog {
 TEST(SimpleTimer, ZeroDelayFiresOnTheTimerThread) {
   FireLog log;
   cmn::SimpleTimerCb timer([&] { log.Add(1); });
-  ASSERT_TRUE(timer.Start(0));
+  ASSERT_TRUE(timer.Start(0ms));
   ASSERT_TRUE(log.WaitFor(1));
   EXPECT_NE(log.threads[0], std::this_thread::get_id());
 }
@@ -53,7 +55,7 @@ TEST(SimpleTimer, EqualDueTimesFireInArmingOrderOnOneThread) {
     timers.push_back(std::make_unique<cmn::SimpleTimerCb>([&log, i] { log.Add(i); }));
   // A standing clock gives every timer the same due time; the clock then jumps past it.
   ScopedTimerClock fake;
-  for (auto& t : timers) ASSERT_TRUE(t->Start(50));
+  for (auto& t : timers) ASSERT_TRUE(t->Start(50ms));
   fake.clock.Advance(std::chrono::milliseconds(50));
   ASSERT_TRUE(log.WaitFor(8));
   EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
@@ -64,7 +66,7 @@ TEST(SimpleTimer, CancelResults) {
   std::atomic<int> fired{0};
   cmn::SimpleTimerCb timer([&] { ++fired; });
   EXPECT_FALSE(timer.Cancel());  // idle
-  ASSERT_TRUE(timer.Start(60000));
+  ASSERT_TRUE(timer.Start(60000ms));
   EXPECT_TRUE(timer.Cancel());
   EXPECT_FALSE(timer.Cancel());
   EXPECT_EQ(fired.load(), 0);
@@ -77,9 +79,9 @@ TEST(SimpleTimer, RearmFromTheCallbackMakesAPeriodicTimer) {
   timer.SetCallback([&] {
     int k = ++n;
     log.Add(k);
-    if (k < 3) timer.Start(1);
+    if (k < 3) timer.Start(1ms);
   });
-  timer.Start(0);
+  timer.Start(0ms);
   ASSERT_TRUE(log.WaitFor(3));
   EXPECT_EQ(log.order, (std::vector<int>{1, 2, 3}));
 }
@@ -99,7 +101,7 @@ TEST(SimpleTimer, DestroyWaitsForTheRunningCallbackAndDisablesTheTimer) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     finished = true;
   });
-  timer.Start(0);
+  timer.Start(0ms);
   {
     std::unique_lock<std::mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
@@ -111,7 +113,7 @@ TEST(SimpleTimer, DestroyWaitsForTheRunningCallbackAndDisablesTheTimer) {
   timer.Destroy();
   EXPECT_TRUE(finished.load());
   releaser.join();
-  EXPECT_FALSE(timer.Start(0));
+  EXPECT_FALSE(timer.Start(0ms));
   EXPECT_FALSE(timer.Cancel());
 }
 
@@ -120,12 +122,12 @@ TEST(SimpleTimer, DestroyOfAnArmedTimerKeepsItFromFiring) {
   FireLog log;
   {
     cmn::SimpleTimerCb timer([&] { log.Add(1); });
-    timer.Start(20);
+    timer.Start(20ms);
   }
   fake.clock.Advance(std::chrono::milliseconds(20));
   // A timer armed later fires after any that was still due: the destroyed one never did.
   cmn::SimpleTimerCb marker([&] { log.Add(2); });
-  ASSERT_TRUE(marker.Start(0));
+  ASSERT_TRUE(marker.Start(0ms));
   ASSERT_TRUE(log.WaitFor(1));
   EXPECT_EQ(log.order, (std::vector<int>{2}));
 }
@@ -135,8 +137,8 @@ TEST(SimpleTimer, FakeClockDrivesTheTimersWithoutRealWaiting) {
   FireLog log;
   cmn::SimpleTimerCb late([&] { log.Add(2); });
   cmn::SimpleTimerCb early([&] { log.Add(1); });
-  ASSERT_TRUE(late.Start(3600 * 1000));
-  ASSERT_TRUE(early.Start(60 * 1000));
+  ASSERT_TRUE(late.Start(1h));
+  ASSERT_TRUE(early.Start(1min));
   fake.clock.Advance(std::chrono::seconds(60));
   ASSERT_TRUE(log.WaitFor(1));
   fake.clock.Advance(std::chrono::minutes(59));
@@ -160,7 +162,7 @@ TEST(SimpleTimer, DestroyFromACallbackDoesNotWait) {
   bool restarted = true;
   own->onTimer = [&] {
     own->Destroy();
-    restarted = own->Start(0);
+    restarted = own->Start(0ms);
     log.Add(1);
   };
   // Deleted by its own callback: the service must not touch it afterwards (ASan checks).
@@ -178,19 +180,19 @@ TEST(SimpleTimer, DestroyFromACallbackDoesNotWait) {
   };
   third.onTimer = [&] { log.Add(99); };
 
-  ASSERT_TRUE(own->Start(10));
-  ASSERT_TRUE(deleted->Start(10));
-  ASSERT_TRUE(first.Start(20));
-  ASSERT_TRUE(third.Start(20));
+  ASSERT_TRUE(own->Start(10ms));
+  ASSERT_TRUE(deleted->Start(10ms));
+  ASSERT_TRUE(first.Start(20ms));
+  ASSERT_TRUE(third.Start(20ms));
   fake.clock.Advance(std::chrono::milliseconds(20));
   ASSERT_TRUE(log.WaitFor(3));
   // A later timer shows that the pass has ended.
   cmn::SimpleTimerCb marker([&] { log.Add(4); });
-  ASSERT_TRUE(marker.Start(0));
+  ASSERT_TRUE(marker.Start(0ms));
   ASSERT_TRUE(log.WaitFor(4));
   EXPECT_EQ(log.order, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_FALSE(restarted);
-  EXPECT_FALSE(third.Start(0));
+  EXPECT_FALSE(third.Start(0ms));
 }
 
 }  // namespace

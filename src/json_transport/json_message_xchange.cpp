@@ -19,7 +19,7 @@ JsonMessageXchange::JsonMessageXchange(const wchar_t* name, uint64_t userContext
   prefix_ = L"JsonMessageXchange: " + name_ + L": ";
   timer_.SetCallback([this] {
     ServicePass();
-    if (timerOn_.load()) timer_.Start(static_cast<uint32_t>(servicePeriodMs_.load()));
+    if (timerOn_.load()) timer_.Start(std::chrono::milliseconds(servicePeriodMs_.load()));
   });
   LogLine(1, L"Created");
 }
@@ -73,7 +73,7 @@ ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParam
   if (result.IsOk()) result = manager->Start();
   if (result.IsOk()) {
     timerOn_.store(true);
-    timer_.Start(static_cast<uint32_t>(servicePeriodMs_.load()));
+    timer_.Start(std::chrono::milliseconds(servicePeriodMs_.load()));
     LogLine(1, L"JsonTcpManager init & start OK");
     return result;
   }

@@ -24,7 +24,7 @@ class IEventQueue : public IEventListener {
   virtual uint32_t GetThreadId() const = 0;
   virtual ErrInfo Start() = 0;
   virtual ErrInfo Stop(bool close) = 0;
-  virtual void SetIdleEvent(int timeoutMs, EventPtr idleEvent) = 0;
+  virtual void SetIdleEvent(std::chrono::milliseconds timeout, EventPtr idleEvent) = 0;
   virtual ErrInfo AddListener(IEventListener* listener) = 0;
   virtual ErrInfo DelListener(IEventListener* listener) = 0;
   virtual void SetThreadStartCallback(std::function<void()> callback) = 0;
@@ -46,7 +46,7 @@ class CAPABILITY("event queue") EventQueue final : public IEventQueue {
   ErrInfo Start() override;
   // Not on the dispatch thread. Events still pending are discarded; close drops later posts until Start.
   ErrInfo Stop(bool close) override;
-  void SetIdleEvent(int timeoutMs, EventPtr idleEvent) override;
+  void SetIdleEvent(std::chrono::milliseconds timeout, EventPtr idleEvent) override;
   ErrInfo AddListener(IEventListener* listener) override;
   // Listeners must not be added or removed from inside OnEvent (the listener mutex is held).
   ErrInfo DelListener(IEventListener* listener) override;
@@ -65,7 +65,7 @@ class CAPABILITY("event queue") EventQueue final : public IEventQueue {
   std::condition_variable _wakeCv;
   std::deque<EventPtr> _pending;  // guarded by _wakeMutex
   bool _closed = false;           // guarded by _wakeMutex
-  int _idleTimeoutMs = 0;         // guarded by _wakeMutex
+  std::chrono::milliseconds _idleTimeout{0};  // guarded by _wakeMutex
   EventPtr _idleEvent;            // guarded by _wakeMutex
 
   std::mutex _listenersMutex;

@@ -1,6 +1,7 @@
 #pragma once
 // One-shot timers served by one process-wide timer thread ("orv-timer").
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -20,7 +21,7 @@ class SimpleTimer {
   virtual void OnTimer() = 0;
 
   // Arms (or re-arms) the timer; false once the timer is disabled. Any thread.
-  bool Start(uint32_t delayMs);
+  bool Start(std::chrono::milliseconds delay);
   // True when an armed timer was taken out; does not wait for a running callback.
   bool Cancel();
   // Disables the timer for good, waiting for a running or pending callback of it to finish. From
