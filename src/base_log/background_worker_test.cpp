@@ -11,43 +11,25 @@
 #include <thread>
 #include <vector>
 
-#include "base/process_log.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/fake_process_log.h"
 
 namespace {
 
 // Generous bound for waits that only fail when the worker is broken.
 constexpr auto kHang = std::chrono::seconds(30);
 
-class RecordingLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override { Add(-1, text); }
-  void Write(int level, const std::wstring& text) override { Add(level, text); }
-  std::wstring GetContinuationSeparator() const override { return L"\r\n    "; }
-
-  std::vector<std::pair<int, std::wstring>> Lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  std::vector<std::wstring> Always() {
-    std::vector<std::wstring> out;
-    for (auto& [level, text] : Lines()) {
-      if (level == -1) out.push_back(text);
-    }
-    return out;
-  }
-
- private:
-  void Add(int level, const std::wstring& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.emplace_back(level, text);
-  }
-  std::mutex mutex_;
-  std::vector<std::pair<int, std::wstring>> lines_;
-};
+// The texts written whatever the level (the statistics blocks).
+std::vector<std::wstring> Always(const testing_support::FakeProcessLog& log) {
+  std::vector<std::wstring> out;
+  for (const auto& line : log.Entries())
+    if (line.level == -1) out.push_back(line.text);
+  return out;
+}
 
 struct Fixture : ::testing::Test {
-  std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log = std::make_shared<testing_support::FakeProcessLog>(
+      testing_support::FakeProcessLog::kAllLevels, L"\r\n    ");
   testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(1'700'000'000))};
   os::BackgroundWorkerOptions Options() {
     os::BackgroundWorkerOptions o;
@@ -208,8 +190,8 @@ TEST_F(BackgroundWorkerTest, ThreadsWriteStartedAndEndedLines) {
     worker.Stop();
   }
   std::vector<std::wstring> level1;
-  for (auto& [level, text] : log->Lines()) {
-    if (level == 1) level1.push_back(text);
+  for (const auto& line : log->Entries()) {
+    if (line.level == 1) level1.push_back(line.text);
   }
   std::sort(level1.begin(), level1.end());
   EXPECT_EQ(level1, (std::vector<std::wstring>{
@@ -227,14 +209,14 @@ TEST_F(BackgroundWorkerTest, StatisticsBlockOncePerMinuteWithErrorCounts) {
   };
   runOne();  // arms the gate
   runOne();
-  EXPECT_TRUE(log->Always().empty());
+  EXPECT_TRUE(Always(*log).empty());
 
   worker.AddErrorCount(L"BufferProcessingTimeout");
   worker.AddErrorCount(L"Another");
   worker.AddErrorCount(L"BufferProcessingTimeout");
   clock.Advance(std::chrono::seconds(60));
   runOne();
-  std::vector<std::wstring> blocks = log->Always();
+  std::vector<std::wstring> blocks = Always(*log);
   ASSERT_EQ(blocks.size(), 1u);
   const std::wstring head = L"STATISTICS: BgWorker: stats (mks): steps=3 max=";
   EXPECT_EQ(blocks[0].compare(0, head.size(), head), 0) << blocks[0];
@@ -245,7 +227,7 @@ TEST_F(BackgroundWorkerTest, StatisticsBlockOncePerMinuteWithErrorCounts) {
   runOne();  // same minute: nothing
   clock.Advance(std::chrono::seconds(60));
   runOne();  // counters were cleared with the last block
-  blocks = log->Always();
+  blocks = Always(*log);
   ASSERT_EQ(blocks.size(), 2u);
   EXPECT_EQ(blocks[1].find(L"Error:"), std::wstring::npos) << blocks[1];
   EXPECT_NE(blocks[1].find(L"steps=2"), std::wstring::npos) << blocks[1];

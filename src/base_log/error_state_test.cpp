@@ -1,8 +1,8 @@
 #include "base_log/error_state.h"
 
 #include "base_log/debug_log.h"
-#include "base_log_testing/lines_log.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/fake_process_log.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 
 namespace {
 
-using testing_support::InstalledLog;
+using testing_support::ScopedFakeLog;
 
 TEST(ErrorState, ReportsStartRepeatsOncePerMinuteAndRecovery) {
-  InstalledLog installed;
+  ScopedFakeLog installed(2, L"\r\n");
   testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(7000 * 60))};
   ErrorState state(L"Sock::Send", &clock);
 
   ErrInfo ok("Test::Op", "t.cpp", 1);
   state.SetState(ok);
   EXPECT_TRUE(state.IsOk());
-  EXPECT_TRUE(installed.log->Take().empty());
+  EXPECT_TRUE(installed->Take().empty());
 
   auto fail = [] {
     ErrInfo e("Test::Op", "t.cpp", 2);
@@ -48,13 +48,13 @@ TEST(ErrorState, ReportsStartRepeatsOncePerMinuteAndRecovery) {
   ErrInfo back("Test::Op", "t.cpp", 3);
   state.SetState(back);
   EXPECT_TRUE(state.IsOk());
-  auto lines = installed.log->Take();
+  auto lines = installed->Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
             L"Error: ErrState: Error->OK, Info='Sock::Send', ErrCount = 4 Method=ErrorState::SetState "
             L"File=Statistics.cpp:524 ");
   state.SetState(back);
-  EXPECT_TRUE(installed.log->Take().empty());
+  EXPECT_TRUE(installed->Take().empty());
 }
 
 }  // namespace

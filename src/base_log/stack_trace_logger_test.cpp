@@ -17,6 +17,7 @@
 #include "base_log/debug_log.h"
 #include "base/string_utils.h"
 #include "base_testing/child_crash.h"
+#include "base_testing/temp_folder.h"
 
 namespace crash_log_child {
 
@@ -81,16 +82,9 @@ std::string ReadLogFiles(const std::filesystem::path& folder) {
 
 class StackTraceLoggerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orv-stl-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path dir_;
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
+  testing_support::TempFolder folder_;
+  const std::filesystem::path dir_{folder_.path()};
 };
 
 TEST_F(StackTraceLoggerTest, LogStackTraceWritesTheCallersFramesAsOneRawLine) {

@@ -2,48 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
-#include "base/process_log.h"
+#include "base_testing/fake_process_log.h"
 
 namespace {
 
 constexpr auto kHang = std::chrono::seconds(30);
 
-class SwitchLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(text);
-  }
-  void Write(int level, const std::wstring& text) override { WriteAlways(text); }
-  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
-  int GetLogStreamState(const std::wstring& id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = states_.find(id);
-    return it == states_.end() ? 0 : it->second;
-  }
+// Keeps every line; the stream switches are set by hand.
+std::shared_ptr<testing_support::FakeProcessLog> MakeLog() {
+  return std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAllLevels,
+                                                           L"\r\n");
+}
 
-  void SetState(const std::wstring& id, int state) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    states_[id] = state;
-  }
-  std::vector<std::wstring> Lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  size_t Count(const std::wstring& text) {
-    size_t n = 0;
-    for (const auto& l : Lines()) n += l == text;
-    return n;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::wstring> lines_;
-  std::map<std::wstring, int> states_;
-};
+// Lines that are exactly the text.
+size_t CountExact(const testing_support::FakeProcessLog& log, const std::wstring& text) {
+  const std::vector<std::wstring> lines = log.Lines();
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
 
 // A class's counter: its count, its index.
 struct Slot {
@@ -52,7 +31,7 @@ struct Slot {
 };
 
 struct UsageCounterTest : ::testing::Test {
-  std::shared_ptr<SwitchLog> log = std::make_shared<SwitchLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log = MakeLog();
   // UTC time the test moves by hand; counts the statistics thread's looks at it.
   struct CountingClock final : cmn::Clock {
     std::atomic<int64_t> seconds{int64_t{1'700'000'000} / 60 * 60};
@@ -122,8 +101,8 @@ TEST_F(UsageCounterTest, StreamSwitchesRefuseRegistration) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.stream)));
-    log = std::make_shared<SwitchLog>();
-    log->SetState(c.stream, 1);
+    log = MakeLog();
+    log->SetStreamState(c.stream, 1);
     auto m = Make();
     Slot audio, sock;
     Register(*m, "AudioBuffer", audio);
@@ -134,8 +113,8 @@ TEST_F(UsageCounterTest, StreamSwitchesRefuseRegistration) {
     EXPECT_EQ(sock.count.load(), c.sockIndex == cmn::kUsageCounterRefused ? 0 : 1);
   }
   // Switched on counts as not switched off.
-  log = std::make_shared<SwitchLog>();
-  log->SetState(L"UsageCounters-Stat", 2);
+  log = MakeLog();
+  log->SetStreamState(L"UsageCounters-Stat", 2);
   auto m = Make();
   Slot audio;
   Register(*m, "AudioBuffer", audio);
@@ -186,13 +165,13 @@ TEST_F(UsageCounterTest, MinuteReportListsNonZeroCountersAndSkipsAllZeroMinutes)
                                               L"STATISTICS: <> -- counter \"C\" = 1"}));
 
   NextMinuteSeen();  // the same counts again next minute
-  EXPECT_EQ(log->Count(L"<> Usage counter statistics <> "), 2u);
+  EXPECT_EQ(CountExact(*log, L"<> Usage counter statistics <> "), 2u);
 
   m->DecrementCounter(a.index);
   m->DecrementCounter(a.index);
   m->DecrementCounter(c.index);
   NextMinuteSeen();
-  EXPECT_EQ(log->Count(L"<> Usage counter statistics <> "), 2u);
+  EXPECT_EQ(CountExact(*log, L"<> Usage counter statistics <> "), 2u);
 }
 
 TEST_F(UsageCounterTest, ReportStreamSwitchedOffLaterEndsTheThreadWithoutWriting) {
@@ -200,12 +179,12 @@ TEST_F(UsageCounterTest, ReportStreamSwitchedOffLaterEndsTheThreadWithoutWriting
   Slot a;
   Register(*m, "A", a);
   m->IncrementCounter(a.index);
-  log->SetState(L"UsageCounters-Stat", 1);
+  log->SetStreamState(L"UsageCounters-Stat", 1);
   NextMinuteSeen(1);
   m->IncrementCounter(a.index);  // counting goes on
   EXPECT_EQ(a.count.load(), 2);
   m.reset();  // joins the thread, which has ended by itself or is about to
-  EXPECT_EQ(log->Count(L"<> Usage counter statistics <> "), 0u);
+  EXPECT_EQ(CountExact(*log, L"<> Usage counter statistics <> "), 0u);
 }
 
 }  // namespace

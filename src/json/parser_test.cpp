@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 #include "json/value.h"
 
 namespace JSON {
@@ -347,18 +348,13 @@ TEST(JsonParser, Utf8StringRunEndsAtEveryOffset) {
 
 class JsonParserFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/json_parser_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
   std::wstring Write(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return cmn::Utf8ToWide(path);
+    folder_.Write(name, bytes);
+    return cmn::Utf8ToWide(folder_.File(name));
   }
-  std::string dir_;
+  testing_support::TempFolder folder_;
+  const std::string dir_ = folder_.path();
 };
 
 TEST_F(JsonParserFiles, ParseFile) {

@@ -5,9 +5,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/process_log.h"
 
 namespace testing_support {
@@ -19,19 +22,32 @@ class FakeProcessLog : public cmn::IProcessLog {
   struct Line {
     int level;  // -1 for WriteAlways
     std::wstring text;
+    cmn::Clock::SteadyTime at{};  // set when the log has a clock
   };
   static constexpr int kAllLevels = INT_MAX;
+  static constexpr int kAlwaysOnly = INT_MIN;  // keeps WriteAlways lines only
   static constexpr std::chrono::seconds kWaitLimit{20};
 
   FakeProcessLog() = default;
   explicit FakeProcessLog(int level) : loggingLevel(level) {}
+  FakeProcessLog(int level, std::wstring lineSeparator)
+      : loggingLevel(level), separator(std::move(lineSeparator)) {}
 
   void WriteAlways(const std::wstring& text) override { Add(-1, text); }
   void Write(int level, const std::wstring& text) override {
     if (level <= loggingLevel) Add(level, text);
   }
   std::wstring GetContinuationSeparator() const override { return separator; }
-  bool IsLogEnabled(const std::wstring&) override { return streamsOn; }
+  bool IsLogEnabled(const std::wstring& id) override {
+    if (streamsOn) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return enabledStreams_.count(id) != 0;
+  }
+  // Switches one optional stream on while the others follow streamsOn.
+  void EnableStream(const std::wstring& id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    enabledStreams_.insert(id);
+  }
   int GetLogStreamState(const std::wstring& id) override {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = streamStates_.find(id);
@@ -53,6 +69,28 @@ class FakeProcessLog : public cmn::IProcessLog {
   std::vector<Line> Entries() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
+  }
+  // The texts so far, which the log then forgets.
+  std::vector<std::wstring> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::wstring> texts;
+    for (Line& l : lines_) texts.push_back(std::move(l.text));
+    lines_.clear();
+    return texts;
+  }
+  // The lines that hold the text.
+  std::vector<Line> Matching(const std::wstring& part) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Line> out;
+    for (const Line& l : lines_)
+      if (l.text.find(part) != std::wstring::npos) out.push_back(l);
+    return out;
+  }
+  // When the lines that hold the text were written, by `clock`.
+  std::vector<cmn::Clock::SteadyTime> TimesOf(const std::wstring& part) const {
+    std::vector<cmn::Clock::SteadyTime> times;
+    for (const Line& l : Matching(part)) times.push_back(l.at);
+    return times;
   }
   size_t Count() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -98,12 +136,14 @@ class FakeProcessLog : public cmn::IProcessLog {
   int loggingLevel = 2;
   bool streamsOn = false;  // what IsLogEnabled answers for every stream
   std::wstring separator = L"\r\n" + std::wstring(37, L' ');
+  const cmn::Clock* clock = nullptr;  // when set, each line keeps the steady time it was written at
 
  private:
   void Add(int level, const std::wstring& text) {
+    const cmn::Clock::SteadyTime at = clock ? clock->SteadyNow() : cmn::Clock::SteadyTime{};
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      lines_.push_back({level, text});
+      lines_.push_back({level, text, at});
     }
     changed_.notify_all();
   }
@@ -122,12 +162,17 @@ class FakeProcessLog : public cmn::IProcessLog {
   mutable std::condition_variable changed_;
   std::vector<Line> lines_;
   std::map<std::wstring, int> streamStates_;
+  std::set<std::wstring> enabledStreams_;
 };
 
 // Installs a fresh fake log and removes it again.
 class ScopedFakeLog {
  public:
   ScopedFakeLog() : log(std::make_shared<FakeProcessLog>()) { cmn::SetProcessLog(log); }
+  ScopedFakeLog(int level, std::wstring lineSeparator)
+      : log(std::make_shared<FakeProcessLog>(level, std::move(lineSeparator))) {
+    cmn::SetProcessLog(log);
+  }
   ~ScopedFakeLog() { cmn::SetProcessLog(nullptr); }
   FakeProcessLog* operator->() const { return log.get(); }
   std::shared_ptr<FakeProcessLog> log;

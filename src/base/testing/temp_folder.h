@@ -10,8 +10,10 @@ namespace testing_support {
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orv-test-XXXXXX").string();
+  TempFolder() : TempFolder(std::filesystem::temp_directory_path()) {}
+  // Under another folder, e.g. on the disk a benchmark measures.
+  explicit TempFolder(const std::filesystem::path& parent) {
+    std::string tmpl = (parent / "orv-test-XXXXXX").string();
     char* made = ::mkdtemp(tmpl.data());
     path_ = made ? std::string(made) : std::string();
   }
