@@ -1,0 +1,176 @@
+// Operator request latency: time from a request event posted on the brain's queue to the message
+// received by a loopback server, through the server message controller and the server client,
+// beside the raw loopback round trip of the same number of bytes.
+
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/base_brain.h"
+#include "core/memory_key_storage_filer.h"
+#include "desktop/connections_controller.h"
+#include "desktop/desktop_config.h"
+#include "desktop/desktop_events.h"
+#include "desktop/desktop_server_message_controller.h"
+#include "intercom/abonent_json_client.h"
+#include "intercom/messages/intercom_gui_action_messages.h"
+#include "intercom/messages/json_msg_factory.h"
+#include "intercom_testing/fake_json_server.h"
+#include "net/net_manager_multi.h"
+#include "support/bench_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts the listen requests that reach the server.
+struct Arrivals {
+  void Add() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++count;
+    cv.notify_one();
+  }
+  bool Wait(uint64_t expected) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, 10s, [&] { return count >= expected; });
+  }
+  std::mutex mutex;
+  std::condition_variable cv;
+  uint64_t count = 0;
+};
+
+// A brain with the controller and a real client linked to one loopback server.
+struct ControllerRig {
+  ControllerRig() {
+    log = std::make_shared<bench::StderrLog>();
+    net = std::make_unique<Network::NetManagerMulti>(L"BenchOperator", true, 2, false);
+    auto* factory = &Network::Corvane::JsonMsgFactory::Instance();
+    const int port = Network::tls_testing::FreeLoopbackPort();
+    server = std::make_unique<CrvClient::testing::FakeJsonServer>(*net, L"127.0.0.1", factory, log);
+    server->onMessage = [this](const std::shared_ptr<Network::IJsonTcpConnect>&,
+                               const std::shared_ptr<Network::JsonMsg>& msg) {
+      if (msg->GetName() == L"intercom-gui-action") arrivals.Add();
+    };
+    ErrInfo listening = server->Start(port);
+    const bool serverUp = listening.IsOk();
+    listening.SetChecked();
+
+    CrvDesktop::DesktopConfig config;
+    config.ClientUniq = L"bench-client";
+    config.AbonentUniq = L"bench-abonent";
+    config.ServerSecureTCP = false;
+    config.ServerIpAddrA1 = L"127.0.0.1";
+    config.ServerJsonPortA = uint32_t(port);
+    config.RtpAudioFormat.SetNumChans(1);  // a login without channels is refused by the server's reader
+    Core::BrainParams params;
+    params.BaseFolder = folder.WPath();
+    params.Filer = Storage::MemoryKeyStorageFiler::Create();
+    params.SuppressTimeEvents = true;
+    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    brain = std::make_unique<Core::BaseBrain>(params);
+    if (!brain->Init().IsOk()) return;
+
+    CrvClient::AbonentJsonClientSettings settings;
+    settings.log = log;
+    settings.factory = factory;
+    client.reset(CrvClient::CreateAbonentJsonClient(
+        brain.get(), std::shared_ptr<Network::INetManager>(std::shared_ptr<void>(), net.get()), nullptr,
+        settings));
+    CrvDesktop::ServerMessageControllerSettings own;
+    own.log = log;
+    controller =
+        std::make_unique<CrvDesktop::DesktopServerMessageController>(*brain, &connections, client, own);
+    if (!brain->Start().IsOk()) return;
+    started = true;
+    for (int i = 0; i < 10000 && client->GetClientStates(nullptr) < 1; ++i) std::this_thread::sleep_for(1ms);
+    ready = serverUp && client->GetClientStates(nullptr) == 1;
+  }
+  ~ControllerRig() {
+    if (brain) {
+      if (started) brain->Stop();
+      controller.reset();
+      brain->Deinit();
+    }
+    client.reset();
+    brain.reset();
+    server.reset();
+    net.reset();
+  }
+
+  Network::tls_testing::TempFolder folder;
+  std::shared_ptr<cmn::IProcessLog> log;
+  std::unique_ptr<Network::NetManagerMulti> net;
+  std::unique_ptr<CrvClient::testing::FakeJsonServer> server;
+  Arrivals arrivals;
+  std::unique_ptr<Core::BaseBrain> brain;
+  CrvDesktop::ConnectionsController connections;
+  std::shared_ptr<CrvClient::IAbonentJsonClient> client;
+  std::unique_ptr<CrvDesktop::DesktopServerMessageController> controller;
+  bool started = false;
+  bool ready = false;
+};
+
+std::shared_ptr<CrvDesktop::SelfIntercomStateChangeRequestedEvent> ListenRequest() {
+  return std::make_shared<CrvDesktop::SelfIntercomStateChangeRequestedEvent>(
+      L"connection-0001",
+      CorvaneCommon::IntercomAbonentRef{CorvaneCommon::AbonentType::Abonent, L"partner-0001"},
+      CorvaneCommon::IntercomConnectionState::Listen);
+}
+
+void BM_OperatorRequestToServer(benchmark::State& state) {
+  ControllerRig rig;
+  if (!rig.ready) {
+    state.SkipWithError("the client did not connect");
+    return;
+  }
+  uint64_t expected = 0;
+  for (auto _ : state) {
+    rig.brain->PostEvent(ListenRequest());
+    if (!rig.arrivals.Wait(++expected)) {
+      state.SkipWithError("the request did not arrive");
+      return;
+    }
+  }
+  state.SetLabel("event 22 -> \"intercom-gui-action\" at the server");
+}
+BENCHMARK(BM_OperatorRequestToServer)->UseRealTime();
+
+// The size of the request on the wire: its compact text and the terminating NUL.
+size_t RequestBytes() {
+  Network::Corvane::JsonMsgIntercomGuiAction action;
+  action.ConnectionId = L"connection-0001";
+  action.Abonent = {CorvaneCommon::AbonentType::Abonent, L"bench-abonent"};
+  action.Partner = {CorvaneCommon::AbonentType::Abonent, L"partner-0001"};
+  action.SelfState = CorvaneCommon::IntercomConnectionState::Listen;
+  std::wstring text;
+  ErrInfo rendered = action.ToString(text);
+  rendered.SetChecked();
+  return text.size() + 1;
+}
+
+bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
+  return ::send(from, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+         bench::RawPair::ReadExactly(to, buffer.data(), bytes.size());
+}
+
+void BM_RawLoopbackRoundTripOfARequest(benchmark::State& state) {
+  bench::RawPair pair;
+  const std::string bytes(RequestBytes(), 'x');
+  std::string buffer(bytes.size(), '\0');
+  for (auto _ : state) {
+    if (!Transfer(pair.a_, pair.b_, bytes, buffer) || !Transfer(pair.b_, pair.a_, bytes, buffer)) {
+      state.SkipWithError("loopback transfer failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size() * 2));
+}
+BENCHMARK(BM_RawLoopbackRoundTripOfARequest)->UseRealTime();
+
+}  // namespace
