@@ -2,33 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <vector>
 
 #include "base/process_log.h"
+#include "base_testing/fake_process_log.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
 
 namespace media {
 namespace {
-
-class LinesLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back(text);
-  }
-  void Write(int, const std::wstring&) override {}
-  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
-  std::vector<std::wstring> Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(lines_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::wstring> lines_;
-};
 
 class AudioDeviceRefTest : public ::testing::Test {
  protected:
@@ -44,7 +26,8 @@ class AudioDeviceRefTest : public ::testing::Test {
     return value;
   }
 
-  std::shared_ptr<LinesLog> log_ = std::make_shared<LinesLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = std::make_shared<testing_support::FakeProcessLog>(
+      testing_support::FakeProcessLog::kAlwaysOnly, L"\r\n");
   std::shared_ptr<cmn::IProcessLog> previous_;
 };
 

@@ -13,6 +13,7 @@
 #include "net/net_manager_multi.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 
 namespace Network {
@@ -151,7 +152,7 @@ TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {
     void OnError(const std::shared_ptr<IJsonTcpConnect>&, const ErrInfo&) override {}
     std::vector<std::wstring> names;
   } receiver;
-  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  auto log = net_testing::MakeLog(true, 4);
   NetManagerMulti net(L"unused", false, 2, false);
   auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
   JsonTcpManagerParams params;
@@ -190,7 +191,7 @@ TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {
 // is as soon as the time is over, without real waiting.
 TEST(JsonTcpConnectTest, ReplyTimeoutFollowsTheManagersClock) {
   testing_support::FakeClock clock;
-  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  auto log = net_testing::MakeLog(true, 4);
   NetManagerMulti net(L"unused", false, 2, false);
   auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
   JsonTcpManagerParams params;
@@ -218,7 +219,7 @@ TEST(JsonTcpConnectTest, ReplyTimeoutFollowsTheManagersClock) {
 
 TEST(JsonTcpManagerTest, InitHalvesAPeriodThatIsTooLong) {
   NetManagerMulti net(L"unused", false, 2, false);
-  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  auto log = net_testing::MakeLog(true, 4);
   auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, log);
   const int cases[][3] = {{10000, 1000, 1000}, {10000, 6000, 5000}, {10000, 5000, 5000},
                           {3, 2, 1},           {0, 700, 700},       {500, 0, 0}};
@@ -233,7 +234,7 @@ TEST(JsonTcpManagerTest, InitHalvesAPeriodThatIsTooLong) {
 
 TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
   tls_testing::AcceptingOwner owner;
-  auto log = std::make_shared<tls_testing::CaptureLog>(4);
+  auto log = net_testing::MakeLog(true, 4);
   NetManagerOptions options;
   options.log = log;
   NetManagerMulti net(L"release", true, 2, false, options);

@@ -2,29 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <numeric>
 #include <vector>
 
 #include "aligned_memory_hooks.h"
 #include "base/process_log.h"
+#include "base_testing/fake_process_log.h"
 
 namespace media {
 namespace {
-
-class LinesLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(text);
-  }
-  void Write(int, const std::wstring&) override {}
-  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
-  std::mutex mutex;
-  std::vector<std::wstring> lines;
-};
 
 bool AllZero(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -124,7 +113,8 @@ void* MaybeFailingAlloc(size_t bytes, size_t alignment) {
 }
 
 TEST(AlignedMemoryBufferTest, OneLogLinePerRunOfFailures) {
-  auto log = std::make_shared<LinesLog>();
+  auto log = std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAlwaysOnly,
+                                                               L"\r\n");
   auto previous = cmn::GetProcessLog();
   cmn::SetProcessLog(log);
   impl::SetAlignedAllocForTest(&MaybeFailingAlloc);
@@ -146,7 +136,7 @@ TEST(AlignedMemoryBufferTest, OneLogLinePerRunOfFailures) {
 
   impl::SetAlignedAllocForTest(nullptr);
   cmn::SetProcessLog(previous);
-  EXPECT_EQ(log->lines,
+  EXPECT_EQ(log->Lines(),
             (std::vector<std::wstring>{
                 L"AlignedMemoryBuffer::_AllocateBufferMemory - aligned_malloc() has failed to allocate 100 "
                 L"(0x64) bytes",
