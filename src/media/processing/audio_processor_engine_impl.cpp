@@ -11,10 +11,6 @@ namespace Media::AudioProcessing {
 
 namespace {
 
-int64_t UtcSeconds(const cmn::Clock& clock) {
-  return std::chrono::duration_cast<std::chrono::seconds>(clock.UtcNow().time_since_epoch()).count();
-}
-
 // Silent: the first sample truncates to 0 (magnitude below 1.0) and every sample has its bits.
 bool IsConstantSilence(const float* plane, size_t frames) {
   if (plane == nullptr || frames == 0 || std::trunc(plane[0]) != 0.0f) return false;
@@ -52,7 +48,7 @@ AudioProcessorEngineImpl::AudioProcessorEngineImpl(AudioProcEngine type, const A
       log_(cmn::GetProcessLog()),
       prefix_(name + L": "),
       clock_(options.clock ? *options.clock : cmn::SystemClock()),
-      gate_(1, [this] { return UtcSeconds(clock_); }),
+      gate_(1, &clock_),
       durations_(L"STATISTICS: " + name + L".Dur (mks)"),
       silenceLimit_(info.DetectionPeriodMs / kEngineBlockLengthMs) {
   TakeWholeRecord(info);
