@@ -72,45 +72,11 @@ class FailsOnceMsg : public NoteMsg {
 };
 
 // Keeps every line with the client clock's steady time at which it was written.
-class TimedLog : public cmn::IProcessLog {
- public:
-  explicit TimedLog(const cmn::Clock& clock) : clock_(clock) {}
-  void WriteAlways(const std::wstring& text) override { Add(text); }
-  void Write(int, const std::wstring& text) override { Add(text); }
-  std::wstring GetContinuationSeparator() const override { return L"\r\n"; }
-  bool IsLogEnabled(const std::wstring&) override { return streamsOn; }
-
-  bool streamsOn = true;
-
-  int Count(const std::wstring& part) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (const auto& line : lines_) n += line.second.find(part) != std::wstring::npos ? 1 : 0;
-    return n;
-  }
-  std::vector<cmn::Clock::SteadyTime> TimesOf(const std::wstring& part) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<cmn::Clock::SteadyTime> out;
-    for (const auto& line : lines_)
-      if (line.second.find(part) != std::wstring::npos) out.push_back(line.first);
-    return out;
-  }
-  std::wstring Dump() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::wstring out;
-    for (const auto& line : lines_) out += line.second + L"\n";
-    return out;
-  }
-
- private:
-  void Add(const std::wstring& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.emplace_back(clock_.SteadyNow(), text);
-  }
-  const cmn::Clock& clock_;
-  mutable std::mutex mutex_;
-  std::vector<std::pair<cmn::Clock::SteadyTime, std::wstring>> lines_;
-};
+std::shared_ptr<testing_support::FakeProcessLog> MakeTimedLog(const cmn::Clock& clock, bool streamsOn) {
+  auto log = Network::net_testing::MakeLog(streamsOn);
+  log->clock = &clock;
+  return log;
+}
 
 // Collects the bytes of the packets that reach a pipe.
 struct PipeSink : Network::IPacketPipeReceiver {
@@ -235,7 +201,7 @@ class AbonentJsonClientTest : public ::testing::Test {
   }
 
   testing_support::FakeClock clock_;
-  std::shared_ptr<TimedLog> log_ = std::make_shared<TimedLog>(clock_);
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = MakeTimedLog(clock_, true);
   std::shared_ptr<testing_support::FakeProcessLog> serverLog_ = Network::net_testing::MakeLog(true, 1);
   NoteFactory factory_;
   Network::PacketPipeManager clientPipes_;
@@ -408,7 +374,8 @@ TEST_F(AbonentJsonClientTest, AResetLinkReportsTheSocketError) {
   const auto event = sender_.Of<ServerTcpDisconnectEvent>().front();
   EXPECT_EQ(event->Connection->GetPeerId(), L"C#Abonent-JSON-client.0");
   EXPECT_NE(event->Reason.find(L"ErrCode: " + std::to_wstring(ECONNRESET) + L"/"), std::wstring::npos)
-      << event->Reason << L"\n" << log_->Dump();
+      << event->Reason << L"\n"
+      << log_->Dump();
 }
 
 TEST_F(AbonentJsonClientTest, AFailedConnectIsLoggedAndRetriedAfterThePeriodWithoutStoppingOthers) {
@@ -466,8 +433,7 @@ TEST_F(AbonentJsonClientTest, AnEqualListChangesNothingAndAnyChangedFieldRestart
 
 TEST_F(AbonentJsonClientTest, SendsReachEveryConnectedLinkWithOneMsgId) {
   // Quiet links: a post's trace line would render the message before it is packed.
-  auto quiet = std::make_shared<TimedLog>(clock_);
-  quiet->streamsOn = false;
+  auto quiet = MakeTimedLog(clock_, false);
   AbonentJsonClientSettings settings = Settings();
   settings.log = quiet;
   MakeClient(settings);
