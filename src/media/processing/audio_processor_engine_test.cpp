@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base_testing/fake_clock.h"
+#include "base_testing/fake_process_log.h"
 #include "media/audio_processor.h"
-#include "testing/stream_log.h"
 
 namespace Media::AudioProcessing {
 namespace {
@@ -207,7 +207,8 @@ class ResetTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ResetTest, ResetFiresAtTheFirstBlockSixSecondsAfterTheLast) {
   const bool streamOn = GetParam();
-  processing_testing::ScopedStreamLog log(streamOn);
+  testing_support::ScopedFakeLog log(testing_support::FakeProcessLog::kAllLevels, L"\r\n");
+  if (streamOn) log->EnableStream(L"AudioProcessor");
   testing_support::FakeClock clock;
   AudioProcessorInfo info = Mono();
   info.ResetIntervalSeconds = 5;
@@ -245,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(AudioProcessorStream, ResetTest, ::testing::Bool());
 
 TEST(StatisticsTest, OneDurationLinePerMinuteWithTheStreamOn) {
   for (bool streamOn : {true, false}) {
-    processing_testing::ScopedStreamLog log(streamOn);
+    testing_support::ScopedFakeLog log(testing_support::FakeProcessLog::kAllLevels, L"\r\n");
+    if (streamOn) log->EnableStream(L"AudioProcessor");
     testing_support::FakeClock clock;
     AudioProcessorEngineWebRTC engine(Mono(), AudioProcessorOptions{&clock});
     EXPECT_EQ(engine.StatisticsOn(), streamOn);
@@ -330,7 +332,7 @@ TEST(EchoControlFactoryTest, TunesStereoDetectionAndTheHysteresisBlocks) {
 }
 
 TEST(EchoControlFactoryTest, RejectedConfigurationGivesAnApmWithoutEchoControl) {
-  processing_testing::ScopedStreamLog log;
+  testing_support::ScopedFakeLog log(testing_support::FakeProcessLog::kAllLevels, L"\r\n");
   const EchoConfigTuning broken = [](webrtc::EchoCanceller3Config& config, bool multichannel) {
     if (!multichannel) config.filter.refined.length_blocks = 0;
   };

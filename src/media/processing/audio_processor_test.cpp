@@ -11,8 +11,8 @@
 
 #include "base_log/background_worker.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/fake_process_log.h"
 #include "media/audio_processor.h"
-#include "testing/stream_log.h"
 
 namespace Media::AudioProcessing {
 namespace {
@@ -186,7 +186,7 @@ TEST(ProcessorBlocksTest, PiecesAreCutAtBlockEnds) {
 }
 
 TEST(ProcessorRatesTest, FormatsOfDifferentRatesAreRefused) {
-  processing_testing::ScopedStreamLog log;
+  testing_support::ScopedFakeLog log(testing_support::FakeProcessLog::kAllLevels, L"\r\n");
   AudioProcessorInfo mixed = Record(AudioProcMode::Sync, AudioProcEngine::None, 1, 1);
   mixed.outputFormat = Interleaved(1, 16000);
 
@@ -242,13 +242,13 @@ class AsyncWorkerTest : public ::testing::Test {
     clock_.Advance(std::chrono::seconds(60));
     RunOnWorker();
     std::wstring all;
-    for (const auto& line : statsLog_->Lines()) all += line.text;
+    for (const auto& line : statsLog_->Lines()) all += line;
     return all;
   }
 
   testing_support::FakeClock clock_;
-  std::shared_ptr<processing_testing::StreamLog> statsLog_ =
-      std::make_shared<processing_testing::StreamLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> statsLog_ =
+      std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAllLevels, L"\r\n");
   std::shared_ptr<os::BackgroundWorker> worker_;
 };
 
