@@ -498,7 +498,7 @@ TEST_F(JsonXchangeRawTest, AConnectingLinkIsNeverTimedOut) {
   auto contexts = std::make_shared<OpenSSLContexts>(folder.wpath());
   contexts->InitializeOnce(log_);
   OpenSSLContexts::SetProcess(contexts);
-  TcpSecureSock::SetHandshakeTimeoutMs(60000);
+  SetTlsHandshakeTimeout(60s);
   JsonXchangeParams params = client_.Params(&factory_);
   params.idleTimeout = 100ms;
   params.idlePeriod = 40ms;
@@ -513,7 +513,7 @@ TEST_F(JsonXchangeRawTest, AConnectingLinkIsNeverTimedOut) {
   EXPECT_EQ(link_->GetState(), ITcpSock::Connecting);
   EXPECT_EQ(client_.DisconnectCount(), 0u);
   EXPECT_FALSE(log_->Contains(L"Peer idle timeout"));
-  TcpSecureSock::SetHandshakeTimeoutMs(TcpSecureSock::kDefaultHandshakeTimeoutMs);
+  SetTlsHandshakeTimeout(kDefaultTlsHandshakeTimeout);
   client_.xchange.reset();
   OpenSSLContexts::SetProcess(nullptr);
 }

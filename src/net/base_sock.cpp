@@ -1,4 +1,4 @@
-#include "net/base_sock.h"
+#include "base_sock.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

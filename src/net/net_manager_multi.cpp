@@ -5,7 +5,7 @@
 #include "base_log/debug_log.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
-#include "net/tcp_listen_sock.h"
+#include "net_manager_core.h"
 
 namespace Network {
 
@@ -22,7 +22,7 @@ NetManagerMulti::NetManagerMulti(const wchar_t* name, bool start, unsigned threa
   const unsigned count = threadCount < 2 ? 2 : threadCount;
   for (unsigned i = 0; i < count; ++i) {
     const std::wstring childName = name_ + L":" + std::to_wstring(i);
-    auto child = std::make_shared<NetManager>(childName.c_str(), false, postProcessing, options);
+    auto child = std::make_shared<NetManagerCore>(childName.c_str(), false, postProcessing, options);
     child->SetOwner(this);
     children_.push_back(std::move(child));
   }
@@ -49,8 +49,8 @@ bool NetManagerMulti::Stop() {
   return true;
 }
 
-INetManagerImpl* NetManagerMulti::GetLeastLoadedManager() const {
-  INetManagerImpl* best = nullptr;
+INetManager* NetManagerMulti::GetLeastLoadedManager() const {
+  INetManager* best = nullptr;
   uint64_t bestLoad = std::numeric_limits<uint64_t>::max();
   for (const auto& child : children_) {
     if (!child) continue;
@@ -64,23 +64,23 @@ INetManagerImpl* NetManagerMulti::GetLeastLoadedManager() const {
 }
 
 std::shared_ptr<IUdpSock> NetManagerMulti::CreateUdpSock() {
-  INetManagerImpl* child = GetLeastLoadedManager();
+  INetManager* child = GetLeastLoadedManager();
   return child ? child->CreateUdpSock() : nullptr;
 }
 
 std::shared_ptr<ITcpSock> NetManagerMulti::CreateTcpSock() {
-  INetManagerImpl* child = GetLeastLoadedManager();
+  INetManager* child = GetLeastLoadedManager();
   return child ? child->CreateTcpSock() : nullptr;
 }
 
 std::shared_ptr<ITcpSock> NetManagerMulti::CreateTcpSecureSock() {
-  INetManagerImpl* child = GetLeastLoadedManager();
-  return child ? CreateTcpSecureSockOn(*child) : nullptr;
+  INetManager* child = GetLeastLoadedManager();
+  return child ? child->CreateTcpSecureSock() : nullptr;
 }
 
 std::shared_ptr<ITcpListenSock> NetManagerMulti::CreateTcpListenSock() {
-  INetManagerImpl* child = GetLeastLoadedManager();
-  return child ? CreateTcpListenSockOn(*child) : nullptr;
+  INetManager* child = GetLeastLoadedManager();
+  return child ? child->CreateTcpListenSock() : nullptr;
 }
 
 size_t NetManagerMulti::GetNumSockets() const {
@@ -101,7 +101,7 @@ namespace {
 
 // n sockets on the child that is least loaded when the batch starts.
 template <class T, class Make>
-std::vector<std::shared_ptr<T>> MakeBatch(INetManagerImpl* child, size_t n, Make make) {
+std::vector<std::shared_ptr<T>> MakeBatch(INetManager* child, size_t n, Make make) {
   std::vector<std::shared_ptr<T>> out;
   if (!child) return out;
   out.reserve(n);
@@ -113,22 +113,22 @@ std::vector<std::shared_ptr<T>> MakeBatch(INetManagerImpl* child, size_t n, Make
 
 std::vector<std::shared_ptr<IUdpSock>> NetManagerMulti::CreateUdpSocks(size_t n) {
   return MakeBatch<IUdpSock>(n ? GetLeastLoadedManager() : nullptr, n,
-                             [](INetManagerImpl& m) { return m.CreateUdpSock(); });
+                             [](INetManager& m) { return m.CreateUdpSock(); });
 }
 
 std::vector<std::shared_ptr<ITcpSock>> NetManagerMulti::CreateTcpSocks(size_t n) {
   return MakeBatch<ITcpSock>(n ? GetLeastLoadedManager() : nullptr, n,
-                             [](INetManagerImpl& m) { return m.CreateTcpSock(); });
+                             [](INetManager& m) { return m.CreateTcpSock(); });
 }
 
 std::vector<std::shared_ptr<ITcpSock>> NetManagerMulti::CreateTcpSecureSocks(size_t n) {
   return MakeBatch<ITcpSock>(n ? GetLeastLoadedManager() : nullptr, n,
-                             [](INetManagerImpl& m) { return CreateTcpSecureSockOn(m); });
+                             [](INetManager& m) { return m.CreateTcpSecureSock(); });
 }
 
 std::vector<std::shared_ptr<ITcpListenSock>> NetManagerMulti::CreateTcpListenSocks(size_t n) {
   return MakeBatch<ITcpListenSock>(n ? GetLeastLoadedManager() : nullptr, n,
-                                   [](INetManagerImpl& m) { return CreateTcpListenSockOn(m); });
+                                   [](INetManager& m) { return m.CreateTcpListenSock(); });
 }
 
 }  // namespace Network

@@ -8,9 +8,9 @@
 #include <future>
 #include <memory>
 
-#include "net/base_sock.h"
-#include "net/tcp_listen_sock.h"
-#include "net/tcp_sock.h"
+#include "base_sock.h"
+#include "tcp_listen_sock.h"
+#include "tcp_sock.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
@@ -30,8 +30,11 @@ class NetManagerMultiTest : public ::testing::Test {
   // Index of the child that owns the socket's manager.
   static int ChildOf(const NetManagerMulti& pool, INetManager& manager) {
     for (size_t i = 0; i < pool.GetChildCount(); ++i)
-      if (static_cast<INetManager*>(pool.GetChild(i)) == &manager) return static_cast<int>(i);
+      if (pool.GetChild(i) == &manager) return static_cast<int>(i);
     return -1;
+  }
+  static INetManagerImpl& Child(const NetManagerMulti& pool, size_t index) {
+    return dynamic_cast<INetManagerImpl&>(*pool.GetChild(index));
   }
 
   std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
@@ -46,8 +49,8 @@ TEST_F(NetManagerMultiTest, ChildrenAreNamedAfterThePoolAndNeverFewerThanTwo) {
     auto pool = MakePool(c.threads);
     ASSERT_EQ(pool->GetChildCount(), c.children) << c.threads;
     for (size_t i = 0; i < c.children; ++i)
-      EXPECT_EQ(pool->GetChild(i)->GetName(), L"Pool:" + std::to_wstring(i));
-    EXPECT_EQ(pool->GetChild(0)->GetOwner(), pool.get());
+      EXPECT_EQ(Child(*pool, i).GetName(), L"Pool:" + std::to_wstring(i));
+    EXPECT_EQ(Child(*pool, 0).GetOwner(), pool.get());
   }
   EXPECT_TRUE(log_->Contains(L"NetManagerMulti \"Pool\" created; logging is ON"));
   EXPECT_TRUE(log_->Contains(L"NetManagerMulti \"Pool\" destroyed"));

@@ -1,4 +1,4 @@
-#include "net/net_manager.h"
+#include "net_manager_core.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -6,8 +6,9 @@
 #include <future>
 
 #include "base_testing/fake_clock.h"
-#include "net/base_sock.h"
-#include "net/udp_sock.h"
+#include "base_sock.h"
+#include "net/tcp_listen_sock.h"
+#include "udp_sock.h"
 #include "testing/net_test_log.h"
 
 namespace {
@@ -36,7 +37,7 @@ std::string CurrentThreadName() {
 
 // The service and post-processing threads carry the names the thread map lists.
 TEST_F(ManagerTest, ThreadsCarryTheirNames) {
-  NetManager m(L"Named", true, true, Options());
+  NetManagerCore m(L"Named", true, true, Options());
   std::promise<std::string> service;
   m.PostToServiceThread([&] { service.set_value(CurrentThreadName()); });
   struct NameJob : ICallbackJob {
@@ -53,7 +54,7 @@ TEST_F(ManagerTest, ThreadsCarryTheirNames) {
 }
 
 TEST_F(ManagerTest, CollectionPlacesGrowsAndShrinks) {
-  NetManager m(L"M", false, false, Options());
+  NetManagerCore m(L"M", false, false, Options());
   EXPECT_TRUE(log->Contains(L"NetManager \"M\" created; statistic is ON; logging is ON; watcher epoll"));
   std::vector<std::shared_ptr<IUdpSock>> socks;
   socks.push_back(m.CreateUdpSock());
@@ -81,7 +82,7 @@ TEST_F(ManagerTest, CollectionPlacesGrowsAndShrinks) {
 }
 
 TEST_F(ManagerTest, RefusedAddsAndRemovals) {
-  NetManager m(L"M", false, false, Options());
+  NetManagerCore m(L"M", false, false, Options());
   auto a = m.CreateUdpSock();
   ASSERT_TRUE(a->Open(UdpSockParams()).IsOk());
   m.AddSocketToService(a->GetUdpSock()->SharedFromThis());
@@ -92,14 +93,14 @@ TEST_F(ManagerTest, RefusedAddsAndRemovals) {
   EXPECT_TRUE(log->Contains(L"M: Error: Attempt to add <null> socket to service"));
 
   // A socket of another manager was never added here.
-  NetManager other(L"O", false, false, Options());
+  NetManagerCore other(L"O", false, false, Options());
   auto stranger = other.CreateUdpSock();
   stranger->GetUdpSock()->SetServiceIndex(-1);
   m.RemoveSocketFromService(stranger->GetUdpSock());
   EXPECT_TRUE(log->Contains(L"is not under service: indx = 4294967295 (attempt to remove)"));
   a->Close();
   EXPECT_EQ(m.GetCollectionSize(), 43u);  // shrinking stops below 44 free entries
-  NetManager fresh(L"F", false, false, Options());
+  NetManagerCore fresh(L"F", false, false, Options());
   log->Clear();
   fresh.RemoveSocketFromService(stranger->GetUdpSock());  // empty collection: nothing
   EXPECT_FALSE(log->Contains(L"attempt to remove"));
@@ -107,7 +108,7 @@ TEST_F(ManagerTest, RefusedAddsAndRemovals) {
 }
 
 TEST_F(ManagerTest, StopStartAndClearAll) {
-  NetManager m(L"M", true, false, Options());
+  NetManagerCore m(L"M", true, false, Options());
   EXPECT_TRUE(m.IsRunning());
   EXPECT_TRUE(m.Start());
   auto s = m.CreateUdpSock();
@@ -130,7 +131,7 @@ TEST_F(ManagerTest, StopStartAndClearAll) {
 }
 
 TEST_F(ManagerTest, MinuteStatisticsBlock) {
-  NetManager m(L"M", false, false, Options());
+  NetManagerCore m(L"M", false, false, Options());
   auto s = m.CreateUdpSock();
   m.OutputStatistics();  // arms the gate
   m.AddCounter(NetCounter::TcpSendBytes, 5);
@@ -158,7 +159,7 @@ TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {
   for (const wchar_t* stream : {L"NetManager-Stat", L"NetManager-M-Stat"}) {
     log = net_testing::MakeLog(true);
     log->SetStreamState(stream, 1);
-    NetManager m(L"M", false, false, Options());
+    NetManagerCore m(L"M", false, false, Options());
     EXPECT_FALSE(m.IsStatisticsOn());
     EXPECT_TRUE(log->Contains(L"statistic is OFF"));
     m.OutputStatistics();
@@ -169,7 +170,7 @@ TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {
   }
   log = net_testing::MakeLog(false);
   log->SetStreamState(L"NetManager-Stat", 2);
-  NetManager m(L"M", false, false, Options());
+  NetManagerCore m(L"M", false, false, Options());
   EXPECT_TRUE(m.IsStatisticsOn());
   EXPECT_FALSE(m.IsLoggingEnabled());
 }
@@ -184,7 +185,7 @@ class CountJob : public ICallbackJob {
 };
 
 TEST_F(ManagerTest, JobRingHolds8192JobsAndRunsThemInOrder) {
-  NetManager m(L"M", false, true, Options());
+  NetManagerCore m(L"M", false, true, Options());
   EXPECT_TRUE(m.HasPostProcessing());
   std::atomic<int> runs{0};
   std::atomic<int> lateRuns{0};
@@ -216,6 +217,18 @@ TEST(CreateNetManager, SingleOrPool) {
   EXPECT_EQ(dynamic_cast<Network::NetManager*>(pool.get()), nullptr);
   EXPECT_TRUE(pool->IsRunning());
   pool->Stop();
+}
+
+// The manager object its user holds is the one every socket it made names as its manager.
+TEST(NetManagerFace, ItsSocketsNameTheManagerTheUserHolds) {
+  Network::NetManager manager(L"F", true, false, {net_testing::MakeLog(false)});
+  auto udp = manager.CreateUdpSock();
+  auto tcp = manager.CreateTcpSock();
+  auto listener = manager.CreateTcpListenSock();
+  EXPECT_EQ(&udp->GetNetManager(), &manager);
+  EXPECT_EQ(&tcp->GetNetManager(), &manager);
+  EXPECT_EQ(&listener->GetNetManager(), &manager);
+  EXPECT_EQ(manager.GetNumSockets(), 3u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "net/tcp_listen_sock.h"
+#include "tcp_listen_sock.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -13,7 +13,7 @@
 #include "base/string_format.h"
 #include "base/system_utils.h"
 #include "net/net_manager_multi.h"
-#include "net/tcp_secure_sock.h"
+#include "tcp_secure_sock.h"
 
 namespace Network {
 
@@ -251,7 +251,7 @@ void TcpListenSock::AcceptOne() {
 
   INetManagerImpl* target = &manager_;
   if (INetManagerMulti* pool = manager_.GetOwner())
-    if (INetManagerImpl* least = pool->GetLeastLoadedManager()) target = least;
+    if (auto* least = dynamic_cast<INetManagerImpl*>(pool->GetLeastLoadedManager())) target = least;
 
   std::shared_ptr<TcpSock> socket;
   std::shared_ptr<IncomingSecureSock> secure;

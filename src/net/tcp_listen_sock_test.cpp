@@ -1,4 +1,4 @@
-#include "net/tcp_listen_sock.h"
+#include "tcp_listen_sock.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 #include "base/string_utils.h"
 #include "base_testing/fake_clock.h"
-#include "net/net_manager.h"
+#include "net_manager_core.h"
 #include "net/packet.h"
 #include "testing/tls_test_support.h"
 
@@ -55,7 +55,7 @@ class TcpListenSockTest : public ::testing::Test {
   TcpListenSockTest() {
     NetManagerOptions options;
     options.log = log_;
-    manager_ = std::make_unique<NetManager>(L"ListenTest", true, false, options);
+    manager_ = std::make_unique<NetManagerCore>(L"ListenTest", true, false, options);
   }
   ~TcpListenSockTest() override {
     for (auto& l : listeners_) l->Close();
@@ -74,7 +74,7 @@ class TcpListenSockTest : public ::testing::Test {
   }
 
   std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
-  std::unique_ptr<NetManager> manager_;
+  std::unique_ptr<NetManagerCore> manager_;
   std::shared_ptr<AcceptingOwner> acceptor_ = std::make_shared<AcceptingOwner>();
   std::vector<std::shared_ptr<ITcpListenSock>> listeners_;
 };
@@ -187,7 +187,7 @@ TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
   NetManagerOptions options;
   options.log = log;
   options.clock = &clock;
-  NetManager manager(L"PauseTest", true, false, options);
+  NetManagerCore manager(L"PauseTest", true, false, options);
   auto acceptor = std::make_shared<AcceptingOwner>();
   auto listener = CreateTcpListenSockOn(manager);
   TcpListenSockParams params;

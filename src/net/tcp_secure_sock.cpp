@@ -1,4 +1,4 @@
-#include "net/tcp_secure_sock.h"
+#include "tcp_secure_sock.h"
 
 #include <openssl/ssl.h>
 
@@ -37,6 +37,14 @@ class TcpSecureSock::SessionHost : public ISslSessionHost {
 void TcpSecureSock::SetHandshakeTimeoutMs(uint32_t milliseconds) { g_handshakeTimeoutMs = milliseconds; }
 
 uint32_t TcpSecureSock::GetHandshakeTimeoutMs() { return g_handshakeTimeoutMs.load(); }
+
+void SetTlsHandshakeTimeout(std::chrono::milliseconds timeout) {
+  TcpSecureSock::SetHandshakeTimeoutMs(static_cast<uint32_t>(timeout.count()));
+}
+
+std::chrono::milliseconds GetTlsHandshakeTimeout() {
+  return std::chrono::milliseconds(TcpSecureSock::GetHandshakeTimeoutMs());
+}
 
 TcpSecureSock::TcpSecureSock(INetManagerImpl& manager)
     : TcpSock(manager),

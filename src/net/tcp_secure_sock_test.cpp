@@ -1,4 +1,4 @@
-#include "net/tcp_secure_sock.h"
+#include "tcp_secure_sock.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "base/string_utils.h"
-#include "net/net_manager.h"
+#include "net_manager_core.h"
 #include "net/openssl_contexts.h"
-#include "net/tcp_listen_sock.h"
+#include "tcp_listen_sock.h"
 #include "openssl_session_impl.h"
 #include "testing/child_process.h"
 #include "testing/raw_tls_peer.h"
@@ -76,8 +76,8 @@ class TlsSocketTest : public ::testing::Test {
     OpenSSLContexts::SetProcess(contexts);
     NetManagerOptions options;
     options.log = log_;
-    serverMgr_ = std::make_unique<NetManager>(L"TlsServer", true, false, options);
-    clientMgr_ = std::make_unique<NetManager>(L"TlsClient", true, false, options);
+    serverMgr_ = std::make_unique<NetManagerCore>(L"TlsServer", true, false, options);
+    clientMgr_ = std::make_unique<NetManagerCore>(L"TlsClient", true, false, options);
   }
 
   int Listen(bool secure = true) {
@@ -127,8 +127,8 @@ class TlsSocketTest : public ::testing::Test {
   TempFolder folder_;
   tls_testing::CertPair cert_;
   std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
-  std::unique_ptr<NetManager> serverMgr_;
-  std::unique_ptr<NetManager> clientMgr_;
+  std::unique_ptr<NetManagerCore> serverMgr_;
+  std::unique_ptr<NetManagerCore> clientMgr_;
   std::shared_ptr<AcceptingOwner> acceptor_ = std::make_shared<AcceptingOwner>();
   std::shared_ptr<ITcpListenSock> listener_;
   std::vector<std::shared_ptr<TcpSecureSock>> clients_;

@@ -1,4 +1,4 @@
-#include "net/tcp_sock.h"
+#include "tcp_sock.h"
 
 #include <errno.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "net/tcp_sock.h"
+#include "tcp_sock.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/net_manager.h"
+#include "net_manager_core.h"
 #include "testing/net_test_log.h"
 
 namespace {
@@ -112,8 +112,8 @@ std::string Pattern(size_t n) {
 
 struct TcpTest : ::testing::Test {
   std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
-  std::unique_ptr<NetManager> manager =
-      std::make_unique<NetManager>(L"T", true, false, NetManagerOptions{log});
+  std::unique_ptr<NetManagerCore> manager =
+      std::make_unique<NetManagerCore>(L"T", true, false, NetManagerOptions{log});
   std::shared_ptr<Owner> owner = std::make_shared<Owner>();
 
   TcpSockParams Params(const SockAddr& remote) {
@@ -222,7 +222,7 @@ TEST_F(TcpTest, RefusedConnectClosesWithoutConnect) {
 // as a failed connect, and the reset's error must still reach the owner.
 TEST_F(TcpTest, AResetBeforeTheConnectIsHandledCarriesTheSocketError) {
   manager->Stop();
-  manager = std::make_unique<NetManager>(L"T", false, false, NetManagerOptions{log});
+  manager = std::make_unique<NetManagerCore>(L"T", false, false, NetManagerOptions{log});
   Peer peer;
   auto s = manager->CreateTcpSock();
   ASSERT_TRUE(s->Open(Params(peer.Addr())).IsOk());
@@ -396,7 +396,7 @@ namespace {
 
 TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
   auto log = net_testing::MakeLog(false);
-  NetManager manager(L"P", true, true, NetManagerOptions{log});
+  NetManagerCore manager(L"P", true, true, NetManagerOptions{log});
   auto owner = std::make_shared<Owner>();
   Peer peer;
   auto s = manager.CreateTcpSock();

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/base_sock.h"
+#include "base_sock.h"
 
 namespace Network {
 

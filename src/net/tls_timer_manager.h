@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "base/clock.h"
-#include "net/net_interfaces.h"
+#include "net_manager_impl.h"
 
 namespace Network {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base_testing/fake_clock.h"
-#include "net/base_sock.h"
-#include "net/net_manager.h"
+#include "base_sock.h"
+#include "net_manager_core.h"
 #include "testing/net_test_log.h"
 
 namespace {
@@ -31,7 +31,7 @@ class TimedSock : public BaseSock, public std::enable_shared_from_this<TimedSock
 struct TlsTimerTest : ::testing::Test {
   testing_support::FakeClock clock;
   void Advance(int ms) { clock.Advance(std::chrono::milliseconds(ms)); }
-  NetManager manager{L"T", false, false, NetManagerOptions{net_testing::MakeLog(false)}};
+  NetManagerCore manager{L"T", false, false, NetManagerOptions{net_testing::MakeLog(false)}};
   TlsTimerManagerImpl timers{clock};
 };
 

@@ -1,4 +1,4 @@
-#include "net/udp_sock.h"
+#include "udp_sock.h"
 
 #include <arpa/inet.h>
 #include <errno.h>

@@ -1,4 +1,4 @@
-#include "net/udp_sock.h"
+#include "udp_sock.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/net_manager.h"
+#include "net_manager_core.h"
 #include "testing/net_test_log.h"
 #include "testing/udp_peer.h"
 
@@ -46,8 +46,8 @@ using Peer = net_testing::RawUdpPeer;
 
 struct UdpTest : ::testing::Test {
   std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
-  std::unique_ptr<NetManager> manager =
-      std::make_unique<NetManager>(L"U", true, false, NetManagerOptions{log});
+  std::unique_ptr<NetManagerCore> manager =
+      std::make_unique<NetManagerCore>(L"U", true, false, NetManagerOptions{log});
   std::shared_ptr<Receiver> receiver = std::make_shared<Receiver>();
   void TearDown() override { manager->Stop(); }
   std::shared_ptr<IUdpSock> OpenBound(UdpSockParams p = {}) {
@@ -211,7 +211,7 @@ namespace {
 
 TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
   auto log = net_testing::MakeLog(false);
-  NetManager manager(L"P", true, true, NetManagerOptions{log});
+  NetManagerCore manager(L"P", true, true, NetManagerOptions{log});
   auto receiver = std::make_shared<Receiver>();
   auto s = manager.CreateUdpSock();
   UdpSockParams p;
@@ -265,8 +265,8 @@ class HookReceiver : public Receiver {
 
 struct UdpCallbackTest : ::testing::TestWithParam<bool> {
   std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
-  std::unique_ptr<NetManager> manager =
-      std::make_unique<NetManager>(L"C", true, GetParam(), NetManagerOptions{log});
+  std::unique_ptr<NetManagerCore> manager =
+      std::make_unique<NetManagerCore>(L"C", true, GetParam(), NetManagerOptions{log});
   std::shared_ptr<HookReceiver> receiver = std::make_shared<HookReceiver>();
   std::shared_ptr<IUdpSock> socket = manager->CreateUdpSock();
   // After the hook is set: opening orders that write before the service thread's reads.

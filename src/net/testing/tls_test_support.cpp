@@ -16,6 +16,8 @@
 
 #include <thread>
 
+#include "base_sock.h"
+
 namespace Network::tls_testing {
 
 std::vector<std::pair<int, std::wstring>> CaptureLog::Lines() const {

@@ -15,7 +15,7 @@ namespace Network {
 class INetManagerMulti : public INetManager {
  public:
   // The child with the smallest load; the pool keeps ownership.
-  virtual INetManagerImpl* GetLeastLoadedManager() const = 0;
+  virtual INetManager* GetLeastLoadedManager() const = 0;
   // n sockets of one kind, all on one child (the least-loaded one when the batch starts).
   virtual std::vector<std::shared_ptr<IUdpSock>> CreateUdpSocks(size_t n) = 0;
   virtual std::vector<std::shared_ptr<ITcpSock>> CreateTcpSocks(size_t n) = 0;
@@ -47,7 +47,7 @@ class NetManagerMulti : public INetManagerMulti {
   uint64_t GetLoad() const override;
 
   // INetManagerMulti
-  INetManagerImpl* GetLeastLoadedManager() const override;
+  INetManager* GetLeastLoadedManager() const override;
   std::vector<std::shared_ptr<IUdpSock>> CreateUdpSocks(size_t n) override;
   std::vector<std::shared_ptr<ITcpSock>> CreateTcpSocks(size_t n) override;
   std::vector<std::shared_ptr<ITcpSock>> CreateTcpSecureSocks(size_t n) override;
@@ -55,13 +55,13 @@ class NetManagerMulti : public INetManagerMulti {
 
   const std::wstring& GetName() const { return name_; }
   size_t GetChildCount() const { return children_.size(); }
-  INetManagerImpl* GetChild(size_t index) const { return children_.at(index).get(); }
+  INetManager* GetChild(size_t index) const { return children_.at(index).get(); }
 
  private:
   std::shared_ptr<cmn::IProcessLog> log_;
   bool logging_ = false;
   std::wstring name_;
-  std::vector<std::shared_ptr<INetManagerImpl>> children_;
+  std::vector<std::shared_ptr<INetManager>> children_;
   bool running_ = false;
 };
 

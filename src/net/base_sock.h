@@ -12,7 +12,7 @@
 #include "base/err_info.h"
 #include "base/named_mutex.h"
 #include "base/string_format.h"
-#include "net/net_interfaces.h"
+#include "net_manager_impl.h"
 
 namespace cmn {
 class IProcessLog;
