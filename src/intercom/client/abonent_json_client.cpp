@@ -48,6 +48,8 @@ struct JsonClient {
   int32_t selfPort;
   std::optional<cmn::Clock::SteadyTime> lastAttempt;
   std::shared_ptr<Network::IJsonTcpConnect> connection;
+  // Between the start of a connect and the storing of its link: the link may report itself first.
+  bool connecting = false;
   ErrorState errorState;
   bool secure;
   std::wstring toTcpPipeName;
@@ -296,6 +298,13 @@ uint32_t AbonentJsonClient::SendDectUnitButtonEvent(const std::wstring& unitId, 
 void AbonentJsonClient::OnConnect(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {
   const std::wstring peerId = connection->GetPeerId();
   filter_.ClearServer(JsonMsgFilter::ServerOf(peerId));
+  {
+    // A link can come up before its connect call has returned; the owner's state query on the connect
+    // event must already count it.
+    std::lock_guard<std::mutex> lock(clientsMutex_);
+    for (const auto& client : clients_)
+      if (client->name == peerId && client->connecting && !client->connection) client->connection = connection;
+  }
   if (sender_) sender_->PostEvent(std::make_shared<ServerTcpConnectEvent>(connection));
   if (LevelOn(2))
     Log(2, StringFormat(L"Connected JSON client \"%ls\" to %ls", peerId.c_str(),
@@ -401,13 +410,17 @@ void AbonentJsonClient::ConnectPass() {
   }
   unsigned attempts = 0;
   for (const auto& client : clients) {
+    std::shared_ptr<Network::IJsonTcpConnect> dead;
     {
       std::lock_guard<std::mutex> lock(clientsMutex_);
       if (client->lastAttempt && now < *client->lastAttempt + settings_.reconnectPeriod) continue;
       // A link still connecting is left alone until it fails.
       if (client->GetState() != 0) continue;
       client->lastAttempt = now;
+      dead = std::move(client->connection);
+      client->connecting = true;
     }
+    if (dead) dead->Disconnect();
     Log(2, StringFormat(L"Attempt to connect JSON client \"%ls\" with self addr %ls:%u to %ls:%u.",
                         client->name.c_str(), client->selfAddress.c_str(),
                         static_cast<unsigned>(client->selfPort), client->serverAddress.c_str(),
@@ -419,6 +432,7 @@ void AbonentJsonClient::ConnectPass() {
     std::shared_ptr<Network::IJsonTcpConnect> old;
     {
       std::lock_guard<std::mutex> lock(clientsMutex_);
+      client->connecting = false;
       if (connection != client->connection) {
         old = std::move(client->connection);
         client->connection = connection;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/string_utils.h"
 #include "base_testing/fake_clock.h"
 #include "intercom/device_enums.h"
 #include "intercom/messages/dect_messages.h"
@@ -164,9 +165,7 @@ class AbonentJsonClientTest : public ::testing::Test {
         << log_->Dump();
     for (size_t i = 0; i < list.size(); ++i)
       ASSERT_TRUE(servers_[i]->WaitUntil([&] { return servers_[i]->Links().size() == 1; }));
-    // A fast connect can be reported before the connect pass has stored its link.
-    ASSERT_TRUE(
-        Network::tls_testing::WaitUntil([&] { return client_->GetClientStates(nullptr) == list.size(); }));
+    ASSERT_EQ(client_->GetClientStates(nullptr), list.size());
   }
 
   // Posts a note with the given msg_id on server i's link.
@@ -250,6 +249,37 @@ TEST_F(AbonentJsonClientTest, ConnectsEveryLinkOnceAndNamesItAfterItsServer) {
   ASSERT_TRUE(client_->Deinit().IsOk());
   EXPECT_EQ(client_->GetClientStates(&states), 0u);
   EXPECT_TRUE(states.empty());
+}
+
+// The owner asks for the link states when it handles a connect event; a link that came up before its
+// connect call returned must already count.
+TEST_F(AbonentJsonClientTest, ALinkCountsAsConnectedWhenItsConnectEventIsPosted) {
+  std::mutex mutex;
+  std::vector<std::pair<std::wstring, int32_t>> seen;  // peer id, its state at the event
+  sender_.onEvent = [&](const Sync::EventPtr& event) {
+    auto connect = std::dynamic_pointer_cast<const ServerTcpConnectEvent>(event);
+    if (!connect) return;
+    const std::wstring peerId = connect->Connection->GetPeerId();
+    const size_t index = std::stoul(peerId.substr(peerId.rfind(L'.') + 1));
+    std::vector<JsonClientState> states;
+    client_->GetClientStates(&states);
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.emplace_back(peerId, index < states.size() ? states[index].state : -1);
+  };
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 0) {
+      StartConnected(FourLinks());
+    } else {
+      const size_t before = sender_.Count(EventIdServerTcpConnect);
+      client_->RequestReconnect();
+      ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == before + 4; }));
+    }
+  }
+  sender_.onEvent = nullptr;
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(seen.size(), 20u);
+  for (const auto& [peerId, state] : seen) EXPECT_EQ(state, 2) << cmn::WideToUtf8(peerId);
 }
 
 TEST_F(AbonentJsonClientTest, TwoCopiesFromOneServerGiveOneEventAndServersNeverCollide) {
