@@ -18,6 +18,7 @@
 #include "base/process_log.h"
 #include "base_log/background_worker.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/fake_process_log.h"
 #include "media/audio_processor.h"
 #include "media/audio_processor_engine.h"
 #include "modules/audio_processing/include/audio_processing.h"
@@ -153,29 +154,12 @@ void BM_SyncProcessorBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncProcessorBlock)->ArgName("channels")->Arg(1)->Arg(2)->Iterations(3000);
 
-// Keeps every statistics block the worker writes.
-class StatsLog : public cmn::IProcessLog {
- public:
-  void WriteAlways(const std::wstring& text) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text_ += text;
-  }
-  void Write(int, const std::wstring&) override {}
-  std::wstring GetContinuationSeparator() const override { return L"\n"; }
-  std::wstring Text() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::wstring text_;
-};
-
 // Blocks arrive in real time while both worker threads spend 9 of every 10 ms on other workflows.
 void BM_AsyncSkipRateWorkerAt90Percent(benchmark::State& state) {
   testing_support::FakeClock utc;
-  auto log = std::make_shared<StatsLog>();
+  // Keeps the statistics blocks the worker writes.
+  auto log =
+      std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAlwaysOnly, L"\n");
   os::BackgroundWorkerOptions options;
   options.clock = &utc;
   options.log = log;
@@ -222,7 +206,8 @@ void BM_AsyncSkipRateWorkerAt90Percent(benchmark::State& state) {
   utc.Advance(std::chrono::seconds(60));
   worker->Post(&arm, [] {});
   worker->Wait(&arm);
-  const std::wstring text = log->Text();
+  std::wstring text;
+  for (const std::wstring& block : log->Lines()) text += block;
   const std::wstring tag = L"BufferProcessingTimeout=";
   const size_t at = text.find(tag);
   const double skipped = at == std::wstring::npos ? 0 : std::stod(text.substr(at + tag.size()));

@@ -2,7 +2,6 @@
 // mutex + deque push, and the writer's throughput against write(2) of the same bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,19 +13,13 @@
 #include <thread>
 
 #include "base_log/debug_log.h"
+#include "base_testing/temp_folder.h"
 
 namespace {
 
 const std::wstring kText = L"NetManager: TCP socket 42 (0000BEEF): event = READ, 1460 bytes";
 
-struct TempDir {
-  TempDir() {
-    std::string t = (std::filesystem::temp_directory_path() / "orv-bench-XXXXXX").string();
-    path = ::mkdtemp(t.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
+using testing_support::TempFolder;
 
 class CountingSniffer : public IDebugLogCallbackSniffer {
  public:
@@ -53,9 +46,9 @@ class SlowSink : public IDebugLogSniffer {
   void OnLogLine(const std::wstring&) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 
-DebugLogParams DiskParams(const TempDir& dir) {
+DebugLogParams DiskParams(const TempFolder& dir) {
   DebugLogParams p;
-  p.logFolderPath = std::filesystem::path(dir.path).wstring();
+  p.logFolderPath = std::filesystem::path(dir.path()).wstring();
   p.debugLogName = L"bench";
   p.entriesPerMinute = 0;
   p.logSegmentSize = 64 * 1024 * 1024;
@@ -65,8 +58,8 @@ DebugLogParams DiskParams(const TempDir& dir) {
 }
 
 void BM_WriteAccepted(benchmark::State& state) {
-  TempDir dir;
-  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path).wstring().c_str());
+  TempFolder dir;
+  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path()).wstring().c_str());
   for (auto _ : state) log->Write(kText, 2);
   state.SetItemsProcessed(state.iterations());
   log.reset();
@@ -74,8 +67,8 @@ void BM_WriteAccepted(benchmark::State& state) {
 BENCHMARK(BM_WriteAccepted)->Threads(1)->Threads(2);
 
 void BM_WriteAcceptedSlowSink(benchmark::State& state) {
-  TempDir dir;
-  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path).wstring().c_str());
+  TempFolder dir;
+  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path()).wstring().c_str());
   SlowSink slow;
   log->SetPrimarySink(&slow);
   for (auto _ : state) log->Write(kText, 2);
@@ -86,8 +79,8 @@ void BM_WriteAcceptedSlowSink(benchmark::State& state) {
 BENCHMARK(BM_WriteAcceptedSlowSink)->Iterations(200000);
 
 void BM_WriteFilteredOut(benchmark::State& state) {
-  TempDir dir;
-  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path).wstring().c_str());
+  TempFolder dir;
+  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path()).wstring().c_str());
   for (auto _ : state) log->Write(kText, 4);
   state.SetItemsProcessed(state.iterations());
 }
@@ -111,8 +104,8 @@ BENCHMARK(BM_BareMutexDequePush);
 
 // Lines per second through the writer thread: format, sinks, UTF-8 conversion and file write.
 void BM_WriterThroughput(benchmark::State& state) {
-  TempDir dir;
-  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path).wstring().c_str());
+  TempFolder dir;
+  auto log = CreateDebugLog(DiskParams(dir), std::filesystem::path(dir.path()).wstring().c_str());
   CountingSniffer counter;
   log->AddSniffer(&counter);
   const int batch = 20000;
@@ -129,8 +122,8 @@ BENCHMARK(BM_WriterThroughput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same line bytes written with one write(2) each.
 void BM_RawWriteSyscall(benchmark::State& state) {
-  TempDir dir;
-  int fd = ::open((dir.path + "/raw.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  TempFolder dir;
+  int fd = ::open((dir.path() + "/raw.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::string line =
       "2026/01/01 12:00:00.000 @ 0000abcd @ "
       "NetManager: TCP socket 42 (0000BEEF): event = READ, 1460 bytes\r\n";

@@ -2,6 +2,7 @@
 // key storage writes with key, type and all-change listeners.
 
 #include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 #include "core/key_storage.h"
 #include "json/value.h"
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -39,10 +39,8 @@ constexpr int kBenchEventId = 500;
 class RunningBrain {
  public:
   RunningBrain() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-core-bench-XXXXXX").string();
-    _folder = mkdtemp(pattern.data());
     Core::BrainParams params;
-    params.BaseFolder = cmn::Utf8ToWide(_folder);
+    params.BaseFolder = cmn::Utf8ToWide(_folder.path());
     params.SuppressTimeEvents = true;
     brain = std::make_unique<Core::BaseBrain>(params);
     brain->Init().SetChecked();
@@ -52,12 +50,11 @@ class RunningBrain {
     brain->Stop();
     brain->Deinit();
     brain.reset();
-    std::filesystem::remove_all(_folder);
   }
   std::unique_ptr<Core::BaseBrain> brain;
 
  private:
-  std::string _folder;
+  testing_support::TempFolder _folder;
 };
 
 // Signals the waiting bench thread from the handler.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 #include "core/key_storage.h"
 #include "core/key_storage_filer.h"
 #include "json/value.h"
@@ -44,18 +45,12 @@ const Storage::ValueTypeRegistration<BenchRecord> g_benchRecord;
 
 // ORV_STORAGE_BENCH_DIR picks the disk; default the temp folder.
 struct BenchFolder {
-  BenchFolder() {
+  static std::filesystem::path Parent() {
     const char* base = std::getenv("ORV_STORAGE_BENCH_DIR");
-    std::string pattern =
-        ((base && *base) ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) /
-        "orv-storage-bench-XXXXXX";
-    path = mkdtemp(pattern.data());
+    return (base && *base) ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
   }
-  ~BenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
+  testing_support::TempFolder folder{Parent()};
+  const std::string path = folder.path();
 };
 
 void BM_FilerBatch(benchmark::State& state) {
