@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 #include "core/memory_key_storage_filer.h"
 #include "desktop/connections_controller.h"
@@ -69,7 +70,7 @@ struct ControllerRig {
     config.ServerJsonPortA = uint32_t(port);
     config.RtpAudioFormat.SetNumChans(1);  // a login without channels is refused by the server's reader
     Core::BrainParams params;
-    params.BaseFolder = folder.WPath();
+    params.BaseFolder = folder.wpath();
     params.Filer = Storage::MemoryKeyStorageFiler::Create();
     params.SuppressTimeEvents = true;
     params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
@@ -103,7 +104,7 @@ struct ControllerRig {
     net.reset();
   }
 
-  Network::tls_testing::TempFolder folder;
+  testing_support::TempFolder folder;
   std::shared_ptr<cmn::IProcessLog> log;
   std::unique_ptr<Network::NetManagerMulti> net;
   std::unique_ptr<CrvClient::testing::FakeJsonServer> server;

@@ -21,6 +21,7 @@
 #include "intercom/messages/sip_status_messages.h"
 #include "net/ipv4_adapter_table.h"
 #include "net/net_manager_multi.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 #include "platform/net_adapters.h"
 #include "rtp/rtp_param_rules.h"
@@ -174,7 +175,7 @@ TEST_F(IncomingMessagesTest, RtpValuesOutOfRangeAreCorrectedLoggedStoredAndSentB
                              CorvaneCommon::RtpParamsErrorsToString(errors)))
       << cmn::WideToUtf8(log_->Dump());
   bool atLevel0 = false;
-  for (const auto& [level, text] : log_->Lines())
+  for (const auto& [level, text, at] : log_->Entries())
     atLevel0 = atLevel0 ||
                (level == 0 && text.find(L"Rtp parameters validated with errors: ") != std::wstring::npos);
   EXPECT_TRUE(atLevel0);
@@ -405,7 +406,7 @@ TEST_F(IncomingMessagesTest, EveryServerMessageIsTracedWithItsLinkAndName) {
 // The whole application core: the brain's own client and controller against one loopback server,
 // with a recording audio engine behind the brain's storage reactions.
 TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalConnects) {
-  auto serverLog = std::make_shared<Network::tls_testing::CaptureLog>(0);
+  auto serverLog = Network::net_testing::MakeLog(true, 0);
   Network::NetManagerOptions options;
   options.log = serverLog;
   auto serverNet = std::make_unique<Network::NetManagerMulti>(L"ConnectServerSide", true, 1, false, options);

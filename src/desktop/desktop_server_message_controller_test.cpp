@@ -25,6 +25,7 @@
 #include "json/value.h"
 #include "net/net_manager_multi.h"
 #include "net/openssl_contexts.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 
 namespace {
@@ -32,7 +33,6 @@ namespace {
 using namespace CrvDesktop;
 using namespace std::chrono_literals;
 using DesktopTest::RecordingJsonClient;
-using Network::tls_testing::CaptureLog;
 
 class ServerLinksTest : public DesktopTest::ServerLinksFixture, public ::testing::WithParamInterface<bool> {
  protected:
@@ -272,7 +272,7 @@ TEST_P(ServerLinksTest, AColumnChangeSendsTheMovedSlotsInOneGuiActionsMessage) {
   for (size_t i = 0; i < servers_.size(); ++i)
     EXPECT_EQ(Of<Network::Corvane::JsonMsgIntercomGuiActions>(*servers_[i]).size(), 1u);
   bool errorLogged = false;
-  for (const auto& [level, text] : log_->Lines())
+  for (const auto& [level, text, at] : log_->Entries())
     errorLogged = errorLogged || (level == 0 && text.rfind(L"DesktopServerMessageController: ", 0) == 0);
   EXPECT_TRUE(errorLogged) << cmn::WideToUtf8(log_->Dump());
 }
@@ -326,7 +326,7 @@ class ControllerLifetimeTest : public ::testing::Test {
   }
 
   testing_support::TempFolder folder_;
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>(2);
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = Network::net_testing::MakeLog(true, 2);
   std::unique_ptr<Core::BaseBrain> brain_;
   std::unique_ptr<Network::NetManagerMulti> net_;
   RecordingJsonClient* recorder_ = nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base_sock.h"
+#include "net_testing/net_test_log.h"
 #include "tcp_listen_sock.h"
 #include "tcp_sock.h"
 #include "testing/tls_test_support.h"
@@ -17,7 +18,6 @@ namespace Network {
 namespace {
 
 using tls_testing::AcceptingOwner;
-using tls_testing::CaptureLog;
 using tls_testing::WaitUntil;
 
 class NetManagerMultiTest : public ::testing::Test {
@@ -37,7 +37,7 @@ class NetManagerMultiTest : public ::testing::Test {
     return dynamic_cast<INetManagerImpl&>(*pool.GetChild(index));
   }
 
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = net_testing::MakeLog(true, 4);
 };
 
 TEST_F(NetManagerMultiTest, ChildrenAreNamedAfterThePoolAndNeverFewerThanTwo) {

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
+#include "net_testing/net_test_log.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
 namespace {
 
-using tls_testing::CaptureLog;
 using tls_testing::CertSpec;
-using tls_testing::TempFolder;
+using testing_support::TempFolder;
 
 class FakeHost : public ISslSessionHost {
  public:
@@ -66,9 +67,9 @@ class TlsSessionTest : public ::testing::Test {
   // A server certificate for 127.0.0.1/localhost, optionally pinned as ca.pem.
   std::shared_ptr<OpenSSLContexts> MakeContexts(const CertSpec& spec, bool pin, bool withKey = true) {
     auto pair = tls_testing::MakeSelfSigned(spec);
-    tls_testing::InstallCerts(folder_.Path(), pair.certPem, withKey ? pair.keyPem : "",
+    tls_testing::InstallCerts(folder_.path(), pair.certPem, withKey ? pair.keyPem : "",
                               pin ? pair.certPem : "");
-    auto contexts = std::make_shared<OpenSSLContexts>(folder_.WPath());
+    auto contexts = std::make_shared<OpenSSLContexts>(folder_.wpath());
     contexts->InitializeOnce(log_);
     return contexts;
   }
@@ -84,7 +85,7 @@ class TlsSessionTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = net_testing::MakeLog(true, 4);
   FakeHost host_;
 };
 
@@ -164,8 +165,8 @@ TEST_F(TlsSessionTest, ClientRefusesUnverifiableServers) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     auto pair = tls_testing::MakeSelfSigned(c.spec);
-    tls_testing::InstallCerts(folder.Path(), pair.certPem, pair.keyPem, c.pin ? pair.certPem : "");
-    auto contexts = std::make_shared<OpenSSLContexts>(folder.WPath());
+    tls_testing::InstallCerts(folder.path(), pair.certPem, pair.keyPem, c.pin ? pair.certPem : "");
+    auto contexts = std::make_shared<OpenSSLContexts>(folder.wpath());
     contexts->InitializeOnce(log_);
     auto client = MakeSession(OpenSSLSessionImpl::kClient, contexts, c.peer);
     auto server = MakeSession(OpenSSLSessionImpl::kServer, contexts);
@@ -189,10 +190,10 @@ TEST_F(TlsSessionTest, MissingKeyLeavesOnlyTheClientContext) {
   EXPECT_FALSE(contexts->IsInitialized());
   EXPECT_NE(contexts->GetContext(OpenSSLSessionImpl::kClient), nullptr);
   EXPECT_EQ(contexts->GetContext(OpenSSLSessionImpl::kServer), nullptr);
-  int keyLine = log_->Find(L"SSL_CTX_use_PrivateKey_file failed to load " + folder_.WPath() +
+  int keyLine = log_->Find(L"SSL_CTX_use_PrivateKey_file failed to load " + folder_.wpath() +
                            L"/certs/json/server.key");
   ASSERT_GE(keyLine, 0) << log_->Dump();
-  EXPECT_EQ(log_->Lines()[keyLine].first, 0);
+  EXPECT_EQ(log_->Entries()[keyLine].level, 0);
   EXPECT_GT(log_->Find(L"Can't create global server SSL context", keyLine), keyLine);
   EXPECT_FALSE(log_->Contains(L"OpenSSL successfully initialized"));
 
@@ -205,16 +206,16 @@ TEST_F(TlsSessionTest, MissingKeyLeavesOnlyTheClientContext) {
   err.SetChecked();
 
   // Not retried: the failure stays, nothing more is logged.
-  const size_t before = log_->Lines().size();
+  const size_t before = log_->Entries().size();
   contexts->InitializeOnce(log_);
-  EXPECT_EQ(log_->Lines().size(), before);
+  EXPECT_EQ(log_->Entries().size(), before);
 }
 
 TEST_F(TlsSessionTest, MismatchedKeyIsReported) {
   auto one = tls_testing::MakeSelfSigned();
   auto other = tls_testing::MakeSelfSigned();
-  tls_testing::InstallCerts(folder_.Path(), one.certPem, other.keyPem, "");
-  OpenSSLContexts contexts(folder_.WPath());
+  tls_testing::InstallCerts(folder_.path(), one.certPem, other.keyPem, "");
+  OpenSSLContexts contexts(folder_.wpath());
   contexts.InitializeOnce(log_);
   EXPECT_TRUE(
       log_->Contains(L"SSL_CTX_check_private_key failed. The public key doesn't match to certificate"));

@@ -19,6 +19,7 @@
 #include "base_testing/fake_clock.h"
 #include "net_manager_core.h"
 #include "net/packet.h"
+#include "net_testing/net_test_log.h"
 #include "testing/tls_test_support.h"
 
 namespace Network {
@@ -26,7 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using tls_testing::AcceptingOwner;
-using tls_testing::CaptureLog;
 using tls_testing::WaitUntil;
 
 // A plain blocking client on 127.0.0.1.
@@ -73,7 +73,7 @@ class TcpListenSockTest : public ::testing::Test {
     return params;
   }
 
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = net_testing::MakeLog(true, 4);
   std::unique_ptr<NetManagerCore> manager_;
   std::shared_ptr<AcceptingOwner> acceptor_ = std::make_shared<AcceptingOwner>();
   std::vector<std::shared_ptr<ITcpListenSock>> listeners_;
@@ -182,7 +182,7 @@ class DescriptorExhaustion {
 };
 
 TEST(TcpListenSockPause, OutOfDescriptorsPausesAcceptingWithOneLinePerEpisode) {
-  auto log = std::make_shared<CaptureLog>();
+  auto log = net_testing::MakeLog(true, 4);
   testing_support::FakeClock clock;  // the manager's socket timers run on it
   NetManagerOptions options;
   options.log = log;

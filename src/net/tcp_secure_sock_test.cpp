@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "base/string_utils.h"
+#include "base_testing/temp_folder.h"
 #include "net_manager_core.h"
 #include "net/openssl_contexts.h"
+#include "net_testing/net_test_log.h"
 #include "tcp_listen_sock.h"
 #include "openssl_session_impl.h"
 #include "testing/child_process.h"
@@ -27,11 +29,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using tls_testing::AcceptingOwner;
-using tls_testing::CaptureLog;
 using tls_testing::ChildProcess;
 using tls_testing::RawTlsPeer;
 using tls_testing::RecordingOwner;
-using tls_testing::TempFolder;
+using testing_support::TempFolder;
 using tls_testing::WaitUntil;
 
 std::string Narrow(const std::wstring& w) { return cmn::WideToUtf8(w); }
@@ -69,9 +70,9 @@ class TlsSocketTest : public ::testing::Test {
 
   void Install(bool withKey, bool pin) {
     cert_ = tls_testing::MakeSelfSigned();
-    tls_testing::InstallCerts(folder_.Path(), cert_.certPem, withKey ? cert_.keyPem : "",
+    tls_testing::InstallCerts(folder_.path(), cert_.certPem, withKey ? cert_.keyPem : "",
                               pin ? cert_.certPem : "");
-    auto contexts = std::make_shared<OpenSSLContexts>(folder_.WPath());
+    auto contexts = std::make_shared<OpenSSLContexts>(folder_.wpath());
     contexts->InitializeOnce(log_);
     OpenSSLContexts::SetProcess(contexts);
     NetManagerOptions options;
@@ -107,10 +108,10 @@ class TlsSocketTest : public ::testing::Test {
   // Starts `openssl s_server` with the test certificate and connects our client once it listens.
   std::shared_ptr<TcpSecureSock> ConnectToOpensslServer(ChildProcess& server,
                                                         const std::shared_ptr<RecordingOwner>& owner) {
-    tls_testing::WriteTextFile(folder_.Path() + "/key.pem", cert_.keyPem);
+    tls_testing::WriteTextFile(folder_.path() + "/key.pem", cert_.keyPem);
     const int port = tls_testing::FreeLoopbackPort();
     EXPECT_TRUE(server.Start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
-                              folder_.Path() + "/certs/json/server.pem", "-key", folder_.Path() + "/key.pem",
+                              folder_.path() + "/certs/json/server.pem", "-key", folder_.path() + "/key.pem",
                               "-quiet"}));
     std::shared_ptr<TcpSecureSock> client;
     // Until the tool listens our connects are refused (OnClose); try again then.
@@ -126,7 +127,7 @@ class TlsSocketTest : public ::testing::Test {
 
   TempFolder folder_;
   tls_testing::CertPair cert_;
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>();
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = net_testing::MakeLog(true, 4);
   std::unique_ptr<NetManagerCore> serverMgr_;
   std::unique_ptr<NetManagerCore> clientMgr_;
   std::shared_ptr<AcceptingOwner> acceptor_ = std::make_shared<AcceptingOwner>();
@@ -295,7 +296,7 @@ TEST_F(TlsSocketTest, OpensslClientHandshakesWithOurListener) {
   const int port = Listen();
   ChildProcess client;
   ASSERT_TRUE(client.Start({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-CAfile",
-                            folder_.Path() + "/certs/json/ca.pem", "-verify_return_error", "-quiet"}));
+                            folder_.path() + "/certs/json/ca.pem", "-verify_return_error", "-quiet"}));
   ASSERT_TRUE(WaitUntil([&] { return acceptor_->AcceptCount() == 1; }))
       << client.Output() << Narrow(log_->Dump());
   ASSERT_TRUE(client.WriteStdin("ping\n"));

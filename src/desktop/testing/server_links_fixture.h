@@ -32,6 +32,7 @@
 #include "json/value.h"
 #include "net/net_manager_multi.h"
 #include "net/openssl_contexts.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 
 namespace DesktopTest {
@@ -39,7 +40,6 @@ namespace DesktopTest {
 class ServerLinksFixture : public ::testing::Test {
  protected:
   using FakeJsonServer = CrvClient::testing::FakeJsonServer;
-  using CaptureLog = Network::tls_testing::CaptureLog;
   static constexpr std::array<const wchar_t*, 3> kHosts = {L"127.0.0.1", L"127.0.0.2", L"127.0.0.3"};
   static constexpr size_t kA1 = 0, kA2 = 1, kB1 = 2;
 
@@ -56,8 +56,8 @@ class ServerLinksFixture : public ::testing::Test {
       Network::tls_testing::CertSpec spec;
       spec.ipAddresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
       const auto cert = Network::tls_testing::MakeSelfSigned(spec);
-      Network::tls_testing::InstallCerts(certFolder_.Path(), cert.certPem, cert.keyPem, cert.certPem);
-      auto contexts = std::make_shared<Network::OpenSSLContexts>(certFolder_.WPath());
+      Network::tls_testing::InstallCerts(certFolder_.path(), cert.certPem, cert.keyPem, cert.certPem);
+      auto contexts = std::make_shared<Network::OpenSSLContexts>(certFolder_.wpath());
       contexts->InitializeOnce(netLog_);
       Network::OpenSSLContexts::SetProcess(contexts);
     }
@@ -208,7 +208,7 @@ class ServerLinksFixture : public ::testing::Test {
   std::string Dumps() const {
     std::string out = cmn::WideToUtf8(log_->Dump());
     for (const auto& log : {clientLog_, serverLog_})
-      if (auto capture = std::dynamic_pointer_cast<CaptureLog>(log)) out += cmn::WideToUtf8(capture->Dump());
+      if (auto capture = std::dynamic_pointer_cast<testing_support::FakeProcessLog>(log)) out += cmn::WideToUtf8(capture->Dump());
     return out;
   }
   // Every link up, logged in and its connect event handled, whatever the link-state reports said.
@@ -275,12 +275,12 @@ class ServerLinksFixture : public ::testing::Test {
   }
 
   testing_support::TempFolder folder_;
-  Network::tls_testing::TempFolder certFolder_;
+  testing_support::TempFolder certFolder_;
   testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
-  std::shared_ptr<cmn::IProcessLog> serverLog_ = std::make_shared<CaptureLog>(0);
-  std::shared_ptr<CaptureLog> log_ = std::make_shared<CaptureLog>(2);
-  std::shared_ptr<cmn::IProcessLog> clientLog_ = std::make_shared<CaptureLog>(1);
-  std::shared_ptr<cmn::IProcessLog> netLog_ = std::make_shared<CaptureLog>(0);
+  std::shared_ptr<cmn::IProcessLog> serverLog_ = Network::net_testing::MakeLog(true, 0);
+  std::shared_ptr<testing_support::FakeProcessLog> log_ = Network::net_testing::MakeLog(true, 2);
+  std::shared_ptr<cmn::IProcessLog> clientLog_ = Network::net_testing::MakeLog(true, 1);
+  std::shared_ptr<cmn::IProcessLog> netLog_ = Network::net_testing::MakeLog(true, 0);
   // Null: the controller writes to log_.
   std::shared_ptr<cmn::IProcessLog> controllerLog_;
   Network::IJsonMsgFactory* factory_ = &Network::Corvane::JsonMsgFactory::Instance();

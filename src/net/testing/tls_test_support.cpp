@@ -20,12 +20,6 @@
 
 namespace Network::tls_testing {
 
-std::vector<std::pair<int, std::wstring>> CaptureLog::Lines() const {
-  std::vector<std::pair<int, std::wstring>> out;
-  for (const Line& l : Entries()) out.emplace_back(l.level, l.text);
-  return out;
-}
-
 namespace {
 
 void AddExt(X509* cert, int nid, const std::string& value) {

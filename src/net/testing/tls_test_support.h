@@ -7,31 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "base_testing/fake_process_log.h"
-#include "base_testing/temp_folder.h"
 #include "net/sock_addr.h"
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
 
 namespace Network::tls_testing {
-
-// The base kit's recording log as the older socket tests read it: every stream on, lines up to
-// `level`, Lines() as (level, text) pairs. New tests use net_testing::MakeLog.
-class CaptureLog : public testing_support::FakeProcessLog {
- public:
-  explicit CaptureLog(int level = 4) : FakeProcessLog(level) {
-    streamsOn = true;
-    separator = L"\r\n";
-  }
-  std::vector<std::pair<int, std::wstring>> Lines() const;
-};
-
-// The base kit's temporary folder under the names the older socket tests use.
-class TempFolder : public testing_support::TempFolder {
- public:
-  const std::string& Path() const { return path(); }
-  std::wstring WPath() const { return wpath(); }
-};
 
 struct CertSpec {
   std::string commonName = "localhost";
