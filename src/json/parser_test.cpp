@@ -379,7 +379,13 @@ TEST_F(JsonParserFiles, JsonfmtTool) {
   if (!std::filesystem::exists(exe)) GTEST_SKIP() << "jsonfmt not built";
   auto run = [&](const std::string& input) {
     Write("in.json", input);
-    const std::string cmd = exe + " < " + dir_ + "/in.json > " + dir_ + "/out.txt";
+    // Quoted: the temporary folder follows TMPDIR, which may hold spaces or quotes.
+    const auto quote = [](const std::string& text) {
+      std::string out = "'";
+      for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      return out + "'";
+    };
+    const std::string cmd = quote(exe) + " < " + quote(dir_ + "/in.json") + " > " + quote(dir_ + "/out.txt");
     std::system(cmd.c_str());
     std::ifstream in(dir_ + "/out.txt", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
