@@ -412,13 +412,7 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
   auto serverNet = std::make_unique<Network::NetManagerMulti>(L"ConnectServerSide", true, 1, false, options);
   auto server = std::make_unique<CrvClient::testing::FakeJsonServer>(
       *serverNet, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), serverLog);
-  int port = 0;
-  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
-    const int candidate = Network::tls_testing::FreeLoopbackPort();
-    ErrInfo started = server->Start(candidate);
-    if (started.IsOk()) port = candidate;
-    started.SetChecked();
-  }
+  const int port = Network::tls_testing::StartOnFreeLoopbackPort([&](int p) { return server->Start(p); });
   ASSERT_NE(port, 0);
 
   DesktopConfig config;

@@ -138,14 +138,10 @@ class JsonXchangeTest : public ::testing::TestWithParam<bool> {
     client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
     ASSERT_TRUE(server_.xchange->Init(*net_, serverParams).IsOk());
     ASSERT_TRUE(client_.xchange->Init(*net_, clientParams).IsOk());
-    ErrInfo started;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = tls_testing::FreeLoopbackPort();
-      started = server_.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port_), Secure());
-      if (started.IsOk()) break;
-      started.SetChecked();
-    }
-    ASSERT_TRUE(started.IsOk());
+    port_ = tls_testing::StartOnFreeLoopbackPort([&](int port) {
+      return server_.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), Secure());
+    });
+    ASSERT_NE(port_, 0);
     ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", port_, L"srv", Secure()).IsOk());
     ASSERT_TRUE(WaitUntil([&] { return client_.ConnectCount() == 1 && server_.ConnectCount() == 1; }))
         << log_->Dump();

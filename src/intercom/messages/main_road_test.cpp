@@ -86,15 +86,10 @@ TEST(MainRoad, LoginConnectSetupAndConversationListOverLoopback) {
   client.xchange.reset(JsonMessageXchange::Create(L"client", 0, log));
   ASSERT_TRUE(server.xchange->Init(*net, server.Params(&factory)).IsOk());
   ASSERT_TRUE(client.xchange->Init(*net, client.Params(&factory)).IsOk());
-  int port = 0;
-  ErrInfo started;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    port = tls_testing::FreeLoopbackPort();
-    started = server.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false);
-    if (started.IsOk()) break;
-    started.SetChecked();
-  }
-  ASSERT_TRUE(started.IsOk());
+  const int port = tls_testing::StartOnFreeLoopbackPort([&](int p) {
+    return server.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false);
+  });
+  ASSERT_NE(port, 0);
   std::shared_ptr<IJsonTcpConnect> link;
   ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
   ASSERT_TRUE(WaitUntil([&] { return link->GetState() == 2; }));

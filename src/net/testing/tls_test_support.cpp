@@ -192,6 +192,17 @@ int BoundPort(const std::shared_ptr<ITcpListenSock>& listener) {
   return ntohs(a.sin_port);
 }
 
+int StartOnFreeLoopbackPort(const std::function<ErrInfo(int port)>& start) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int port = FreeLoopbackPort();
+    ErrInfo started = start(port);
+    const bool ok = started.IsOk();
+    started.SetChecked();
+    if (ok) return port;
+  }
+  return 0;
+}
+
 int FreeLoopbackPort() {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};

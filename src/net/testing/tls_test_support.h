@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/err_info.h"
 #include "net/sock_addr.h"
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
@@ -38,6 +39,9 @@ void InstallCerts(const std::string& programFolder, const std::string& certPem, 
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeLoopbackPort();
+// Starts a listener with start(port) on free loopback ports until one succeeds (another process may
+// take a port between the check and the bind); the port, or 0 after five failed attempts.
+int StartOnFreeLoopbackPort(const std::function<ErrInfo(int port)>& start);
 
 // Polls a condition (every 2 ms) for up to `limit`.
 bool WaitUntil(const std::function<bool()>& condition,
