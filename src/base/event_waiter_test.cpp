@@ -9,15 +9,15 @@ namespace {
 
 TEST(EventWaiterTest, AutoResetSemantics) {
   EventWaiter w;
-  EXPECT_FALSE(w.Wait(0));  // tests once
+  EXPECT_FALSE(w.Wait(std::chrono::seconds(0)));  // tests once
   w.Set();
-  EXPECT_TRUE(w.Wait(0));
-  EXPECT_FALSE(w.Wait(0));  // auto-reset
+  EXPECT_TRUE(w.Wait(std::chrono::seconds(0)));
+  EXPECT_FALSE(w.Wait(std::chrono::seconds(0)));  // auto-reset
   w.Set();
   w.Set();
-  EXPECT_TRUE(w.WaitMs(10));
-  EXPECT_FALSE(w.WaitMs(10));  // two sets release one wait
-  EXPECT_FALSE(w.Wait(-5));
+  EXPECT_TRUE(w.Wait(std::chrono::milliseconds(10)));
+  EXPECT_FALSE(w.Wait(std::chrono::milliseconds(10)));  // two sets release one wait
+  EXPECT_FALSE(w.Wait(std::chrono::milliseconds(-5)));
 }
 
 TEST(EventWaiterTest, SetFromAnotherThreadWakesTheWaiter) {
@@ -26,14 +26,14 @@ TEST(EventWaiterTest, SetFromAnotherThreadWakesTheWaiter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     w.Set();
   });
-  EXPECT_TRUE(w.Wait(60));  // returns on the set, long before the time-out
+  EXPECT_TRUE(w.Wait(std::chrono::seconds(60)));  // returns on the set, long before the time-out
   setter.join();
 }
 
 TEST(EventWaiterTest, OneSecondTimeoutAtItsRealValue) {
   EventWaiter w;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(w.Wait(1));
+  EXPECT_FALSE(w.Wait(std::chrono::seconds(1)));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(990));
 }
 

@@ -1,5 +1,6 @@
 #include "base/named_mutex.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/process_log.h"
@@ -15,11 +16,11 @@ bool IsLockLoggingEnabled() {
 }  // namespace cmn
 
 NamedLockGuard::NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel, const char* method,
-                               const char* file, int line, int thresholdMs)
+                               const char* file, int line, std::chrono::milliseconds threshold)
     : mutex_(mutex),
       waitStart_(cmn::GetPerfCounter()),
       acquired_(0),
-      thresholdMs_(thresholdMs),
+      threshold_(threshold),
       siteLabel_(siteLabel),
       method_(method),
       file_(file),
@@ -32,14 +33,14 @@ NamedLockGuard::~NamedLockGuard() {
   const uint64_t releaseStart = cmn::GetPerfCounter();
   mutex_.unlock();
   const uint64_t end = cmn::GetPerfCounter();
-  if (end - waitStart_ < cmn::MsToPerfTicks(static_cast<uint64_t>(thresholdMs_ < 0 ? 0 : thresholdMs_)) ||
+  if (end - waitStart_ < cmn::MsToPerfTicks(static_cast<uint64_t>(std::max<int64_t>(threshold_.count(), 0))) ||
       !cmn::IsLockLoggingEnabled()) {
     return;
   }
   auto log = cmn::GetProcessLog();
   if (!log) return;
   try {
-    std::wstring text = BuildLogLine(mutex_.GetName(), siteLabel_, method_, file_, line_, thresholdMs_,
+    std::wstring text = BuildLogLine(mutex_.GetName(), siteLabel_, method_, file_, line_, threshold_,
                                      waitStart_, acquired_, releaseStart, end);
     if (!text.empty()) log->WriteAlways(text);
   } catch (...) {
@@ -47,10 +48,11 @@ NamedLockGuard::~NamedLockGuard() {
 }
 
 std::wstring NamedLockGuard::BuildLogLine(const std::wstring& mutexName, const wchar_t* siteLabel,
-                                          const char* method, const char* file, int line, int thresholdMs,
+                                          const char* method, const char* file, int line,
+                                          std::chrono::milliseconds threshold,
                                           uint64_t waitStart, uint64_t acquired, uint64_t releaseStart,
                                           uint64_t end) {
-  if (end - waitStart < cmn::MsToPerfTicks(static_cast<uint64_t>(thresholdMs < 0 ? 0 : thresholdMs))) {
+  if (end - waitStart < cmn::MsToPerfTicks(static_cast<uint64_t>(std::max<int64_t>(threshold.count(), 0)))) {
     return {};
   }
   auto ms = [](uint64_t ticks) { return static_cast<int>(cmn::PerfTicksToMs(ticks)); };

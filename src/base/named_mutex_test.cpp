@@ -25,22 +25,22 @@ TEST(NamedLockGuardTest, LineTextAndThreshold) {
   };
   for (const auto& c : cases) {
     const uint64_t t0 = 1'000'000;
-    EXPECT_EQ(NamedLockGuard::BuildLogLine(L"Mx", L"site", nullptr, nullptr, 0, 5, t0, t0 + c.wait,
+    EXPECT_EQ(NamedLockGuard::BuildLogLine(L"Mx", L"site", nullptr, nullptr, 0, std::chrono::milliseconds(5), t0, t0 + c.wait,
                                            t0 + c.wait + c.hold, t0 + c.wait + c.hold + c.release),
               c.expected)
         << c.name;
   }
-  EXPECT_EQ(NamedLockGuard::BuildLogLine(L"Mx", nullptr, "A::B", "x.cpp", 12, 5, 0, 0, 6 * kMs, 6 * kMs),
+  EXPECT_EQ(NamedLockGuard::BuildLogLine(L"Mx", nullptr, "A::B", "x.cpp", 12, std::chrono::milliseconds(5), 0, 0, 6 * kMs, 6 * kMs),
             L"LOCK: Mx : Total=6 Waiting=0 Owning=6 Release=0 Method=A::B File=x.cpp Line=12");
   // The location needs a line above 0.
-  EXPECT_EQ(NamedLockGuard::BuildLogLine(L"Mx", L"s", "A::B", "x.cpp", 0, 5, 0, 0, 6 * kMs, 6 * kMs),
+  EXPECT_EQ(NamedLockGuard::BuildLogLine(L"Mx", L"s", "A::B", "x.cpp", 0, std::chrono::milliseconds(5), 0, 0, 6 * kMs, 6 * kMs),
             L"LOCK: Mx s: Total=6 Waiting=0 Owning=6 Release=0");
 }
 
 TEST(NamedLockGuardTest, WritesThroughProcessLogOnlyPastThreshold) {
   testing_support::ScopedFakeLog fake;
   NamedMutex m(L"JsonTcpConnect::RequestsMutex");
-  { NamedLockGuard g(m, L"fast", "A::B", "x.cpp", 3, 60'000); }
+  { NamedLockGuard g(m, L"fast", "A::B", "x.cpp", 3, std::chrono::minutes(1)); }
   EXPECT_EQ(fake.log->Count(), 0u);
   {
     NAMED_LOCK_GUARD_HERE(g, m, L"slow", "A::B");
@@ -57,7 +57,7 @@ TEST(NamedLockGuardTest, WritesThroughProcessLogOnlyPastThreshold) {
 TEST(NamedLockGuardTest, SilentWithoutLog) {
   cmn::SetProcessLog(nullptr);
   NamedMutex m(L"M");
-  NamedLockGuard g(m, L"x", nullptr, nullptr, 0, 0);
+  NamedLockGuard g(m, L"x", nullptr, nullptr, 0, std::chrono::milliseconds(0));
 }
 
 TEST(NamedMutexTest, RecursiveAllowsRelockPlainExcludes) {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -31,11 +32,11 @@ void MyThread::JoinOld() {
   }
 }
 
-bool MyThread::Start(int pollMs) {
+bool MyThread::Start(std::chrono::milliseconds poll) {
   if (destroying_) return false;
   if (starting_ || running_ || stopping_) {
-    if (pollMs == 0) return true;
-    while (starting_ || running_ || stopping_) Sleep(pollMs);
+    if (poll.count() == 0) return true;
+    while (starting_ || running_ || stopping_) std::this_thread::sleep_for(poll);
   }
   JoinOld();
   starting_ = true;
@@ -48,9 +49,9 @@ bool MyThread::Start(int pollMs) {
   return true;
 }
 
-void MyThread::Wait(int pollMs) {
+void MyThread::Wait(std::chrono::milliseconds poll) {
   stopping_ = true;
-  while (starting_ || running_) Sleep(pollMs > 0 ? pollMs : 1);
+  while (starting_ || running_) std::this_thread::sleep_for(std::max(poll, std::chrono::milliseconds(1)));
   JoinOld();
   stopping_ = false;
 }

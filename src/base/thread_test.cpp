@@ -18,7 +18,7 @@ namespace {
 class FnThread : public os::MyThread {
  public:
   explicit FnThread(std::function<int()> fn) : fn_(std::move(fn)) {}
-  ~FnThread() override { Wait(1); }
+  ~FnThread() override { Wait(std::chrono::milliseconds(1)); }
   using os::MyThread::runFlag;
 
  protected:
@@ -42,8 +42,8 @@ TEST(MyThreadTest, RunResultAndExceptions) {
   };
   for (const auto& c : cases) {
     FnThread t(c.fn);
-    ASSERT_TRUE(t.Start(1)) << c.name;
-    t.Wait(1);
+    ASSERT_TRUE(t.Start(std::chrono::milliseconds(1))) << c.name;
+    t.Wait(std::chrono::milliseconds(1));
     EXPECT_FALSE(t.IsRunning());
     EXPECT_EQ(t.GetResult(), c.result) << c.name;
     EXPECT_EQ(t.HasException(), c.exception) << c.name;
@@ -56,24 +56,24 @@ TEST(MyThreadTest, SecondStartWhileRunningStartsNothingAndRestartWorks) {
   EventWaiter release;
   FnThread t([&] {
     ++runs;
-    while (!release.WaitMs(5)) {
+    while (!release.Wait(std::chrono::milliseconds(5))) {
     }
     return 0;
   });
-  ASSERT_TRUE(t.Start(0));
-  EXPECT_TRUE(t.Start(0));  // taken as started
+  ASSERT_TRUE(t.Start(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(t.Start(std::chrono::milliseconds(0)));  // taken as started
   release.Set();
-  t.Wait(1);
+  t.Wait(std::chrono::milliseconds(1));
   EXPECT_EQ(runs.load(), 1);
-  ASSERT_TRUE(t.Start(1));  // an ended thread object starts again
+  ASSERT_TRUE(t.Start(std::chrono::milliseconds(1)));  // an ended thread object starts again
   release.Set();
-  t.Wait(1);
+  t.Wait(std::chrono::milliseconds(1));
   EXPECT_EQ(runs.load(), 2);
 }
 
 TEST(MyThreadTest, WaitOnNeverStartedThreadReturns) {
   FnThread t([] { return 0; });
-  t.Wait(1000);
+  t.Wait(std::chrono::milliseconds(1000));
   EXPECT_FALSE(t.IsRunning());
 }
 
@@ -84,18 +84,18 @@ TEST(MyThreadTest, RunFlagStopsTheSubclassLoop) {
     int turns = 0;
     while (self->runFlag) {
       entered.Set();
-      wake.WaitMs(1000);
+      wake.Wait(std::chrono::milliseconds(1000));
       ++turns;
     }
     return turns;
   });
   self = &t;
   t.runFlag = true;
-  ASSERT_TRUE(t.Start(1));
-  ASSERT_TRUE(entered.Wait(60));
+  ASSERT_TRUE(t.Start(std::chrono::milliseconds(1)));
+  ASSERT_TRUE(entered.Wait(std::chrono::seconds(60)));
   t.runFlag = false;
   wake.Set();
-  t.Wait(1);
+  t.Wait(std::chrono::milliseconds(1));
   EXPECT_GE(t.GetResult(), 1);
 }
 
@@ -109,8 +109,8 @@ TEST(MyThreadTest, RefusedPriorityRunsOnAndIsLoggedOnce) {
       return 5;
     });
     t.SetPriorityClass(6);
-    ASSERT_TRUE(t.Start(1));
-    t.Wait(1);
+    ASSERT_TRUE(t.Start(std::chrono::milliseconds(1)));
+    t.Wait(std::chrono::milliseconds(1));
     EXPECT_EQ(t.GetResult(), 5);
   }
   const auto lines = fake.log->Entries();
@@ -147,8 +147,8 @@ TEST(MyThreadTest, UnprivilegedRaiseRunsOnAndLogsOncePerThread) {
     FnThread t([] { return 9; });
     t.SetPriorityClass(5);
     for (int run = 0; run < 2; ++run) {
-      ASSERT_TRUE(t.Start(1));
-      t.Wait(1);
+      ASSERT_TRUE(t.Start(std::chrono::milliseconds(1)));
+      t.Wait(std::chrono::milliseconds(1));
       EXPECT_EQ(t.GetResult(), 9);
     }
   });
@@ -168,8 +168,8 @@ TEST(MyThreadTest, LowerClassesAreAlwaysGranted) {
   for (int cls : {0, 1, 2, 3, 99}) {
     FnThread t([] { return 1; });
     t.SetPriorityClass(cls);
-    ASSERT_TRUE(t.Start(1));
-    t.Wait(1);
+    ASSERT_TRUE(t.Start(std::chrono::milliseconds(1)));
+    t.Wait(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(fake.log->Count(), 0u);
 }

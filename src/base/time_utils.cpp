@@ -1,5 +1,6 @@
 #include "base/time_utils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
 #include <limits>
@@ -233,12 +234,12 @@ bool UnpackedValue::ParseDateTime(std::wstring_view t, wchar_t ds, wchar_t ts) {
   return true;
 }
 
-ScopedDuration::ScopedDuration(const wchar_t* label, int thresholdMs)
-    : start_(cmn::GetPerfCounter()), thresholdMs_(thresholdMs), label_(label) {}
+ScopedDuration::ScopedDuration(const wchar_t* label, std::chrono::milliseconds threshold)
+    : start_(cmn::GetPerfCounter()), threshold_(threshold), label_(label) {}
 
 ScopedDuration::~ScopedDuration() {
   const uint64_t elapsed = cmn::GetPerfCounter() - start_;
-  if (elapsed < cmn::MsToPerfTicks(static_cast<uint64_t>(thresholdMs_ < 0 ? 0 : thresholdMs_))) {
+  if (elapsed < cmn::MsToPerfTicks(static_cast<uint64_t>(std::max<int64_t>(threshold_.count(), 0)))) {
     return;
   }
   auto log = cmn::GetProcessLog();

@@ -139,10 +139,10 @@ TEST(TimeFormatTest, ZeroPrintsNothingOtherwiseMilliseconds) {
 
 TEST(ScopedDurationTest, WritesOnlyAtOrAboveThreshold) {
   testing_support::ScopedFakeLog fake;
-  { ScopedDuration d(L"quick", 60'000); }
+  { ScopedDuration d(L"quick", std::chrono::minutes(1)); }
   EXPECT_EQ(fake.log->Count(), 0u);
   {
-    ScopedDuration d(L"RtpAudioManager::RecvAudio", 1);
+    ScopedDuration d(L"RtpAudioManager::RecvAudio", std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   ASSERT_EQ(fake.log->Count(), 1u);

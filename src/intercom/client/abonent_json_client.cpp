@@ -195,7 +195,7 @@ ErrInfo AbonentJsonClient::Start() {
   Log(1, L"Starting processing thread");
   running_.store(true);
   runFlag.store(true);
-  if (!os::MyThread::Start(10)) {
+  if (!os::MyThread::Start(std::chrono::milliseconds(10))) {
     running_.store(false);
     runFlag.store(false);
     result = ERR_INFO_HERE("CrvClient::AbonentJsonClient::Start");
@@ -211,7 +211,7 @@ ErrInfo AbonentJsonClient::Stop() {
   running_.store(false);
   runFlag.store(false);
   wake_.Set();
-  os::MyThread::Wait(5);
+  os::MyThread::Wait(std::chrono::milliseconds(5));
   return result;
 }
 
@@ -335,7 +335,7 @@ void AbonentJsonClient::OnMessage(const std::shared_ptr<Network::IJsonTcpConnect
 
 int AbonentJsonClient::Run() {
   while (running_.load()) {
-    wake_.WaitMs(settings_.wakePeriod.count());
+    wake_.Wait(settings_.wakePeriod);
     if (!running_.load()) break;
     bool changed = false;
     bool reconnect = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -10,9 +11,7 @@ class EventWaiter {
 
   void Set();
   // True (and the flag cleared) when set before the timeout; a timeout of 0 or less tests once.
-  bool Wait(int64_t seconds);
-  // The same with a millisecond timeout.
-  bool WaitMs(int64_t ms);
+  bool Wait(std::chrono::milliseconds timeout);
 
  private:
   bool signalled_ = false;

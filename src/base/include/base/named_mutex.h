@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,17 +30,19 @@ class NamedMutex {
 // the unlock: "LOCK: <name> <site>: Total=.. Waiting=.. Owning=.. Release=.." (milliseconds).
 class NamedLockGuard {
  public:
-  static constexpr int kDefaultThresholdMs = 5;
+  static constexpr std::chrono::milliseconds kDefaultThreshold{5};
 
   explicit NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel = nullptr, const char* method = nullptr,
-                          const char* file = nullptr, int line = 0, int thresholdMs = kDefaultThresholdMs);
+                          const char* file = nullptr, int line = 0,
+                          std::chrono::milliseconds threshold = kDefaultThreshold);
   ~NamedLockGuard();
   NamedLockGuard(const NamedLockGuard&) = delete;
   NamedLockGuard& operator=(const NamedLockGuard&) = delete;
 
   // The "LOCK:" text for the four counter readings, or "" below the threshold.
   static std::wstring BuildLogLine(const std::wstring& mutexName, const wchar_t* siteLabel,
-                                   const char* method, const char* file, int line, int thresholdMs,
+                                   const char* method, const char* file, int line,
+                                   std::chrono::milliseconds threshold,
                                    uint64_t waitStart, uint64_t acquired, uint64_t releaseStart,
                                    uint64_t end);
 
@@ -47,7 +50,7 @@ class NamedLockGuard {
   NamedMutex& mutex_;
   uint64_t waitStart_;
   uint64_t acquired_;
-  int thresholdMs_;
+  std::chrono::milliseconds threshold_;
   const wchar_t* siteLabel_;
   const char* method_;
   const char* file_;

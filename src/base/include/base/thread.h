@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -17,13 +18,13 @@ class MyThread {
   // Waits until the thread has ended; a subclass must stop its thread before it is destroyed.
   virtual ~MyThread();
 
-  // Starts Run on a new thread. While a previous run is still going, pollMs 0 returns true at
-  // once (taken as started); otherwise it polls every pollMs until that run has ended. False when
-  // the object is being destroyed or the thread cannot be created.
-  bool Start(int pollMs);
-  // Polls every pollMs until the thread has ended. It does not ask the thread to end: the
+  // Starts Run on a new thread. While a previous run is still going, a poll of 0 returns true at
+  // once (taken as started); otherwise it polls at that interval until that run has ended. False
+  // when the object is being destroyed or the thread cannot be created.
+  bool Start(std::chrono::milliseconds poll);
+  // Polls at that interval until the thread has ended. It does not ask the thread to end: the
   // subclass clears runFlag and wakes it first.
-  void Wait(int pollMs);
+  void Wait(std::chrono::milliseconds poll);
 
   // Classes map to nice values 19, 10, 5, (unchanged), -5, -10 and SCHED_FIFO for 6; any other
   // value is the default. Raising the priority needs the privilege; without it the thread runs

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <iosfwd>
@@ -86,14 +87,14 @@ struct UnpackedValue {
 // Writes "DURATION: <ms> ms : <label>" at level 0 when the scope lasted the threshold or longer.
 class ScopedDuration {
  public:
-  static constexpr int kDefaultThresholdMs = 5;
-  explicit ScopedDuration(const wchar_t* label, int thresholdMs = kDefaultThresholdMs);
+  static constexpr std::chrono::milliseconds kDefaultThreshold{5};
+  explicit ScopedDuration(const wchar_t* label, std::chrono::milliseconds threshold = kDefaultThreshold);
   ~ScopedDuration();
   ScopedDuration(const ScopedDuration&) = delete;
   ScopedDuration& operator=(const ScopedDuration&) = delete;
 
  private:
   uint64_t start_;
-  int thresholdMs_;
+  std::chrono::milliseconds threshold_;
   const wchar_t* label_;
 };
