@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "desktop/connections_controller.h"
+#include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
@@ -19,8 +20,6 @@ namespace CrvDesktop {
 
 namespace {
 
-const std::wstring kConfigKey = L"DesktopConfig0";
-const std::wstring kConnectionStateKey = L"DesktopConnectionState0";
 constexpr double kGainTolerance = 1e-7;
 
 // Differences are taken in float and compared in double; a NaN difference is no change.
@@ -48,7 +47,7 @@ bool DesktopServerMessageController::_IsLinkUp() const {
 }
 
 std::optional<CorvaneCommon::IntercomAbonentRef> DesktopServerMessageController::_StationRef() const {
-  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
+  auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   if (!config) return std::nullopt;
   return CorvaneCommon::IntercomAbonentRef{CorvaneCommon::AbonentType::Abonent, config->AbonentUniq};
 }
@@ -120,7 +119,7 @@ void DesktopServerMessageController::_OnHangupSipCallsRequested(const Sync::Even
 void DesktopServerMessageController::_OnGainChange(const Sync::Event& event) {
   const auto* request = As<GainChangeEvent>(event);
   if (!request || !_IsLinkUp()) return;
-  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored) return;
   if (!GainDiffers(stored->OutputGain, request->OutputGain) &&
       !GainDiffers(stored->InputGain, request->InputGain))
@@ -135,7 +134,8 @@ void DesktopServerMessageController::_OnGainChange(const Sync::Event& event) {
   DesktopConnectionState state = stored->Record();
   state.InputGain = request->InputGain;
   state.OutputGain = request->OutputGain;
-  _Storage().SetTypedValue(kConnectionStateKey, Storage::MakeValue<DesktopConnectionState>(state), nullptr);
+  _Storage().SetTypedValue(DesktopBrain::GetDesktopConnectionStateKey(),
+                           Storage::MakeValue<DesktopConnectionState>(state), nullptr);
 }
 
 void DesktopServerMessageController::_OnMultipleChannelGainChange(const Sync::Event& event) {

@@ -4,6 +4,7 @@
 
 #include "base/process_log.h"
 #include "desktop/connections_controller.h"
+#include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
@@ -20,9 +21,6 @@ namespace CrvDesktop {
 
 namespace {
 
-const std::wstring kConfigKey = L"DesktopConfig0";
-const std::wstring kConnectionStateKey = L"DesktopConnectionState0";
-const std::wstring kUserPreferencesKey = L"UserPreferences0";
 constexpr uint32_t kServerModeRedundancy = 2;
 
 // A record copied from the stored one at the first change, so that nothing is written without one.
@@ -105,8 +103,8 @@ void DesktopServerMessageController::_HandleServerMsgGetMetrics() {
 
 void DesktopServerMessageController::_HandleServerMsgConnect(
     const Network::Corvane::Core::JsonMsgBasicConnect& message) {
-  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
-  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+  auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!config || !stored) return;
   DesktopConnectionState state = stored->Record();
   const uint32_t rtpPort = uint32_t(message.RtpPort);
@@ -144,7 +142,7 @@ bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnect
 
 void DesktopServerMessageController::_HandleServerMsgSetup(
     const Network::Corvane::Core::JsonMsgBasicSetup& message) {
-  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored) return;
   _HandleServerSetup(message, stored->Record(), false);
 }
@@ -152,7 +150,7 @@ void DesktopServerMessageController::_HandleServerMsgSetup(
 void DesktopServerMessageController::_HandleServerSetup(
     const Network::Corvane::Core::JsonMsgBasicSetup& message, DesktopConnectionState state, bool changed) {
   bool corrected = false;
-  if (auto config = _Storage().GetValue<DesktopConfig>(kConfigKey)) {
+  if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
     LazyCopy<DesktopConfig> copy(current);
     if (!message.DeviceName.empty() && message.DeviceName != current.ClientName)
@@ -187,7 +185,7 @@ void DesktopServerMessageController::_HandleServerSetup(
         _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(errors));
       _ownWrite = true;
       _Storage().SetTypedValue(
-          kConfigKey, Storage::MakeValue<DesktopConfig>(std::move(edited)),
+          DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue<DesktopConfig>(std::move(edited)),
           Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
       _ownWrite = false;
       corrected = errors != 0;
@@ -216,7 +214,8 @@ void DesktopServerMessageController::_HandleServerSetup(
   if (changed) {
     _ownWrite = true;
     _Storage().SetTypedValue(
-        kConnectionStateKey, Storage::MakeValue<DesktopConnectionState>(std::move(state)),
+        DesktopBrain::GetDesktopConnectionStateKey(),
+        Storage::MakeValue<DesktopConnectionState>(std::move(state)),
         Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
     _ownWrite = false;
   }
@@ -226,7 +225,7 @@ void DesktopServerMessageController::_HandleServerSetup(
 void DesktopServerMessageController::_HandleServerMsgServerMode(
     const Network::Corvane::Core::JsonMsgServerMode& message) {
   if (message.Mode != kServerModeRedundancy) return;
-  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored) {
     _CreateRtpConnectionState();
     if (_client) _client->RequestReconnect();
@@ -237,7 +236,8 @@ void DesktopServerMessageController::_HandleServerMsgServerMode(
   state.ActiveServer = int32_t(message.RedundancyRole);
   _UpdateActiveServerAddresses(state);
   _Storage().SetTypedValue(
-      kConnectionStateKey, Storage::MakeValue<DesktopConnectionState>(std::move(state)),
+      DesktopBrain::GetDesktopConnectionStateKey(),
+      Storage::MakeValue<DesktopConnectionState>(std::move(state)),
       Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgServerMode"));
 }
 
@@ -261,7 +261,7 @@ void DesktopServerMessageController::_HandleServerMsgAbonentSipSessionInfo(
 
 void DesktopServerMessageController::_HandleServerMsgIntercomDeviceSettings(
     const Network::Corvane::JsonMsgIntercomDeviceSettings& message) {
-  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
+  auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   if (!config) return;
   const DesktopConfig& current = config->Record();
   LazyCopy<DesktopConfig> copy(current);
@@ -281,7 +281,7 @@ void DesktopServerMessageController::_HandleServerMsgIntercomDeviceSettings(
     copy.Edit().AudioProcessorInfo.GainControllerEnabled = false;
   if (!copy.Changed()) return;
   _Storage().SetTypedValue(
-      kConfigKey, Storage::MakeValue<DesktopConfig>(std::move(*copy.Copy())),
+      DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue<DesktopConfig>(std::move(*copy.Copy())),
       Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgIntercomDeviceSettings"));
 }
 
@@ -299,13 +299,13 @@ void DesktopServerMessageController::_HandleServerMsgUserAuthorization(
     request->AuthorizationalResult = message.AuthorizationalResult;
     request->Error = message.Error.value_or(std::wstring());
     if (*message.AuthorizationalResult && message.Login) {
-      auto preferences = _Storage().GetValue<UserPreferences>(kUserPreferencesKey);
+      auto preferences = _Storage().GetValue<UserPreferences>(DesktopBrain::GetUserPreferencesKey());
       if (!preferences) return;
       if (preferences->AbonentLogin != *message.Login) {
         UserPreferences copy = preferences->Record();
         copy.AbonentLogin = *message.Login;
         _Storage().SetTypedValue(
-            kUserPreferencesKey, Storage::MakeValue<UserPreferences>(std::move(copy)),
+            DesktopBrain::GetUserPreferencesKey(), Storage::MakeValue<UserPreferences>(std::move(copy)),
             Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgUserAuthorization"));
       }
     }

@@ -7,6 +7,7 @@
 #include "base_log/environment.h"
 #include "desktop/build_version_info.h"
 #include "desktop/connections_controller.h"
+#include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_gui_controller.h"
@@ -22,9 +23,6 @@ namespace CrvDesktop {
 
 namespace {
 
-const std::wstring kConfigKey = L"DesktopConfig0";
-const std::wstring kConnectionStateKey = L"DesktopConnectionState0";
-const std::wstring kDeviceStateKey = L"DeviceState0";
 const std::wstring kAudioPipeBase = L"DesktopTcpAudio";
 
 constexpr int kLinkConnected = 2;
@@ -104,12 +102,13 @@ void DesktopServerMessageController::_OnBrainStarted() {
   _Log(1, L"Init JSON/TCP message controller");
   _StartJsonEngine();
   _ResetStaleConnectionState();
-  auto config = _Storage().GetValue<DesktopConfig>(kConfigKey);
+  auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   if (_listeners.empty()) {
     _listeners.push_back(_Storage().AddKeyChangeListener(
-        kConfigKey, [this](const Storage::NotifyBatch& batch) { _OnConfigChanged(batch); }));
+        DesktopBrain::GetDesktopConfigKey(),
+        [this](const Storage::NotifyBatch& batch) { _OnConfigChanged(batch); }));
     _listeners.push_back(_Storage().AddKeyChangeListener(
-        kConnectionStateKey,
+        DesktopBrain::GetDesktopConnectionStateKey(),
         [this](const Storage::NotifyBatch& batch) { _OnConnectionStateChanged(batch); }));
   }
   _ApplyNetworkConfig(config.get());
@@ -234,7 +233,7 @@ void DesktopServerMessageController::_HandleTcpDisconnected(const Sync::Event& e
 
 void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::IJsonTcpConnect>& connection) {
   auto login = std::make_shared<Network::Corvane::JsonMsgLogin>();
-  if (auto config = _Storage().GetValue<DesktopConfig>(kConfigKey)) {
+  if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const uint32_t channels = config->RtpAudioFormat.GetNumChans();
     login->PeerType = CorvaneCommon::DeviceType::Desktop;
     login->PeerId = _clientUniq;
@@ -265,7 +264,8 @@ void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::I
     if (auto mac = _findMac(config->DesktopIpAddr1)) login->MacAddr = MacAddress::ToString(*mac);
     if (auto mac = _findMac(config->DesktopIpAddr2)) login->MacAddr2 = MacAddress::ToString(*mac);
   }
-  if (auto device = _Storage().GetValue<DeviceState>(kDeviceStateKey)) login->Guid = device->guid;
+  if (auto device = _Storage().GetValue<DeviceState>(DesktopBrain::GetDeviceStateKey()))
+    login->Guid = device->guid;
   _FillSetupMessage(*login, *login);
   if (connection) connection->Post(login).SetChecked();
 }
@@ -297,7 +297,7 @@ void DesktopServerMessageController::_SendConnectionsState() {
 
 void DesktopServerMessageController::_FillSetupMessage(Network::Corvane::Core::JsonMsgBasicSetup& setup,
                                                        Network::Corvane::DeviceSpecificSetupData& device) {
-  if (auto config = _Storage().GetValue<DesktopConfig>(kConfigKey)) {
+  if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     setup.DeviceName = config->ClientName;
     SetFirst(setup.ChanId, config->AbonentUniq);
     SetFirst(setup.ChanName, config->AbonentName);
@@ -311,7 +311,8 @@ void DesktopServerMessageController::_FillSetupMessage(Network::Corvane::Core::J
     device.CustomSlotsLayoutColumns = config->AbonentsLayout.Columns;
     device.CustomSlotsLayoutRows = config->AbonentsLayout.Rows;
   }
-  if (auto state = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey)) {
+  if (auto state =
+          _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey())) {
     SetFirst(setup.GainOut, state->OutputGain);
     SetFirst(setup.GainIn, state->InputGain);
     setup.NominalLevel = state->NominalLevel;
@@ -338,7 +339,7 @@ void DesktopServerMessageController::SendMetrics(const std::vector<metrics::Metr
 }
 
 void DesktopServerMessageController::_ResetStaleConnectionState() {
-  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored || stored->ConnectedToServer) _CreateRtpConnectionState();
 }
 
@@ -348,17 +349,17 @@ void DesktopServerMessageController::_CreateRtpConnectionState() {
   if (!record) record = Storage::MakeValue<DesktopConnectionState>();
   record->Reset();
   _Storage().SetTypedValue(
-      kConnectionStateKey, record,
+      DesktopBrain::GetDesktopConnectionStateKey(), record,
       Storage::MakeOperationInfo(L"DesktopServerMessageController::_CreateRtpConnectionState"));
 }
 
 void DesktopServerMessageController::_ClearServerConnectionState() {
-  auto stored = _Storage().GetValue<DesktopConnectionState>(kConnectionStateKey);
+  auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored || !stored->ConnectedToServer) return;
   auto copy = Storage::MakeValue<DesktopConnectionState>(stored->Record());
   copy->ConnectedToServer = false;
   _Storage().SetTypedValue(
-      kConnectionStateKey, copy,
+      DesktopBrain::GetDesktopConnectionStateKey(), copy,
       Storage::MakeOperationInfo(L"DesktopServerMessageController::_ClearServerConnectionState"));
 }
 
