@@ -1,7 +1,6 @@
 #include "audio_capture_device_winmm.h"
 
 #include "audiodev/platform_devices.h"
-#include "base/thread.h"
 
 namespace media {
 
@@ -55,7 +54,7 @@ ErrInfo AudioCaptureDeviceWinmm::Init(const AudioDeviceInitSettings& settings) {
   }
   state_ = AudioDeviceState::Initialized;
   settings_ = settings;
-  thread_ = std::thread([this] { AudioDataProc(); });
+  thread_.Start([this] { AudioDataProc(); }, {.realtime = settings_.RealTimePriority, .site = kProc});
   return result;
 }
 
@@ -119,7 +118,7 @@ void AudioCaptureDeviceWinmm::Deinit() {
     state_ = AudioDeviceState::Created;
   }
   wake_.Set();
-  thread_.join();
+  thread_.Join();
   if (stream_) {
     stream_->Close();
     stream_.reset();
@@ -154,13 +153,6 @@ bool AudioCaptureDeviceWinmm::Outcome(int rc, const wchar_t* operation) {
 }
 
 void AudioCaptureDeviceWinmm::AudioDataProc() {
-  os::SetCurrentThreadName("AudioWaveIn");
-  if (settings_.RealTimePriority) {
-    if (const uint32_t rc = os::SetCurrentThreadPriority(2); rc != 0) {
-      ErrInfo error = ERR_INFO_HERE(kProc);
-      error.SetError(rc, L"Can not set realtime priority");
-    }
-  }
   std::unique_lock<std::mutex> lock(mutex_);
   size_t done = 0;
   size_t submit = 0;

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "audiodev/audio_device.h"
 #include "audiodev/wave_backend.h"
+#include "base/realtime_thread.h"
 #include "base_log/statistics.h"
 #include "media/library_init.h"
 #include "wave_device_common.h"
@@ -53,7 +53,7 @@ class AudioCaptureDeviceWinmm final : public IAudioCaptureDevice {
   WaveBlockRing ring_;
   WaveWakeEvent wake_;
   std::mutex mutex_;
-  std::thread thread_;
+  os::RealtimeThread thread_{"AudioWaveIn"};
   uint32_t chunkFrames_ = 0;
   AudioCaptureDataCallback dataCallback_;
   AudioDeviceStateCallback stateCallback_;

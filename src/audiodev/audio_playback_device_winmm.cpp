@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "audiodev/platform_devices.h"
-#include "base/thread.h"
 
 namespace media {
 
@@ -49,7 +48,7 @@ ErrInfo AudioPlaybackDeviceWinmm::Init(const AudioDeviceInitSettings& settings) 
   }
   state_ = AudioDeviceState::Initialized;
   settings_ = settings;
-  thread_ = std::thread([this] { AudioDataProc(); });
+  thread_.Start([this] { AudioDataProc(); }, {.realtime = settings_.RealTimePriority, .site = kProc});
   return result;
 }
 
@@ -105,7 +104,7 @@ void AudioPlaybackDeviceWinmm::Deinit() {
     state_ = AudioDeviceState::Created;
   }
   wake_.Set();
-  thread_.join();
+  thread_.Join();
   if (stream_) {
     stream_->Close();
     stream_.reset();
@@ -136,13 +135,6 @@ bool AudioPlaybackDeviceWinmm::MustWait(size_t done) {
 }
 
 void AudioPlaybackDeviceWinmm::AudioDataProc() {
-  os::SetCurrentThreadName("AudioWaveOut");
-  if (settings_.RealTimePriority) {
-    if (const uint32_t rc = os::SetCurrentThreadPriority(2); rc != 0) {
-      ErrInfo error = ERR_INFO_HERE(kProc);
-      error.SetError(rc, L"Can not set realtime priority");
-    }
-  }
   std::unique_lock<std::mutex> lock(mutex_);
   size_t done = 0;
   size_t fill = 0;

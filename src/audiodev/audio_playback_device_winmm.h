@@ -4,10 +4,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "audiodev/audio_device.h"
 #include "audiodev/wave_backend.h"
+#include "base/realtime_thread.h"
 #include "media/library_init.h"
 #include "wave_device_common.h"
 
@@ -48,7 +48,7 @@ class AudioPlaybackDeviceWinmm final : public IAudioPlaybackDevice {
   WaveBlockRing ring_;
   WaveWakeEvent wake_;
   std::mutex mutex_;
-  std::thread thread_;
+  os::RealtimeThread thread_{"AudioWaveOut"};
   uint32_t chunkFrames_ = 0;
   uint32_t chunkBytes_ = 0;
   AudioPlaybackDataCallback dataCallback_;

@@ -7,6 +7,7 @@
 #include "base_log/debug_log.h"
 #include "base/err_info.h"
 #include "base/process_log.h"
+#include "base/realtime_thread.h"
 #include "base_log/statistics.h"
 #include "base/string_format.h"
 #include "base/thread.h"
@@ -387,10 +388,7 @@ void NetManagerCore::PostCallbackJob(std::shared_ptr<ICallbackJob> job) {
 
 void NetManagerCore::PostProcess() {
   LogAt(1, StringFormat(L"NetManager \"%ls\" post processing thread started", name_.c_str()));
-  if (uint32_t e = os::SetCurrentThreadPriority(2)) {
-    ErrInfo err = ERR_INFO_HERE("Network::NetManagerCore::PostProcess");
-    err.SetError(e, L"Can not set realtime priority");
-  }
+  os::SetCurrentThreadRealtime("Network::NetManagerCore::PostProcess");
   while (running_.load()) {
     {
       std::unique_lock lock(ringMutex_);
@@ -460,10 +458,7 @@ void NetManagerCore::Process() {
   serviceThreadId_.store(os::GetThreadId());
   LogAt(1, StringFormat(L"NetManager \"%ls\" started; service thread ID=%u", name_.c_str(),
                         serviceThreadId_.load()));
-  if (uint32_t e = os::SetCurrentThreadPriority(2)) {
-    ErrInfo err = ERR_INFO_HERE("Network::NetManagerCore::Process");
-    err.SetError(e, L"Can not set realtime priority");
-  }
+  os::SetCurrentThreadRealtime("Network::NetManagerCore::Process");
   uint64_t waitEnd = cmn::GetPerfCounter();
   uint64_t lastPass = 0;
   unsigned lastActive = 0;
