@@ -22,8 +22,7 @@ JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTex
                                          size_t maxAttachmentBytes, std::shared_ptr<FrameMemoryBudget> budget,
                                          const cmn::Clock* clock)
     : parser_(std::make_unique<JSON::StreamParser>(encoder)),
-      clock_(clock ? *clock : cmn::SystemClock()),
-      budget_(std::move(budget)),
+      meter_(std::move(budget), clock),
       maxText_(maxTextBytes),
       maxAttachment_(maxAttachmentBytes) {}
 
@@ -32,17 +31,6 @@ JsonMsgStreamParser::~JsonMsgStreamParser() { Release(); }
 bool JsonMsgStreamParser::AtFrameBoundary() const {
   std::lock_guard lock(mutex_);  // Release may run on another thread
   return mode_ == Mode::Text && text_.empty();
-}
-
-bool JsonMsgStreamParser::IsStalled(std::chrono::steady_clock::duration timeout) const {
-  if (PartialBytes() == 0) return false;
-  const auto last = std::chrono::steady_clock::time_point(
-      std::chrono::steady_clock::duration(lastProgress_.load(std::memory_order_relaxed)));
-  return clock_.SteadyNow() - last > timeout;
-}
-
-void JsonMsgStreamParser::Progress() {
-  lastProgress_.store(clock_.SteadyNow().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 ErrInfo JsonMsgStreamParser::Broken(const std::wstring& text) {
@@ -55,26 +43,24 @@ ErrInfo JsonMsgStreamParser::Broken(const std::wstring& text) {
 // Mutex held.
 bool JsonMsgStreamParser::Charge(size_t bytes, ErrInfo& err) {
   if (bytes == 0) return true;
-  if (budget_ && !budget_->TryTake(bytes)) {
-    err = Broken(StringFormat(L"Partly received frames of all links would pass %zu bytes", budget_->Limit()));
+  if (!meter_.Take(bytes)) {
+    err = Broken(StringFormat(L"Partly received frames of all links would pass %zu bytes", meter_.Limit()));
     return false;
   }
-  if (partialBytes_.load(std::memory_order_relaxed) == 0) Progress();
   partialBytes_.fetch_add(bytes, std::memory_order_relaxed);
-  Progress();
   return true;
 }
 
 // Mutex held: the frame is complete or dropped.
 void JsonMsgStreamParser::Uncharge() {
-  const size_t held = partialBytes_.exchange(0, std::memory_order_relaxed);
-  if (budget_ && held) budget_->Give(held);
+  meter_.Give(partialBytes_.exchange(0, std::memory_order_relaxed));
 }
 
 void JsonMsgStreamParser::Release() {
   std::lock_guard lock(mutex_);
   released_ = true;
-  Uncharge();
+  partialBytes_.store(0, std::memory_order_relaxed);
+  meter_.Close();
   std::string().swap(text_);
   std::vector<uint8_t>().swap(attachmentBuffer_);
   pending_ = nullptr;
@@ -89,7 +75,8 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
   while (used < count && !broken_) {
     if (mode_ == Mode::Attachment) {
       const size_t take = std::min(count - used, expectedAttachment_ - attachmentBuffer_.size());
-      if (!Charge(take, err)) return used + take;
+      const bool completes = attachmentBuffer_.size() + take == expectedAttachment_;
+      if (!completes && !Charge(take, err)) return used + take;
       attachmentBuffer_.insert(attachmentBuffer_.end(), data + used, data + used + take);
       used += take;
       if (attachmentBuffer_.size() == expectedAttachment_) {
@@ -112,7 +99,8 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
       err = Broken(StringFormat(L"JSON text is longer than %zu bytes", maxText_));
       return used + run;
     }
-    if (!Charge(run, err)) return used + run;
+    // A text that ends in this chunk is parsed and let go at once: only a text left open is charged.
+    if (!zero && !Charge(run, err)) return used + run;
     text_.append(reinterpret_cast<const char*>(start), run);
     used += run;
     if (!zero) return used;

@@ -80,6 +80,7 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
       splitter_(encoder, TextBound(manager), AttachmentBound(manager), Budget(manager), ClockOf(manager)),
       encoder_(encoder),
       clock_(ClockRef(manager)) {
+  frameReader_.SetMeter(&splitter_.Meter());
   const auto now = NowRep();
   lastRecv_.store(now);
   lastSend_.store(now);
@@ -424,12 +425,7 @@ IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, siz
   if (!err.IsOk()) {
     err.SetChecked();
     if (splitter_.IsBroken()) {
-      // A bound was passed: the frame is dropped and the link closed.
-      if (log_) log_->WriteAlways(Prefix() + L"Disconnect peer. " + err.GetText());
-      auto m = manager_.lock();
-      if (m && m->GetReceiver() && m->IsStarted() && open_.load())
-        m->GetReceiver()->OnError(shared_from_this(), err);
-      Disconnect();
+      CloseForBound(err);
       part.stop = true;
       return part;
     }
@@ -441,6 +437,21 @@ IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, siz
   part.parsed = true;
   DeliverValue(*value, attachment);
   return part;
+}
+
+void JsonTcpConnect::CloseForBound(const ErrInfo& err) {
+  // A bound was passed: the frame is dropped and the link closed.
+  if (log_) log_->WriteAlways(Prefix() + L"Disconnect peer. " + err.GetText());
+  auto m = manager_.lock();
+  if (m && m->GetReceiver() && m->IsStarted() && open_.load()) m->GetReceiver()->OnError(shared_from_this(), err);
+  Disconnect();
+}
+
+void JsonTcpConnect::OnBinaryFrameOverBudget(size_t limit) {
+  ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::OnBinaryFrameOverBudget");
+  err.SetErrorText(StringFormat(L"Partly received frames of all links would pass %zu bytes", limit));
+  err.SetChecked();
+  CloseForBound(err);
 }
 
 void JsonTcpConnect::DeliverValue(const JSON::Value& value, std::vector<uint8_t>& attachment) {

@@ -134,6 +134,78 @@ TEST_F(JsonTcpFrameBoundsTest, ALinkThatWouldPassTheManagersBoundIsClosed) {
   server->Stop();
 }
 
+// With the budget nearly full, another link's complete frames still arrive: only what stays
+// buffered after a chunk is charged, never a frame the chunk completes.
+TEST_F(JsonTcpFrameBoundsTest, CompleteFramesAreNeverRefusedForAFullBudget) {
+  JsonTcpManagerParams params;
+  params.maxPartialFrameBytes = 64u << 10;
+  Start(params);
+  Client parked = Connect();
+  Client talker = Connect();
+  const std::string open = "{\"msg\":\"ok\",\"pad\":\"" + std::string((64u << 10) - 100, 'x');
+  SendBytes(parked, open);
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == open.size(); }));
+
+  // Each chunk is larger than the 100 bytes left; one ends inside the next frame.
+  const std::string pad(300, 'y');
+  std::string message = "{\"msg\":\"ok\",\"pad\":\"" + pad + "\",\"msg_id\":1}";
+  message.push_back('\0');
+  SendBytes(talker, message);
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; })) << log->Dump();
+  SendBytes(talker, message + message.substr(0, 60));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 2; })) << log->Dump();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == open.size() + 60; }));
+  SendBytes(talker, message.substr(60));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 3; })) << log->Dump();
+  EXPECT_TRUE(talker.owner->Closes().empty());
+  EXPECT_TRUE(parked.owner->Closes().empty());
+  EXPECT_EQ(log->Count(L"would pass"), 0) << log->Dump();
+  EXPECT_EQ(server->GetPartialFrameBytes(), open.size());
+  server->Stop();
+}
+
+// A binary frame in progress holds what arrived of it, header included: charged to the budget and
+// closed when it makes no progress, like a text.
+TEST_F(JsonTcpFrameBoundsTest, APartlyReceivedBinaryFrameIsChargedAndTimed) {
+  testing_support::FakeClock clock;
+  JsonTcpManagerParams params;
+  params.clock = &clock;
+  params.maxPartialFrameBytes = 1000;
+  Start(params);
+  Client binary = Connect();
+  Client headerOnly = Connect();
+  Client text = Connect();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 3u; }));
+
+  // A header announcing 65535 bytes and 596 of them: 600 bytes held, not the announced size.
+  SendBytes(binary, std::string("\xFF\x00\xFF\xFF", 4) + std::string(596, 'b'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 600u; }));
+  SendBytes(headerOnly, std::string("\xFF\x00", 2));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 602u; }));
+
+  // A text that would pass the budget beside them closes its own link.
+  SendBytes(text, "{\"msg\":\"" + std::string(500, 'x'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !text.owner->Closes().empty(); }));
+  EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1000 bytes"), 1) << log->Dump();
+
+  // Progress of the payload starts the wait again; a header without progress is closed.
+  clock.Advance(20s);
+  SendBytes(binary, std::string(10, 'b'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 612u; }));
+  clock.Advance(11s);
+  server->ServicePass();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !headerOnly.owner->Closes().empty(); }));
+  EXPECT_TRUE(binary.owner->Closes().empty());
+  EXPECT_EQ(server->GetPartialFrameBytes(), 610u);
+
+  // More payload than the budget has left closes the binary link too, and frees its bytes.
+  SendBytes(binary, std::string(400, 'b'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !binary.owner->Closes().empty(); }));
+  EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1000 bytes"), 2) << log->Dump();
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
+  server->Stop();
+}
+
 TEST_F(JsonTcpFrameBoundsTest, AFrameWithoutProgressClosesItsLinkAfterTheTimeout) {
   testing_support::FakeClock clock;
   JsonTcpManagerParams params;

@@ -2,12 +2,33 @@
 
 #include <algorithm>
 
+#include "json_transport/partial_frame_meter.h"
 #include "net/packet.h"
 
 namespace Network {
 
 JsonTcpFrameReader::JsonTcpFrameReader() = default;
 JsonTcpFrameReader::~JsonTcpFrameReader() = default;
+
+size_t JsonTcpFrameReader::BinaryBytesHeld() const {
+  switch (state_) {
+    case State::BinFlags:
+      return 1;
+    case State::BinLenLo:
+      return 2;
+    case State::BinLenHi:
+      return 3;
+    case State::BinPayload:
+      return 4 + (payload_ ? payload_->Size() : 0);
+    default:
+      return 0;
+  }
+}
+
+void JsonTcpFrameReader::GiveBinaryBytes() {
+  if (meter_ && binCharged_) meter_->Give(binCharged_);
+  binCharged_ = 0;
+}
 
 void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink) {
   size_t pos = 0;
@@ -47,8 +68,10 @@ void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink&
         length_ = static_cast<uint16_t>(length_ | (data[pos++] << 8));
         if (length_ == 0) {
           state_ = State::FrameStart;
+          GiveBinaryBytes();
         } else {
-          payload_ = Packet::Create(length_);
+          // Sized by what arrives, not by what the header announces.
+          payload_ = Packet::Create(std::min<size_t>(length_, count - pos));
           state_ = State::BinPayload;
         }
         break;
@@ -58,11 +81,24 @@ void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink&
         pos += take;
         if (payload_->Size() == length_) {
           state_ = State::FrameStart;
+          GiveBinaryBytes();
           sink.OnBinaryFrame(std::move(payload_), flags_);
         }
         break;
       }
     }
+  }
+  // What stays of a binary frame is charged like a partly received text, and its progress timed.
+  const size_t held = BinaryBytesHeld();
+  if (meter_ && held > binCharged_) {
+    if (!meter_->Take(held - binCharged_)) {
+      state_ = State::FrameStart;
+      payload_.reset();
+      GiveBinaryBytes();
+      sink.OnBinaryFrameOverBudget(meter_->Limit());
+      return;
+    }
+    binCharged_ = held;
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/err_info.h"
 #include "json_transport/frame_memory_budget.h"
+#include "json_transport/partial_frame_meter.h"
 
 namespace JSON {
 class Value;
@@ -53,10 +54,15 @@ class JsonMsgStreamParser {
   // lost its place for good.
   bool IsBroken() const { return broken_; }
 
-  // Bytes of the frame being received, held in the buffers and charged to the budget.
+  // Bytes of the text or attachment being received that stay in the buffers, charged to the
+  // budget. What a chunk completes is never charged: a link holding complete frames is not closed
+  // for the budget.
   size_t PartialBytes() const { return partialBytes_.load(std::memory_order_relaxed); }
   // True when a frame is partly received and no byte of it arrived for longer than timeout.
-  bool IsStalled(std::chrono::steady_clock::duration timeout) const;
+  bool IsStalled(std::chrono::steady_clock::duration timeout) const { return meter_.IsStalled(timeout); }
+  // The link's account of partly received frames; the frame reader charges its binary frames to it.
+  PartialFrameMeter& Meter() { return meter_; }
+  const PartialFrameMeter& Meter() const { return meter_; }
 
   // Frees the buffers and gives their bytes back to the budget; later bytes are ignored. Called
   // when the link closes, from any thread.
@@ -67,12 +73,10 @@ class JsonMsgStreamParser {
 
   bool Charge(size_t bytes, ErrInfo& err);
   void Uncharge();
-  void Progress();
   ErrInfo Broken(const std::wstring& text);
 
   std::unique_ptr<JSON::StreamParser> parser_;
-  const cmn::Clock& clock_;
-  const std::shared_ptr<FrameMemoryBudget> budget_;
+  PartialFrameMeter meter_;
   const size_t maxText_;
   const size_t maxAttachment_;
 
@@ -86,8 +90,6 @@ class JsonMsgStreamParser {
   bool broken_ = false;
   bool released_ = false;
   std::atomic<size_t> partialBytes_{0};
-  // Steady time of the last byte of a partly received frame.
-  std::atomic<std::chrono::steady_clock::rep> lastProgress_{0};
 };
 
 }  // namespace Network

@@ -150,7 +150,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   bool IsOpen() const { return open_.load(); }
   void TouchActivity();
   // The frame being received: its bytes held, and whether none arrived for longer than timeout.
-  size_t PartialFrameBytes() const { return splitter_.PartialBytes(); }
+  size_t PartialFrameBytes() const { return splitter_.Meter().Bytes(); }
   bool IsFrameStalled(std::chrono::steady_clock::duration timeout) const {
     return splitter_.IsStalled(timeout);
   }
@@ -162,6 +162,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   // IJsonFrameSink
   MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override;
   void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) override;
+  void OnBinaryFrameOverBudget(size_t limit) override;
+  void CloseForBound(const ErrInfo& err);
 
   ErrInfo CheckCanTakeBinPacket(size_t size);
   ErrInfo DoSendBinPacket(std::shared_ptr<Packet> packet);

@@ -9,6 +9,7 @@
 namespace Network {
 
 class Packet;
+class PartialFrameMeter;
 
 // What the frame reader hands its owner.
 class IJsonFrameSink {
@@ -23,6 +24,9 @@ class IJsonFrameSink {
   virtual MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) = 0;
   // A complete binary frame with a non-empty payload.
   virtual void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) = 0;
+  // A partly received binary frame would pass the budget of partly received frames (limit bytes);
+  // the owner closes the link and the rest of the chunk is dropped.
+  virtual void OnBinaryFrameOverBudget(size_t limit) {}
 };
 
 class JsonTcpFrameReader {
@@ -32,11 +36,21 @@ class JsonTcpFrameReader {
   JsonTcpFrameReader();
   ~JsonTcpFrameReader();
 
+  // The link's account of partly received frames: the bytes of a binary frame (header included)
+  // that stay buffered after a chunk are charged to it. Null: not counted.
+  void SetMeter(PartialFrameMeter* meter) { meter_ = meter; }
+
   // Runs over one received chunk.
   void Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink);
   State GetState() const { return state_; }
 
  private:
+  // Bytes of the binary frame in progress held now: its header bytes and payload so far.
+  size_t BinaryBytesHeld() const;
+  void GiveBinaryBytes();
+
+  PartialFrameMeter* meter_ = nullptr;
+  size_t binCharged_ = 0;
   State state_ = State::FrameStart;
   uint8_t flags_ = 0;
   uint16_t length_ = 0;
