@@ -266,6 +266,15 @@ bool IsRealFolder(const std::wstring& path) {
   return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+WritableEntry ProbeWritableFile(const std::wstring& path) {
+  const std::string p = OsPath(path);
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? WritableEntry::Missing : WritableEntry::Unwritable;
+  if (!S_ISREG(st.st_mode)) return WritableEntry::Unwritable;
+  Fd fd(::open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return fd.get() < 0 ? WritableEntry::Unwritable : WritableEntry::Writable;
+}
+
 ErrInfo SyncFolder(const std::wstring& folder) {
   ErrInfo err = ERR_INFO_HERE("fs::SyncFolder");
   std::string path = OsPath(folder);

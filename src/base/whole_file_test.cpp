@@ -197,7 +197,10 @@ TEST(WholeFile, PrivateWriteReplacesRegularFilesAndRefusesEverythingElse) {
     err.SetChecked();
     EXPECT_FALSE(err.IsOk()) << name;
     EXPECT_FALSE(fs::IsRegularFile(tmp.WFile(name))) << name;
+    EXPECT_EQ(fs::ProbeWritableFile(tmp.WFile(name)), fs::WritableEntry::Unwritable) << name;
   }
+  EXPECT_EQ(fs::ProbeWritableFile(tmp.WFile("regular")), fs::WritableEntry::Writable);
+  EXPECT_EQ(fs::ProbeWritableFile(tmp.WFile("nothing")), fs::WritableEntry::Missing);
   EXPECT_EQ(tmp.Read("regular"), "xy");
   EXPECT_TRUE(fs::SyncFolder(tmp.wpath()).IsOk());
   ErrInfo missing = fs::SyncFolder(tmp.WFile("nowhere"));

@@ -1,8 +1,25 @@
 #include "core/key_storage.h"
 
+#include "core_log.h"
+
 #include <algorithm>
 
 namespace Storage {
+
+namespace {
+
+// A record the loader would refuse is never stored: the previous value stays in memory and on disk.
+bool WithinRecordBound(const std::wstring& key, const ValuePtr& value) {
+  if (!value) return true;
+  const size_t bytes = value->ToRecordText(&key).size();
+  if (bytes <= kMaxRecordBytes) return true;
+  Core::detail::LogWrite(0, L"Storage item too large, refused (the previous value is kept): type:" +
+                                value->TypeId() + L" key:" + key + L" bytes:" + std::to_wstring(bytes) +
+                                L" most:" + std::to_wstring(kMaxRecordBytes));
+  return false;
+}
+
+}  // namespace
 
 OperationScope& OperationScope::operator=(OperationScope&& other) noexcept {
   if (this != &other) {
@@ -116,6 +133,7 @@ ValuePtr KeyStorage::StoreKey(const std::wstring& key, ValuePtr value) {
 }
 
 void KeyStorage::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
+  if (!WithinRecordBound(key, value)) return;
   ValuePtr old = StoreKey(key, value);
   if (!value && !old) return;
   NotifyBatch batch(1);
@@ -134,6 +152,7 @@ void KeyStorage::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr in
   NotifyBatch batch;
   std::set<std::wstring> typeIds;
   for (auto& [key, value] : values) {
+    if (!WithinRecordBound(key, value)) continue;
     ValuePtr old = StoreKey(key, value);
     if (!value && !old) continue;
     NotifyStruct entry;

@@ -118,6 +118,31 @@ MarkerState ReadMarker(const std::wstring& folder) {
   return marker.GetBoolOr(L"transaction", false) ? MarkerState::Set : MarkerState::Clear;
 }
 
+// Renames an entry no batch could ever write to a free name the loader ignores, one line each. The
+// name then holds the entry's own record when it was readable, else the fallback's (the mirror of a
+// main file), so that no value is lost. False, with the reason, when it could not be moved.
+bool SetAside(const std::wstring& path, const std::wstring* fallback, std::wstring& error) {
+  std::string text;
+  const bool readable = fallback && (ReadUsableRecord(path, text) || ReadUsableRecord(*fallback, text));
+  fs::FSRef fs;
+  for (int n = 1; n <= 100; ++n) {
+    const std::wstring aside = path + (n == 1 ? std::wstring(L".aside") : L".aside" + std::to_wstring(n));
+    if (!fs->MoveFile(path.c_str(), aside.c_str(), 0)) {
+      if (fs->GetLastError() == fs::kErrAlreadyExists) continue;
+      error = L"Storage folder entry cannot be written nor set aside: " + path + L" err:" +
+              cmn::GetSystemErrorText(fs->GetLastError());
+      Core::detail::LogWrite(0, error);
+      return false;
+    }
+    Core::detail::LogWrite(0, L"Storage folder entry cannot be written, set aside: " + path + L" -> " + aside);
+    if (readable) fs::WritePrivateFile(path, text).SetChecked();
+    return true;
+  }
+  error = L"Storage folder entry cannot be written nor set aside (no free name): " + path;
+  Core::detail::LogWrite(0, error);
+  return false;
+}
+
 void KeepFirst(std::wstring* target, const std::wstring& text) {
   if (target && target->empty()) *target = text;
 }
@@ -367,17 +392,46 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   std::wstring bare = folder;
   cmn::RemoveTrailingSeparator(bare);
   fs->CreateDir(bare.c_str(), 0700);
-  fs->CreateDir(cmn::CombinePaths(folder, kCopyFolderName).c_str(), 0700);
+  // A mirror folder that is a file or a link is never followed: it goes aside and the main files load.
+  std::wstring asideError;
+  std::wstring copyBare = copy;
+  cmn::RemoveTrailingSeparator(copyBare);
+  if (fs::IsRealFolder(folder) && fs::ProbeWritableFile(copyBare) != fs::WritableEntry::Missing &&
+      !fs::IsRealFolder(copy) && !SetAside(copyBare, nullptr, asideError))
+    return false;
+  fs->CreateDir(copyBare.c_str(), 0700);
 
   // A folder that cannot be listed is a failed load, never an empty storage.
   fs::Dir::Set mains, mirrors;
   std::wstring listError;
-  for (const std::wstring* f : std::initializer_list<const std::wstring*>{&folder, &copy}) {
-    if (!ListRecordEntries(*f, f == &folder ? mains : mirrors, listError)) {
-      Core::detail::LogWriteAlways(L"Cannot read Storage folder. folder:" + *f + L" err:" + listError);
-      return false;
+  auto list = [&] {
+    for (const std::wstring* f : std::initializer_list<const std::wstring*>{&folder, &copy}) {
+      if (!ListRecordEntries(*f, f == &folder ? mains : mirrors, listError)) {
+        Core::detail::LogWriteAlways(L"Cannot read Storage folder. folder:" + *f + L" err:" + listError);
+        return false;
+      }
     }
+    return true;
+  };
+  if (!list()) return false;
+  // An entry bearing a record's or the marker's name that no write can replace would fail every
+  // later batch of this folder: each goes aside now, or the load fails naming it.
+  bool setAside = false;
+  auto setAsideIfUnwritable = [&](const std::wstring& path, const std::wstring* fallback) {
+    if (fs::ProbeWritableFile(path) != fs::WritableEntry::Unwritable) return true;
+    setAside = true;
+    return SetAside(path, fallback, asideError);
+  };
+  if (!setAsideIfUnwritable(MarkerPath(folder), nullptr)) return false;
+  for (const std::wstring& name : mains) {
+    const std::wstring mirror = cmn::CombinePaths(copy, name);
+    if (!setAsideIfUnwritable(cmn::CombinePaths(folder, name), &mirror)) return false;
   }
+  for (const std::wstring& name : mirrors) {
+    const std::wstring self = cmn::CombinePaths(copy, name);
+    if (!setAsideIfUnwritable(self, &self)) return false;
+  }
+  if (setAside && !list()) return false;
 
   // An interrupted batch is undone before anything else changes: main files first, the marker last.
   bool fromMirrors = false;
@@ -475,7 +529,11 @@ bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const 
 bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& text) {
   fs::RegularFileRead kind{};
   ErrInfo err = fs::ReadRegularFile(path, text, kMaxRecordBytes, false, &kind);
-  if (!err.IsOk()) return false;
+  if (!err.IsOk()) {
+    // A file not written yet (a mirror after a kill) is no error; the loader falls back on its own.
+    if (kind == fs::RegularFileRead::Missing) err.SetChecked();
+    return false;
+  }
   if (!text.empty()) return true;
   // The empty file stays until the mirror's text replaces it, so that a crash cannot lose the key.
   ERR_INFO_HERE("Storage::KeyStorageFiler::_ReadTextFromFromFile")

@@ -411,8 +411,10 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
       struct stat st {};
       if (::stat((main + ".err").c_str(), &st) == 0) EXPECT_LE(uint64_t(st.st_size), Storage::kMaxRecordBytes);
     } else {
+      // An entry no write could replace goes aside, and the mirror's record takes its name.
+      EXPECT_EQ(ReadFile(main), NumRecordText(c.name, int(i))) << c.name;
       struct stat st {};
-      ASSERT_EQ(::lstat(main.c_str(), &st), 0) << c.name;
+      ASSERT_EQ(::lstat((main + ".aside").c_str(), &st), 0) << c.name;
       EXPECT_FALSE(S_ISREG(st.st_mode)) << c.name;
       EXPECT_FALSE(Exists(main + ".err")) << c.name;
     }
@@ -421,16 +423,75 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
   EXPECT_EQ(ReadFile(dir.File(NumFileName("empty") + ".err")), "");
   EXPECT_EQ(ReadFile(dir.File(NumFileName("garbage") + ".err")), NumRecordText("garbage", 1) + "}x");
   EXPECT_FALSE(Exists(dir.File(NumFileName("oversize") + ".err")));
+  EXPECT_EQ(log->CountStartingWith(L"Storage folder entry cannot be written, set aside: "), 4);
 }
 
-TEST_F(StorageLoad, NonRecordEntryWithoutMirrorIsLeftAlone) {
-  WriteGeneration(dir, {{"A", 1}});
+// Whatever bears a record's or the marker's name and can never be written goes aside at load, one
+// line each, so that later batches of the folder can be written; a readable record keeps its value.
+TEST_F(StorageLoad, UnwritableEntriesAreSetAsideSoLaterBatchesSucceed) {
+  WriteGeneration(dir, {{"A", 1}, {"R", 3}});
   ASSERT_EQ(::mkdir(dir.File(NumFileName("D")).c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.File(NumFileName("D") + ".aside").c_str(), 0700), 0);  // name taken: the next one
   ASSERT_EQ(::mkdir(dir.File("copy/" + NumFileName("E")).c_str(), 0700), 0);
+  std::filesystem::remove(dir.File("copy/" + NumFileName("A")));
+  ASSERT_EQ(::mkfifo(dir.File("copy/" + NumFileName("A")).c_str(), 0600), 0);
+  std::filesystem::remove(dir.File("copy/_transaction.state"));
+  ASSERT_EQ(::mkdir(dir.File("copy/_transaction.state").c_str(), 0700), 0);
+  // Root writes a read-only file anyway: that case exists only for other users.
+  const bool readOnlyCounts = ::geteuid() != 0;
+  ASSERT_EQ(::chmod(dir.File(NumFileName("R")).c_str(), 0400), 0);
   EXPECT_TRUE(Load());
-  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}}));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.File(NumFileName("D"))));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.File("copy/" + NumFileName("E"))));
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}, {L"R", 3}}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File(NumFileName("D") + ".aside2")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("copy/" + NumFileName("E") + ".aside")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("copy/_transaction.state.aside")));
+  EXPECT_EQ(log->CountStartingWith(L"Storage folder entry cannot be written, set aside: "),
+            readOnlyCounts ? 5 : 4);
+  EXPECT_EQ(Signature(dir), "off|A1 R3|A1 R3");
+
+  // Every key of the folder, the set-aside names included, is written by the next batch.
+  Attached a(dir);
+  ASSERT_TRUE(a.filer->ReloadStorage(0));
+  a.storage->SetValues({{L"A", Num(2)}, {L"D", Num(4)}, {L"E", Num(5)}, {L"R", Num(6)}}, nullptr);
+  EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
+  a.Detach();
+  EXPECT_FALSE(a.filer->GetWriteErrorState().Failing);
+  EXPECT_EQ(Signature(dir), "off|A2 D4 E5 R6|A2 D4 E5 R6");
+}
+
+// The mirror folder is never followed: a link or a file of that name goes aside and the main files load.
+TEST_F(StorageLoad, MirrorFolderThatIsALinkOrAFileGoesAside) {
+  for (const char* kind : {"link", "file"}) {
+    SCOPED_TRACE(kind);
+    TempFolder store, elsewhere;
+    WriteFile(store.File(NumFileName("A")), NumRecordText("A", 1));
+    WriteFile(elsewhere.File(NumFileName("A")), NumRecordText("A", 9));
+    if (std::string(kind) == "link")
+      ASSERT_EQ(::symlink(elsewhere.path().c_str(), store.File("copy").c_str()), 0);
+    else
+      WriteFile(store.File("copy"), "x");
+    auto loaded = KeyStorage::Create();
+    KeyStorageFiler filer(Storage::FilerTiming{});
+    EXPECT_TRUE(filer.LoadStorageFolder(store.wpath(), loaded));
+    EXPECT_EQ(Numbers(*loaded), (std::map<std::wstring, int>{{L"A", 1}}));
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(store.File("copy"))));
+    EXPECT_EQ(ReadFile(store.File("copy/" + NumFileName("A"))), NumRecordText("A", 1));
+    EXPECT_TRUE(Exists(store.File("copy.aside")) || std::filesystem::is_symlink(store.File("copy.aside")));
+    // Nothing was written through the link.
+    EXPECT_EQ(FolderFiles(elsewhere.path()).size(), 1u);
+    EXPECT_EQ(ReadFile(elsewhere.File(NumFileName("A"))), NumRecordText("A", 9));
+  }
+  EXPECT_EQ(log->CountStartingWith(L"Storage folder entry cannot be written, set aside: "), 2);
+}
+
+// A mirror missing after a kill is read as missing, without a misleading open error.
+TEST_F(StorageLoad, MissingMirrorLogsNoOpenError) {
+  WriteGeneration(dir, {{"A", 1}});
+  WriteFile(dir.File(NumFileName("B")), NumRecordText("B", 2));
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}, {L"B", 2}}));
+  EXPECT_EQ(log->Count(L"open error"), 0) << log->Count(L"");
+  EXPECT_EQ(Signature(dir), "off|A1 B2|A1 B2");
 }
 
 TEST_F(StorageLoad, MissingFolderIsCreatedPrivateAndAnUnlistableOneFails) {
@@ -441,19 +502,39 @@ TEST_F(StorageLoad, MissingFolderIsCreatedPrivateAndAnUnlistableOneFails) {
     ASSERT_EQ(::stat(dir.File(sub).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
   }
-  // A storage folder that is a file, or whose mirror folder is one, cannot be listed.
+  // A storage folder that is a file cannot be listed.
   WriteFile(dir.File("plain"), "x");
   EXPECT_FALSE(filer.LoadStorageFolder(dir.WFile("plain"), storage));
-  std::filesystem::create_directories(dir.File("nocopy"));
-  WriteFile(dir.File("nocopy/copy"), "x");
-  WriteFile(dir.File("nocopy/" + NumFileName("A")), NumRecordText("A", 1));
-  EXPECT_FALSE(filer.LoadStorageFolder(dir.WFile("nocopy"), storage));
-  EXPECT_EQ(log->CountStartingWith(L"Cannot read Storage folder. folder:"), 2u);
+  EXPECT_EQ(log->CountStartingWith(L"Cannot read Storage folder. folder:"), 1);
   EXPECT_TRUE(storage->IsEmpty());
 }
 
 // A main file that cannot be written stops the batch with the marker set; the changes stay queued
 // and are written once the obstacle is gone.
+// A record the loader would refuse is refused when it is set: nothing reaches the disk, the previous
+// value stays in memory and in its files, and one line says why.
+TEST(StorageFiler, RecordAboveTheReadBoundIsRefusedAndThePreviousKept) {
+  testing_support::ScopedFakeLog log;
+  TempFolder dir;
+  {
+    Attached a(dir);
+    a.storage->SetValue(L"T", Text(L"small"), nullptr);
+    a.storage->SetValues({{L"T", Text(std::wstring(Storage::kMaxRecordBytes, L'x'))}, {L"N", Num(1)}}, nullptr);
+    a.storage->SetValue(L"T", Text(std::wstring(Storage::kMaxRecordBytes + 1, L'y')), nullptr);
+    EXPECT_EQ(a.storage->GetValue(L"T")->ToRecordText(nullptr), Text(L"small")->ToRecordText(nullptr));
+    EXPECT_EQ(NumOf(a.storage->GetValue(L"N")), 1);
+    EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
+    EXPECT_FALSE(a.filer->GetWriteErrorState().Failing);
+  }
+  EXPECT_EQ(log->CountStartingWith(L"Storage item too large, refused"), 2);
+  auto loaded = KeyStorage::Create();
+  KeyStorageFiler filer(Storage::FilerTiming{});
+  EXPECT_TRUE(filer.LoadStorageFolder(dir.wpath(), loaded));
+  ASSERT_TRUE(loaded->GetValue(L"T"));
+  EXPECT_EQ(loaded->GetValue(L"T")->ToRecordText(nullptr), Text(L"small")->ToRecordText(nullptr));
+  EXPECT_EQ(NumOf(loaded->GetValue(L"N")), 1);
+}
+
 TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   testing_support::ScopedFakeLog log;
   TempFolder dir;

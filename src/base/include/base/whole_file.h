@@ -50,6 +50,12 @@ ErrInfo WritePrivateFile(const std::wstring& path, std::string_view data);
 bool IsRegularFile(const std::wstring& path);
 bool IsRealFolder(const std::wstring& path);
 
+// What stands at a path, the path itself (a symbolic link is not followed): nothing, a regular file
+// that opens for writing, or an entry no write can replace (folder, link, FIFO, socket, device, or
+// a file whose opening for writing is refused).
+enum class WritableEntry { Missing, Writable, Unwritable };
+WritableEntry ProbeWritableFile(const std::wstring& path);
+
 // fsync of a folder, so entries created, renamed or deleted in it survive a power loss.
 ErrInfo SyncFolder(const std::wstring& folder);
 

@@ -31,8 +31,6 @@ inline constexpr const wchar_t* kCopyFolderName = L"copy";
 inline constexpr const wchar_t* kTransactionFileName = L"_transaction.state";
 inline constexpr const char* kTransactionOnText = "{ \"transaction\": true }";
 inline constexpr const char* kTransactionOffText = "{ \"transaction\": false }";
-// A record file, and each ".err" side file, is at most this large; a bigger file is not read.
-inline constexpr uint64_t kMaxRecordBytes = 16u << 20;
 
 // Clocks and waits; tests shorten them. Empty clocks mean the system's.
 struct FilerTiming {

@@ -2,6 +2,7 @@
 // Stored values: records that know their type id and their JSON form, the process-wide
 // value-type registry, and the change descriptor every storage write carries.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,10 @@ class Value;
 }
 
 namespace Storage {
+
+// A record text, a record file and each ".err" side file are at most this large: a storage refuses
+// a bigger record and a loader does not read a bigger file.
+inline constexpr uint64_t kMaxRecordBytes = 16u << 20;
 
 class ValueBase {
  public:
