@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base_testing/fake_process_log.h"
-#include "media/library_init.h"
+#include "rtp_testing/media_environment.h"
 #include "rtp/media_metric_ids.h"
 #include "rtp_testing/collected_metric.h"
 
@@ -49,7 +49,7 @@ class BypassTest : public ::testing::Test {
     return rtp_testing::CollectedValueStat(registry_, "buffer_size", {metrics::media_ids::kParamBufferSize});
   }
 
-  media::impl::LibraryInitTerm library_;
+  rtp_testing::MediaEnvironment media_;
   testing_support::ScopedFakeLog log_{testing_support::FakeProcessLog::kAllLevels, L"\r\n"};
   metrics::Registry registry_{metrics::InsertBehavior::Merge};
   metrics::Labels labels_;

@@ -5,6 +5,7 @@
 
 #include "base/process_log.h"
 #include "base_log/debug_log.h"
+#include "base_log/environment.h"
 #include "base_log_testing/recording_sniffer.h"
 
 namespace rtp_testing {
@@ -13,6 +14,8 @@ namespace rtp_testing {
 // for the object's lifetime.
 struct RecordedDebugLog {
   RecordedDebugLog() {
+    // Made first: the environment installs its own process log when it is made.
+    EnvironmentRef().Get();
     DebugLogParams p;
     p.writeToDisk = false;
     p.synchronous = true;
