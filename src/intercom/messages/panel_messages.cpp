@@ -56,7 +56,10 @@ ErrInfo EasySerializableMsgBase::Serialize(JSON::Value& target) const {
 ErrInfo EasySerializableMsgBase::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsg::Deserialize(source);
   if (!base.IsOk()) return base;
-  for (const auto& [key, member] : fields_) {
+  for (const auto& field : fields_) {
+    // Named references, not a structured binding: clang 14 cannot capture one in the lambdas.
+    const auto& key = field.first;
+    const auto& member = field.second;
     std::visit(
         Overloaded{
             [&](std::wstring EasySerializableMsgBase::*m) { this->*m = source.GetWStringOr(key, L""); },
