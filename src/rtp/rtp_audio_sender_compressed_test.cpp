@@ -18,9 +18,9 @@ namespace Network {
 namespace {
 
 using net_testing::RawUdpPeer;
-using rtp_testing::AsString;
-using rtp_testing::Be16;
-using rtp_testing::Be32;
+using ::rtp_testing::AsString;
+using ::rtp_testing::Be16;
+using ::rtp_testing::Be32;
 
 // Encodes every frame of `frameSize` sample frames into `bytes` bytes numbered 0, 1, 2 ... (mod 256).
 class FixedSizeEncoder : public media::IAudioStreamEncoderSync {
@@ -82,7 +82,7 @@ media::AudioBufferHandle Sine(uint32_t rate, uint32_t channels, int64_t frames, 
   return buffer;
 }
 
-class CompressedSenderTest : public rtp_testing::SenderTestBase {
+class CompressedSenderTest : public ::rtp_testing::SenderTestBase {
  protected:
   RtpAudioSenderParams Params(const media::AudioFormat& format, uint32_t version) {
     RtpAudioSenderParams p;
@@ -143,7 +143,7 @@ TEST_F(CompressedSenderTest, FramesTooBigForOneDatagramAreFragmented) {
 
 TEST_F(CompressedSenderTest, PipeTakesABigFrameWhole) {
   PacketPipeManager pipes;
-  rtp_testing::PipeCollector collector;
+  ::rtp_testing::PipeCollector collector;
   auto sink = pipes.GetPipe(L"rtp", &collector);
   sink->AddReceiver(&collector, &collector);
   auto params = Params(OpusFormat(48000, 2), RtpProtocolCompressedLavx);

@@ -22,10 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using net_testing::RawUdpPeer;
-using rtp_testing::AsString;
-using rtp_testing::Be16;
-using rtp_testing::Be32;
-using rtp_testing::PcmBuffer;
+using ::rtp_testing::AsString;
+using ::rtp_testing::Be16;
+using ::rtp_testing::Be32;
+using ::rtp_testing::PcmBuffer;
 
 const media::AudioFormat kStereo16(media::PCM16Fixed, 48000, 2);
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> Ramp16(uint32_t frames, uint32_t channels, uint16_t first) 
   return bytes;
 }
 
-class PcmSenderTest : public rtp_testing::SenderTestBase {
+class PcmSenderTest : public ::rtp_testing::SenderTestBase {
  protected:
   RtpAudioSenderParams Params(const media::AudioFormat& format, uint32_t version) {
     RtpAudioSenderParams p;
@@ -222,7 +222,7 @@ TEST_F(PcmSenderTest, SendErrorIsLoggedAndItsSequenceNumberUsed) {
 
 TEST_F(PcmSenderTest, PipeTransportCarriesThePacketsAndTheSequenceWraps) {
   PacketPipeManager pipes;
-  rtp_testing::PipeCollector collector;
+  ::rtp_testing::PipeCollector collector;
   auto sink = pipes.GetPipe(L"rtp-out", &collector);
   sink->AddReceiver(&collector, &collector);
   auto params = Params(kStereo16, RtpProtocolCompressedLavx);
@@ -289,7 +289,7 @@ TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
   PacketPipeManager clientPipes, serverPipes;
   link->SetPacketPipes(&clientPipes, L"rtp-out", L"");
   serverLink->SetRecvPipe(&serverPipes, L"rtp-in");
-  rtp_testing::PipeCollector collector;
+  ::rtp_testing::PipeCollector collector;
   auto sink = serverPipes.GetPipe(L"rtp-in", &collector);
   sink->AddReceiver(&collector, &collector);
 

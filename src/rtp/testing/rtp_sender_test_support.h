@@ -17,39 +17,40 @@
 #include "net/packet.h"
 #include "net/packet_pipe.h"
 #include "rtp/rtp_audio_sender_params.h"
+#include "rtp_testing/collected_metric.h"
+#include "rtp_testing/media_environment.h"
 
-namespace Network::rtp_testing {
+namespace rtp_testing {
+
+using Network::Packet;
 
 class SenderTestBase : public ::testing::Test {
  protected:
   SenderTestBase() {
     log_ = std::make_shared<testing_support::FakeProcessLog>(2);
     cmn::SetProcessLog(log_);
-    net_ = CreateNetManager(L"RtpSenderTest", true, 0, false);
+    net_ = Network::CreateNetManager(L"RtpSenderTest", true, 0, false);
   }
   ~SenderTestBase() override {
     net_.reset();
     cmn::SetProcessLog(nullptr);
   }
 
-  // The lifecycle counter of "sender_counters" with that param_id.
+  // The counter of "sender_counters" with that param_id; -1 when missing.
   int64_t SenderCounter(const std::string& paramId) {
-    for (const metrics::MetricFamily& f : registry_.Collect()) {
-      if (f.name != "sender_counters") continue;
-      for (const metrics::ClientMetric& m : f.metrics)
-        for (const auto& l : m.labels)
-          if (l.name == "param_id" && l.value == paramId) return std::get<metrics::ClientMetric::Counter>(m.value).value;
-    }
-    return -1;
+    const auto m = CollectedMetric(registry_, "sender_counters", {{"param_id", paramId}});
+    const auto* counter = m ? std::get_if<metrics::ClientMetric::Counter>(&m->value) : nullptr;
+    return counter ? counter->value : -1;
   }
 
+  MediaEnvironment media_;  // first: the environment exists before the test's log is installed
   std::shared_ptr<testing_support::FakeProcessLog> log_;
   metrics::Registry registry_;
-  std::shared_ptr<INetManager> net_;
+  std::shared_ptr<Network::INetManager> net_;
 };
 
 // Takes every packet pushed into the pipe it is attached to.
-class PipeCollector : public IPacketPipeReceiver {
+class PipeCollector : public Network::IPacketPipeReceiver {
  public:
   void OnPipePacket(std::unique_ptr<Packet>& packet) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -85,4 +86,4 @@ inline media::AudioBufferHandle PcmBuffer(const media::AudioFormat& format, cons
   return buffer;
 }
 
-}  // namespace Network::rtp_testing
+}  // namespace rtp_testing
