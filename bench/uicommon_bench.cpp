@@ -1,5 +1,7 @@
 // The UI vocabulary from cold: building every core/UI enum map and the meta-types of every UI enum,
-// beside constructing an empty QQmlEngine (the engine that the GUI starts anyway).
+// beside constructing an empty QQmlEngine (the engine that the GUI starts anyway). The enum converter:
+// its construction (38 choice lists with texts) beside a bare walk of the same meta-enums, and a stored
+// list's call beside a plain copy of a list of the same size.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -7,6 +9,7 @@
 #include <QtQml/QQmlEngine>
 
 #include "uicommon/core_ui_enum_maps.h"
+#include "uicommon/enum_convert.h"
 #include "uicommon/ui_enums.h"
 
 namespace {
@@ -79,5 +82,81 @@ void BM_EmptyQmlEngine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyQmlEngine)->Unit(benchmark::kMicrosecond);
+
+template <typename E>
+void WalkWithoutTexts(QVariantList& out) {
+  const QMetaEnum meta = QMetaEnum::fromType<E>();
+  QVariantList list;
+  list.reserve(meta.keyCount());
+  for (int i = 0; i < meta.keyCount(); ++i) list.append(QVariantMap{{QStringLiteral("number"), meta.value(i)}});
+  out = std::move(list);
+}
+
+template <typename... E>
+void WalkAll(QVariantList (&lists)[sizeof...(E)]) {
+  int i = 0;
+  (WalkWithoutTexts<E>(lists[i++]), ...);
+}
+
+void BM_EnumConvertConstruction(benchmark::State& state) {
+  App();
+  for (auto _ : state) {
+    Ui::EnumConvert convert;
+    benchmark::DoNotOptimize(&convert);
+  }
+}
+BENCHMARK(BM_EnumConvertConstruction)->Unit(benchmark::kMicrosecond);
+
+// The same 38 enums as the converter's stored lists.
+void BM_BareWalkOfTheListedMetaEnums(benchmark::State& state) {
+  for (auto _ : state) {
+    QVariantList lists[38];
+    WalkAll<Ui::StreamingProtocol, Ui::CallActionOnBusyAbonent, Ui::DectCtrlType, Ui::IntercomOperationMode,
+            Ui::IntercomRole, Ui::IntercomTapMode, Ui::ServiceTapMode, Ui::IntercomVoxMode,
+            Ui::EFreeChannelSlotType, Ui::IntercomSpeakControlMode, Ui::IntercomStateControlMode, Ui::UiLanguage,
+            Ui::NoiseReductionLevel, Ui::UserRole, Ui::EPageSwitchingMode, Ui::EVq5xxIsolatedPageMode,
+            Ui::StretchBufferType, Ui::UserValue, Ui::AudioCodecType, Ui::SourceTransmissionMode,
+            Ui::TelHybridConferenceMode, Ui::TelephoneHybridCallAutoHangup, Ui::TelephoneHybridAirSwitchMode,
+            Ui::AutomatonType, Ui::AudioResamplerType, Ui::OpusAppType, Ui::OpusFrameSize, Ui::OpusBandwidth,
+            Ui::EIncomingConnectionIndication, Ui::Vq534BoardType, Ui::AudioSpectrumAnalyzerWindowType,
+            Ui::TrunkRole, Ui::TrunkOperationMode, Ui::DbgLevel, Ui::Vq534MicBoardGainAdjustingMode,
+            Ui::CommutatorTapControlMode, Ui::QtQuickBackend, Ui::WindowBehavior>(lists);
+    benchmark::DoNotOptimize(lists);
+  }
+}
+BENCHMARK(BM_BareWalkOfTheListedMetaEnums)->Unit(benchmark::kMicrosecond);
+
+void BM_StoredListCall(benchmark::State& state) {
+  App();
+  const Ui::EnumConvert convert;
+  for (auto _ : state) {
+    QVariantList list = convert.getAllIntercomOperationModes();
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_StoredListCall);
+
+// What QML pays: the same call through the meta-object.
+void BM_StoredListCallThroughMetaObject(benchmark::State& state) {
+  App();
+  Ui::EnumConvert convert;
+  for (auto _ : state) {
+    QVariantList list;
+    QMetaObject::invokeMethod(&convert, "getAllIntercomOperationModes", Q_RETURN_ARG(QVariantList, list));
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_StoredListCallThroughMetaObject);
+
+void BM_CopyOfAListOfTheSameSize(benchmark::State& state) {
+  QVariantList source;
+  for (int i = 0; i < 17; ++i)
+    source.append(QVariantMap{{QStringLiteral("number"), i}, {QStringLiteral("string"), QString::number(i)}});
+  for (auto _ : state) {
+    QVariantList list = source;
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_CopyOfAListOfTheSameSize);
 
 }  // namespace
