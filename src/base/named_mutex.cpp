@@ -17,6 +17,7 @@ bool IsLockLoggingEnabled() {
 
 NamedLockGuard::NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel, const char* method,
                                const char* file, int line, std::chrono::milliseconds threshold)
+    NO_THREAD_SAFETY_ANALYSIS  // takes mutex through its reference member
     : mutex_(mutex),
       waitStart_(cmn::GetPerfCounter()),
       acquired_(0),
@@ -29,7 +30,7 @@ NamedLockGuard::NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel, cons
   acquired_ = cmn::GetPerfCounter();
 }
 
-NamedLockGuard::~NamedLockGuard() {
+NamedLockGuard::~NamedLockGuard() NO_THREAD_SAFETY_ANALYSIS {
   const uint64_t releaseStart = cmn::GetPerfCounter();
   mutex_.unlock();
   const uint64_t end = cmn::GetPerfCounter();

@@ -60,12 +60,17 @@ TEST(NamedLockGuardTest, SilentWithoutLog) {
   NamedLockGuard g(m, L"x", nullptr, nullptr, 0, std::chrono::milliseconds(0));
 }
 
+// Takes the mutex once more (in a function of its own: the analysis knows no recursive mutex).
+bool RelockTry(NamedMutex& m) {
+  NamedLockGuard again(m);
+  return m.IsRecursive();
+}
+
 TEST(NamedMutexTest, RecursiveAllowsRelockPlainExcludes) {
   NamedMutex rec(L"NetManager::ServicedSocketsMutex", true);
   {
     NamedLockGuard a(rec);
-    NamedLockGuard b(rec);  // same thread again
-    EXPECT_TRUE(rec.IsRecursive());
+    EXPECT_TRUE(RelockTry(rec));  // same thread again
   }
   NamedMutex plain(L"SyncManager::InMutex");
   std::lock_guard<NamedMutex> hold(plain);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/string_utils.h"
+#include "base/task_queue.h"
 #include "platform/program_folder.h"
 
 namespace cmn {
@@ -59,11 +60,10 @@ std::wstring GetSystemErrorText(uint32_t code) {
 
 bool QueueWorkItem(void (*function)(void* context), void* context) {
   try {
-    std::thread([function, context] {
-      os::SetCurrentThreadName("orv-work-item");
-      function(context);
-    }).detach();
-    return true;
+    // One queue for the process, made at the first call and never destroyed: an item may still
+    // be running while static objects are destroyed at exit, as with a thread of its own.
+    static os::TaskQueue* const queue = new os::TaskQueue("orv-work-item");
+    return queue->PostTask([function, context] { function(context); });
   } catch (...) {
     return false;
   }

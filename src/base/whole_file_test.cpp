@@ -1,16 +1,17 @@
 #include "base/whole_file.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <condition_variable>
-#include <mutex>
 #include <string>
+#include <vector>
 
+#include "base/mutex.h"
 #include "base/system_utils.h"
 #include "testing/temp_folder.h"
 
@@ -106,23 +107,24 @@ TEST(SystemUtils, TempFolderModulePathAndErrorText) {
   EXPECT_EQ(text, L"No such file or directory");
 }
 
-TEST(SystemUtils, QueueWorkItemRunsTheFunction) {
+TEST(SystemUtils, QueueWorkItemRunsTheItemsInOrderOnOneQueue) {
   struct Ctx {
-    std::mutex m;
-    std::condition_variable cv;
-    bool ran = false;
+    os::Mutex m;
+    os::ConditionVariable cv;
+    std::vector<std::string> threads GUARDED_BY(m);
   } ctx;
-  ASSERT_TRUE(cmn::QueueWorkItem(
-      [](void* p) {
-        auto* c = static_cast<Ctx*>(p);
-        std::lock_guard<std::mutex> lock(c->m);
-        c->ran = true;
-        c->cv.notify_all();
-      },
-      &ctx));
-  std::unique_lock<std::mutex> lock(ctx.m);
-  ctx.cv.wait(lock, [&] { return ctx.ran; });
-  EXPECT_TRUE(ctx.ran);
+  auto item = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    os::MutexLock lock(c->m);
+    c->threads.push_back(name);
+    c->cv.NotifyAll();
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(cmn::QueueWorkItem(item, &ctx));
+  os::MutexLock lock(ctx.m);
+  while (ctx.threads.size() < 3) ctx.cv.Wait(ctx.m);
+  EXPECT_EQ(ctx.threads, std::vector<std::string>(3, "orv-work-item"));
 }
 
 // A regular file, a symbolic link to it, a FIFO, a socket and a folder, side by side.

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -44,6 +45,26 @@ class SCOPED_CAPABILITY MutexLock {
  private:
   Mutex& m_;
   bool held_ = true;
+};
+
+// A condition variable for Mutex. The caller holds the mutex and tests its condition in a loop
+// (while (!ready_) cv_.Wait(mutex_);), so the analysis sees the guarded reads under the lock.
+class ConditionVariable {
+ public:
+  void Wait(Mutex& mutex) REQUIRES(mutex) { cv_.wait(mutex); }
+  // False when the time ran out.
+  bool WaitFor(Mutex& mutex, std::chrono::nanoseconds timeout) REQUIRES(mutex) {
+    return cv_.wait_for(mutex, timeout) == std::cv_status::no_timeout;
+  }
+  template <class C, class D>
+  bool WaitUntil(Mutex& mutex, std::chrono::time_point<C, D> deadline) REQUIRES(mutex) {
+    return cv_.wait_until(mutex, deadline) == std::cv_status::no_timeout;
+  }
+  void NotifyOne() { cv_.notify_one(); }
+  void NotifyAll() { cv_.notify_all(); }
+
+ private:
+  std::condition_variable_any cv_;
 };
 
 }  // namespace os

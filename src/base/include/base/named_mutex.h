@@ -4,17 +4,20 @@
 #include <mutex>
 #include <string>
 
-// A plain or recursive mutex with a diagnostic name; usable with std::lock_guard.
-class NamedMutex {
+#include "base/thread_annotations.h"
+
+// A plain or recursive mutex with a diagnostic name; usable with std::lock_guard. A capability of
+// the thread-safety analysis, so GUARDED_BY(mutex) is checked.
+class CAPABILITY("mutex") NamedMutex {
  public:
   explicit NamedMutex(std::wstring name, bool recursive = false)
       : name_(std::move(name)), recursive_(recursive) {}
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  void lock() { recursive_ ? recursiveMutex_.lock() : plainMutex_.lock(); }
-  void unlock() { recursive_ ? recursiveMutex_.unlock() : plainMutex_.unlock(); }
-  bool try_lock() { return recursive_ ? recursiveMutex_.try_lock() : plainMutex_.try_lock(); }
+  void lock() ACQUIRE() { recursive_ ? recursiveMutex_.lock() : plainMutex_.lock(); }
+  void unlock() RELEASE() { recursive_ ? recursiveMutex_.unlock() : plainMutex_.unlock(); }
+  bool try_lock() TRY_ACQUIRE(true) { return recursive_ ? recursiveMutex_.try_lock() : plainMutex_.try_lock(); }
 
   const std::wstring& GetName() const { return name_; }
   bool IsRecursive() const { return recursive_; }
@@ -28,14 +31,14 @@ class NamedMutex {
 
 // Locks for its lifetime. When waiting plus holding took the threshold or longer, writes after
 // the unlock: "LOCK: <name> <site>: Total=.. Waiting=.. Owning=.. Release=.." (milliseconds).
-class NamedLockGuard {
+class SCOPED_CAPABILITY NamedLockGuard {
  public:
   static constexpr std::chrono::milliseconds kDefaultThreshold{5};
 
   explicit NamedLockGuard(NamedMutex& mutex, const wchar_t* siteLabel = nullptr, const char* method = nullptr,
                           const char* file = nullptr, int line = 0,
-                          std::chrono::milliseconds threshold = kDefaultThreshold);
-  ~NamedLockGuard();
+                          std::chrono::milliseconds threshold = kDefaultThreshold) ACQUIRE(mutex);
+  ~NamedLockGuard() RELEASE();
   NamedLockGuard(const NamedLockGuard&) = delete;
   NamedLockGuard& operator=(const NamedLockGuard&) = delete;
 

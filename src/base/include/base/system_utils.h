@@ -1,6 +1,6 @@
 #pragma once
 // Process functions: the temporary folder, module paths, system error texts and a work item on
-// a background thread.
+// a background queue.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +19,8 @@ const void* GetModuleOfAddress(const void* address = nullptr);
 // strerror text of an errno value with every character below 32 made a blank; "" when unknown.
 std::wstring GetSystemErrorText(uint32_t code);
 
-// Runs function(context) on a new detached thread; false when no thread could be started (the
-// caller then still owns context).
+// Runs function(context) on the process's work-item queue ("orv-work-item"), after the items
+// queued before it; false when it could not be queued (the caller then still owns context).
 bool QueueWorkItem(void (*function)(void* context), void* context);
 
 }  // namespace cmn
