@@ -33,8 +33,8 @@ BackgroundWorker::~BackgroundWorker() {
   Stop();
   // Threads that a Stop from inside a job could not join end on their own; wait for them.
   if (t_worker == this) return;
-  std::unique_lock<std::mutex> lock(_mutex);
-  _threadEndedCv.wait(lock, [&] { return _runningThreads == 0; });
+  MutexLock lock(_mutex);
+  while (_runningThreads != 0) _threadEndedCv.Wait(_mutex);
 }
 
 std::shared_ptr<cmn::IProcessLog> BackgroundWorker::Log() const {
@@ -42,11 +42,11 @@ std::shared_ptr<cmn::IProcessLog> BackgroundWorker::Log() const {
 }
 
 void BackgroundWorker::Start(unsigned threadCount, int priorityType, int niceValue) {
-  std::lock_guard<std::mutex> startStop(_startStopMutex);
+  MutexLock startStop(_startStopMutex);
   if (_started.load()) return;
   uint64_t generation = 0;
   {
-    std::lock_guard<std::mutex> lock(_mutex);
+    MutexLock lock(_mutex);
     generation = ++_generation;
     _runningThreads += threadCount;
     _stopping.store(false);
@@ -60,7 +60,7 @@ void BackgroundWorker::Start(unsigned threadCount, int priorityType, int niceVal
     } catch (const std::system_error& e) {
       ERR_INFO_HERE("os::BackgroundWorker::Start")
           .SetError(static_cast<uint32_t>(e.code().value()), L"Can not create a worker thread");
-      std::lock_guard<std::mutex> lock(_mutex);
+      MutexLock lock(_mutex);
       _runningThreads -= threadCount - i;
       break;
     }
@@ -71,7 +71,7 @@ void BackgroundWorker::Post(const void* key, const std::function<void()>& job) {
   if (!_started.load() || _stopping.load()) return;
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(_mutex);
+    MutexLock lock(_mutex);
     auto [it, created] = _workflows.try_emplace(key);
     Workflow& wf = it->second;
     if (created || wf.jobs.empty()) {
@@ -82,14 +82,14 @@ void BackgroundWorker::Post(const void* key, const std::function<void()>& job) {
     if (!wf.busy) wake = _wake = true;
   }
   // Outside the lock, so that the woken thread does not at once block on it.
-  if (wake) _wakeCv.notify_one();
+  if (wake) _wakeCv.NotifyOne();
 }
 
 void BackgroundWorker::Wait(const void* key) {
   if (!_started.load() || _stopping.load()) return;
   // Waiting for one's own workflow would never end.
   if (t_worker == this && t_key == key) return;
-  std::unique_lock<std::mutex> lock(_mutex);
+  MutexLock lock(_mutex);
   auto it = _workflows.find(key);
   if (it == _workflows.end()) return;
   Workflow& wf = it->second;
@@ -100,7 +100,7 @@ void BackgroundWorker::Wait(const void* key) {
       wf.waitHandle = std::make_shared<WaitHandle>();
     }
     std::shared_ptr<WaitHandle> handle = wf.waitHandle;
-    handle->cv.wait(lock, [&] { return handle->done; });
+    while (!handle->done) handle->cv.Wait(_mutex);
     return;
   }
   if (auto log = Log()) {
@@ -113,18 +113,18 @@ void BackgroundWorker::Wait(const void* key) {
 }
 
 void BackgroundWorker::AddErrorCount(const std::wstring& text) {
-  std::lock_guard<std::mutex> lock(_statisticsMutex);
+  MutexLock lock(_statisticsMutex);
   ++_errorCounts[text];
 }
 
 void BackgroundWorker::Stop() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> startStop(_startStopMutex);
+    MutexLock startStop(_startStopMutex);
     _stopping.store(true);
     {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _wakeCv.notify_all();
+      MutexLock lock(_mutex);
+      _wakeCv.NotifyAll();
     }
     threads.swap(_threads);
     _started.store(false);
@@ -138,7 +138,7 @@ void BackgroundWorker::Stop() {
       t.join();
     }
   }
-  std::lock_guard<std::mutex> lock(_mutex);
+  MutexLock lock(_mutex);
   ReleaseWaitersLocked();
 }
 
@@ -146,7 +146,7 @@ void BackgroundWorker::ReleaseWaitersLocked() {
   for (auto& [key, wf] : _workflows) {
     if (wf.waitHandle) {
       wf.waitHandle->done = true;
-      wf.waitHandle->cv.notify_all();
+      wf.waitHandle->cv.NotifyAll();
     }
   }
 }
@@ -170,11 +170,11 @@ void BackgroundWorker::ThreadBody(unsigned index, uint64_t generation, int prior
 
   t_worker = this;
   {
-    std::unique_lock<std::mutex> lock(_mutex);
+    MutexLock lock(_mutex);
     for (;;) {
-      _wakeCv.wait(lock, [&] { return _wake || Ending(generation); });
+      while (!_wake && !Ending(generation)) _wakeCv.Wait(_mutex);
       if (Ending(generation)) break;
-      RunReady(lock);
+      RunReady();
       _wake = false;
     }
   }
@@ -182,12 +182,12 @@ void BackgroundWorker::ThreadBody(unsigned index, uint64_t generation, int prior
 
   if (auto log = Log())
     log->Write(1, StringFormat(L"BgWorker: %ls: Thread %02u: Ended", _name.c_str(), index));
-  std::lock_guard<std::mutex> lock(_mutex);
+  MutexLock lock(_mutex);
   --_runningThreads;
-  _threadEndedCv.notify_all();
+  _threadEndedCv.NotifyAll();
 }
 
-void BackgroundWorker::RunReady(std::unique_lock<std::mutex>& lock) {
+void BackgroundWorker::RunReady() {
   for (;;) {
     auto entry = _ready.begin();
     while (entry != _ready.end() && ((*entry)->second.busy || (*entry)->second.jobs.empty())) ++entry;
@@ -198,7 +198,7 @@ void BackgroundWorker::RunReady(std::unique_lock<std::mutex>& lock) {
     std::vector<std::function<void()>> batch;
     batch.swap(it->second.jobs);
     it->second.busy = true;
-    lock.unlock();
+    _mutex.unlock();
 
     t_key = it->first;
     std::vector<std::pair<uint64_t, uint64_t>> times(batch.size());
@@ -209,7 +209,7 @@ void BackgroundWorker::RunReady(std::unique_lock<std::mutex>& lock) {
     }
     t_key = nullptr;
 
-    lock.lock();
+    _mutex.lock();
     for (auto [begin, end] : times) {
       _jobStatistics.AddInterval(static_cast<int64_t>(begin), static_cast<int64_t>(end));
     }
@@ -218,15 +218,15 @@ void BackgroundWorker::RunReady(std::unique_lock<std::mutex>& lock) {
     if (wf.jobs.empty()) {
       if (wf.waitHandle) {
         wf.waitHandle->done = true;
-        wf.waitHandle->cv.notify_all();
+        wf.waitHandle->cv.NotifyAll();
       }
       _workflows.erase(it);
     } else {
       wf.busy = false;  // back in the ready list through Post
     }
-    lock.unlock();
+    _mutex.unlock();
     batch.clear();
-    lock.lock();
+    _mutex.lock();
   }
 }
 
@@ -236,7 +236,7 @@ void BackgroundWorker::WriteStatisticsLocked() {
   std::wostringstream text;
   _jobStatistics.PrintAndReset(text);
   {
-    std::lock_guard<std::mutex> lock(_statisticsMutex);
+    MutexLock lock(_statisticsMutex);
     if (!_errorCounts.empty()) {
       const std::wstring separator = log->GetContinuationSeparator();
       for (const auto& [error, count] : _errorCounts)

@@ -13,6 +13,7 @@
 
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(BackgroundWorkerTest, JobsOfOneKeyRunInOrderWithoutOverlapWhileKeysShareT
   worker.Start(4, 0);
   constexpr int kKeys = 3, kJobs = 200;
   int keys[kKeys];
-  std::mutex m;
+  os::Mutex m;
   std::vector<int> seen[kKeys];
   std::atomic<int> inside[kKeys] = {};
   std::atomic<int> overlaps{0};
@@ -56,7 +57,7 @@ TEST_F(BackgroundWorkerTest, JobsOfOneKeyRunInOrderWithoutOverlapWhileKeysShareT
         if (inside[k].fetch_add(1) != 0) ++overlaps;
         std::this_thread::yield();
         {
-          std::lock_guard<std::mutex> lock(m);
+          os::MutexLock lock(m);
           seen[k].push_back(j);
         }
         inside[k].fetch_sub(1);
@@ -116,10 +117,10 @@ TEST_F(BackgroundWorkerTest, JobPostedFromItsOwnWorkflowRunsInALaterTurnAndWaitC
   os::BackgroundWorker worker(L"repost", Options());
   worker.Start(2, 0);
   int key = 0;
-  std::mutex m;
+  os::Mutex m;
   std::vector<std::string> events;
   auto note = [&](const char* e) {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     events.push_back(e);
   };
   worker.Post(&key, [&] {
@@ -131,7 +132,7 @@ TEST_F(BackgroundWorkerTest, JobPostedFromItsOwnWorkflowRunsInALaterTurnAndWaitC
     note("first ends");
   });
   worker.Wait(&key);
-  std::lock_guard<std::mutex> lock(m);
+  os::MutexLock lock(m);
   EXPECT_EQ(events, (std::vector<std::string>{"first begins", "first ends", "second"}));
 }
 

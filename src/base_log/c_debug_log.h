@@ -1,16 +1,16 @@
 #pragma once
 // The one IDebugLog implementation; shared by the record path, the settings and the file side.
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "base_log/debug_log.h"
 
 class CDebugLog final : public IDebugLog {
@@ -92,7 +92,12 @@ class CDebugLog final : public IDebugLog {
   // Formats, feeds the sinks and writes the line (writer thread, or the writing thread of a
   // synchronous log).
   void Process(const LogItem& item);
-  bool FirstQuery(const std::wstring& id);
+  bool FirstQuery(const std::wstring& id) REQUIRES(statesMutex_);
+  // Hands the line and the record to the sinks without the sinks lock (copy, unlock, call); one
+  // delivery at a time (the writer thread, or a writing thread under the queue lock).
+  void DeliverToSinks(const std::wstring& line, const LogItem& item);
+  // After a sink was taken out: waits for a delivery on another thread that may still call it.
+  void WaitForDeliveryLocked() REQUIRES(sinksMutex_);
 
   // File side (debug_log_files.cpp); all on the writer thread except WriteRaw.
   void WriterMain();
@@ -114,26 +119,30 @@ class CDebugLog final : public IDebugLog {
   std::atomic<uint32_t> entriesPerMinute_;
 
   // Stream switches and queried ids, under the states lock (the GUI changes switches at run time).
-  std::mutex statesMutex_;
-  std::map<std::wstring, bool> switches_;
-  std::set<std::wstring> queried_;
+  os::Mutex statesMutex_;
+  std::map<std::wstring, bool> switches_ GUARDED_BY(statesMutex_);
+  std::set<std::wstring> queried_ GUARDED_BY(statesMutex_);
 
-  std::mutex sinksMutex_;
-  IDebugLogSniffer* primarySink_ = nullptr;
-  std::vector<std::pair<uint64_t, IDebugLogCallbackSniffer*>> sniffers_;
-  uint64_t nextSnifferId_ = 0;
+  os::Mutex sinksMutex_;
+  os::ConditionVariable deliveredCv_;
+  IDebugLogSniffer* primarySink_ GUARDED_BY(sinksMutex_) = nullptr;
+  std::vector<std::pair<uint64_t, IDebugLogCallbackSniffer*>> sniffers_ GUARDED_BY(sinksMutex_);
+  uint64_t nextSnifferId_ GUARDED_BY(sinksMutex_) = 0;
+  // The thread delivering a record now (none: default id); bumped on every change of the sinks.
+  std::thread::id deliveringThread_ GUARDED_BY(sinksMutex_);
+  std::atomic<uint64_t> sinksVersion_{0};
 
-  std::mutex queueMutex_;
-  std::condition_variable queueCv_;
-  std::deque<LogItem> queue_;
-  int64_t windowEnd_ = 0;  // minutes since 1970
-  uint32_t windowCount_ = 0;
+  os::Mutex queueMutex_;
+  os::ConditionVariable queueCv_;
+  std::deque<LogItem> queue_ GUARDED_BY(queueMutex_);
+  int64_t windowEnd_ GUARDED_BY(queueMutex_) = 0;  // minutes since 1970
+  uint32_t windowCount_ GUARDED_BY(queueMutex_) = 0;
 
-  std::mutex pathMutex_;
-  std::wstring currentPath_;
+  os::Mutex pathMutex_;
+  std::wstring currentPath_ GUARDED_BY(pathMutex_);
 
-  std::vector<std::function<void()>> fileOpened_;  // changed only before or on the writer thread
-  std::mutex callbacksMutex_;
+  os::Mutex callbacksMutex_;
+  std::vector<std::function<void()>> fileOpened_ GUARDED_BY(callbacksMutex_);
 
   // The current file: its descriptor is atomic so that WriteRaw can use it from any thread.
   std::atomic<int> fd_{-1};
@@ -148,11 +157,12 @@ class CDebugLog final : public IDebugLog {
   std::atomic<bool> stopRequest_{false};
   // A file that could not be opened is tried again on a later write, at most once a second.
   std::atomic<int64_t> openRetryAt_{0};  // 100-ns units of Now(); 0: no retry due
-  std::mutex cleanupMutex_;  // orders cleanupRunning_ and cleanupAgain_ with the destructor
+  os::Mutex cleanupMutex_;  // orders cleanupRunning_ and cleanupAgain_ with the destructor
   std::atomic<bool> cleanupRunning_{false};
-  bool cleanupAgain_ = false;  // a rotation came while the cleanup ran: it runs once more
+  // A rotation came while the cleanup ran: it runs once more.
+  bool cleanupAgain_ GUARDED_BY(cleanupMutex_) = false;
   std::atomic<bool> stopCleanup_{false};
-  std::mutex shutdownMutex_;
+  os::Mutex shutdownMutex_;  // one Shutdown at a time
   std::atomic<bool> closed_{false};  // after Shutdown: sinks only, on the writing thread
 };
 

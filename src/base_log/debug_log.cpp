@@ -72,7 +72,7 @@ int64_t CDebugLog::Now() const {
 }
 
 uint32_t CDebugLog::SetEntriesPerMinute(uint32_t limit) {
-  std::lock_guard<std::mutex> lock(queueMutex_);
+  os::MutexLock lock(queueMutex_);
   uint32_t previous = entriesPerMinute_.exchange(limit);
   if (limit != 0) {
     windowCount_ = 0;
@@ -88,7 +88,7 @@ void CDebugLog::Enqueue(std::wstring&& text, int level) {
   item.text = std::move(text);
   item.level = level;
 
-  std::unique_lock<std::mutex> lock(queueMutex_);
+  os::MutexLock lock(queueMutex_);
   uint32_t limit = entriesPerMinute_.load(std::memory_order_relaxed);
   if (config_.synchronous || closed_) {
     // A synchronous log applies no limit.
@@ -123,21 +123,51 @@ void CDebugLog::Enqueue(std::wstring&& text, int level) {
       queue_.push_back(std::move(marker));
     }
   }
-  lock.unlock();
-  if (wake) queueCv_.notify_one();
+  lock.Unlock();
+  if (wake) queueCv_.NotifyOne();
 }
 
 void CDebugLog::Process(const LogItem& item) {
   std::wstring line = FormatLogRecord(item, config_.timeLogging, config_.threadIdLogging);
-  {
-    std::lock_guard<std::mutex> lock(sinksMutex_);
-    if (primarySink_) primarySink_->OnLogLine(line);
-    for (const auto& [id, sniffer] : sniffers_) sniffer->OnLogItem(item);
-  }
+  DeliverToSinks(line, item);
   if (!config_.writeToDisk || closed_) return;
   if (config_.synchronous && !config_.rotateAfterWrite) RotationCheck();
   WriteFileLine(line);
   if (!config_.synchronous || config_.rotateAfterWrite) RotationCheck();
+}
+
+void CDebugLog::DeliverToSinks(const std::wstring& line, const LogItem& item) {
+  IDebugLogSniffer* primary;
+  std::vector<std::pair<uint64_t, IDebugLogCallbackSniffer*>> sniffers;
+  uint64_t version;
+  {
+    os::MutexLock lock(sinksMutex_);
+    if (!primarySink_ && sniffers_.empty()) return;
+    primary = primarySink_;
+    sniffers = sniffers_;
+    version = sinksVersion_.load();
+    deliveringThread_ = std::this_thread::get_id();
+  }
+  // A sink may take itself or another one out meanwhile (on this thread): then each later call
+  // first checks that its sink is still there.
+  auto stillThere = [&](uint64_t id) {
+    if (sinksVersion_.load() == version) return true;
+    os::MutexLock lock(sinksMutex_);
+    return std::any_of(sniffers_.begin(), sniffers_.end(), [id](const auto& e) { return e.first == id; });
+  };
+  if (primary) primary->OnLogLine(line);
+  for (const auto& [id, sniffer] : sniffers) {
+    if (stillThere(id)) sniffer->OnLogItem(item);
+  }
+  os::MutexLock lock(sinksMutex_);
+  deliveringThread_ = std::thread::id();
+  deliveredCv_.NotifyAll();
+}
+
+void CDebugLog::WaitForDeliveryLocked() {
+  sinksVersion_.fetch_add(1);
+  const std::thread::id self = std::this_thread::get_id();
+  while (deliveringThread_ != std::thread::id() && deliveringThread_ != self) deliveredCv_.Wait(sinksMutex_);
 }
 
 void CDebugLog::Write(std::string_view utf8, int level) {
@@ -162,7 +192,7 @@ bool CDebugLog::FirstQuery(const std::wstring& id) { return queried_.insert(id).
 bool CDebugLog::IsLogEnabled(const std::wstring& id) {
   bool result, first;
   {
-    std::lock_guard<std::mutex> lock(statesMutex_);
+    os::MutexLock lock(statesMutex_);
     auto it = switches_.find(id);
     result = it != switches_.end() && it->second;
     first = FirstQuery(id);
@@ -178,7 +208,7 @@ int CDebugLog::GetLogStreamState(const std::wstring& id) {
   int state;
   bool first;
   {
-    std::lock_guard<std::mutex> lock(statesMutex_);
+    os::MutexLock lock(statesMutex_);
     auto it = switches_.find(id);
     state = it == switches_.end() ? 0 : it->second ? 2 : 1;
     first = FirstQuery(id);
@@ -195,12 +225,16 @@ int CDebugLog::GetLogStreamState(const std::wstring& id) {
 }
 
 void CDebugLog::ForEachLogStreamId(const std::function<void(const std::wstring&)>& fn) {
-  std::lock_guard<std::mutex> lock(statesMutex_);
-  for (const auto& id : queried_) fn(id);
+  std::set<std::wstring> ids;
+  {
+    os::MutexLock lock(statesMutex_);
+    ids = queried_;
+  }
+  for (const auto& id : ids) fn(id);
 }
 
 bool CDebugLog::SetLogStreamState(const std::wstring& id, bool on) {
-  std::lock_guard<std::mutex> lock(statesMutex_);
+  os::MutexLock lock(statesMutex_);
   auto [it, inserted] = switches_.try_emplace(id, on);
   if (inserted) return false;
   bool previous = it->second;
@@ -213,24 +247,27 @@ std::wstring CDebugLog::GetSettingsFilePath() const {
 }
 
 void CDebugLog::SetPrimarySink(IDebugLogSniffer* sink) {
-  std::lock_guard<std::mutex> lock(sinksMutex_);
+  os::MutexLock lock(sinksMutex_);
+  IDebugLogSniffer* old = primarySink_;
   primarySink_ = sink;
+  // The old sink may be destroyed once this returns.
+  if (old && old != sink) WaitForDeliveryLocked();
 }
 
 IDebugLogSniffer* CDebugLog::GetPrimarySink() {
-  std::lock_guard<std::mutex> lock(sinksMutex_);
+  os::MutexLock lock(sinksMutex_);
   return primarySink_;
 }
 
 uint64_t CDebugLog::AddSniffer(IDebugLogCallbackSniffer* sniffer) {
-  std::lock_guard<std::mutex> lock(sinksMutex_);
+  os::MutexLock lock(sinksMutex_);
   uint64_t id = nextSnifferId_++;
   sniffers_.emplace_back(id, sniffer);
   return id;
 }
 
 IDebugLogCallbackSniffer* CDebugLog::GetSniffer(uint64_t id) {
-  std::lock_guard<std::mutex> lock(sinksMutex_);
+  os::MutexLock lock(sinksMutex_);
   for (const auto& [i, s] : sniffers_) {
     if (i == id) return s;
   }
@@ -238,21 +275,24 @@ IDebugLogCallbackSniffer* CDebugLog::GetSniffer(uint64_t id) {
 }
 
 void CDebugLog::RemoveSniffer(uint64_t id) {
-  std::lock_guard<std::mutex> lock(sinksMutex_);
+  os::MutexLock lock(sinksMutex_);
   auto it =
       std::find_if(sniffers_.begin(), sniffers_.end(), [id](const auto& entry) { return entry.first == id; });
-  if (it != sniffers_.end()) sniffers_.erase(it);
+  if (it == sniffers_.end()) return;
+  sniffers_.erase(it);
+  // The sniffer may be destroyed once this returns.
+  WaitForDeliveryLocked();
 }
 
 void CDebugLog::AddFileOpenedCallback(std::function<void()> callback) {
-  std::lock_guard<std::mutex> lock(callbacksMutex_);
+  os::MutexLock lock(callbacksMutex_);
   fileOpened_.push_back(std::move(callback));
 }
 
 std::wstring CDebugLog::RequestNewFile() {
   std::wstring path = GetCurrentFilePath();
   {
-    std::lock_guard<std::mutex> lock(queueMutex_);
+    os::MutexLock lock(queueMutex_);
     if (newFileRequest_.exchange(true)) return path;
     if (config_.synchronous) {
       if (config_.writeToDisk) RotationCheck();
@@ -260,12 +300,12 @@ std::wstring CDebugLog::RequestNewFile() {
       return path;
     }
   }
-  queueCv_.notify_one();
+  queueCv_.NotifyOne();
   return path;
 }
 
 std::wstring CDebugLog::GetCurrentFilePath() {
-  std::lock_guard<std::mutex> lock(pathMutex_);
+  os::MutexLock lock(pathMutex_);
   return currentPath_;
 }
 

@@ -71,7 +71,7 @@ CDebugLog::~CDebugLog() {
   // Under the mutex: a cleanup that has cleared its flag no longer touches this object.
   for (;;) {
     {
-      std::lock_guard<std::mutex> lock(cleanupMutex_);
+      os::MutexLock lock(cleanupMutex_);
       if (!cleanupRunning_) break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -79,25 +79,25 @@ CDebugLog::~CDebugLog() {
 }
 
 void CDebugLog::Shutdown() {
-  std::lock_guard<std::mutex> once(shutdownMutex_);
+  os::MutexLock once(shutdownMutex_);
   if (closed_) return;
   if (!config_.synchronous) {
     while (writerRunning_) {
       {
-        std::lock_guard<std::mutex> lock(queueMutex_);
+        os::MutexLock lock(queueMutex_);
         stopRequest_ = true;
       }
-      queueCv_.notify_one();
+      queueCv_.NotifyOne();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (writer_.joinable()) writer_.join();
   } else if (config_.writeToDisk) {
-    std::lock_guard<std::mutex> lock(queueMutex_);
+    os::MutexLock lock(queueMutex_);
     CloseFile();
   }
   // Only now: the files the writer made while draining its queue are still within the size bound.
   stopCleanup_ = true;
-  std::lock_guard<std::mutex> lock(queueMutex_);
+  os::MutexLock lock(queueMutex_);
   closed_ = true;
   // Records that came after the writer's last look go to the sinks here.
   while (!queue_.empty()) {
@@ -112,32 +112,34 @@ void CDebugLog::WriterMain() {
     OpenFile();
     StartCleanup();
   }
-  std::unique_lock<std::mutex> lock(queueMutex_);
+  os::MutexLock lock(queueMutex_);
   for (;;) {
     while (!queue_.empty()) {
       LogItem item = std::move(queue_.front());
       queue_.pop_front();
-      lock.unlock();
+      lock.Unlock();
       Process(item);
-      lock.lock();
+      lock.Lock();
     }
     if (!stopRequest_) {
-      queueCv_.wait_for(lock, timing_.writerWait,
-                        [this] { return !queue_.empty() || stopRequest_ || newFileRequest_; });
+      const auto deadline = std::chrono::steady_clock::now() + timing_.writerWait;
+      while (queue_.empty() && !stopRequest_ && !newFileRequest_) {
+        if (!queueCv_.WaitUntil(queueMutex_, deadline)) break;
+      }
     }
     if (newFileRequest_) {
       if (config_.writeToDisk && !rotationBusy_) {
         // Producers must not wait for the disk: rotate without the queue lock.
-        lock.unlock();
+        lock.Unlock();
         Rotate();
-        lock.lock();
+        lock.Lock();
       } else {
         newFileRequest_ = false;
       }
     }
     if (stopRequest_ && queue_.empty()) break;
   }
-  lock.unlock();
+  lock.Unlock();
   if (config_.writeToDisk) CloseFile();
   writerRunning_ = false;
 }
@@ -232,7 +234,7 @@ void CDebugLog::WriteHeader() {
 void CDebugLog::OpenFile() {
   std::wstring path = NewFilePath();
   {
-    std::lock_guard<std::mutex> lock(pathMutex_);
+    os::MutexLock lock(pathMutex_);
     currentPath_ = path;
   }
   fileBytes_ = 0;
@@ -254,7 +256,7 @@ void CDebugLog::OpenFile() {
   WriteHeader();
   std::vector<std::function<void()>> callbacks;
   {
-    std::lock_guard<std::mutex> lock(callbacksMutex_);
+    os::MutexLock lock(callbacksMutex_);
     callbacks = fileOpened_;
   }
   for (auto& cb : callbacks) {
@@ -275,7 +277,7 @@ void CDebugLog::CloseFile() {
     ::close(fd);
     // Closed-file compression is an NTFS feature: nothing to do here.
   }
-  std::lock_guard<std::mutex> lock(pathMutex_);
+  os::MutexLock lock(pathMutex_);
   currentPath_.clear();
 }
 
@@ -315,7 +317,7 @@ void CDebugLog::WriteRaw(const char* text) {
 void CDebugLog::StartCleanup() {
   if (!config_.writeToDisk || stopCleanup_) return;
   {
-    std::lock_guard<std::mutex> lock(cleanupMutex_);
+    os::MutexLock lock(cleanupMutex_);
     // Files made while a cleanup runs are looked at by one more pass of that cleanup.
     if (cleanupRunning_) {
       cleanupAgain_ = true;
@@ -325,7 +327,7 @@ void CDebugLog::StartCleanup() {
     cleanupRunning_ = true;
   }
   if (!cmn::QueueWorkItem(&CDebugLog::CleanupEntry, this)) {
-    std::lock_guard<std::mutex> lock(cleanupMutex_);
+    os::MutexLock lock(cleanupMutex_);
     cleanupRunning_ = false;
   }
 }
@@ -334,7 +336,7 @@ void CDebugLog::CleanupEntry(void* self) {
   auto* log = static_cast<CDebugLog*>(self);
   for (;;) {
     log->Cleanup();
-    std::lock_guard<std::mutex> lock(log->cleanupMutex_);
+    os::MutexLock lock(log->cleanupMutex_);
     if (!log->cleanupAgain_) {
       log->cleanupRunning_ = false;
       return;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base_testing/fake_clock.h"
+#include "base_testing/wait_until.h"
 #include "testing/recording_sniffer.h"
 
 namespace {
@@ -170,6 +171,58 @@ TEST(DebugLogSinks, SniffersKeepOrderAndIdsAreNeverReused) {
   log.reset();
   ASSERT_EQ(primary.Lines().size(), 1u);
   EXPECT_TRUE(primary.Lines()[0].ends_with(L" @ to every sink\r\n"));
+}
+
+TEST(DebugLogSinks, SniffersRunWithoutTheSinksLockAndRemovalWaitsForACallInProgress) {
+  auto log = CreateDebugLog(MemoryOnly(), L"/nonexistent-app-folder");
+  // Takes itself and the sniffer after it out from inside its call (a deadlock while the sinks
+  // ran under their lock); the later one is then not called any more.
+  struct SelfRemover : IDebugLogCallbackSniffer {
+    IDebugLog* log = nullptr;
+    uint64_t own = 0, next = 0;
+    std::atomic<int> calls{0};
+    void OnLogItem(const IDebugLog::LogItem&) override {
+      ++calls;
+      log->RemoveSniffer(next);
+      log->RemoveSniffer(own);
+      EXPECT_EQ(log->GetSniffer(own), nullptr);
+    }
+  } remover;
+  RecordingSniffer later, last;
+  remover.log = log.get();
+  remover.own = log->AddSniffer(&remover);
+  remover.next = log->AddSniffer(&later);
+  log->AddSniffer(&last);
+  log->WriteAlways(L"one");
+  log->WriteAlways(L"two");
+  ASSERT_TRUE(last.WaitFor(2));
+  EXPECT_EQ(remover.calls.load(), 1);
+  EXPECT_TRUE(later.Items().empty());
+
+  // A sniffer blocked in its call: another thread's RemoveSniffer returns only after the call.
+  struct Blocking : IDebugLogCallbackSniffer {
+    std::atomic<bool> inside{false}, release{false}, returned{false};
+    void OnLogItem(const IDebugLog::LogItem&) override {
+      inside = true;
+      while (!release) std::this_thread::yield();
+      returned = true;
+    }
+  } blocking;
+  const uint64_t id = log->AddSniffer(&blocking);
+  log->WriteAlways(L"three");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return blocking.inside.load(); }));
+  std::atomic<bool> removed{false};
+  std::thread remover2([&] {
+    log->RemoveSniffer(id);
+    removed = true;
+    EXPECT_TRUE(blocking.returned.load());
+  });
+  // The sinks lock is free while the call runs: the removal is seen, the remover still waits.
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return log->GetSniffer(id) == nullptr; }));
+  EXPECT_FALSE(removed.load());
+  blocking.release = true;
+  remover2.join();
+  EXPECT_TRUE(removed.load());
 }
 
 TEST(DebugLogSinks, SynchronousLogRunsSinksOnTheWritingThread) {

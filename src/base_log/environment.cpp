@@ -1,7 +1,8 @@
 #include "base_log/environment.h"
 
 #include <cstdlib>
-#include <mutex>
+
+#include "base/mutex.h"
 
 #include "base_log/stack_trace_logger.h"
 #include "base/string_utils.h"
@@ -10,14 +11,14 @@
 
 namespace {
 
-std::mutex g_envMutex;
-IEnvironment* g_environment = nullptr;
-std::wstring g_appFolder;
+os::Mutex g_envMutex;
+IEnvironment* g_environment GUARDED_BY(g_envMutex) = nullptr;
+std::wstring g_appFolder GUARDED_BY(g_envMutex);
 
 void CloseProcessLogAtExit() {
   IEnvironment* env;
   {
-    std::lock_guard<std::mutex> lock(g_envMutex);
+    os::MutexLock lock(g_envMutex);
     env = g_environment;
   }
   if (env && env->GetDebugLog()) env->GetDebugLog()->Shutdown();
@@ -42,7 +43,7 @@ EnvironmentCommon::~EnvironmentCommon() {
 }
 
 IEnvironment* EnvironmentRef::Get() {
-  std::lock_guard<std::mutex> lock(g_envMutex);
+  os::MutexLock lock(g_envMutex);
   if (!g_environment) {
     g_environment = new EnvironmentCommon(g_appFolder.empty() ? nullptr : g_appFolder.c_str());
     cmn::SetProcessLog(g_environment->GetDebugLog());
@@ -52,6 +53,6 @@ IEnvironment* EnvironmentRef::Get() {
 }
 
 void EnvironmentRef::SetAppFolder(const std::wstring& folder) {
-  std::lock_guard<std::mutex> lock(g_envMutex);
+  os::MutexLock lock(g_envMutex);
   g_appFolder = folder;
 }

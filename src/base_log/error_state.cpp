@@ -21,14 +21,14 @@ using stats_detail::WriteAlways;
 ErrorState::ErrorState(const std::wstring& info, const cmn::Clock* clock) : _info(info), _gate(1, clock) {}
 
 void ErrorState::SetInfo(const std::wstring& info) {
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   _info = info;
 }
 
 ErrInfo& ErrorState::SetState(ErrInfo& result) {
   if (result.IsOk()) {
     if (_errorCount.load() == 0) return result;
-    std::lock_guard<std::mutex> lock(_mutex);
+    os::MutexLock lock(_mutex);
     const uint32_t count = _errorCount.load();
     if (count != 0) {
       // The recovery line keeps the location the log readers know.
@@ -39,7 +39,7 @@ ErrInfo& ErrorState::SetState(ErrInfo& result) {
     }
     return result;
   }
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   const uint32_t old = _errorCount.fetch_add(1);
   if (old == 0) {
     _gate.Arm();

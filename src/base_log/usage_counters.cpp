@@ -1,13 +1,12 @@
 #include "base_log/usage_counters.h"
 
-#include "base/thread.h"
-
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
 #include "base_log/debug_log.h"
 #include "base/process_log.h"
+#include "base/sequence_checker.h"
 #include "base/string_utils.h"
 
 namespace cmn {
@@ -28,20 +27,19 @@ std::string Format(const char* format, ...) {
 
 }  // namespace
 
-UsageCounterManager::UsageCounterManager(UsageCounterManagerOptions options) : _options(std::move(options)) {
-  // The starting minute is taken here, so that a minute that turns while the thread starts up
-  // still counts as new.
-  _thread = std::thread(&UsageCounterManager::ThreadBody, this, Minute());
+UsageCounterManager::UsageCounterManager(UsageCounterManagerOptions options)
+    : _options(std::move(options)),
+      _minute(Minute()),
+      _queue("orv-usage", _options.clock ? *_options.clock : SystemClock()) {
+  _queue.PostDelayedTask(
+      [this] {
+        DCHECK_RUN_ON(&_queue);
+        Tick();
+      },
+      _options.poll);
 }
 
-UsageCounterManager::~UsageCounterManager() {
-  {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _running = false;
-    _cv.notify_all();
-  }
-  if (_thread.joinable()) _thread.join();
-}
+UsageCounterManager::~UsageCounterManager() { _queue.Stop(false); }
 
 std::shared_ptr<IProcessLog> UsageCounterManager::Log() const {
   return _options.log ? _options.log : GetProcessLog();
@@ -63,7 +61,7 @@ void UsageCounterManager::RegisterCounter(const char* name, std::atomic<int32_t>
     return;
   }
 
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   if (*index != 0) {
     size_t i = *index;
     if (i != kUsageCounterRefused && i <= _counters.size() && _counters[i - 1].name == name) {
@@ -96,7 +94,7 @@ void UsageCounterManager::DecrementCounter(size_t index) { Add(index, -1); }
 
 void UsageCounterManager::Add(size_t index, int32_t delta) {
   if (index == 0 || index == kUsageCounterRefused) return;
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   if (index <= _counters.size()) {
     _counters[index - 1].count->fetch_add(delta);
   } else if (delta > 0) {
@@ -106,33 +104,38 @@ void UsageCounterManager::Add(size_t index, int32_t delta) {
   }
 }
 
-void UsageCounterManager::ThreadBody(int64_t minute) {
-  os::SetCurrentThreadName("orv-usage");
-  std::unique_lock<std::mutex> lock(_mutex);
-  bool streamChecked = false;
-  while (_running) {
-    if (_cv.wait_for(lock, _options.poll, [&] { return !_running; })) break;
-    int64_t now = Minute();
-    if (now == minute) continue;
-    minute = now;
-    std::vector<std::string> lines;
+void UsageCounterManager::Tick() {
+  // Posted before the look, so that a look seen by another thread has its successor queued.
+  _queue.PostDelayedTask(
+      [this] {
+        DCHECK_RUN_ON(&_queue);
+        Tick();
+      },
+      _options.poll);
+  int64_t now = Minute();
+  if (now == _minute) return;
+  _minute = now;
+  std::vector<std::string> lines;
+  {
+    os::MutexLock lock(_mutex);
     for (const Counter& c : _counters) {
       int32_t n = c.count->load();
       if (n != 0) lines.push_back(Format("STATISTICS: <> -- counter \"%s\" = %" PRId32, c.name.c_str(), n));
     }
-    if (lines.empty()) continue;
-    std::shared_ptr<IProcessLog> log = Log();
-    if (!log) continue;
-    if (!streamChecked) {
-      streamChecked = true;
-      if (log->GetLogStreamState(kStatisticsStream) == 1) {
-        _running = false;
-        break;
-      }
-    }
-    log->WriteAlways(L"<> Usage counter statistics <> ");
-    for (const std::string& line : lines) log->WriteAlways(Utf8ToWide(line));
   }
+  if (lines.empty()) return;
+  std::shared_ptr<IProcessLog> log = Log();
+  if (!log) return;
+  if (!_streamChecked) {
+    _streamChecked = true;
+    if (log->GetLogStreamState(kStatisticsStream) == 1) {
+      // Switched off: no more looks.
+      _queue.Stop(false);
+      return;
+    }
+  }
+  log->WriteAlways(L"<> Usage counter statistics <> ");
+  for (const std::string& line : lines) log->WriteAlways(Utf8ToWide(line));
 }
 
 std::shared_ptr<IUsageCounterManager> MakeUsageCounterManager(const std::shared_ptr<IDebugLog>& log) {

@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <map>
-#include <thread>
 
+#include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
+#include "base_testing/wait_until.h"
 
 namespace {
-
-constexpr auto kHang = std::chrono::seconds(30);
 
 // Keeps every line; the stream switches are set by hand.
 std::shared_ptr<testing_support::FakeProcessLog> MakeLog() {
@@ -32,24 +31,28 @@ struct Slot {
 
 struct UsageCounterTest : ::testing::Test {
   std::shared_ptr<testing_support::FakeProcessLog> log = MakeLog();
-  // UTC time the test moves by hand; counts the statistics thread's looks at it.
+  // A fake clock the test moves by hand (at the start of a minute); counts the statistics
+  // queue's looks at the UTC time.
   struct CountingClock final : cmn::Clock {
-    std::atomic<int64_t> seconds{int64_t{1'700'000'000} / 60 * 60};
+    testing_support::FakeClock fake{UtcTime(std::chrono::seconds(int64_t{1'700'000'000} / 60 * 60))};
     mutable std::atomic<int> reads{0};
-    SteadyTime SteadyNow() const override { return SteadyTime(std::chrono::seconds(seconds.load())); }
+    SteadyTime SteadyNow() const override { return fake.SteadyNow(); }
     UtcTime UtcNow() const override {
       ++reads;
-      return UtcTime(std::chrono::seconds(seconds.load()));
+      return fake.UtcNow();
     }
+    bool IsRealTime() const override { return false; }
+    void AddListener(Listener* l) override { fake.AddListener(l); }
+    void RemoveListener(Listener* l) override { fake.RemoveListener(l); }
   } clock;
-  std::atomic<int64_t>& seconds = clock.seconds;
   std::atomic<int>& clockReads = clock.reads;
+  static constexpr std::chrono::milliseconds kPoll{1000};
 
   std::unique_ptr<cmn::UsageCounterManager> Make() {
     cmn::UsageCounterManagerOptions o;
     o.log = log;
     o.clock = &clock;
-    o.poll = std::chrono::milliseconds(2);
+    o.poll = kPoll;
     return std::make_unique<cmn::UsageCounterManager>(o);
   }
 
@@ -57,14 +60,15 @@ struct UsageCounterTest : ::testing::Test {
     m.RegisterCounter(name, &s.count, &s.index);
   }
 
-  // Moves to the next minute and lets the statistics thread look at it at least once.
-  void NextMinuteSeen(int readsAfter = 2) {
-    int reads = clockReads.load();
-    seconds += 60;
-    auto deadline = std::chrono::steady_clock::now() + kHang;
-    while (clockReads.load() < reads + readsAfter && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  // Moves to the next minute and waits until the statistics queue has looked at it; with
+  // lookAgain, moves on by one poll and waits for the next look too, so the first one has ended.
+  void NextMinuteSeen(bool lookAgain = true) {
+    const int reads = clockReads.load();
+    clock.fake.Advance(std::chrono::seconds(60));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return clockReads.load() >= reads + 1; }));
+    if (!lookAgain) return;
+    clock.fake.Advance(kPoll);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return clockReads.load() >= reads + 2; }));
   }
 };
 
@@ -180,7 +184,7 @@ TEST_F(UsageCounterTest, ReportStreamSwitchedOffLaterEndsTheThreadWithoutWriting
   Register(*m, "A", a);
   m->IncrementCounter(a.index);
   log->SetStreamState(L"UsageCounters-Stat", 1);
-  NextMinuteSeen(1);
+  NextMinuteSeen(false);
   m->IncrementCounter(a.index);  // counting goes on
   EXPECT_EQ(a.count.load(), 2);
   m.reset();  // joins the thread, which has ended by itself or is about to

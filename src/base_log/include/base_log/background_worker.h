@@ -2,17 +2,16 @@
 // A named pool of threads running posted jobs, ordered per key.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base_log/duration_statistics.h"
 #include "base_log/period_gate.h"
 
@@ -34,11 +33,6 @@ struct BackgroundWorkerOptions {
 // the counted error texts is written to the log. Jobs must not throw.
 class BackgroundWorker {
  public:
-  struct WaitHandle {
-    std::condition_variable cv;
-    bool done = false;
-  };
-
   explicit BackgroundWorker(const std::wstring& name, BackgroundWorkerOptions options = {});
   // Stops the threads. Must not run on one of the worker's own threads.
   ~BackgroundWorker();
@@ -66,6 +60,11 @@ class BackgroundWorker {
   void Stop();
 
  private:
+  // A waiter's wake-up; done is read and written under the worker's main mutex.
+  struct WaitHandle {
+    os::ConditionVariable cv;
+    bool done = false;
+  };
   struct Workflow {
     bool busy = false;
     std::vector<std::function<void()>> jobs;
@@ -75,33 +74,37 @@ class BackgroundWorker {
 
   void ThreadBody(unsigned index, uint64_t generation, int priorityType, int niceValue);
   // Runs ready workflows until none is left; called and returns with the main mutex held.
-  void RunReady(std::unique_lock<std::mutex>& lock);
-  bool Ending(uint64_t generation) const { return _stopping.load() || _generation != generation; }
-  void WriteStatisticsLocked();
-  void ReleaseWaitersLocked();
+  void RunReady() REQUIRES(_mutex);
+  bool Ending(uint64_t generation) const REQUIRES(_mutex) {
+    return _stopping.load() || _generation != generation;
+  }
+  void WriteStatisticsLocked() REQUIRES(_mutex);
+  void ReleaseWaitersLocked() REQUIRES(_mutex);
   std::shared_ptr<cmn::IProcessLog> Log() const;
 
   const std::wstring _name;
   const BackgroundWorkerOptions _options;
 
-  std::mutex _startStopMutex;
-  std::vector<std::thread> _threads;  // under _startStopMutex
+  Mutex _startStopMutex;
+  std::vector<std::thread> _threads GUARDED_BY(_startStopMutex);
   std::atomic<bool> _started{false};
   std::atomic<bool> _stopping{false};
 
-  std::mutex _mutex;  // main mutex: everything below
-  std::condition_variable _wakeCv;
-  std::condition_variable _threadEndedCv;
-  bool _wake = false;
-  uint64_t _generation = 0;  // threads of an earlier Start end at their next wait
-  unsigned _runningThreads = 0;
-  WorkflowMap _workflows;
-  std::list<WorkflowMap::iterator> _ready;  // workflows with jobs, in the order they became ready
-  DurationStatistics _jobStatistics;
-  MinutePeriodGate _statisticsGate;
+  Mutex _mutex;  // main mutex: everything below
+  ConditionVariable _wakeCv;
+  ConditionVariable _threadEndedCv;
+  bool _wake GUARDED_BY(_mutex) = false;
+  // Threads of an earlier Start end at their next wait.
+  uint64_t _generation GUARDED_BY(_mutex) = 0;
+  unsigned _runningThreads GUARDED_BY(_mutex) = 0;
+  WorkflowMap _workflows GUARDED_BY(_mutex);
+  // Workflows with jobs, in the order they became ready.
+  std::list<WorkflowMap::iterator> _ready GUARDED_BY(_mutex);
+  DurationStatistics _jobStatistics GUARDED_BY(_mutex);
+  MinutePeriodGate _statisticsGate GUARDED_BY(_mutex);
 
-  std::mutex _statisticsMutex;
-  std::map<std::wstring, int> _errorCounts;
+  Mutex _statisticsMutex;
+  std::map<std::wstring, int> _errorCounts GUARDED_BY(_statisticsMutex);
 };
 
 }  // namespace os

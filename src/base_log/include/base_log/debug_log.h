@@ -105,14 +105,16 @@ class IDebugLog : public cmn::IProcessLog {
   std::wstring continuationSeparator_ = L"\r\n";
 };
 
-// A line sink (console, log view); called on the writer thread with the sinks lock held.
+// A line sink (console, log view); called on the writer thread (a synchronous log: the writing
+// thread) with no lock of the log's sinks held. Replacing it waits for a call in progress.
 class IDebugLogSniffer {
  public:
   virtual ~IDebugLogSniffer() = default;
   virtual void OnLogLine(const std::wstring& line) = 0;
 };
 
-// A record sink; called on the writer thread with the sinks lock held.
+// A record sink; called as the line sink. RemoveSniffer waits for a call in progress on another
+// thread, so the sniffer may be destroyed once it returns.
 class IDebugLogCallbackSniffer {
  public:
   virtual ~IDebugLogCallbackSniffer() = default;

@@ -5,8 +5,9 @@
 #include "base_log/period_gate.h"
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
+
+#include "base/mutex.h"
 
 // Reports a failing operation once when it starts failing, then at most once a minute while it
 // keeps failing, and once when it recovers. Thread-safe.
@@ -22,8 +23,8 @@ class ErrorState {
   ErrInfo& SetState(ErrInfo& result);
 
  private:
-  std::wstring _info;
+  os::Mutex _mutex;
+  std::wstring _info GUARDED_BY(_mutex);
   std::atomic<uint32_t> _errorCount{0};
-  MinutePeriodGate _gate;
-  std::mutex _mutex;
+  MinutePeriodGate _gate GUARDED_BY(_mutex);
 };

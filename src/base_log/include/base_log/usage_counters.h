@@ -3,15 +3,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/mutex.h"
+#include "base/task_queue.h"
 #include "base_log/period_gate.h"
 
 class IDebugLog;
@@ -39,14 +38,16 @@ class IUsageCounterManager {
 struct UsageCounterManagerOptions {
   // Where the lines go and whose stream switches apply; empty: the process log of the moment.
   std::shared_ptr<IProcessLog> log;
-  // UTC time of the minutes; null: the system clock. Must outlive the manager.
-  const Clock* clock = nullptr;
-  // How often the statistics thread looks for a new minute.
+  // UTC time of the minutes and the steady time of the looks at it; null: the system clock. Must
+  // outlive the manager.
+  Clock* clock = nullptr;
+  // How often the statistics queue looks for a new minute (a delayed task).
   std::chrono::milliseconds poll{1000};
 };
 
 // Counting can be switched off with the log stream "UsageCounters-Stat" (all counters) or
-// "counter." + name (one). A statistics thread writes every non-zero counter once a minute.
+// "counter." + name (one). A statistics queue ("orv-usage") writes every non-zero counter once a
+// minute.
 class UsageCounterManager : public IUsageCounterManager {
  public:
   explicit UsageCounterManager(UsageCounterManagerOptions options = {});
@@ -64,18 +65,21 @@ class UsageCounterManager : public IUsageCounterManager {
     std::atomic<int32_t>* count;
   };
 
-  void ThreadBody(int64_t minute);
+  // One look at the minute; posts the next look first.
+  void Tick() RUN_ON(_queue);
   void Add(size_t index, int32_t delta);
   std::shared_ptr<IProcessLog> Log() const;
   void WriteLine(const std::string& utf8) const;
   int64_t Minute() const;
 
   const UsageCounterManagerOptions _options;
-  std::mutex _mutex;
-  std::condition_variable _cv;
-  bool _running = true;
-  std::vector<Counter> _counters;
-  std::thread _thread;
+  os::Mutex _mutex;
+  std::vector<Counter> _counters GUARDED_BY(_mutex);
+  // The minute of the last look; taken at construction, so that a minute that turns while the
+  // queue starts up still counts as new.
+  int64_t _minute GUARDED_BY(_queue);
+  bool _streamChecked GUARDED_BY(_queue) = false;
+  os::TaskQueue _queue;  // last: its thread ends before the members above go
 };
 
 // The environment's maker: a manager on the given log.
