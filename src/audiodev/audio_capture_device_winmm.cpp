@@ -1,7 +1,5 @@
 #include "audio_capture_device_winmm.h"
 
-#include "audiodev/platform_devices.h"
-
 namespace media {
 
 namespace {
@@ -10,120 +8,58 @@ constexpr const char* kStart = "media::AudioCaptureDeviceWinmm::Start";
 constexpr const char* kProc = "media::AudioCaptureDeviceWinmm::AudioDataProc";
 }  // namespace
 
-AudioCaptureDeviceWinmm::AudioCaptureDeviceWinmm(std::chrono::milliseconds recoveryRetryInterval)
-    : retryInterval_(recoveryRetryInterval) {}
+AudioCaptureDeviceWinmm::AudioCaptureDeviceWinmm(std::chrono::milliseconds recoveryRetryInterval,
+                                                 cmn::Clock& clock)
+    : WaveDeviceCore({AudioDeviceType::Capture, "AudioWaveIn", kInit, kProc}, clock),
+      retryInterval_(recoveryRetryInterval),
+      errorState_(L"AudioCaptureDeviceWinmm::AudioDataProc", &clock) {}
 
 AudioCaptureDeviceWinmm::~AudioCaptureDeviceWinmm() { Deinit(); }
-
-bool AudioCaptureDeviceWinmm::IsRunning() const {
-  const AudioDeviceState state = state_.load();
-  return state == AudioDeviceState::Started || state == AudioDeviceState::Recovery;
-}
 
 uint64_t AudioCaptureDeviceWinmm::GetCapturedFrames() const {
   const uint32_t frame = frameSize_.load();
   return frame == 0 ? 0 : capturedBytes_.load() / frame;
 }
 
-ErrInfo AudioCaptureDeviceWinmm::Init(const AudioDeviceInitSettings& settings) {
-  ErrInfo result = ERR_INFO_HERE(kInit);
-  if (state_.load() != AudioDeviceState::Created)
-    return result.SetErrorText(L"Cannot init: state is not Created");
-  ring_.Free();
-  if (settings.ChunkFrames == 0 || settings.TotalFrames == 0)
-    return result.SetErrorText(L"Init(). ChunkFrames and TotalFrames must not be 0");
-  std::optional<WaveFormat> wave = MakeWaveFormat(settings.Format);
-  if (!wave) return result.SetErrorText(L"Init(). Not a PCM format: " + settings.Format.ToString());
-  deviceId_ = FindWinmmDeviceId({settings.Name, AudioDeviceType::Capture, AudioDeviceDriverType::Platform});
-  waveFormat_ = *wave;
+void AudioCaptureDeviceWinmm::SetBufferCallback(AudioBufferCallback callback) {
+  os::MutexLock lock(mutex_);
+  bufferCallback_ = std::move(callback);
+}
+void AudioCaptureDeviceWinmm::SetDataCallback(AudioCaptureDataCallback callback) {
+  os::MutexLock lock(mutex_);
+  dataCallback_ = std::move(callback);
+}
+void AudioCaptureDeviceWinmm::SetStateCallback(AudioDeviceStateCallback callback) {
+  os::MutexLock lock(mutex_);
+  stateCallback_ = std::move(callback);
+}
 
-  const uint32_t count = WaveBlockCount(settings.TotalFrames, settings.ChunkFrames);
-  const uint32_t length =
-      uint32_t(waveFormat_.bitsPerSample) * waveFormat_.channels * settings.ChunkFrames / 8;
-  ring_.Allocate(count, length, true);
-  for (auto& block : ring_.blocks) block->hdr.bufferLength = length;
-  chunkFrames_ = settings.ChunkFrames;
+void AudioCaptureDeviceWinmm::OnRingAllocated(uint32_t blockBytes) {
+  for (auto& block : ring_.blocks) block->hdr.bufferLength = blockBytes;
+}
 
-  backend_ = GetWaveBackend();
-  const int rc = backend_->Open(
-      AudioDeviceType::Capture, WinmmDeviceOpenName(AudioDeviceType::Capture, deviceId_), waveFormat_,
-      [this] { wake_.Set(); }, stream_);
-  if (rc != 0) {
-    stream_.reset();
-    return result.SetErrorText(L"Init(). waveInOpen Error: " + WaveInErrorText(deviceId_, rc));
-  }
-  state_ = AudioDeviceState::Initialized;
-  settings_ = settings;
-  thread_.Start([this] { AudioDataProc(); }, {.realtime = settings_.RealTimePriority, .site = kProc});
-  return result;
+void AudioCaptureDeviceWinmm::OnStoppedLocked() {
+  ErrInfo ok = ERR_INFO_HERE(kProc);
+  errorState_.SetState(ok);
 }
 
 ErrInfo AudioCaptureDeviceWinmm::Start() {
   ErrInfo result = ERR_INFO_HERE(kStart);
-  if (state_.load() != AudioDeviceState::Initialized)
-    return result.SetErrorText(L"Cannot start: not initialized");
-  if (!bufferCallback_ && !dataCallback_) return result.SetErrorText(L"Cannot start: sink callback not set");
-  if (!IsInterleavedAudioCodecType(settings_.Format.GetCodecType()))
-    return result.SetErrorText(L"Cannot start: wrong audio format");
-  if (!stream_) return result.SetErrorText(L"Cannot start: the device was closed after a failed reset");
-  frameSize_ = settings_.Format.GetFrameBytes();
-  if (bufferCallback_) {
-    buffer_ = AudioBuffer::Create(settings_.Format);
-    if (!buffer_) return result.SetErrorText(L"Cannot start: no audio buffer");
-  }
+  os::MutexLock lock(mutex_);
+  if (!CheckStartLocked(result, static_cast<bool>(dataCallback_), L"Cannot start: sink callback not set"))
+    return result;
   capturedBytes_ = 0;
-
-  std::lock_guard<std::mutex> lock(mutex_);
   state_ = AudioDeviceState::Started;
   restartInput_ = false;
   for (auto& block : ring_.blocks) {
     block->hdr.flags.fetch_and(~uint32_t(kWaveBlockDone));
     block->queued = false;
   }
+  ++run_;
   if (const int rc = stream_->Start(); rc != 0)
-    return result.SetErrorText(L"Start(). waveInStart Error: " + WaveInErrorText(deviceId_, rc));
-  wake_.Set();
+    return result.SetErrorText(L"Start(). waveInStart Error: " + ErrorText(rc));
+  thread_.Wake();
   return result;
-}
-
-void AudioCaptureDeviceWinmm::Stop() {
-  if (!IsRunning()) return;
-  std::unique_ptr<IWaveStream> failed;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = AudioDeviceState::Initialized;
-    if (stream_->Reset() != 0) {
-      // The stream is closed below, outside the lock; the blocks stay allocated until Deinit.
-      failed = std::move(stream_);
-    } else {
-      for (auto& block : ring_.blocks)
-        if (block->hdr.Has(kWaveBlockPrepared)) stream_->Unprepare(block->hdr);
-      buffer_ = AudioBufferHandle();
-      wake_.Set();
-      ErrInfo ok = ERR_INFO_HERE(kProc);
-      errorState_.SetState(ok);
-    }
-  }
-  if (failed) {
-    failed->Close();
-    wake_.Set();
-  }
-}
-
-void AudioCaptureDeviceWinmm::Deinit() {
-  if (IsRunning()) Stop();
-  if (state_.load() != AudioDeviceState::Initialized) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = AudioDeviceState::Created;
-  }
-  wake_.Set();
-  thread_.Join();
-  if (stream_) {
-    stream_->Close();
-    stream_.reset();
-  }
-  ring_.Free();
 }
 
 bool AudioCaptureDeviceWinmm::MustWait(size_t done) {
@@ -136,60 +72,70 @@ bool AudioCaptureDeviceWinmm::Outcome(int rc, const wchar_t* operation) {
   const bool wasOk = errorState_.IsOk();
   if (rc != 0) {
     ErrInfo error = ERR_INFO_HERE(kProc);
-    error.SetErrorText(std::wstring(operation) + L" Error: " + WaveInErrorText(deviceId_, rc));
+    error.SetErrorText(std::wstring(operation) + L" Error: " + ErrorText(rc));
     errorState_.SetState(error);
-    if (wasOk && stateCallback_) stateCallback_(AudioDeviceState::Started, error);
+    // The copy carries the duty to log: it is written once the callback has seen it.
+    if (wasOk && sinks_.state) reports_.push_back(error);
     stream_->Reset();
     restartInput_ = true;
     state_ = AudioDeviceState::Recovery;
-    retryAt_ = std::chrono::steady_clock::now() + retryInterval_;
+    retryAt_ = clock_.SteadyNow() + retryInterval_;
     return false;
   }
   ErrInfo ok = ERR_INFO_HERE(kProc);
   errorState_.SetState(ok);
-  if (!wasOk && stateCallback_) stateCallback_(AudioDeviceState::Started, ok);
+  if (!wasOk && sinks_.state) reports_.push_back(ok);
   state_ = AudioDeviceState::Started;
   return true;
 }
 
+void AudioCaptureDeviceWinmm::Deliver(uint8_t* data, uint32_t bytes) {
+  if (sinks_.buffer && sinks_.bufferHandle) {
+    sinks_.bufferHandle->GetMemory()->AttachExternal(data, bytes, bytes);
+    sinks_.buffer(sinks_.bufferHandle);
+  } else if (sinks_.data) {
+    sinks_.data(data, bytes);
+  }
+}
+
 void AudioCaptureDeviceWinmm::AudioDataProc() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  reports_.reserve(4);
+  os::MutexLock lock(mutex_);
   size_t done = 0;
   size_t submit = 0;
+  uint64_t run = 0;  // no run yet: Start counts from 1
   const size_t count = ring_.Size();
   for (;;) {
     if (state_.load() != AudioDeviceState::Created && MustWait(done)) {
-      lock.unlock();
-      wake_.Wait();
-      lock.lock();
+      WaitLocked();
       continue;
     }
-    if (state_.load() == AudioDeviceState::Recovery) {
-      // Wake-ups from blocks handed back by the reset do not shorten the pause between retries.
-      while (state_.load() == AudioDeviceState::Recovery && std::chrono::steady_clock::now() < retryAt_) {
-        lock.unlock();
-        wake_.WaitUntil(retryAt_);
-        lock.lock();
-      }
-    }
+    // Wake-ups from blocks handed back by the reset do not shorten the pause between retries.
+    while (state_.load() == AudioDeviceState::Recovery && clock_.SteadyNow() < retryAt_) WaitUntilLocked(retryAt_);
     if (state_.load() == AudioDeviceState::Created) return;
-    if (!IsRunning()) continue;
+    if (!IsRunningState(state_.load())) continue;
+    if (run != run_) {
+      // Start put every block back; the pass begins at the first one with this run's callbacks.
+      run = run_;
+      done = submit = 0;
+      sinks_ = Sinks{bufferCallback_, dataCallback_, stateCallback_, buffer_};
+    }
 
     while (ring_[done].hdr.Has(kWaveBlockDone)) {
       WaveBlockRing::Block& block = ring_[done];
       const uint32_t bytes = block.hdr.bytesRecorded;
+      uint8_t* data = block.hdr.data;
       capturedBytes_.fetch_add(bytes, std::memory_order_relaxed);
-      if (bufferCallback_ && buffer_) {
-        buffer_->GetMemory()->AttachExternal(block.hdr.data, bytes, bytes);
-        bufferCallback_(buffer_);
-      } else if (dataCallback_) {
-        dataCallback_(block.hdr.data, bytes);
-      }
+      BeginCallOut();
+      Deliver(data, bytes);
+      EndCallOut();
+      if (!IsRunningState(state_.load())) break;  // stopped meanwhile: the next Start resets the blocks
       block.queued = false;
       block.hdr.flags.fetch_and(~uint32_t(kWaveBlockDone));
       block.hdr.bytesRecorded = 0;
       done = (done + 1) % count;
     }
+    if (!IsRunningState(state_.load())) continue;
 
     while (!ring_[submit].queued) {
       WaveBlock& hdr = ring_[submit].hdr;
@@ -202,6 +148,12 @@ void AudioCaptureDeviceWinmm::AudioDataProc() {
     if (restartInput_ && state_.load() == AudioDeviceState::Started) {
       restartInput_ = false;
       stream_->Start();
+    }
+    if (!reports_.empty()) {
+      BeginCallOut();
+      for (const ErrInfo& report : reports_) sinks_.state(AudioDeviceState::Started, report);
+      reports_.clear();
+      EndCallOut();
     }
   }
 }

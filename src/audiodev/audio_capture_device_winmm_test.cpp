@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audiodev_testing/fake_wave_backend.h"
+#include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
 
 namespace media {
@@ -15,6 +16,8 @@ namespace {
 
 using testing_support::FakeWaveBackend;
 using namespace std::chrono_literals;
+
+constexpr auto kRetry = AudioCaptureDeviceWinmm::kRecoveryRetryInterval;
 
 AudioDeviceInitSettings Settings(int32_t codec = PCM16Fixed, uint32_t total = 1920, uint32_t chunk = 480) {
   AudioDeviceInitSettings settings;
@@ -62,8 +65,13 @@ struct Recorder {
 
 class CaptureDeviceTest : public ::testing::Test {
  protected:
-  CaptureDeviceTest() { fake_.backend->captureDevices = {L"mic", L"line"}; }
+  CaptureDeviceTest() {
+    fake_.backend->captureDevices = {L"mic", L"line"};
+    fake_.backend->SetClock(clock_);
+  }
 
+  // Every device here runs on the fake clock: nothing waits for real time to pass.
+  testing_support::FakeClock clock_;
   testing_support::ScopedFakeLog log_;
   testing_support::ScopedFakeWaveBackend fake_;
   Recorder recorder_;
@@ -75,7 +83,7 @@ TEST_F(CaptureDeviceTest, BlockCountIsTotalOverChunkRoundedUp) {
     size_t blocks;
   };
   for (const Case& c : {Case{1920, 480, 4}, Case{1921, 480, 5}, Case{480, 480, 1}, Case{100, 480, 1}}) {
-    AudioCaptureDeviceWinmm device;
+    AudioCaptureDeviceWinmm device(kRetry, clock_);
     ASSERT_TRUE(device.Init(Settings(PCM16Fixed, c.total, c.chunk)).IsOk());
     EXPECT_EQ(device.GetBlockCount(), c.blocks) << c.total;
     EXPECT_EQ(device.GetChunkFrames(), c.chunk);
@@ -98,7 +106,7 @@ TEST_F(CaptureDeviceTest, InitRefusals) {
       {Settings(OPUS), L"Init(). Not a PCM format: "},
   };
   for (const Case& c : cases) {
-    AudioCaptureDeviceWinmm device;
+    AudioCaptureDeviceWinmm device(kRetry, clock_);
     ErrInfo result = device.Init(c.settings);
     result.SetChecked();
     EXPECT_EQ(result.GetText().rfind(c.text, 0), 0u) << result.GetText();
@@ -106,14 +114,14 @@ TEST_F(CaptureDeviceTest, InitRefusals) {
     EXPECT_EQ(device.GetState(), AudioDeviceState::Created);
   }
   fake_.backend->RefuseOpen(FakeWaveBackend::kRefused);
-  AudioCaptureDeviceWinmm device;
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
   ErrInfo result = device.Init(missing);
   result.SetChecked();
   EXPECT_EQ(result.GetText(), L"Init(). waveInOpen Error: Device: 'default'; Error: Device busy");
 }
 
 TEST_F(CaptureDeviceTest, LifecycleRefusalsAndNoOps) {
-  AudioCaptureDeviceWinmm device;
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
   device.Stop();
   device.Deinit();
   ErrInfo start = device.Start();
@@ -134,7 +142,7 @@ TEST_F(CaptureDeviceTest, LifecycleRefusalsAndNoOps) {
   device.Deinit();
   EXPECT_EQ(device.GetState(), AudioDeviceState::Created);
 
-  AudioCaptureDeviceWinmm planar;
+  AudioCaptureDeviceWinmm planar(kRetry, clock_);
   ASSERT_TRUE(planar.Init(Settings(PCM16FixedP)).IsOk());
   planar.SetDataCallback(recorder_.Data());
   start = planar.Start();
@@ -143,7 +151,7 @@ TEST_F(CaptureDeviceTest, LifecycleRefusalsAndNoOps) {
 }
 
 TEST_F(CaptureDeviceTest, DeliversEveryBlockInOrderFromItsRingOnOneThread) {
-  AudioCaptureDeviceWinmm device;
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
   ASSERT_TRUE(device.Init(Settings()).IsOk());
   EXPECT_EQ(fake_.backend->LastOpenedName(), L"mic");
   device.SetDataCallback(recorder_.Data());
@@ -168,7 +176,7 @@ TEST_F(CaptureDeviceTest, DeliversEveryBlockInOrderFromItsRingOnOneThread) {
 }
 
 TEST_F(CaptureDeviceTest, BufferCallbackViewsTheBlockItselfAndTakesPrecedence) {
-  AudioCaptureDeviceWinmm device;
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
   ASSERT_TRUE(device.Init(Settings()).IsOk());
   std::atomic<int> dataCalls{0};
   device.SetDataCallback([&](const uint8_t*, uint32_t) { ++dataCalls; });
@@ -193,14 +201,19 @@ TEST_F(CaptureDeviceTest, BufferCallbackViewsTheBlockItselfAndTakesPrecedence) {
 }
 
 TEST_F(CaptureDeviceTest, RefusedBlocksAreRetriedAfterThePauseAndReportedOnceEachWay) {
-  constexpr auto kRetry = 30ms;
-  AudioCaptureDeviceWinmm device(kRetry);
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
   ASSERT_TRUE(device.Init(Settings()).IsOk());
   device.SetDataCallback(recorder_.Data());
   device.SetStateCallback(recorder_.State());
   fake_.backend->RefuseAddBuffers(3);
   ASSERT_TRUE(device.Start().IsOk());
-  // Recovery ends when the fourth attempt is taken; input then runs again.
+  // The pauses pass on the fake clock, in steps much shorter than a pause: a retry before its time
+  // shows as a short gap between the attempts. Recovery ends when the fourth attempt is taken.
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (fake_.backend->GetStats().addBuffers < 4 && std::chrono::steady_clock::now() < limit) {
+    clock_.Advance(10ms);
+    std::this_thread::yield();
+  }
   fake_.backend->Step(6);
   ASSERT_TRUE(recorder_.WaitForBlocks(6));
   EXPECT_EQ(device.GetState(), AudioDeviceState::Started);
@@ -228,8 +241,94 @@ TEST_F(CaptureDeviceTest, RefusedBlocksAreRetriedAfterThePauseAndReportedOnceEac
   EXPECT_EQ(errorToOk, 1);
 }
 
+// A callback that blocks holds nothing of the device: other threads use the device meanwhile, and
+// Stop (which takes the device lock at once) returns only after the callback has ended.
+TEST_F(CaptureDeviceTest, ABlockingCallbackLeavesTheDeviceLockFreeAndStopWaitsForIt) {
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
+  ASSERT_TRUE(device.Init(Settings()).IsOk());
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool inside = false, release = false, ended = false;
+  std::atomic<int> callsAfterStop{0};
+  std::atomic<bool> stopReturned{false};
+  device.SetDataCallback([&](const uint8_t*, uint32_t) {
+    if (stopReturned) ++callsAfterStop;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (inside) return;
+    inside = true;
+    cv.notify_all();
+    cv.wait_for(lock, 20s, [&] { return release; });
+    ended = true;
+  });
+  ASSERT_TRUE(device.Start().IsOk());
+  fake_.backend->Step(1);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return inside; }));
+  }
+  // Both take the device lock.
+  EXPECT_EQ(device.GetBlockCount(), 4u);
+  ErrInfo again = device.Init(Settings());
+  again.SetChecked();
+  EXPECT_EQ(again.GetText(), L"Cannot init: state is not Created");
+
+  std::thread stopper([&] {
+    device.Stop();
+    stopReturned = true;
+  });
+  // Stop gets the lock and stops the stream while the callback still blocks; it returns after it.
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (device.GetState() != AudioDeviceState::Initialized && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  EXPECT_EQ(device.GetState(), AudioDeviceState::Initialized);
+  EXPECT_FALSE(stopReturned.load());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_FALSE(ended);
+    release = true;
+    cv.notify_all();
+  }
+  stopper.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(ended);
+  }
+  fake_.backend->Step(4);
+  device.Deinit();
+  EXPECT_EQ(callsAfterStop.load(), 0);
+  EXPECT_EQ(device.GetState(), AudioDeviceState::Created);
+}
+
+// Every block's callback blocks for 50 ms: Stop and Deinit from another thread neither deadlock
+// nor leave a callback running, and the device starts again afterwards.
+TEST_F(CaptureDeviceTest, CallbacksThatBlockFor50msAreStoppedWithoutDeadlock) {
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
+  ASSERT_TRUE(device.Init(Settings()).IsOk());
+  std::atomic<int> running{0}, calls{0};
+  device.SetDataCallback([&](const uint8_t*, uint32_t) {
+    ++running;
+    ++calls;
+    std::this_thread::sleep_for(50ms);  // the blocking callback under test, not a wait of the test
+    --running;
+  });
+  fake_.backend->SetPacing(FakeWaveBackend::Pacing::Free);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(device.Start().IsOk());
+    const int before = calls.load();
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (calls.load() < before + 2 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_GE(calls.load(), before + 2);
+    device.Stop();
+    EXPECT_EQ(running.load(), 0) << round;
+  }
+  ASSERT_TRUE(device.Start().IsOk());
+  device.Deinit();
+  EXPECT_EQ(running.load(), 0);
+  EXPECT_EQ(device.GetState(), AudioDeviceState::Created);
+}
+
 TEST_F(CaptureDeviceTest, FailedResetClosesTheStreamAndLeavesTheDeviceUnstartable) {
-  AudioCaptureDeviceWinmm device;
+  AudioCaptureDeviceWinmm device(kRetry, clock_);
   ASSERT_TRUE(device.Init(Settings()).IsOk());
   device.SetDataCallback(recorder_.Data());
   ASSERT_TRUE(device.Start().IsOk());

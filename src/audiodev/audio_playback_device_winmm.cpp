@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "audiodev/platform_devices.h"
-
 namespace media {
 
 namespace {
@@ -12,118 +10,56 @@ constexpr const char* kStart = "media::AudioPlaybackDeviceWinmm::Start";
 constexpr const char* kProc = "media::AudioPlaybackDeviceWinmm::AudioDataProc";
 }  // namespace
 
+AudioPlaybackDeviceWinmm::AudioPlaybackDeviceWinmm(cmn::Clock& clock)
+    : WaveDeviceCore({AudioDeviceType::Playback, "AudioWaveOut", kInit, kProc}, clock) {}
+
 AudioPlaybackDeviceWinmm::~AudioPlaybackDeviceWinmm() { Deinit(); }
 
-bool AudioPlaybackDeviceWinmm::IsRunning() const {
-  const AudioDeviceState state = state_.load();
-  return state == AudioDeviceState::Started || state == AudioDeviceState::Draining;
+void AudioPlaybackDeviceWinmm::SetBufferCallback(AudioBufferCallback callback) {
+  os::MutexLock lock(mutex_);
+  bufferCallback_ = std::move(callback);
+}
+void AudioPlaybackDeviceWinmm::SetDataCallback(AudioPlaybackDataCallback callback) {
+  os::MutexLock lock(mutex_);
+  dataCallback_ = std::move(callback);
+}
+void AudioPlaybackDeviceWinmm::SetDrainedCallback(AudioDrainedCallback callback) {
+  os::MutexLock lock(mutex_);
+  drainedCallback_ = std::move(callback);
 }
 
-ErrInfo AudioPlaybackDeviceWinmm::Init(const AudioDeviceInitSettings& settings) {
-  ErrInfo result = ERR_INFO_HERE(kInit);
-  if (state_.load() != AudioDeviceState::Created)
-    return result.SetErrorText(L"Cannot init: state is not Created");
-  ring_.Free();
-  if (settings.ChunkFrames == 0 || settings.TotalFrames == 0)
-    return result.SetErrorText(L"Init(). ChunkFrames and TotalFrames must not be 0");
-  std::optional<WaveFormat> wave = MakeWaveFormat(settings.Format);
-  if (!wave) return result.SetErrorText(L"Init(). Not a PCM format: " + settings.Format.ToString());
-  deviceId_ = FindWinmmDeviceId({settings.Name, AudioDeviceType::Playback, AudioDeviceDriverType::Platform});
-  waveFormat_ = *wave;
-
-  const uint32_t count = WaveBlockCount(settings.TotalFrames, settings.ChunkFrames);
-  const uint32_t length =
-      uint32_t(waveFormat_.bitsPerSample) * waveFormat_.channels * settings.ChunkFrames / 8;
-  ring_.Allocate(count, length, false);
-  chunkFrames_ = settings.ChunkFrames;
-  chunkBytes_ = length;
-
-  backend_ = GetWaveBackend();
-  const int rc = backend_->Open(
-      AudioDeviceType::Playback, WinmmDeviceOpenName(AudioDeviceType::Playback, deviceId_), waveFormat_,
-      [this] { wake_.Set(); }, stream_);
-  if (rc != 0) {
-    stream_.reset();
-    return result.SetErrorText(L"Init(). waveOutOpen Error: " + WaveOutErrorText(deviceId_, rc));
-  }
-  state_ = AudioDeviceState::Initialized;
-  settings_ = settings;
-  thread_.Start([this] { AudioDataProc(); }, {.realtime = settings_.RealTimePriority, .site = kProc});
-  return result;
-}
+void AudioPlaybackDeviceWinmm::OnRingAllocated(uint32_t blockBytes) { chunkBytes_ = blockBytes; }
 
 ErrInfo AudioPlaybackDeviceWinmm::Start() {
   ErrInfo result = ERR_INFO_HERE(kStart);
-  if (state_.load() != AudioDeviceState::Initialized)
-    return result.SetErrorText(L"Cannot start: not initialized");
-  if (!bufferCallback_ && !dataCallback_)
-    return result.SetErrorText(L"Cannot start: source callback not set");
-  if (!IsInterleavedAudioCodecType(settings_.Format.GetCodecType()))
-    return result.SetErrorText(L"Cannot start: wrong audio format");
-  if (!stream_) return result.SetErrorText(L"Cannot start: the device was closed after a failed reset");
-  frameSize_ = settings_.Format.GetFrameBytes();
-  if (bufferCallback_) {
-    buffer_ = AudioBuffer::Create(settings_.Format);
-    if (!buffer_) return result.SetErrorText(L"Cannot start: no audio buffer");
-  }
+  os::MutexLock lock(mutex_);
+  if (!CheckStartLocked(result, static_cast<bool>(dataCallback_), L"Cannot start: source callback not set"))
+    return result;
   playedFrames_ = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = AudioDeviceState::Started;
+  // Blocks handed back by the last Stop are free again; none of them counts as played in this run.
+  for (auto& block : ring_.blocks) {
+    block->hdr.flags.fetch_and(~uint32_t(kWaveBlockDone));
+    block->hdr.bufferLength = 0;
+    block->hdr.bytesRecorded = 0;
   }
-  wake_.Set();
+  ++run_;
+  state_ = AudioDeviceState::Started;
+  thread_.Wake();
   return result;
 }
 
-void AudioPlaybackDeviceWinmm::Stop() {
-  if (!IsRunning()) return;
-  std::unique_ptr<IWaveStream> failed;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = AudioDeviceState::Initialized;
-    if (stream_->Reset() != 0) {
-      failed = std::move(stream_);
-    } else {
-      for (auto& block : ring_.blocks)
-        if (block->hdr.Has(kWaveBlockPrepared)) stream_->Unprepare(block->hdr);
-      buffer_ = AudioBufferHandle();
-      wake_.Set();
-    }
-  }
-  if (failed) {
-    failed->Close();
-    wake_.Set();
-  }
-}
-
-void AudioPlaybackDeviceWinmm::Deinit() {
-  if (IsRunning()) Stop();
-  if (state_.load() != AudioDeviceState::Initialized) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    state_ = AudioDeviceState::Created;
-  }
-  wake_.Set();
-  thread_.Join();
-  if (stream_) {
-    stream_->Close();
-    stream_.reset();
-  }
-  ring_.Free();
-}
-
 uint32_t AudioPlaybackDeviceWinmm::FillBlock(uint8_t* data, uint32_t bytes) {
-  if (bufferCallback_ && buffer_) {
-    const std::shared_ptr<AlignedMemoryBuffer> memory = buffer_->GetMemory();
+  if (sources_.buffer && sources_.bufferHandle) {
+    const std::shared_ptr<AlignedMemoryBuffer> memory = sources_.bufferHandle->GetMemory();
     memory->AttachExternal(data, bytes, bytes);
-    bufferCallback_(buffer_);
+    sources_.buffer(sources_.bufferHandle);
     // A buffer grown past the block no longer views it; only what fits in the block counts.
     if (memory->GetData() != data) return 0;
     return static_cast<uint32_t>(std::min<uint64_t>(memory->GetSize(), bytes));
   }
-  if (!dataCallback_) return 0;
+  if (!sources_.data) return 0;
   // A callback that reports more than the block holds is taken to have filled the block.
-  return std::min(dataCallback_(data, bytes), bytes);
+  return std::min(sources_.data(data, bytes), bytes);
 }
 
 bool AudioPlaybackDeviceWinmm::MustWait(size_t done) {
@@ -135,19 +71,24 @@ bool AudioPlaybackDeviceWinmm::MustWait(size_t done) {
 }
 
 void AudioPlaybackDeviceWinmm::AudioDataProc() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   size_t done = 0;
   size_t fill = 0;
+  uint64_t run = 0;  // no run yet: Start counts from 1
   const size_t count = ring_.Size();
   for (;;) {
     if (state_.load() != AudioDeviceState::Created && MustWait(done)) {
-      lock.unlock();
-      wake_.Wait();
-      lock.lock();
+      WaitLocked();
       continue;
     }
     if (state_.load() == AudioDeviceState::Created) return;
-    if (!IsRunning()) continue;
+    if (!IsRunningState(state_.load())) continue;
+    if (run != run_) {
+      // Start freed every block; the pass begins at the first one with this run's callbacks.
+      run = run_;
+      done = fill = 0;
+      sources_ = Sources{bufferCallback_, dataCallback_, drainedCallback_, buffer_};
+    }
 
     while (ring_[done].hdr.Has(kWaveBlockDone)) {
       WaveBlock& hdr = ring_[done].hdr;
@@ -155,7 +96,7 @@ void AudioPlaybackDeviceWinmm::AudioDataProc() {
       hdr.bufferLength = 0;
       hdr.bytesRecorded = 0;
       done = (done + 1) % count;
-      playedFrames_.fetch_add(chunkFrames_, std::memory_order_relaxed);
+      playedFrames_.fetch_add(chunkFrames_.load(), std::memory_order_relaxed);
     }
 
     if (state_.load() == AudioDeviceState::Draining) {
@@ -163,20 +104,28 @@ void AudioPlaybackDeviceWinmm::AudioDataProc() {
                                        [](const auto& block) { return block->hdr.bufferLength == 0; });
       if (allFree) {
         state_ = AudioDeviceState::Initialized;
-        if (drainedCallback_) drainedCallback_();
+        BeginCallOut();
+        if (sources_.drained) sources_.drained();
+        EndCallOut();
       }
-      lock.unlock();
-      wake_.Wait();
-      lock.lock();
+      WaitLocked();
       continue;
     }
 
+    const uint32_t chunkBytes = chunkBytes_;
     for (;;) {
       WaveBlock& hdr = ring_[fill].hdr;
       if (hdr.Has(kWaveBlockDone) || hdr.bufferLength != 0) break;
-      hdr.bufferLength = chunkBytes_;
-      const uint32_t got = FillBlock(hdr.data, chunkBytes_);
-      if (got < chunkBytes_) {
+      hdr.bufferLength = chunkBytes;  // taken: being filled
+      uint8_t* data = hdr.data;
+      BeginCallOut();
+      const uint32_t got = FillBlock(data, chunkBytes);
+      EndCallOut();
+      if (!IsRunningState(state_.load())) {
+        hdr.bufferLength = 0;  // stopped meanwhile: the block stays free
+        break;
+      }
+      if (got < chunkBytes) {
         state_ = AudioDeviceState::Draining;
         hdr.bufferLength = got;
         if (got == 0) break;
@@ -185,9 +134,7 @@ void AudioPlaybackDeviceWinmm::AudioDataProc() {
       if (stream_->AddBuffer(hdr) != 0) {
         // Not reported; the next notification or state change tries again.
         hdr.bufferLength = 0;
-        lock.unlock();
-        wake_.Wait();
-        lock.lock();
+        WaitLocked();
         break;
       }
       fill = (fill + 1) % count;

@@ -2,62 +2,53 @@
 // The platform playback device: a data thread fills free blocks from the user's callback and hands
 // them to the wave stream.
 #include <atomic>
-#include <memory>
-#include <mutex>
 
 #include "audiodev/audio_device.h"
-#include "audiodev/wave_backend.h"
-#include "base/realtime_thread.h"
-#include "media/library_init.h"
-#include "wave_device_common.h"
+#include "base/clock.h"
+#include "wave_device_core.h"
 
 namespace media {
 
-class AudioPlaybackDeviceWinmm final : public IAudioPlaybackDevice {
+class AudioPlaybackDeviceWinmm final : public IAudioPlaybackDevice, private WaveDeviceCore {
  public:
-  AudioPlaybackDeviceWinmm() = default;
+  explicit AudioPlaybackDeviceWinmm(cmn::Clock& clock = cmn::SystemClock());
   ~AudioPlaybackDeviceWinmm() override;
 
-  ErrInfo Init(const AudioDeviceInitSettings& settings) override;
-  void Deinit() override;
+  ErrInfo Init(const AudioDeviceInitSettings& settings) override { return InitCore(settings); }
+  void Deinit() override { DeinitCore(); }
   ErrInfo Start() override;
-  void Stop() override;
-  bool IsRunning() const override;
+  void Stop() override { StopCore(); }
+  bool IsRunning() const override { return IsRunningState(state_.load()); }
   AudioDeviceState GetState() const override { return state_.load(); }
-  uint32_t GetChunkFrames() const override { return chunkFrames_; }
-  uint32_t GetSampleRate() const override { return waveFormat_.samplesPerSec; }
-  void SetBufferCallback(AudioBufferCallback callback) override { bufferCallback_ = std::move(callback); }
-  void SetDataCallback(AudioPlaybackDataCallback callback) override { dataCallback_ = std::move(callback); }
-  void SetDrainedCallback(AudioDrainedCallback callback) override { drainedCallback_ = std::move(callback); }
+  uint32_t GetChunkFrames() const override { return chunkFrames_.load(); }
+  uint32_t GetSampleRate() const override { return sampleRate_.load(); }
+  void SetBufferCallback(AudioBufferCallback callback) override;
+  void SetDataCallback(AudioPlaybackDataCallback callback) override;
+  void SetDrainedCallback(AudioDrainedCallback callback) override;
   void SetStateCallback(AudioDeviceStateCallback) override {}
   uint64_t GetPlayedFrames() const override { return playedFrames_.load(); }
 
-  size_t GetBlockCount() const { return ring_.Size(); }
+  using WaveDeviceCore::GetBlockCount;
 
  private:
-  void AudioDataProc();
-  uint32_t FillBlock(uint8_t* data, uint32_t bytes);
-  bool MustWait(size_t done);
+  // The callbacks of one run, taken by the data thread at the run's start.
+  struct Sources {
+    AudioBufferCallback buffer;
+    AudioPlaybackDataCallback data;
+    AudioDrainedCallback drained;
+    AudioBufferHandle bufferHandle;
+  };
 
-  const impl::LibraryInitTerm library_;
-  std::atomic<AudioDeviceState> state_{AudioDeviceState::Created};
-  int32_t deviceId_ = -1;
-  WaveFormat waveFormat_;
-  std::shared_ptr<IWaveBackend> backend_;
-  std::unique_ptr<IWaveStream> stream_;
-  WaveBlockRing ring_;
-  WaveWakeEvent wake_;
-  std::mutex mutex_;
-  os::RealtimeThread thread_{"AudioWaveOut"};
-  uint32_t chunkFrames_ = 0;
-  uint32_t chunkBytes_ = 0;
-  AudioPlaybackDataCallback dataCallback_;
-  AudioDrainedCallback drainedCallback_;
-  AudioBufferCallback bufferCallback_;
-  AudioBufferHandle buffer_;  // over the block being handed to the buffer callback
-  AudioDeviceInitSettings settings_;
+  void AudioDataProc() override RUN_ON(dataThread_);
+  void OnRingAllocated(uint32_t blockBytes) override REQUIRES(mutex_);
+  uint32_t FillBlock(uint8_t* data, uint32_t bytes) RUN_ON(dataThread_);
+  bool MustWait(size_t done) REQUIRES(mutex_);
+
+  AudioPlaybackDataCallback dataCallback_ GUARDED_BY(mutex_);
+  AudioDrainedCallback drainedCallback_ GUARDED_BY(mutex_);
+  Sources sources_ GUARDED_BY(dataThread_);
+  uint32_t chunkBytes_ GUARDED_BY(mutex_) = 0;
   std::atomic<uint64_t> playedFrames_{0};
-  uint32_t frameSize_ = 0;
 };
 
 }  // namespace media

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "audiodev_testing/fake_wave_backend.h"
+#include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
 
 namespace media {
@@ -49,11 +50,12 @@ class PlaybackDeviceTest : public ::testing::Test {
 
   bool WaitForState(AudioDeviceState state) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (device_.GetState() != state && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(1ms);
+    while (device_.GetState() != state && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     return device_.GetState() == state;
   }
 
+  // The device runs on the fake clock: nothing waits for real time to pass.
+  testing_support::FakeClock clock_;
   testing_support::ScopedFakeLog log_;
   testing_support::ScopedFakeWaveBackend fake_;
   std::mutex mutex_;
@@ -61,7 +63,7 @@ class PlaybackDeviceTest : public ::testing::Test {
   int calls_ = 0;
   int drained_ = 0;
   // Last, so it stops before what its callbacks use is destroyed.
-  AudioPlaybackDeviceWinmm device_;
+  AudioPlaybackDeviceWinmm device_{clock_};
 };
 
 TEST_F(PlaybackDeviceTest, ShortBlockPlaysThenDrainsOnce) {
@@ -161,6 +163,43 @@ TEST_F(PlaybackDeviceTest, OverlongFillIsClampedToTheBlock) {
   EXPECT_EQ(device_.GetState(), AudioDeviceState::Initialized);
   for (uint32_t bytes : fake_.backend->GetStats().playedBlockBytes) EXPECT_EQ(bytes, kChunkBytes);
   EXPECT_GE(device_.GetPlayedFrames(), 6u * 480);
+}
+
+// Every fill blocks for 50 ms. Stop takes the device lock while a fill is under way, returns once
+// it has ended, and the block being filled stays free: the next run fills and plays all four.
+TEST_F(PlaybackDeviceTest, FillsThatBlockFor50msAreStoppedWithoutDeadlockAndTheRingStaysWhole) {
+  ASSERT_TRUE(device_.Init(Settings()).IsOk());
+  std::atomic<int> running{0}, fills{0};
+  std::atomic<bool> slow{true};
+  device_.SetDataCallback([&](uint8_t* data, uint32_t bytes) {
+    ++running;
+    std::memset(data, 0x5A, bytes);
+    if (slow) std::this_thread::sleep_for(50ms);  // the blocking callback under test
+    ++fills;
+    --running;
+    return bytes;
+  });
+  ASSERT_TRUE(device_.Start().IsOk());
+  const auto limit = std::chrono::steady_clock::now() + 20s;
+  while (running.load() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  std::thread stopper([this] { device_.Stop(); });
+  ASSERT_TRUE(WaitForState(AudioDeviceState::Initialized));
+  stopper.join();
+  EXPECT_EQ(running.load(), 0);
+  const int callsAtStop = fills.load();
+  EXPECT_LT(callsAtStop, 4);  // stopped before the ring was full
+
+  slow = false;
+  Feed([](int, uint32_t bytes) { return bytes; });
+  ASSERT_TRUE(device_.Start().IsOk());
+  ASSERT_TRUE(WaitFor([&] { return calls_ == 4; }));
+  fake_.backend->Step(4);
+  ASSERT_TRUE(WaitFor([&] { return calls_ == 8; }));
+  EXPECT_EQ(fake_.backend->GetStats().playedBlockBytes.size(), 4u);
+  EXPECT_EQ(device_.GetPlayedFrames(), 4u * 480);
+  device_.Deinit();
+  EXPECT_EQ(device_.GetState(), AudioDeviceState::Created);
+  EXPECT_EQ(running.load(), 0);
 }
 
 TEST_F(PlaybackDeviceTest, Refusals) {

@@ -102,21 +102,22 @@ class AudioSystem final : public IAudioSystemInternal {
   }
 
   std::unique_ptr<AudioDeviceInitSettings> CreateInitSettings(AudioDeviceDriverType type) override {
+    auto settings = std::make_unique<AudioDeviceInitSettings>();
     switch (type) {
       case AudioDeviceDriverType::ASIO:
-        return std::make_unique<AudioDeviceInitSettingsASIO>();
-      case AudioDeviceDriverType::Dravlink:
-        return std::make_unique<AudioDeviceInitSettingsDravlink>();
-      case AudioDeviceDriverType::Emulation: {
-        auto settings = std::make_unique<AudioDeviceInitSettingsEmulation>();
-        settings->SinGen = config_.SinGen;
+        settings->Extra = AudioDeviceInitSettingsASIO{};
         return settings;
-      }
+      case AudioDeviceDriverType::Dravlink:
+        settings->Extra = AudioDeviceInitSettingsDravlink{};
+        return settings;
+      case AudioDeviceDriverType::Emulation:
+        settings->Extra = AudioDeviceInitSettingsEmulation{config_.SinGen};
+        return settings;
       case AudioDeviceDriverType::Platform:
       case AudioDeviceDriverType::Router:
       case AudioDeviceDriverType::NullDevice:
       case AudioDeviceDriverType::Internet:
-        return std::make_unique<AudioDeviceInitSettings>();
+        return settings;
     }
     return nullptr;
   }

@@ -162,20 +162,23 @@ TEST_F(AudioSystemTest, InitSettingsFormByDriverType) {
     std::unique_ptr<AudioDeviceInitSettings> settings = system_->CreateInitSettings(c.driver);
     ASSERT_TRUE(settings) << int(c.driver);
     const AudioDeviceInitSettings& view = *settings;
-    EXPECT_EQ(settings->AsASIO() != nullptr, c.asio);
-    EXPECT_EQ(view.AsASIO() != nullptr, c.asio);
-    EXPECT_EQ(settings->AsDravlink() != nullptr, c.dravlink);
-    EXPECT_EQ(view.AsDravlink() != nullptr, c.dravlink);
-    EXPECT_EQ(settings->AsEmulation() != nullptr, c.emulation);
-    EXPECT_EQ(view.AsEmulation() != nullptr, c.emulation);
+    EXPECT_EQ(settings->As<AudioDeviceInitSettingsASIO>() != nullptr, c.asio);
+    EXPECT_EQ(view.As<AudioDeviceInitSettingsASIO>() != nullptr, c.asio);
+    EXPECT_EQ(settings->As<AudioDeviceInitSettingsDravlink>() != nullptr, c.dravlink);
+    EXPECT_EQ(view.As<AudioDeviceInitSettingsDravlink>() != nullptr, c.dravlink);
+    EXPECT_EQ(settings->As<AudioDeviceInitSettingsEmulation>() != nullptr, c.emulation);
+    EXPECT_EQ(view.As<AudioDeviceInitSettingsEmulation>() != nullptr, c.emulation);
     EXPECT_TRUE(settings->RealTimePriority);
     EXPECT_FALSE(settings->Configured);
     EXPECT_EQ(settings->TotalFrames, 0u);
   }
   auto emulation = system_->CreateInitSettings(DT::Emulation);
-  EXPECT_EQ(static_cast<AudioDeviceInitSettings*>(emulation->AsEmulation()), emulation.get());
-  EXPECT_EQ(emulation->AsEmulation()->SinGen.Frequency, 440u);
-  EXPECT_EQ(emulation->AsEmulation()->SinGen.GainDb, -6.0);
+  EXPECT_EQ(emulation->As<AudioDeviceInitSettingsEmulation>()->SinGen.Frequency, 440u);
+  EXPECT_EQ(emulation->As<AudioDeviceInitSettingsEmulation>()->SinGen.GainDb, -6.0);
+  // A copy keeps its family's fields (a device keeps a copy of its settings).
+  const AudioDeviceInitSettings copy = *emulation;
+  ASSERT_TRUE(copy.As<AudioDeviceInitSettingsEmulation>());
+  EXPECT_EQ(copy.As<AudioDeviceInitSettingsEmulation>()->SinGen.Frequency, 440u);
   EXPECT_EQ(system_->GetConfig().SinGen.Frequency, 440u);
   EXPECT_FALSE(system_->CreateInitSettings(DT(7)));
 }

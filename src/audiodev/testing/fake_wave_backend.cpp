@@ -35,7 +35,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       backend_->stats_.addBuffers++;
       // Only the first attempts are timed, so a long run allocates nothing per block.
       if (backend_->stats_.addBufferTimes.size() < 256)
-        backend_->stats_.addBufferTimes.push_back(std::chrono::steady_clock::now());
+        backend_->stats_.addBufferTimes.push_back(backend_->clock_->SteadyNow());
       if (backend_->refuseAddBuffers_ > 0) {
         backend_->refuseAddBuffers_--;
         backend_->stats_.refusedAddBuffers++;
@@ -214,6 +214,11 @@ void FakeWaveBackend::FailReset(bool fail) {
 void FakeWaveBackend::SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept) {
   std::lock_guard<std::mutex> lock(mutex_);
   accept_ = std::move(accept);
+}
+
+void FakeWaveBackend::SetClock(const cmn::Clock& clock) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  clock_ = &clock;
 }
 
 void FakeWaveBackend::Step(int n) {

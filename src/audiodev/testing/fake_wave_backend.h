@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audiodev/wave_backend.h"
+#include "base/clock.h"
 
 namespace testing_support {
 
@@ -32,7 +33,7 @@ class FakeWaveBackend final : public media::IWaveBackend,
     int resets = 0;
     uint64_t playedBytes = 0;
     std::vector<uint32_t> playedBlockBytes;
-    std::vector<std::chrono::steady_clock::time_point> addBufferTimes;
+    std::vector<cmn::Clock::SteadyTime> addBufferTimes;
   };
 
   FakeWaveBackend() = default;
@@ -49,6 +50,8 @@ class FakeWaveBackend final : public media::IWaveBackend,
   void FailReset(bool fail);
   // Formats a test device opens with; by default every PCM or float wave format.
   void SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept);
+  // The clock that stamps addBufferTimes (the system clock by default); it must outlive the backend.
+  void SetClock(const cmn::Clock& clock);
 
   // Manual pacing: hands back up to n queued blocks of every open stream.
   void Step(int n);
@@ -74,6 +77,7 @@ class FakeWaveBackend final : public media::IWaveBackend,
   int refuseAddBuffers_ = 0;
   bool failReset_ = false;
   std::function<bool(const media::WaveFormat&)> accept_;
+  const cmn::Clock* clock_ = &cmn::SystemClock();
   Stats stats_;
   uint64_t blocksDone_ = 0;
   int pendingSteps_ = 0;

@@ -2,6 +2,7 @@
 // How a device is opened: the base settings and the forms that add the fields of one driver family.
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "media/audio_format.h"
@@ -20,21 +21,37 @@ struct SinGenInfo {
   double GainDb = 0.0;
 };
 
-class AudioDeviceInitSettingsASIO;
-class AudioDeviceInitSettingsDravlink;
-class AudioDeviceInitSettingsEmulation;
+// The fields one driver family adds to the base settings. A new family adds its struct here and to
+// AudioDeviceInitFamily; the families without fields of their own (Platform, Router, NullDevice,
+// Internet) leave the variant empty.
+struct AudioDeviceInitSettingsASIO {
+  std::vector<AudioChannelRange> Channels;
+};
 
-class AudioDeviceInitSettings {
- public:
-  virtual ~AudioDeviceInitSettings() = default;
+struct AudioDeviceInitSettingsDravlink {
+  uint16_t LocalPort = 0;  // 0: chosen automatically
+  uint16_t RtpPort = 0;    // 0: derived from the control port
+  std::vector<AudioChannelRange> Channels;
+};
 
-  // Views of the derived forms; null unless the object is of that form.
-  virtual const AudioDeviceInitSettingsASIO* AsASIO() const { return nullptr; }
-  virtual AudioDeviceInitSettingsASIO* AsASIO() { return nullptr; }
-  virtual const AudioDeviceInitSettingsDravlink* AsDravlink() const { return nullptr; }
-  virtual AudioDeviceInitSettingsDravlink* AsDravlink() { return nullptr; }
-  virtual const AudioDeviceInitSettingsEmulation* AsEmulation() const { return nullptr; }
-  virtual AudioDeviceInitSettingsEmulation* AsEmulation() { return nullptr; }
+struct AudioDeviceInitSettingsEmulation {
+  SinGenInfo SinGen;
+};
+
+using AudioDeviceInitFamily = std::variant<std::monostate, AudioDeviceInitSettingsASIO,
+                                           AudioDeviceInitSettingsDravlink, AudioDeviceInitSettingsEmulation>;
+
+struct AudioDeviceInitSettings {
+  // The family's own fields, or null when the settings are of another family (or none): devices
+  // reach the extra fields this way, never by a type check of the settings object.
+  template <class Family>
+  const Family* As() const {
+    return std::get_if<Family>(&Extra);
+  }
+  template <class Family>
+  Family* As() {
+    return std::get_if<Family>(&Extra);
+  }
 
   std::wstring Name;
   AudioFormat Format;
@@ -43,32 +60,7 @@ class AudioDeviceInitSettings {
   // Set by callers when they hand the settings over; no device acts on it.
   bool Configured = false;
   bool RealTimePriority = true;
-};
-
-class AudioDeviceInitSettingsASIO : public AudioDeviceInitSettings {
- public:
-  const AudioDeviceInitSettingsASIO* AsASIO() const override { return this; }
-  AudioDeviceInitSettingsASIO* AsASIO() override { return this; }
-
-  std::vector<AudioChannelRange> Channels;
-};
-
-class AudioDeviceInitSettingsDravlink : public AudioDeviceInitSettings {
- public:
-  const AudioDeviceInitSettingsDravlink* AsDravlink() const override { return this; }
-  AudioDeviceInitSettingsDravlink* AsDravlink() override { return this; }
-
-  uint16_t LocalPort = 0;  // 0: chosen automatically
-  uint16_t RtpPort = 0;    // 0: derived from the control port
-  std::vector<AudioChannelRange> Channels;
-};
-
-class AudioDeviceInitSettingsEmulation : public AudioDeviceInitSettings {
- public:
-  const AudioDeviceInitSettingsEmulation* AsEmulation() const override { return this; }
-  AudioDeviceInitSettingsEmulation* AsEmulation() override { return this; }
-
-  SinGenInfo SinGen;
+  AudioDeviceInitFamily Extra;
 };
 
 }  // namespace media

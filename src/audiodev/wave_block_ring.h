@@ -1,45 +1,14 @@
 #pragma once
-// Pieces both wave devices share: the block ring memory and the wake event of the data thread.
-#include <chrono>
-#include <condition_variable>
+// The block ring of a wave device: count blocks of one length in one allocation.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "audiodev/wave_backend.h"
 
 namespace media {
 
-// The data thread's wake-up. The stream's thread sets it without the device lock; the flag stays
-// set until the data thread has seen it, so a wake-up between its checks and its wait is not lost.
-class WaveWakeEvent {
- public:
-  void Set() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      set_ = true;
-    }
-    cv_.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait(lock, [this] { return set_; });
-    set_ = false;
-  }
-  void WaitUntil(std::chrono::steady_clock::time_point deadline) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait_until(lock, deadline, [this] { return set_; });
-    set_ = false;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool set_ = false;
-};
-
-// count blocks of length bytes in one allocation.
 struct WaveBlockRing {
   struct Block {
     WaveBlock hdr;
