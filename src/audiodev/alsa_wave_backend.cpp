@@ -1,11 +1,12 @@
 #include <alsa/asoundlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "audiodev/wave_backend.h"
+#include "base/mutex.h"
 #include "base/string_utils.h"
 #include "base/thread.h"
 
@@ -64,8 +65,8 @@ class AlsaWaveStream final : public IWaveStream {
     return 0;
   }
   int AddBuffer(WaveBlock& block) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!pcm_) return -EBADF;
+    os::MutexLock lock(mutex_);
+    if (closed_) return -EBADF;
     if (!block.Has(kWaveBlockPrepared)) return -EINVAL;
     block.flags.fetch_and(~uint32_t(kWaveBlockDone));
     block.bytesRecorded = 0;
@@ -74,8 +75,8 @@ class AlsaWaveStream final : public IWaveStream {
     return 0;
   }
   int Start() override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!pcm_) return -EBADF;
+    os::MutexLock lock(mutex_);
+    if (closed_) return -EBADF;
     if (!capture_) return 0;
     int rc = snd_pcm_start(pcm_);
     if (rc < 0 && snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return rc;
@@ -86,11 +87,11 @@ class AlsaWaveStream final : public IWaveStream {
   int Reset() override {
     bool returned = false;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!pcm_) return -EBADF;
+      os::MutexLock lock(mutex_);
+      if (closed_) return -EBADF;
       abort_ = true;
       cv_.notify_all();
-      cv_.wait(lock, [this] { return !busy_; });
+      while (busy_) cv_.wait(mutex_);
       snd_pcm_drop(pcm_);
       snd_pcm_prepare(pcm_);
       for (WaveBlock* block : queue_) block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
@@ -104,32 +105,31 @@ class AlsaWaveStream final : public IWaveStream {
   }
   int Close() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!pcm_) return 0;
+      os::MutexLock lock(mutex_);
+      if (closed_) return 0;
+      closed_ = true;
       quit_ = true;
       abort_ = true;
       cv_.notify_all();
     }
     if (thread_.joinable()) thread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    int rc = snd_pcm_close(pcm_);
-    pcm_ = nullptr;
+    os::MutexLock lock(mutex_);
     queue_.clear();
-    return rc;
+    return snd_pcm_close(pcm_);
   }
 
  private:
   void Run() {
     os::SetCurrentThreadName(capture_ ? "AlsaWaveIn" : "AlsaWaveOut");
-    std::unique_lock<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     for (;;) {
-      cv_.wait(lock, [this] { return quit_ || (!abort_ && !queue_.empty() && (started_ || !capture_)); });
+      while (!quit_ && (abort_ || queue_.empty() || (!started_ && capture_))) cv_.wait(mutex_);
       if (quit_) return;
       WaveBlock* block = queue_.front();
       busy_ = true;
-      lock.unlock();
+      lock.Unlock();
       const uint32_t bytes = Transfer(*block);
-      lock.lock();
+      lock.Lock();
       busy_ = false;
       if (abort_) {
         // Reset hands the block back with the others.
@@ -140,13 +140,13 @@ class AlsaWaveStream final : public IWaveStream {
       queue_.erase(queue_.begin());
       block->bytesRecorded = capture_ ? bytes : 0;
       block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
-      lock.unlock();
+      lock.Unlock();
       if (notify_) notify_();
-      lock.lock();
+      lock.Lock();
     }
   }
 
-  // Moves one block; stops early on abort or an error that recovery cannot mend.
+  // Moves one block without the lock; stops early on abort or an error that recovery cannot mend.
   uint32_t Transfer(WaveBlock& block) {
     const snd_pcm_uframes_t frames = block.bufferLength / frameBytes_;
     snd_pcm_uframes_t doneFrames = 0;
@@ -169,16 +169,18 @@ class AlsaWaveStream final : public IWaveStream {
     return static_cast<uint32_t>(doneFrames * frameBytes_);
   }
 
-  snd_pcm_t* pcm_;
+  // Open from construction until Close, which closes it after the transfer thread has ended.
+  snd_pcm_t* const pcm_;
   const bool capture_;
   const uint32_t frameBytes_;
   const std::function<void()> notify_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<WaveBlock*> queue_;  // a vector keeps its capacity: no allocation per block
-  bool started_ = false;
-  bool busy_ = false;
-  bool quit_ = false;
+  os::Mutex mutex_;
+  std::condition_variable_any cv_;
+  std::vector<WaveBlock*> queue_ GUARDED_BY(mutex_);  // a vector keeps its capacity: no allocation per block
+  bool started_ GUARDED_BY(mutex_) = false;
+  bool busy_ GUARDED_BY(mutex_) = false;
+  bool quit_ GUARDED_BY(mutex_) = false;
+  bool closed_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> abort_{false};
   std::thread thread_;
 };

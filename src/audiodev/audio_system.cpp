@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "audiodev/platform_devices.h"
+#include "base/mutex.h"
 #include "base/ref_counted_mutex_holder.h"
 #include "media/library_init.h"
 
@@ -63,7 +64,7 @@ class AudioSystem final : public IAudioSystemInternal {
         if (type != AudioDeviceType::Capture) RebuildPlatform(AudioDeviceType::Playback);
         if (type != AudioDeviceType::Playback) RebuildPlatform(AudioDeviceType::Capture);
       }
-      std::lock_guard<std::mutex> lock(devicesLock_);
+      os::MutexLock lock(devicesLock_);
       if (type != AudioDeviceType::Capture)
         for (const AudioDeviceRef& ref : platformPlayback_)
           if (ref.Name == name) return ref;
@@ -145,7 +146,7 @@ class AudioSystem final : public IAudioSystemInternal {
       ListWinmmCaptureDevices(fresh);
     else
       ListWinmmPlaybackDevices(fresh);
-    std::lock_guard<std::mutex> lock(devicesLock_);
+    os::MutexLock lock(devicesLock_);
     (type == AudioDeviceType::Capture ? platformCapture_ : platformPlayback_).swap(fresh);
   }
 
@@ -155,16 +156,17 @@ class AudioSystem final : public IAudioSystemInternal {
     for (AudioDeviceDriverType driver : Unique(types)) {
       if (driver != AudioDeviceDriverType::Platform) continue;
       if (refresh) RebuildPlatform(type);
-      std::lock_guard<std::mutex> lock(devicesLock_);
+      os::MutexLock lock(devicesLock_);
       const auto& source = type == AudioDeviceType::Capture ? platformCapture_ : platformPlayback_;
       list.insert(list.end(), source.begin(), source.end());
     }
   }
 
   const impl::LibraryInitTerm library_;
-  std::mutex devicesLock_;
-  std::vector<AudioDeviceRef> platformCapture_;
-  std::vector<AudioDeviceRef> platformPlayback_;
+  os::Mutex devicesLock_;
+  std::vector<AudioDeviceRef> platformCapture_ GUARDED_BY(devicesLock_);
+  std::vector<AudioDeviceRef> platformPlayback_ GUARDED_BY(devicesLock_);
+  // Set by ConfigureRouters before the devices are used (GetConfig hands out a reference).
   AudioSystemConfig config_;
 };
 
@@ -183,9 +185,10 @@ void ReleaseAudioSystem() {
 
 IAudioSystemInternal* GetAudioSystem() {
   if (AudioSystem* system = g_system.load(std::memory_order_acquire)) return system;
-  std::mutex* mutex = g_holder.mutex.load(std::memory_order_acquire);
+  // The holder's own mutex (base's reference-counted primitive) serialises the creation.
+  auto* mutex = g_holder.mutex.load(std::memory_order_acquire);
   if (!mutex) return nullptr;  // no user reference is held
-  std::lock_guard<std::mutex> lock(*mutex);
+  std::lock_guard lock(*mutex);
   AudioSystem* system = g_system.load(std::memory_order_acquire);
   if (!system) {
     system = new AudioSystem();

@@ -1,22 +1,22 @@
 #include "audiodev/wave_backend.h"
 
-#include <mutex>
+#include "base/mutex.h"
 
 namespace media {
 
 namespace {
-std::mutex g_backendMutex;
-std::shared_ptr<IWaveBackend> g_backend;
+os::Mutex g_backendMutex;
+std::shared_ptr<IWaveBackend> g_backend GUARDED_BY(g_backendMutex);
 }  // namespace
 
 std::shared_ptr<IWaveBackend> GetWaveBackend() {
-  std::lock_guard<std::mutex> lock(g_backendMutex);
+  os::MutexLock lock(g_backendMutex);
   if (!g_backend) g_backend = CreateAlsaWaveBackend();
   return g_backend;
 }
 
 void SetWaveBackend(std::shared_ptr<IWaveBackend> backend) {
-  std::lock_guard<std::mutex> lock(g_backendMutex);
+  os::MutexLock lock(g_backendMutex);
   g_backend = std::move(backend);
 }
 

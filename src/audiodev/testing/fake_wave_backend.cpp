@@ -31,7 +31,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   }
   int AddBuffer(WaveBlock& block) override {
     {
-      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      os::MutexLock lock(backend_->mutex_);
       backend_->stats_.addBuffers++;
       // Only the first attempts are timed, so a long run allocates nothing per block.
       if (backend_->stats_.addBufferTimes.size() < 256)
@@ -42,7 +42,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
         return kRefused;
       }
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     if (closed_) return -9;
     block.flags.fetch_and(~uint32_t(media::kWaveBlockDone));
     block.bytesRecorded = 0;
@@ -51,21 +51,21 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     return 0;
   }
   int Start() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     started_ = true;
     cv_.notify_all();
     return 0;
   }
   int Reset() override {
     {
-      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      os::MutexLock lock(backend_->mutex_);
       backend_->stats_.resets++;
       if (backend_->failReset_) return kRefused;
     }
     bool returned = false;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait(lock, [this] { return !busy_; });
+      os::MutexLock lock(mutex_);
+      while (busy_) cv_.wait(mutex_);
       for (WaveBlock* block : queue_) block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
       returned = !queue_.empty();
       queue_.clear();
@@ -76,13 +76,13 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   }
   int Close() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       if (closed_) return 0;
       closed_ = true;
       cv_.notify_all();
     }
     {
-      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      os::MutexLock lock(backend_->mutex_);
       backend_->cv_.notify_all();
     }
     thread_.join();
@@ -90,26 +90,26 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   }
 
   void Wake() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     cv_.notify_all();
   }
 
  private:
-  bool Ready() const { return closed_ || (!queue_.empty() && (started_ || !capture_)); }
+  bool Ready() const REQUIRES(mutex_) { return closed_ || (!queue_.empty() && (started_ || !capture_)); }
 
   void Run() {
     os::SetCurrentThreadName(capture_ ? "FakeWaveIn" : "FakeWaveOut");
     for (;;) {
       WaveBlock* block = nullptr;
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        cv_.wait(lock, [this] { return Ready(); });
+        os::MutexLock lock(mutex_);
+        while (!Ready()) cv_.wait(mutex_);
         if (closed_) return;
         block = queue_.front();
       }
       if (!WaitForTurn(*block)) return;
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        os::MutexLock lock(mutex_);
         if (closed_) return;
         // A reset may have taken the block meanwhile.
         if (queue_.empty() || queue_.front() != block) continue;
@@ -119,12 +119,12 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       Transfer(*block);
       block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        os::MutexLock lock(mutex_);
         busy_ = false;
         cv_.notify_all();
       }
       {
-        std::lock_guard<std::mutex> lock(backend_->mutex_);
+        os::MutexLock lock(backend_->mutex_);
         backend_->blocksDone_++;
         backend_->cv_.notify_all();
       }
@@ -136,12 +136,12 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   bool WaitForTurn(const WaveBlock& block) {
     Pacing pacing;
     {
-      std::lock_guard<std::mutex> lock(backend_->mutex_);
+      os::MutexLock lock(backend_->mutex_);
       pacing = backend_->pacing_;
     }
     if (pacing == Pacing::Manual) {
-      std::unique_lock<std::mutex> lock(backend_->mutex_);
-      backend_->cv_.wait(lock, [&] { return backend_->pendingSteps_ > 0 || IsClosed(); });
+      os::MutexLock lock(backend_->mutex_);
+      while (backend_->pendingSteps_ <= 0 && !IsClosed()) backend_->cv_.wait(backend_->mutex_);
       if (IsClosed()) return false;
       backend_->pendingSteps_--;
       return true;
@@ -153,15 +153,16 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       const auto now = std::chrono::steady_clock::now();
       if (nextTick_ + 2 * duration < now) nextTick_ = now;
       nextTick_ += duration;
-      std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait_until(lock, nextTick_, [this] { return closed_; });
+      os::MutexLock lock(mutex_);
+      while (!closed_ && cv_.wait_until(mutex_, nextTick_) != std::cv_status::timeout) {
+      }
       return !closed_;
     }
     return !IsClosed();
   }
 
-  bool IsClosed() {
-    std::lock_guard<std::mutex> lock(mutex_);
+  bool IsClosed() EXCLUDES(mutex_) {
+    os::MutexLock lock(mutex_);
     return closed_;
   }
 
@@ -172,7 +173,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       block.bytesRecorded = block.bufferLength;
       return;
     }
-    std::lock_guard<std::mutex> lock(backend_->mutex_);
+    os::MutexLock lock(backend_->mutex_);
     backend_->stats_.playedBytes += block.bufferLength;
     backend_->stats_.playedBlockBytes.push_back(block.bufferLength);
   }
@@ -181,12 +182,12 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   const bool capture_;
   const media::WaveFormat format_;
   const std::function<void()> notify_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<WaveBlock*> queue_;  // a vector keeps its capacity: no allocation per block
-  bool started_ = false;
-  bool closed_ = false;
-  bool busy_ = false;
+  os::Mutex mutex_;
+  std::condition_variable_any cv_;
+  std::vector<WaveBlock*> queue_ GUARDED_BY(mutex_);  // a vector keeps its capacity: no allocation per block
+  bool started_ GUARDED_BY(mutex_) = false;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  bool busy_ GUARDED_BY(mutex_) = false;
   uint8_t pattern_ = 0;
   std::chrono::steady_clock::time_point nextTick_{};  // clock thread only
   std::thread thread_;
@@ -195,55 +196,58 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
 FakeWaveBackend::~FakeWaveBackend() = default;
 
 void FakeWaveBackend::SetPacing(Pacing pacing) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   pacing_ = pacing;
   cv_.notify_all();
 }
 void FakeWaveBackend::RefuseOpen(int code) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   refuseOpen_ = code;
 }
 void FakeWaveBackend::RefuseAddBuffers(int count) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   refuseAddBuffers_ = count;
 }
 void FakeWaveBackend::FailReset(bool fail) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   failReset_ = fail;
 }
 void FakeWaveBackend::SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   accept_ = std::move(accept);
 }
 
 void FakeWaveBackend::SetClock(const cmn::Clock& clock) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   clock_ = &clock;
 }
 
 void FakeWaveBackend::Step(int n) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   pendingSteps_ += n;
   cv_.notify_all();
 }
 
 bool FakeWaveBackend::WaitForBlocks(uint64_t n, std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return cv_.wait_for(lock, timeout, [&] { return blocksDone_ >= n; });
+  os::MutexLock lock(mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (blocksDone_ < n)
+    if (cv_.wait_until(mutex_, deadline) == std::cv_status::timeout) return blocksDone_ >= n;
+  return true;
 }
 
 FakeWaveBackend::Stats FakeWaveBackend::GetStats() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return stats_;
 }
 
 std::wstring FakeWaveBackend::LastOpenedName() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return lastOpened_;
 }
 
 std::vector<std::wstring> FakeWaveBackend::ListDevices(AudioDeviceType type) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (type == AudioDeviceType::Capture) return captureDevices;
   if (type == AudioDeviceType::Playback) return playbackDevices;
   return {};
@@ -252,7 +256,7 @@ std::vector<std::wstring> FakeWaveBackend::ListDevices(AudioDeviceType type) {
 int FakeWaveBackend::Open(AudioDeviceType type, const std::wstring& name, const media::WaveFormat& format,
                           std::function<void()> notify, std::unique_ptr<media::IWaveStream>& stream) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     stats_.opens++;
     if (refuseOpen_ != 0) return refuseOpen_;
     const auto& names = type == AudioDeviceType::Capture ? captureDevices : playbackDevices;

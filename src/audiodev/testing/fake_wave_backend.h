@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audiodev/wave_backend.h"
 #include "base/clock.h"
+#include "base/mutex.h"
 
 namespace testing_support {
 
@@ -70,18 +70,18 @@ class FakeWaveBackend final : public media::IWaveBackend,
   class Stream;
   friend class Stream;
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  Pacing pacing_ = Pacing::Manual;
-  int refuseOpen_ = 0;
-  int refuseAddBuffers_ = 0;
-  bool failReset_ = false;
-  std::function<bool(const media::WaveFormat&)> accept_;
-  const cmn::Clock* clock_ = &cmn::SystemClock();
-  Stats stats_;
-  uint64_t blocksDone_ = 0;
-  int pendingSteps_ = 0;
-  std::wstring lastOpened_;
+  os::Mutex mutex_;
+  std::condition_variable_any cv_;
+  Pacing pacing_ GUARDED_BY(mutex_) = Pacing::Manual;
+  int refuseOpen_ GUARDED_BY(mutex_) = 0;
+  int refuseAddBuffers_ GUARDED_BY(mutex_) = 0;
+  bool failReset_ GUARDED_BY(mutex_) = false;
+  std::function<bool(const media::WaveFormat&)> accept_ GUARDED_BY(mutex_);
+  const cmn::Clock* clock_ GUARDED_BY(mutex_) = &cmn::SystemClock();
+  Stats stats_ GUARDED_BY(mutex_);
+  uint64_t blocksDone_ GUARDED_BY(mutex_) = 0;
+  int pendingSteps_ GUARDED_BY(mutex_) = 0;
+  std::wstring lastOpened_ GUARDED_BY(mutex_);
 };
 
 }  // namespace testing_support
