@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <thread>
 
 #include "audiodev/wave_backend.h"
@@ -71,7 +70,7 @@ class AlsaWaveStream final : public IWaveStream {
     block.flags.fetch_and(~uint32_t(kWaveBlockDone));
     block.bytesRecorded = 0;
     queue_.push_back(&block);
-    cv_.notify_all();
+    cv_.NotifyAll();
     return 0;
   }
   int Start() override {
@@ -81,7 +80,7 @@ class AlsaWaveStream final : public IWaveStream {
     int rc = snd_pcm_start(pcm_);
     if (rc < 0 && snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return rc;
     started_ = true;
-    cv_.notify_all();
+    cv_.NotifyAll();
     return 0;
   }
   int Reset() override {
@@ -90,8 +89,8 @@ class AlsaWaveStream final : public IWaveStream {
       os::MutexLock lock(mutex_);
       if (closed_) return -EBADF;
       abort_ = true;
-      cv_.notify_all();
-      while (busy_) cv_.wait(mutex_);
+      cv_.NotifyAll();
+      while (busy_) cv_.Wait(mutex_);
       snd_pcm_drop(pcm_);
       snd_pcm_prepare(pcm_);
       for (WaveBlock* block : queue_) block->flags.fetch_or(kWaveBlockDone, std::memory_order_release);
@@ -110,7 +109,7 @@ class AlsaWaveStream final : public IWaveStream {
       closed_ = true;
       quit_ = true;
       abort_ = true;
-      cv_.notify_all();
+      cv_.NotifyAll();
     }
     if (thread_.joinable()) thread_.join();
     os::MutexLock lock(mutex_);
@@ -123,7 +122,7 @@ class AlsaWaveStream final : public IWaveStream {
     os::SetCurrentThreadName(capture_ ? "AlsaWaveIn" : "AlsaWaveOut");
     os::MutexLock lock(mutex_);
     for (;;) {
-      while (!quit_ && (abort_ || queue_.empty() || (!started_ && capture_))) cv_.wait(mutex_);
+      while (!quit_ && (abort_ || queue_.empty() || (!started_ && capture_))) cv_.Wait(mutex_);
       if (quit_) return;
       WaveBlock* block = queue_.front();
       busy_ = true;
@@ -134,7 +133,7 @@ class AlsaWaveStream final : public IWaveStream {
       if (abort_) {
         // Reset hands the block back with the others.
         block->bytesRecorded = capture_ ? bytes : 0;
-        cv_.notify_all();
+        cv_.NotifyAll();
         continue;
       }
       queue_.erase(queue_.begin());
@@ -175,7 +174,7 @@ class AlsaWaveStream final : public IWaveStream {
   const uint32_t frameBytes_;
   const std::function<void()> notify_;
   os::Mutex mutex_;
-  std::condition_variable_any cv_;
+  os::ConditionVariable cv_;
   std::vector<WaveBlock*> queue_ GUARDED_BY(mutex_);  // a vector keeps its capacity: no allocation per block
   bool started_ GUARDED_BY(mutex_) = false;
   bool busy_ GUARDED_BY(mutex_) = false;

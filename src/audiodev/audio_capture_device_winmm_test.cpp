@@ -10,6 +10,7 @@
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
+#include "base_testing/wait_until.h"
 
 namespace media {
 namespace {
@@ -277,10 +278,7 @@ TEST_F(CaptureDeviceTest, ABlockingCallbackLeavesTheDeviceLockFreeAndStopWaitsFo
     stopReturned = true;
   });
   // Stop gets the lock and stops the stream while the callback still blocks; it returns after it.
-  const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (device.GetState() != AudioDeviceState::Initialized && std::chrono::steady_clock::now() < limit)
-    std::this_thread::yield();
-  EXPECT_EQ(device.GetState(), AudioDeviceState::Initialized);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return device.GetState() == AudioDeviceState::Initialized; }));
   EXPECT_FALSE(stopReturned.load());
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -315,9 +313,7 @@ TEST_F(CaptureDeviceTest, CallbacksThatBlockFor50msAreStoppedWithoutDeadlock) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_TRUE(device.Start().IsOk());
     const int before = calls.load();
-    const auto limit = std::chrono::steady_clock::now() + 20s;
-    while (calls.load() < before + 2 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-    EXPECT_GE(calls.load(), before + 2);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return calls.load() >= before + 2; }));
     device.Stop();
     EXPECT_EQ(running.load(), 0) << round;
   }

@@ -10,6 +10,7 @@
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
+#include "base_testing/wait_until.h"
 
 namespace media {
 namespace {
@@ -49,9 +50,7 @@ class PlaybackDeviceTest : public ::testing::Test {
   }
 
   bool WaitForState(AudioDeviceState state) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (device_.GetState() != state && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    return device_.GetState() == state;
+    return testing_support::WaitUntil([&] { return device_.GetState() == state; });
   }
 
   // The device runs on the fake clock: nothing waits for real time to pass.
@@ -165,41 +164,38 @@ TEST_F(PlaybackDeviceTest, OverlongFillIsClampedToTheBlock) {
   EXPECT_GE(device_.GetPlayedFrames(), 6u * 480);
 }
 
-// Every fill blocks for 50 ms. Stop takes the device lock while a fill is under way, returns once
-// it has ended, and the block being filled stays free: the next run fills and plays all four.
+// Every fill blocks for 50 ms while the stream takes blocks as fast as they come. Stop takes the
+// device lock while a fill is under way and returns once it has ended; the block being filled stays
+// free, and nothing of the stopped run counts as played in the next one.
 TEST_F(PlaybackDeviceTest, FillsThatBlockFor50msAreStoppedWithoutDeadlockAndTheRingStaysWhole) {
   ASSERT_TRUE(device_.Init(Settings()).IsOk());
-  std::atomic<int> running{0}, fills{0};
-  std::atomic<bool> slow{true};
+  fake_.backend->SetPacing(FakeWaveBackend::Pacing::Free);
+  std::atomic<int> running{0};
   device_.SetDataCallback([&](uint8_t* data, uint32_t bytes) {
     ++running;
     std::memset(data, 0x5A, bytes);
-    if (slow) std::this_thread::sleep_for(50ms);  // the blocking callback under test
-    ++fills;
+    std::this_thread::sleep_for(50ms);  // the blocking callback under test, not a wait of the test
     --running;
     return bytes;
   });
   ASSERT_TRUE(device_.Start().IsOk());
-  const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (running.load() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return running.load() > 0; }));
   std::thread stopper([this] { device_.Stop(); });
   ASSERT_TRUE(WaitForState(AudioDeviceState::Initialized));
   stopper.join();
   EXPECT_EQ(running.load(), 0);
-  const int callsAtStop = fills.load();
-  EXPECT_LT(callsAtStop, 4);  // stopped before the ring was full
 
-  slow = false;
+  fake_.backend->SetPacing(FakeWaveBackend::Pacing::Manual);
   Feed([](int, uint32_t bytes) { return bytes; });
   ASSERT_TRUE(device_.Start().IsOk());
   ASSERT_TRUE(WaitFor([&] { return calls_ == 4; }));
+  const size_t playedBefore = fake_.backend->GetStats().playedBlockBytes.size();
   fake_.backend->Step(4);
   ASSERT_TRUE(WaitFor([&] { return calls_ == 8; }));
-  EXPECT_EQ(fake_.backend->GetStats().playedBlockBytes.size(), 4u);
+  EXPECT_EQ(fake_.backend->GetStats().playedBlockBytes.size(), playedBefore + 4);
   EXPECT_EQ(device_.GetPlayedFrames(), 4u * 480);
   device_.Deinit();
   EXPECT_EQ(device_.GetState(), AudioDeviceState::Created);
-  EXPECT_EQ(running.load(), 0);
 }
 
 TEST_F(PlaybackDeviceTest, Refusals) {

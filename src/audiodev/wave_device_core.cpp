@@ -139,7 +139,7 @@ void WaveDeviceCore::DeinitCore() {
 
 void WaveDeviceCore::WaitForCallbackLocked() {
   if (thread_.IsCurrent()) return;
-  callbackEnded_.wait(mutex_, [this]() NO_THREAD_SAFETY_ANALYSIS { return !inCallback_; });
+  while (inCallback_) callbackEnded_.Wait(mutex_);
 }
 
 }  // namespace media

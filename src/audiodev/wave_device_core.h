@@ -8,7 +8,6 @@
 // Deinit wait for a callback in progress with the lock released: a callback may block without
 // holding up other threads, and none runs once Stop or Deinit has returned.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,7 +72,7 @@ class WaveDeviceCore {
   void EndCallOut() ACQUIRE(mutex_) {
     mutex_.lock();
     inCallback_ = false;
-    callbackEnded_.notify_all();
+    callbackEnded_.NotifyAll();
   }
   // The data thread's waits, with the lock released: for a wake-up (a block back, a state change),
   // or also for the deadline on the device's clock.
@@ -116,7 +115,7 @@ class WaveDeviceCore {
   void WaitForCallbackLocked() REQUIRES(mutex_);
 
   bool inCallback_ GUARDED_BY(mutex_) = false;
-  std::condition_variable_any callbackEnded_;
+  os::ConditionVariable callbackEnded_;
 };
 
 }  // namespace media

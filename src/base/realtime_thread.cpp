@@ -56,7 +56,7 @@ bool RealtimeThread::Start(std::function<void()> body, Options options) {
 void RealtimeThread::Stop() {
   stop_.store(true, std::memory_order_release);
   MutexLock lock(mutex_);
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 void RealtimeThread::Join() {
@@ -77,12 +77,12 @@ void RealtimeThread::Join() {
 void RealtimeThread::Wake() {
   MutexLock lock(mutex_);
   woken_ = true;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 void RealtimeThread::Wait() {
   MutexLock lock(mutex_);
-  cv_.wait(lock.Native(), [this]() NO_THREAD_SAFETY_ANALYSIS { return woken_ || StopRequested(); });
+  while (!woken_ && !StopRequested()) cv_.Wait(mutex_);
   woken_ = false;
 }
 
@@ -96,16 +96,16 @@ bool RealtimeThread::WaitUntil(cmn::Clock::SteadyTime deadline) {
     const cmn::Clock::SteadyTime now = clock_.SteadyNow();
     if (now >= deadline) return false;
     if (clock_.IsRealTime()) {
-      cv_.wait_for(lock.Native(), deadline - now);
+      cv_.WaitFor(mutex_, deadline - now);
     } else {
-      cv_.wait(lock.Native());  // the clock's listener wakes it when the time moves
+      cv_.Wait(mutex_);  // the clock's listener wakes it when the time moves
     }
   }
 }
 
 void RealtimeThread::OnClockAdvanced() {
   MutexLock lock(mutex_);
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 }  // namespace os

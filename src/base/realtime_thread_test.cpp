@@ -11,6 +11,7 @@
 
 #include "testing/fake_clock.h"
 #include "testing/fake_process_log.h"
+#include "testing/wait_until.h"
 
 namespace os {
 namespace {
@@ -61,9 +62,7 @@ TEST(RealtimeThreadTest, WakeAndStopEndWaitsAndAWakeBeforeTheStartIsKept) {
         }
       },
       {.realtime = false}));
-  const auto limit = std::chrono::steady_clock::now() + 20s;
-  while (!woke && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-  ASSERT_TRUE(woke.load());
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return woke.load(); }));
   thread.Stop();
   thread.Join();
   EXPECT_TRUE(thread.StopRequested());

@@ -47,13 +47,13 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     block.flags.fetch_and(~uint32_t(media::kWaveBlockDone));
     block.bytesRecorded = 0;
     queue_.push_back(&block);
-    cv_.notify_all();
+    cv_.NotifyAll();
     return 0;
   }
   int Start() override {
     os::MutexLock lock(mutex_);
     started_ = true;
-    cv_.notify_all();
+    cv_.NotifyAll();
     return 0;
   }
   int Reset() override {
@@ -65,7 +65,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     bool returned = false;
     {
       os::MutexLock lock(mutex_);
-      while (busy_) cv_.wait(mutex_);
+      while (busy_) cv_.Wait(mutex_);
       for (WaveBlock* block : queue_) block->flags.fetch_or(media::kWaveBlockDone, std::memory_order_release);
       returned = !queue_.empty();
       queue_.clear();
@@ -79,11 +79,11 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       os::MutexLock lock(mutex_);
       if (closed_) return 0;
       closed_ = true;
-      cv_.notify_all();
+      cv_.NotifyAll();
     }
     {
       os::MutexLock lock(backend_->mutex_);
-      backend_->cv_.notify_all();
+      backend_->cv_.NotifyAll();
     }
     thread_.join();
     return 0;
@@ -91,7 +91,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
 
   void Wake() {
     os::MutexLock lock(mutex_);
-    cv_.notify_all();
+    cv_.NotifyAll();
   }
 
  private:
@@ -103,7 +103,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       WaveBlock* block = nullptr;
       {
         os::MutexLock lock(mutex_);
-        while (!Ready()) cv_.wait(mutex_);
+        while (!Ready()) cv_.Wait(mutex_);
         if (closed_) return;
         block = queue_.front();
       }
@@ -121,12 +121,12 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       {
         os::MutexLock lock(mutex_);
         busy_ = false;
-        cv_.notify_all();
+        cv_.NotifyAll();
       }
       {
         os::MutexLock lock(backend_->mutex_);
         backend_->blocksDone_++;
-        backend_->cv_.notify_all();
+        backend_->cv_.NotifyAll();
       }
       if (notify_) notify_();
     }
@@ -141,7 +141,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     }
     if (pacing == Pacing::Manual) {
       os::MutexLock lock(backend_->mutex_);
-      while (backend_->pendingSteps_ <= 0 && !IsClosed()) backend_->cv_.wait(backend_->mutex_);
+      while (backend_->pendingSteps_ <= 0 && !IsClosed()) backend_->cv_.Wait(backend_->mutex_);
       if (IsClosed()) return false;
       backend_->pendingSteps_--;
       return true;
@@ -154,7 +154,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       if (nextTick_ + 2 * duration < now) nextTick_ = now;
       nextTick_ += duration;
       os::MutexLock lock(mutex_);
-      while (!closed_ && cv_.wait_until(mutex_, nextTick_) != std::cv_status::timeout) {
+      while (!closed_ && cv_.WaitUntil(mutex_, nextTick_)) {
       }
       return !closed_;
     }
@@ -183,7 +183,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
   const media::WaveFormat format_;
   const std::function<void()> notify_;
   os::Mutex mutex_;
-  std::condition_variable_any cv_;
+  os::ConditionVariable cv_;
   std::vector<WaveBlock*> queue_ GUARDED_BY(mutex_);  // a vector keeps its capacity: no allocation per block
   bool started_ GUARDED_BY(mutex_) = false;
   bool closed_ GUARDED_BY(mutex_) = false;
@@ -198,7 +198,7 @@ FakeWaveBackend::~FakeWaveBackend() = default;
 void FakeWaveBackend::SetPacing(Pacing pacing) {
   os::MutexLock lock(mutex_);
   pacing_ = pacing;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 void FakeWaveBackend::RefuseOpen(int code) {
   os::MutexLock lock(mutex_);
@@ -225,14 +225,14 @@ void FakeWaveBackend::SetClock(const cmn::Clock& clock) {
 void FakeWaveBackend::Step(int n) {
   os::MutexLock lock(mutex_);
   pendingSteps_ += n;
-  cv_.notify_all();
+  cv_.NotifyAll();
 }
 
 bool FakeWaveBackend::WaitForBlocks(uint64_t n, std::chrono::milliseconds timeout) {
   os::MutexLock lock(mutex_);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (blocksDone_ < n)
-    if (cv_.wait_until(mutex_, deadline) == std::cv_status::timeout) return blocksDone_ >= n;
+    if (!cv_.WaitUntil(mutex_, deadline)) return blocksDone_ >= n;
   return true;
 }
 

@@ -2,7 +2,6 @@
 // An in-process wave backend for tests and benchmarks: listed devices per direction, streams that
 // hand blocks back from a clock thread of their own, and switches that make the driver fail.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,7 +70,7 @@ class FakeWaveBackend final : public media::IWaveBackend,
   friend class Stream;
 
   os::Mutex mutex_;
-  std::condition_variable_any cv_;
+  os::ConditionVariable cv_;
   Pacing pacing_ GUARDED_BY(mutex_) = Pacing::Manual;
   int refuseOpen_ GUARDED_BY(mutex_) = 0;
   int refuseAddBuffers_ GUARDED_BY(mutex_) = 0;

@@ -3,7 +3,6 @@
 // devices). Its waits read the injectable cmn::Clock, so a testing_support::FakeClock drives them
 // without real sleeping.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,7 +71,7 @@ class RealtimeThread final : private cmn::Clock::Listener {
   cmn::Clock& clock_;
   std::atomic<bool> stop_{false};
   Mutex mutex_;
-  std::condition_variable_any cv_;
+  ConditionVariable cv_;
   bool woken_ GUARDED_BY(mutex_) = false;
   bool listening_ = false;  // starter's thread only
   std::thread thread_;
