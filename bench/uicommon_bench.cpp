@@ -1,7 +1,8 @@
 // The UI vocabulary from cold: building every core/UI enum map and the meta-types of every UI enum,
 // beside constructing an empty QQmlEngine (the engine that the GUI starts anyway). The enum converter:
 // its construction (38 choice lists with texts) beside a bare walk of the same meta-enums, and a stored
-// list's call beside a plain copy of a list of the same size.
+// list's call beside a plain copy of a list of the same size. The panel bridge: a whole-list write of the
+// 4 x 4 x 4 DECT button LEDs beside a flat list property write of the same 64 colour names.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -10,6 +11,7 @@
 
 #include "uicommon/core_ui_enum_maps.h"
 #include "uicommon/enum_convert.h"
+#include "uicommon/qml_vq5xx_bridge.h"
 #include "uicommon/ui_enums.h"
 
 namespace {
@@ -158,5 +160,44 @@ void BM_CopyOfAListOfTheSameSize(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyOfAListOfTheSameSize);
+
+// Two LED states that differ in their last colour, so that every write compares all 64 and stores.
+QVariantList NestedLeds(const QString& last) {
+  QVariantList boards;
+  for (int b = 0; b < 4; ++b) {
+    QVariantList controllers;
+    for (int c = 0; c < 4; ++c) {
+      QVariantList leds;
+      for (int l = 0; l < 4; ++l) leds.append(b == 3 && c == 3 && l == 3 ? last : QStringLiteral("grey"));
+      controllers.append(QVariant(leds));
+    }
+    boards.append(QVariant(controllers));
+  }
+  return boards;
+}
+
+QVariantList FlatLeds(const QString& last) {
+  QVariantList leds;
+  for (int i = 0; i < 64; ++i) leds.append(i == 63 ? last : QStringLiteral("grey"));
+  return leds;
+}
+
+void BM_BridgeNestedLedWrite(benchmark::State& state) {
+  App();
+  Vq5xx::QmlVq5xxBridge bridge;
+  const QVariantList lists[2] = {NestedLeds(QStringLiteral("white")), NestedLeds(QStringLiteral("grey"))};
+  int i = 0;
+  for (auto _ : state) bridge.setProperty("dectButtonLeds", lists[++i & 1]);
+}
+BENCHMARK(BM_BridgeNestedLedWrite);
+
+void BM_BridgeFlatListWrite(benchmark::State& state) {
+  App();
+  Vq5xx::QmlVq5xxBridge bridge;
+  const QVariantList lists[2] = {FlatLeds(QStringLiteral("white")), FlatLeds(QStringLiteral("grey"))};
+  int i = 0;
+  for (auto _ : state) bridge.setProperty("leds533p", lists[++i & 1]);
+}
+BENCHMARK(BM_BridgeFlatListWrite);
 
 }  // namespace

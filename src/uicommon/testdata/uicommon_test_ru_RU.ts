@@ -101,4 +101,26 @@
         <translation>Линукс</translation>
     </message>
 </context>
+<context>
+    <name>CorvaneCommon::Ui::Helper</name>
+    <message>
+        <source>corvane</source>
+        <translation>корвейн</translation>
+    </message>
+    <message>
+        <source>Corvane</source>
+        <translation>Корвейн</translation>
+    </message>
+</context>
+<context>
+    <name>CorvaneCommon::Ui::Validator</name>
+    <message>
+        <source>Default</source>
+        <translation>По умолчанию</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Своя</translation>
+    </message>
+</context>
 </TS>
