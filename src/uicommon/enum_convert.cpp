@@ -113,7 +113,6 @@ bool EnumConvert::lessByText(const QVariant& a, const QVariant& b) {
   return a.toMap().value(key).toString().toLower() < b.toMap().value(key).toString().toLower();
 }
 
-// ---- Text operations
 
 QString EnumConvert::deviceConnectionStateToStr(DeviceConnectionState conn_state) const {
   switch (conn_state) {
@@ -840,7 +839,6 @@ QString EnumConvert::windowBehaviorToStr(WindowBehavior behavior) const {
   return {};
 }
 
-// ---- Lists built on every call
 
 QVariantList EnumConvert::getIntercomOperationModesWithComments(const std::vector<IntercomOperationMode>& modes,
                                                                 bool add_separators) const {
