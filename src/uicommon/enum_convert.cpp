@@ -113,7 +113,6 @@ bool EnumConvert::lessByText(const QVariant& a, const QVariant& b) {
   return a.toMap().value(key).toString().toLower() < b.toMap().value(key).toString().toLower();
 }
 
-
 QString EnumConvert::deviceConnectionStateToStr(DeviceConnectionState conn_state) const {
   switch (conn_state) {
     case DeviceConnectionState::NotConfigured: return tr("Not configured");
@@ -838,7 +837,6 @@ QString EnumConvert::windowBehaviorToStr(WindowBehavior behavior) const {
   }
   return {};
 }
-
 
 QVariantList EnumConvert::getIntercomOperationModesWithComments(const std::vector<IntercomOperationMode>& modes,
                                                                 bool add_separators) const {
