@@ -1,9 +1,10 @@
-// Handing 10 ms stereo blocks from an audio thread to another thread: through os::SpscRing against
-// a mutex-and-condition hand-off whose mutex a competing thread also takes (as another thread reading
-// the device's state would). Blocks go out once a millisecond (the 10 ms period compressed), so the
-// consumer is waiting when each one arrives. Reported: the 50th and 99th percentile of the time the
-// audio thread spends handing a block over (push_*) and of the time until the consumer has it
-// (delivery_*), and the allocations per block.
+// Handing 10 ms stereo blocks from an audio thread to another thread: through os::SpscRing (the
+// consumer woken by its os::RealtimeThread wake flag) against a mutex-and-condition hand-off whose
+// mutex a competing thread also takes, as another thread reading the device's state would (in the
+// ring's case the competitor spins on a mutex of its own). Blocks go out once a millisecond (the
+// 10 ms period compressed), so the consumer is waiting when each one arrives. Reported: the 50th
+// and 99th percentile of the time the audio thread spends handing a block over (push_*) and of the
+// time until the consumer has it (delivery_*), and the allocations per block.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/realtime_thread.h"
 #include "base/spsc_ring.h"
 
 namespace {
@@ -121,26 +123,23 @@ void BM_HandOffSpscRing(benchmark::State& state) {
   std::mutex otherState;  // the competitor's lock is not the hand-off's here
   Competitor competitor(otherState);
   std::atomic<int> received{0};
-  std::atomic<bool> quit{false};
-  // The consumer sleeps on a futex word the producer bumps after each block: a wake-up without a
-  // lock that another thread could hold.
-  std::atomic<uint32_t> published{0};
-  std::thread consumer([&] {
-    Block copy;
-    uint32_t seen = 0;
-    while (!quit.load(std::memory_order_relaxed)) {
-      const Block* block = ring.BeginRead();
-      if (!block) {
-        published.wait(seen, std::memory_order_acquire);
-        seen = published.load(std::memory_order_acquire);
-        continue;
-      }
-      copy = *block;
-      ring.EndRead();
-      deliveryNs.push_back(NowNs() - copy.sentNs);
-      received.fetch_add(1, std::memory_order_release);
-    }
-  });
+  // The consumer waits on its own wake flag (os::RealtimeThread::Wake): the audio thread sets it
+  // after each block and never takes a lock that another thread holds for long.
+  os::RealtimeThread consumer("bench-consumer");
+  consumer.Start(
+      [&] {
+        Block copy;
+        while (!consumer.StopRequested()) {
+          while (const Block* block = ring.BeginRead()) {
+            copy = *block;
+            ring.EndRead();
+            deliveryNs.push_back(NowNs() - copy.sentNs);
+            received.fetch_add(1, std::memory_order_release);
+          }
+          consumer.Wait();
+        }
+      },
+      {.realtime = false});
   uint64_t allocations = 0;
   Produce(
       state,
@@ -150,15 +149,12 @@ void BM_HandOffSpscRing(benchmark::State& state) {
         slot->samples = source;
         slot->sentNs = sentNs;
         ring.EndWrite();
-        published.fetch_add(1, std::memory_order_release);
-        published.notify_one();
+        consumer.Wake();
         return true;
       },
       pushNs, received, allocations);
-  quit = true;
-  published.fetch_add(1);
-  published.notify_one();
-  consumer.join();
+  consumer.Stop();
+  consumer.Join();
   Report(state, pushNs, deliveryNs, allocations);
 }
 BENCHMARK(BM_HandOffSpscRing)->Iterations(kBlocks)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 #pragma once
 // The device interfaces every sound device family implements, and their callbacks.
 //
-// Callbacks are installed before Start, while the device does not stream. They run on a thread of
-// the device family; a callback must not call Init, Deinit, Start or Stop of its own device.
+// Callbacks are installed before Start, while the device does not stream; a run uses the ones set
+// when it started. They run on a thread of the device family without the device's lock held, so a
+// callback may block; Stop and Deinit wait for a callback in progress, so a callback must not wait
+// for a thread that stops its device, nor call Init, Deinit, Start or Stop of its own device.
 #include <cstdint>
 #include <functional>
 
