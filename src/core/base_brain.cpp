@@ -2,6 +2,7 @@
 
 #include "base_log/environment.h"
 #include "base/file_system.h"
+#include "base/mutex.h"
 #include "base/string_utils.h"
 #include "base/thread.h"
 #include "base/utf8_locale.h"
@@ -10,9 +11,7 @@
 #include "core/key_storage_filer.h"
 #include "core_log.h"
 
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 
 namespace Core {
 
@@ -254,20 +253,20 @@ bool BaseBrain::DoVoidFuncSync(const std::function<void()>& func) {
 
   // Shared with the queued call, which may outlive this wait.
   struct WaitState {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool done = false;
-    bool ran = false;
-    std::exception_ptr error;
+    os::Mutex mutex;
+    os::ConditionVariable cv;
+    bool done GUARDED_BY(mutex) = false;
+    bool ran GUARDED_BY(mutex) = false;
+    std::exception_ptr error GUARDED_BY(mutex);
   };
   // Owned by the queued call only: it releases the waiter when the call is destroyed, whether it
   // ran or was discarded (a stopped or closed queue), so a caller never waits for a dropped call.
   struct Completion {
     explicit Completion(std::shared_ptr<WaitState> s) : state(std::move(s)) {}
     ~Completion() {
-      std::lock_guard<std::mutex> lock(state->mutex);
+      os::MutexLock lock(state->mutex);
       state->done = true;
-      state->cv.notify_all();
+      state->cv.NotifyAll();
     }
     std::shared_ptr<WaitState> state;
   };
@@ -280,18 +279,21 @@ bool BaseBrain::DoVoidFuncSync(const std::function<void()>& func) {
     } catch (...) {
       error = std::current_exception();
     }
-    std::lock_guard<std::mutex> lock(completion->state->mutex);
+    os::MutexLock lock(completion->state->mutex);
     completion->state->error = error;
     completion->state->ran = true;
-    completion->state->cv.notify_all();
+    completion->state->cv.NotifyAll();
   }));
   completion.reset();
 
-  std::unique_lock<std::mutex> lock(state->mutex);
-  if (!state->cv.wait_for(lock, _params.Timing.SyncCallLimit, [&] { return state->done || state->ran; })) {
-    ErrInfo timeout("Core::BaseBrain::DoVoidFuncSync", __FILE__, __LINE__);
-    timeout.SetErrorText(L"Reply timeout");
-    return false;
+  const auto deadline = std::chrono::steady_clock::now() + _params.Timing.SyncCallLimit;
+  os::MutexLock lock(state->mutex);
+  while (!state->done && !state->ran) {
+    if (!state->cv.WaitUntil(state->mutex, deadline) && !state->done && !state->ran) {
+      ErrInfo timeout("Core::BaseBrain::DoVoidFuncSync", __FILE__, __LINE__);
+      timeout.SetErrorText(L"Reply timeout");
+      return false;
+    }
   }
   if (state->error) std::rethrow_exception(state->error);
   return state->ran;

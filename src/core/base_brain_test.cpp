@@ -6,6 +6,7 @@
 #include "base_testing/fake_process_log.h"
 #include "testing/fake_filer.h"
 #include "testing/test_records.h"
+#include "base/mutex.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,21 @@ using testing_support::TempFolder;
 
 // Collects events with the thread they arrived on; lets a test wait for a count.
 struct EventLog {
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   std::vector<int> ids;
   std::vector<std::vector<int>> payloads;
   std::vector<uint32_t> threads;
 
   void Add(const Sync::Event& e, std::vector<int> payload = {}) {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     ids.push_back(e.GetId());
     payloads.push_back(std::move(payload));
     threads.push_back(os::GetThreadId());
     cv.notify_all();
   }
   bool WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::seconds(20), [&] { return ids.size() >= n; });
   }
 };
@@ -214,7 +215,7 @@ class PausingBrain : public Core::BaseBrain {
   void PostEvent(const Sync::EventPtr& event) override {
     if (event->GetId() == Sync::EventIdDoVoidFunc && pause) {
       {
-        std::unique_lock<std::mutex> lock(m);
+        std::unique_lock<os::Mutex> lock(m);
         paused = true;
         cv.notify_all();
         cv.wait(lock, [&] { return release; });
@@ -223,8 +224,8 @@ class PausingBrain : public Core::BaseBrain {
     BaseBrain::PostEvent(event);
   }
   std::atomic<bool> pause{false};
-  std::mutex m;
-  std::condition_variable cv;
+  os::Mutex m;
+  std::condition_variable_any cv;
   bool paused = false;
   bool release = false;
 };
@@ -240,12 +241,12 @@ TEST_F(BrainTest, StopReleasesASyncCallerWhoseCallWasDiscarded) {
   std::atomic<bool> ran{false};
   std::thread caller([&] { result = brain.DoVoidFuncSync([&] { ran = true; }) ? 1 : 0; });
   {
-    std::unique_lock<std::mutex> lock(brain.m);
+    std::unique_lock<os::Mutex> lock(brain.m);
     brain.cv.wait(lock, [&] { return brain.paused; });
   }
   brain.Stop();  // the queue is closed: the caller's post is dropped
   {
-    std::lock_guard<std::mutex> lock(brain.m);
+    os::MutexLock lock(brain.m);
     brain.release = true;
   }
   brain.cv.notify_all();
@@ -286,11 +287,11 @@ TEST_F(BrainTest, AGivenUpSyncCallNeverTouchesTheCallersStack) {
   brain->GetStorage()->SetValue(L"k", Num(7), nullptr);
   brain->Start();
 
-  std::mutex m;
-  std::condition_variable cv;
+  os::Mutex m;
+  std::condition_variable_any cv;
   bool release = false;
   brain->DoVoidFuncAsync([&] {
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<os::Mutex> lock(m);
     cv.wait(lock, [&] { return release; });
   });
   {
@@ -304,19 +305,19 @@ TEST_F(BrainTest, AGivenUpSyncCallNeverTouchesTheCallersStack) {
   }
   EXPECT_EQ(log->CountStartingWith(L"Error: Reply timeout"), 4u);
   {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     release = true;
   }
   cv.notify_all();
   // The late calls run before this one, whose result nobody has given up on.
   std::atomic<bool> drained{false};
   brain->DoVoidFuncAsync([&] {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     drained = true;
     cv.notify_all();
   });
   {
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<os::Mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return drained.load(); }));
   }
   brain->Stop();
@@ -347,8 +348,8 @@ struct SteppedClock : cmn::Clock {
   std::atomic<int> reads{0};
   int64_t first = 0;
   int64_t later = 0;
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
 
   int64_t Read() {
     int n = ++reads;
@@ -356,7 +357,7 @@ struct SteppedClock : cmn::Clock {
     return n == 1 ? first : later;
   }
   bool WaitReads(int n) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::seconds(20), [&] { return reads.load() >= n; });
   }
 };

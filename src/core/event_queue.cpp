@@ -12,7 +12,7 @@ namespace Sync {
 EventQueue::~EventQueue() {
   Stop(false).SetChecked();
   _threadStartCallback = nullptr;
-  std::lock_guard<std::mutex> lock(_wakeMutex);
+  os::MutexLock lock(_wakeMutex);
   _idleEvent.reset();
   _pending.clear();
 }
@@ -20,20 +20,20 @@ EventQueue::~EventQueue() {
 void EventQueue::OnEvent(const EventPtr& event) {
   bool wasEmpty;
   {
-    std::lock_guard<std::mutex> lock(_wakeMutex);
+    os::MutexLock lock(_wakeMutex);
     if (_closed) return;
     wasEmpty = _pending.empty();
     _pending.push_back(event);
   }
   // The dispatch thread waits only after finding the queue empty under the wake mutex, so a
   // push onto a non-empty queue needs no wake-up.
-  if (wasEmpty) _wakeCv.notify_one();
+  if (wasEmpty) _wakeCv.NotifyOne();
 }
 
 ErrInfo EventQueue::Start() {
   ErrInfo res("Sync::EventQueue::Start", __FILE__, __LINE__);
   {
-    std::lock_guard<std::mutex> lock(_wakeMutex);
+    os::MutexLock lock(_wakeMutex);
     _closed = false;
   }
   if (_started.exchange(true)) {
@@ -54,16 +54,16 @@ ErrInfo EventQueue::Stop(bool close) {
   if (!_started.load() && !_thread.joinable()) return res;
   {
     // Cleared under the wake mutex so the dispatch thread cannot miss it between test and wait.
-    std::lock_guard<std::mutex> lock(_wakeMutex);
+    os::MutexLock lock(_wakeMutex);
     _started = false;
   }
-  _wakeCv.notify_all();
+  _wakeCv.NotifyAll();
   if (_thread.joinable()) _thread.join();
   _threadId = 0;
   _threadKey = std::thread::id();
   std::deque<EventPtr> discarded;
   {
-    std::lock_guard<std::mutex> lock(_wakeMutex);
+    os::MutexLock lock(_wakeMutex);
     if (close) _closed = true;
     discarded.swap(_pending);
   }
@@ -72,29 +72,32 @@ ErrInfo EventQueue::Stop(bool close) {
 
 void EventQueue::SetIdleEvent(std::chrono::milliseconds timeout, EventPtr idleEvent) {
   {
-    std::lock_guard<std::mutex> lock(_wakeMutex);
+    os::MutexLock lock(_wakeMutex);
     _idleTimeout = timeout;
     _idleEvent = std::move(idleEvent);
   }
-  _wakeCv.notify_all();
+  _wakeCv.NotifyAll();
 }
 
 ErrInfo EventQueue::AddListener(IEventListener* listener) {
   ErrInfo res("Sync::EventQueue::AddListener", __FILE__, __LINE__);
-  std::lock_guard<std::mutex> lock(_listenersMutex);
+  os::MutexLock lock(_listenersMutex);
   _listeners.push_back(listener);
   return res;
 }
 
 ErrInfo EventQueue::DelListener(IEventListener* listener) {
   ErrInfo res("Sync::EventQueue::DelListener", __FILE__, __LINE__);
-  std::lock_guard<std::mutex> lock(_listenersMutex);
+  os::MutexLock lock(_listenersMutex);
   auto it = std::find(_listeners.begin(), _listeners.end(), listener);
   if (it == _listeners.end()) {
     res.SetErrorText(L"Can`t find listener for delete");
     return res;
   }
   _listeners.erase(it);
+  if (!IsCurrent()) {
+    while (_calling == listener) _listenerDoneCv.Wait(_listenersMutex);
+  }
   return res;
 }
 
@@ -103,8 +106,23 @@ void EventQueue::SetThreadStartCallback(std::function<void()> callback) {
 }
 
 void EventQueue::Deliver(const EventPtr& event) {
-  std::lock_guard<std::mutex> lock(_listenersMutex);
-  for (IEventListener* listener : _listeners) listener->OnEvent(event);
+  std::vector<IEventListener*> listeners;
+  {
+    os::MutexLock lock(_listenersMutex);
+    listeners = _listeners;
+  }
+  // Copy, unlock, call; a listener removed meanwhile (by an earlier one) is skipped.
+  for (IEventListener* listener : listeners) {
+    {
+      os::MutexLock lock(_listenersMutex);
+      if (std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) continue;
+      _calling = listener;
+    }
+    listener->OnEvent(event);
+    os::MutexLock lock(_listenersMutex);
+    _calling = nullptr;
+    _listenerDoneCv.NotifyAll();
+  }
 }
 
 void EventQueue::AssertCurrent() const { assert(IsCurrent()); }
@@ -119,16 +137,15 @@ void EventQueue::ThreadMain(std::promise<void>* ready) {
   for (;;) {
     EventPtr idle;
     {
-      std::unique_lock<std::mutex> lock(_wakeMutex);
+      os::MutexLock lock(_wakeMutex);
       if (!_started) break;
       if (_pending.empty()) {
         if (_idleTimeout <= std::chrono::milliseconds::zero() || !_idleEvent) {
-          _wakeCv.wait(lock);
+          _wakeCv.Wait(_wakeMutex);
         } else {
           auto due = std::chrono::steady_clock::now() + _idleTimeout;
           // Any wake-up, even a spurious one, cancels the idle event.
-          if (_wakeCv.wait_until(lock, due) == std::cv_status::timeout && _pending.empty() && _started)
-            idle = _idleEvent;
+          if (!_wakeCv.WaitUntil(_wakeMutex, due) && _pending.empty() && _started) idle = _idleEvent;
         }
       }
     }
@@ -137,7 +154,7 @@ void EventQueue::ThreadMain(std::promise<void>* ready) {
     for (;;) {
       EventPtr event;
       {
-        std::lock_guard<std::mutex> lock(_wakeMutex);
+        os::MutexLock lock(_wakeMutex);
         if (_pending.empty()) break;
         event = std::move(_pending.front());
         _pending.pop_front();

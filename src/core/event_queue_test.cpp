@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/mutex.h"
+#include "base_testing/wait_until.h"
 
 namespace {
 
@@ -16,24 +18,29 @@ class Recorder : public Sync::IEventListener {
  public:
   void OnEvent(const Sync::EventPtr& event) override {
     if (onEvent) onEvent(event);
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     ids.push_back(event->GetId());
     threads.push_back(std::this_thread::get_id());
-    cv.notify_all();
+    cv.NotifyAll();
   }
   bool WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return cv.wait_for(lock, std::chrono::seconds(20), [&] { return ids.size() >= count; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    os::MutexLock lock(mutex);
+    while (ids.size() < count) {
+      if (!cv.WaitUntil(mutex, deadline)) return ids.size() >= count;
+    }
+    return true;
   }
   std::vector<int> Ids() {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     return ids;
   }
 
   std::function<void(const Sync::EventPtr&)> onEvent;
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::vector<int> ids;
+  os::Mutex mutex;
+  os::ConditionVariable cv;
+  std::vector<int> ids GUARDED_BY(mutex);
+  // Read by the tests once the dispatch thread is done with them.
   std::vector<std::thread::id> threads;
 };
 
@@ -68,6 +75,50 @@ TEST(EventQueue, ListenerPostsAreDeliveredAfterWhatWasPendingInTheSameDrain) {
   queue.Start();
   ASSERT_TRUE(rec.WaitFor(4));
   EXPECT_EQ(rec.Ids(), (std::vector<int>{1, 2, 3, 10}));
+}
+
+TEST(EventQueue, ListenersRunWithoutTheListLockAndMayChangeTheList) {
+  Sync::EventQueue queue;
+  Recorder first, second, added;
+  // The first listener takes out the second and itself and adds a third, from inside its call.
+  first.onEvent = [&](const Sync::EventPtr& e) {
+    if (e->GetId() != 1) return;
+    EXPECT_TRUE(queue.DelListener(&second).IsOk());
+    EXPECT_TRUE(queue.DelListener(&first).IsOk());
+    EXPECT_TRUE(queue.AddListener(&added).IsOk());
+  };
+  queue.AddListener(&first);
+  queue.AddListener(&second);
+  queue.Start();
+  queue.OnEvent(Sync::MakeEvent(1));
+  queue.OnEvent(Sync::MakeEvent(2));
+  ASSERT_TRUE(added.WaitFor(1));
+  EXPECT_EQ(first.Ids(), (std::vector<int>{1}));
+  EXPECT_TRUE(second.Ids().empty());
+  EXPECT_EQ(added.Ids(), (std::vector<int>{2}));
+
+  // Another thread's DelListener returns only once the call in progress has ended.
+  std::atomic<bool> inside{false}, release{false}, returned{false};
+  Recorder blocking;
+  blocking.onEvent = [&](const Sync::EventPtr&) {
+    inside = true;
+    while (!release) std::this_thread::yield();
+    returned = true;
+  };
+  queue.AddListener(&blocking);
+  queue.OnEvent(Sync::MakeEvent(3));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return inside.load(); }));
+  std::thread remover([&] {
+    EXPECT_TRUE(queue.DelListener(&blocking).IsOk());
+    EXPECT_TRUE(returned.load());
+  });
+  // The list lock is free meanwhile: listeners can still be added elsewhere.
+  Recorder late;
+  EXPECT_TRUE(queue.AddListener(&late).IsOk());
+  release = true;
+  remover.join();
+  EXPECT_TRUE(queue.DelListener(&late).IsOk());
+  queue.Stop(true);
 }
 
 TEST(EventQueue, SecondStartFailsAndDeliveryGoesOn) {

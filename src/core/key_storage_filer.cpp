@@ -50,7 +50,7 @@ KeyStorageFiler::~KeyStorageFiler() {
   // An owner that forgot RemoveStorage still gets its queue written rather than a terminate,
   // and no storage keeps calling into a destroyed filer.
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     for (StorageSlot& slot : _slots)
       if (slot.storage) slot.storage->RemoveChangeListener(slot.listener);
   }
@@ -77,7 +77,7 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const 
   // The edit folder counts only as a real folder of its own name; a symlink is not followed.
   const bool editExists = fs::IsRealFolder(*editText);
 
-  std::lock_guard<std::mutex> lock(_slotsMutex);
+  os::MutexLock lock(_slotsMutex);
   const bool wasEmpty = _slots.empty();
   size_t index = 0;
   while (index < _slots.size() && _slots[index].storage) ++index;
@@ -97,7 +97,7 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const 
   if (wasEmpty) {
     // Statistics minutes count from here; the thread does not exist yet.
     if (_statisticsOn) _minuteGate.Arm();
-    std::lock_guard<std::mutex> queueLock(_queueMutex);
+    os::MutexLock queueLock(_queueMutex);
     _running = true;
     _stop = false;
     _lastActivity = FilerClock().SteadyNow();
@@ -117,7 +117,7 @@ int64_t KeyStorageFiler::AddStorage(std::shared_ptr<IKeyStorage> storage, const 
 void KeyStorageFiler::RemoveStorage(uint64_t index) {
   bool empty = false;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index < _slots.size() && _slots[index].storage) {
       _slots[index].storage->RemoveChangeListener(_slots[index].listener);
       _slots[index] = StorageSlot();
@@ -131,7 +131,7 @@ void KeyStorageFiler::RemoveStorage(uint64_t index) {
 void KeyStorageFiler::StopFiler() {
   std::unique_ptr<os::TaskQueue> filer;
   {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     if (!_filer) return;
     assert(!_filer->IsCurrent() && "the filer thread cannot end itself");
     _stop = true;
@@ -148,27 +148,27 @@ void KeyStorageFiler::StopFiler() {
   _filerSequence.Detach();
   _idleSequence.Detach();
   {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     _running = false;
     _stop = false;
     _writePosted = false;
   }
-  _idle.notify_all();
+  _idle.NotifyAll();
 }
 
 void KeyStorageFiler::SetArchiveWriter(std::shared_ptr<IArchiveWriter> writer) {
-  std::lock_guard<std::mutex> lock(_policyMutex);
+  os::MutexLock lock(_policyMutex);
   _archiveWriter = std::move(writer);
 }
 
 void KeyStorageFiler::SetBackupPolicy(const BackupPolicy& policy) {
-  std::lock_guard<std::mutex> lock(_policyMutex);
+  os::MutexLock lock(_policyMutex);
   _policy = policy;
   if (_policy.PeriodHours == 0) _policy.PeriodHours = 1;
 }
 
 void KeyStorageFiler::AddExcludedType(uint64_t index, const std::wstring& typeId) {
-  std::lock_guard<std::mutex> lock(_slotsMutex);
+  os::MutexLock lock(_slotsMutex);
   if (index >= _slots.size() || !_slots[index].storage) return;
   auto& set = _slots[index].excludedTypes;
   // Copy on write: the listener and the backup hold the previous set without the lock.
@@ -182,7 +182,7 @@ void KeyStorageFiler::OnStorageChanged(uint64_t index, const NotifyBatch& change
   std::shared_ptr<const std::wstring> folder;
   std::shared_ptr<std::set<std::wstring>> excluded;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index >= _slots.size() || !_slots[index].storage || _slots[index].muted) return;
     folder = _slots[index].folder;
     excluded = _slots[index].excludedTypes;
@@ -190,7 +190,7 @@ void KeyStorageFiler::OnStorageChanged(uint64_t index, const NotifyBatch& change
   }
   bool queued = false;
   {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     for (const NotifyStruct& change : changes) {
       if ((change.NewValue && !change.NewValue->IsValid()) ||
           (change.OldValue && !change.OldValue->IsValid()))
@@ -217,16 +217,17 @@ bool KeyStorageFiler::SaveStorage(uint64_t index) {
   std::shared_ptr<const std::wstring> folder;
   std::shared_ptr<std::set<std::wstring>> excluded;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index >= _slots.size()) return false;
     storage = _slots[index].storage;
     folder = _slots[index].folder;
     excluded = _slots[index].excludedTypes;
   }
   if (storage) {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     bool queued = false;
-    storage->ForEachValue([&](const std::wstring& key, ValuePtr value) {
+    // Called back while this thread holds the queue lock.
+    storage->ForEachValue([&](const std::wstring& key, ValuePtr value) REQUIRES(_queueMutex) {
       if (value && value->IsValid() && !(excluded && excluded->count(value->TypeId()))) {
         (*_queue)[PendingKey{folder, value->TypeId(), key}] = value;
         queued = true;
@@ -247,7 +248,7 @@ bool KeyStorageFiler::ClearStorage(uint64_t index) {
   std::shared_ptr<IKeyStorage> storage;
   std::shared_ptr<const std::wstring> folder;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index >= _slots.size()) return false;
     storage = _slots[index].storage;
     folder = _slots[index].folder;
@@ -268,7 +269,7 @@ bool KeyStorageFiler::ReloadStorage(uint64_t index) {
   std::shared_ptr<IKeyStorage> storage;
   std::shared_ptr<const std::wstring> folder;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index >= _slots.size()) return false;
     storage = _slots[index].storage;
     folder = _slots[index].folder;
@@ -279,7 +280,7 @@ bool KeyStorageFiler::ReloadStorage(uint64_t index) {
   // The emptied values are about to be read back from their files: their deletions are not queued.
   storage->DeleteAllValues();
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index < _slots.size() && _slots[index].storage == storage) _slots[index].muted = false;
   }
   if (!folder) return true;
@@ -291,7 +292,7 @@ bool KeyStorageFiler::ReloadStorage(uint64_t index) {
 void KeyStorageFiler::ReloadAllStorages() {
   std::size_t count;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     count = _slots.size();
   }
   for (uint64_t i = 0; i < count; ++i)
@@ -300,19 +301,19 @@ void KeyStorageFiler::ReloadAllStorages() {
 
 // Changes that keep failing to reach the disk end a wait too: they stay queued for the retry.
 bool KeyStorageFiler::WaitWriteQueueEmpty() {
-  std::unique_lock<std::mutex> lock(_queueMutex);
-  _idle.wait(lock, [&] { return _queue->empty() || !_running || _writeError.Failing; });
+  os::MutexLock lock(_queueMutex);
+  while (!_queue->empty() && _running && !_writeError.Failing) _idle.Wait(_queueMutex);
   return _queue->empty();
 }
 
 bool KeyStorageFiler::WaitWriterIdle() {
-  std::unique_lock<std::mutex> lock(_queueMutex);
-  _idle.wait(lock, [&] { return (_queue->empty() && !_writing) || !_running || _writeError.Failing; });
+  os::MutexLock lock(_queueMutex);
+  while (!(_queue->empty() && !_writing) && _running && !_writeError.Failing) _idle.Wait(_queueMutex);
   return _queue->empty() && !_writing;
 }
 
 WriteErrorState KeyStorageFiler::GetWriteErrorState() const {
-  std::lock_guard<std::mutex> lock(_queueMutex);
+  os::MutexLock lock(_queueMutex);
   return _writeError;
 }
 
@@ -359,7 +360,7 @@ void KeyStorageFiler::IdleTick() {
   CheckStatistics();
   cmn::Clock& clock = FilerClock();
   {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     if (!_filer || _stop) return;
     // Every queued change and every written batch restarts the quiet time; queued changes
     // (also those waiting for a retry) keep the idle steps away.
@@ -381,7 +382,7 @@ void KeyStorageFiler::IdleTick() {
   }
   for (uint64_t i = 0; StorageEditStep(i) >= 0; ++i) {
   }
-  std::lock_guard<std::mutex> lock(_queueMutex);
+  os::MutexLock lock(_queueMutex);
   _lastActivity = std::max(_lastActivity, clock.SteadyNow());
   if (_filer)
     _filer->PostDelayedTask(
@@ -394,20 +395,20 @@ void KeyStorageFiler::IdleTick() {
 
 void KeyStorageFiler::WriteQueued() {
   CheckStatistics();
-  std::unique_lock<std::mutex> lock(_queueMutex);
+  os::MutexLock lock(_queueMutex);
   _writePosted = false;
   if (_queue->empty()) return;
   _queueLen.AddValue(_queue->size());
   std::unique_ptr<Queue> taken = std::move(_queue);
   _queue = std::make_unique<Queue>();
   _writing = true;
-  lock.unlock();
-  _idle.notify_all();
+  lock.Unlock();
+  _idle.NotifyAll();
   Queue failed;
   std::wstring error;
   WriteBatch(*taken, failed, error);
   taken.reset();
-  lock.lock();
+  lock.Lock();
   _writing = false;
   _lastActivity = FilerClock().SteadyNow();
   const bool wasFailing = _writeError.Failing;
@@ -421,10 +422,10 @@ void KeyStorageFiler::WriteQueued() {
     if (_stop) {
       const size_t lost = _queue->size();
       _queue->clear();
-      lock.unlock();
+      lock.Unlock();
       Core::detail::LogWrite(0, L"Storage write error: " + std::to_wstring(lost) +
                                     L" changes could not be written before the filer stopped");
-      lock.lock();
+      lock.Lock();
     } else if (_filer) {
       // Changes queued until the retry join it; none of them posts an earlier write.
       _writePosted = _filer->PostDelayedTask(
@@ -438,8 +439,8 @@ void KeyStorageFiler::WriteQueued() {
     _writeError = WriteErrorState();
   }
   const bool changed = wasFailing != _writeError.Failing;
-  lock.unlock();
-  _idle.notify_all();
+  lock.Unlock();
+  _idle.NotifyAll();
   if (changed) ReportWriteState(!wasFailing, error);
 }
 

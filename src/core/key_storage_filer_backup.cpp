@@ -23,9 +23,9 @@
 namespace Storage {
 
 bool KeyStorageFiler::BackupStep(uint64_t index) {
-  std::unique_lock<std::mutex> slotsLock(_slotsMutex, std::defer_lock);
-  std::unique_lock<std::mutex> policyLock(_policyMutex, std::defer_lock);
-  std::lock(slotsLock, policyLock);
+  // The only place that holds both: slots first, then the policy.
+  os::MutexLock slotsLock(_slotsMutex);
+  os::MutexLock policyLock(_policyMutex);
 
   if (index >= _slots.size()) return false;
   if (!_archiveWriter || !_policy.Enabled) return true;
@@ -53,8 +53,8 @@ bool KeyStorageFiler::BackupStep(uint64_t index) {
   slot.backupDue = false;
   slot.dueSince = 0;
   const int32_t keepDays = _policy.KeepDays;
-  policyLock.unlock();
-  slotsLock.unlock();
+  policyLock.Unlock();
+  slotsLock.Unlock();
 
   if (!access || !backupFolder) return true;
 
@@ -116,7 +116,7 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
   std::shared_ptr<const std::wstring> editFolder;
   bool exists = false;
   {
-    std::lock_guard<std::mutex> lock(_slotsMutex);
+    os::MutexLock lock(_slotsMutex);
     if (index >= _slots.size()) return -1;
     access = _slots[index].access;
     editFolder = _slots[index].editFolder;

@@ -8,6 +8,7 @@
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
 #include "testing/test_records.h"
+#include "base_testing/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -80,15 +81,6 @@ std::map<std::wstring, int> LoadedFrom(const std::wstring& folder) {
   return Generations(*storage);
 }
 
-template <class Pred>
-void WaitUntil(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), end);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
 TEST(StorageDiskFull, LastWholeGenerationStaysAndQueuedValuesFollowWhenThereIsRoom) {
   SmallTmpfs disk;
   if (!disk.mounted) GTEST_SKIP() << "mounting a small tmpfs was refused: " << disk.refusal;
@@ -119,20 +111,20 @@ TEST(StorageDiskFull, LastWholeGenerationStaysAndQueuedValuesFollowWhenThereIsRo
     return true;
   };
   write(1);
-  WaitUntil([&] { return onDisk(1); });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return onDisk(1); }));
 
   // Running: the disk fills, the next generation fails, and is written once there is room.
   disk.Fill();
   write(2);
-  WaitUntil([&] { return filer->GetWriteErrorState().FailedAttempts >= 2; });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return filer->GetWriteErrorState().FailedAttempts >= 2; }));
   EXPECT_FALSE(onDisk(2));
   disk.Free();
-  WaitUntil([&] { return !filer->GetWriteErrorState().Failing && onDisk(2); });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !filer->GetWriteErrorState().Failing && onDisk(2); }));
 
   // Stopping while full: the newest values are lost, the generation before them is whole.
   disk.Fill();
   write(3);
-  WaitUntil([&] { return filer->GetWriteErrorState().Failing; });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return filer->GetWriteErrorState().Failing; }));
   filer->RemoveStorage(0);
   EXPECT_EQ(log->CountStartingWith(L"Storage write error: "), 3u);  // two episodes and the stop
   disk.Free();

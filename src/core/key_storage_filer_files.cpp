@@ -237,7 +237,7 @@ bool KeyStorageFiler::WriteTransaction(const std::wstring& folder, const std::ve
     RunHook(step++);
     if (!WriteValue(item.mirrorPath, item.text, error)) {
       // The mirrors must match the main files before the next batch may set the marker.
-      std::lock_guard<std::mutex> lock(_queueMutex);
+      os::MutexLock lock(_queueMutex);
       _pendingRepairs.emplace(folder, false);
       return false;
     }
@@ -274,7 +274,7 @@ bool KeyStorageFiler::WriteValue(const std::wstring& path, const std::string& te
 bool KeyStorageFiler::RunPendingRepair(const std::wstring& folder, std::wstring& error) {
   bool rollBack = false;
   {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     auto it = _pendingRepairs.find(folder);
     if (it == _pendingRepairs.end()) return true;
     rollBack = it->second;
@@ -282,7 +282,7 @@ bool KeyStorageFiler::RunPendingRepair(const std::wstring& folder, std::wstring&
   const bool done = rollBack ? RollBackFolder(folder, &error) && RollForwardFolder(folder, &error)
                              : RollForwardFolder(folder, &error);
   if (done) {
-    std::lock_guard<std::mutex> lock(_queueMutex);
+    os::MutexLock lock(_queueMutex);
     _pendingRepairs.erase(folder);
   }
   return done;
@@ -440,7 +440,7 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     std::wstring error;
     if (!RollBackFolder(folder, &error)) {
       fromMirrors = true;
-      std::lock_guard<std::mutex> lock(_queueMutex);
+      os::MutexLock lock(_queueMutex);
       _pendingRepairs[folder] = true;
     }
     ListRecordEntries(folder, mains, listError);
@@ -480,7 +480,7 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     fs::SyncFolder(folder).SetChecked();
     fs::SyncFolder(copy).SetChecked();
     if (repairFailed) {
-      std::lock_guard<std::mutex> lock(_queueMutex);
+      os::MutexLock lock(_queueMutex);
       _pendingRepairs.emplace(folder, false);
     }
   }

@@ -9,6 +9,7 @@
 #include "testing/storage_test_util.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
+#include "base_testing/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,7 @@ using Storage::KeyStorageFiler;
 // 2026-01-01 10:00:00 UTC
 constexpr int64_t kT0 = 1767261600;
 
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 4000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return false;
-}
+using testing_support::WaitUntil;
 
 struct IdleFixture : ::testing::Test {
   void Attach(Storage::FilerTiming timing) {

@@ -6,6 +6,8 @@
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
 #include "testing/test_records.h"
+#include "base/mutex.h"
+#include "base_testing/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -46,18 +48,18 @@ const Storage::ValueTypeRegistration<BrokenRecord> g_brokenRegistration;
 class Gate {
  public:
   void Wait() {
-    std::unique_lock<std::mutex> lock(_m);
+    std::unique_lock<os::Mutex> lock(_m);
     _cv.wait(lock, [&] { return _open; });
   }
   void Open() {
-    std::lock_guard<std::mutex> lock(_m);
+    os::MutexLock lock(_m);
     _open = true;
     _cv.notify_all();
   }
 
  private:
-  std::mutex _m;
-  std::condition_variable _cv;
+  os::Mutex _m;
+  std::condition_variable_any _cv;
   bool _open = false;
 };
 
@@ -137,11 +139,11 @@ TEST(StorageFiler, AddStorageRefusesMissingTexts) {
 TEST(StorageFiler, BatchWritesMarkerMainFilesMarkerMirrors) {
   TempFolder dir;
   WriteGeneration(dir, {{"A", 1}, {"B", 1}, {"C", 1}});
-  std::mutex m;
+  os::Mutex m;
   std::vector<std::string> snapshots;
   Storage::FilerTiming timing;
   timing.TransactionHook = [&](size_t) {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     snapshots.push_back(Signature(dir));
   };
   Attached a(dir, timing);
@@ -160,12 +162,12 @@ TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
   testing_support::ScopedFakeLog log;
   TempFolder dir;
   Gate gate;
-  std::mutex m;
+  os::Mutex m;
   std::vector<size_t> hookSteps;
   Storage::FilerTiming timing;
   timing.TransactionHook = [&](size_t step) {
     {
-      std::lock_guard<std::mutex> lock(m);
+      os::MutexLock lock(m);
       hookSteps.push_back(step);
     }
     gate.Wait();
@@ -174,7 +176,7 @@ TEST(StorageFiler, ChangesOfOneKeyCoalesceAndSetThenDeleteOnlyDeletes) {
   a.storage->SetValue(L"X", Num(1), nullptr);
   // The thread now waits inside the first transaction; these queue behind it.
   while (true) {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     if (!hookSteps.empty()) break;
   }
   a.storage->SetValue(L"A", Num(1), nullptr);
@@ -328,16 +330,6 @@ TEST_F(StorageLoad, EmptyFolderLoadsEmpty) {
   EXPECT_TRUE(Load());
   EXPECT_TRUE(storage->IsEmpty());
   EXPECT_EQ(ReadFile(dir.File("copy/_transaction.state")), Storage::kTransactionOffText);
-}
-
-// Polls a condition the filer thread will make true; fails after 20 s instead of hanging.
-template <class Pred>
-void WaitUntil(Pred pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pred()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), end);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
 }
 
 // Whatever bears a record's name in the main folder, a good mirror gives the value and stays.
@@ -548,7 +540,7 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   std::filesystem::remove(dir.File(NumFileName("B")));
   ASSERT_EQ(::mkdir(dir.File(NumFileName("B")).c_str(), 0700), 0);
   a.storage->SetValues({{L"A", Num(2)}, {L"B", Num(2)}, {L"C", nullptr}}, nullptr);
-  WaitUntil([&] { return a.filer->GetWriteErrorState().Failing; });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return a.filer->GetWriteErrorState().Failing; }));
   // The retried changes stay queued: a wait for an empty queue returns instead of hanging on them.
   a.filer->WaitWriteQueueEmpty();
   const Storage::WriteErrorState failing = a.filer->GetWriteErrorState();
@@ -557,7 +549,7 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   EXPECT_NE(failing.LastError.find(L"Error writing Storage item"), std::wstring::npos);
   ASSERT_TRUE(log->WaitForStart(L"Storage write error: changes are kept in memory and retried. err:"));
   // Let a few retries fail, each with one error line, then look at the folder as a restart would.
-  WaitUntil([&] { return a.filer->GetWriteErrorState().FailedAttempts >= 3; });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return a.filer->GetWriteErrorState().FailedAttempts >= 3; }));
   const int errorLines = log->Count(L"Error writing Storage item");
   EXPECT_LE(errorLines, a.filer->GetWriteErrorState().FailedAttempts + 1);
   EXPECT_GE(errorLines, 3);
@@ -576,7 +568,7 @@ TEST(StorageFiler, FailedWriteKeepsTheMarkerSetAndIsRetried) {
   // A change made meanwhile joins the retried ones.
   a.storage->SetValue(L"D", Num(4), nullptr);
   std::filesystem::remove(dir.File(NumFileName("B")));
-  WaitUntil([&] { return !a.filer->GetWriteErrorState().Failing; });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !a.filer->GetWriteErrorState().Failing; }));
   EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
   a.Detach();
   EXPECT_EQ(Signature(dir), "off|A2 B2 D4|A2 B2 D4");

@@ -34,7 +34,7 @@ std::wstring KeyStorageLogger::FormatLine(const std::wstring& time, const Operat
 
 void KeyStorageLogger::Start(std::shared_ptr<IKeyStorage> storage, const std::wstring& folder,
                              const std::wstring& name, int32_t keepDays, int64_t totalBytesLimit) {
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   if (_running.load() || !storage) return;
   DebugLogParams params;
   params.logFolderPath = folder;
@@ -71,7 +71,7 @@ void KeyStorageLogger::Stop() {
     _queue->Stop(true);
     _queue.reset();
   }
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   _groups.clear();
   if (_log) _log->Shutdown();
   _log.reset();
@@ -80,7 +80,7 @@ void KeyStorageLogger::Stop() {
 
 void KeyStorageLogger::OnChanges(const NotifyBatch& changes) {
   {
-    std::lock_guard<std::mutex> lock(_mutex);
+    os::MutexLock lock(_mutex);
     for (const NotifyStruct& change : changes) {
       if (!change.Info) continue;
       auto found = _groups.find(change.Info->Id);
@@ -99,7 +99,7 @@ void KeyStorageLogger::PeriodicCheck() {
 }
 
 void KeyStorageLogger::WriteDueGroups() {
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   if (_groups.empty()) return;
   const auto now = _clock.SteadyNow();
   for (auto it = _groups.begin(); it != _groups.end();) {

@@ -26,30 +26,30 @@ ClientMetric Gauge<long long>::Collect() const {
 }
 
 void Info<std::string>::Set(const std::string& text) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   text_ = text;
 }
 
 std::string Info<std::string>::Value() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   return text_;
 }
 
 ClientMetric Info<std::string>::Collect() const { return Stamped(ClientMetric::Info{Value()}); }
 
 void Info<std::string>::Reset() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   text_.clear();
 }
 
 void DurationStat<long long>::Start(long long t) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   lastMark_ = t;
   if (windowStart_ == 0) windowStart_ = t;
 }
 
 void DurationStat<long long>::Lap(long long t) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (lastMark_ == 0) {
     lastMark_ = t;
     windowEnd_ = t;
@@ -64,7 +64,7 @@ void DurationStat<long long>::Lap(long long t) {
 }
 
 void DurationStat<long long>::Add(long long begin, long long end) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (begin == 0) {
     lastMark_ = end;
     windowEnd_ = end;
@@ -108,25 +108,25 @@ void DurationStat<long long>::ResetLocked() {
 }
 
 DurationStatData<long long> DurationStat<long long>::Snapshot(bool reset) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   DurationStatData<long long> s = SnapshotLocked();
   if (reset) ResetLocked();
   return s;
 }
 
 ClientMetric DurationStat<long long>::Collect() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (data_.steps == 0) return ClientMetric{};
   return Stamped(ClientMetric::DurationStat(SnapshotLocked()));
 }
 
 void DurationStat<long long>::Reset() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   ResetLocked();
 }
 
 void ValueStat<double>::Add(double x) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (data_.steps == 0) {
     sum_ = x;
     data_.min = x;
@@ -153,7 +153,7 @@ ValueStatData<double> ValueStat<double>::SnapshotLocked() const {
 }
 
 ValueStatData<double> ValueStat<double>::Snapshot(bool reset) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   ValueStatData<double> s = SnapshotLocked();
   if (reset) {
     data_.steps = 0;
@@ -164,13 +164,13 @@ ValueStatData<double> ValueStat<double>::Snapshot(bool reset) {
 }
 
 ClientMetric ValueStat<double>::Collect() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (data_.steps == 0) return ClientMetric{};
   return Stamped(ClientMetric::ValueStat(SnapshotLocked()));
 }
 
 void ValueStat<double>::Reset() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   data_.steps = 0;
   data_.min = 0;
   data_.max = 0;

@@ -25,7 +25,7 @@ bool Family::HasLabels(const Labels& filter) const {
 }
 
 Metric& Family::AddMetric(const Labels& labels, std::unique_ptr<Metric> (*make)()) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   const uint64_t hash = HashLabels(labels);
   if (auto it = metrics_.find(hash); it != metrics_.end()) {
     it->second->Reset();
@@ -45,7 +45,7 @@ Metric& Family::AddMetric(const Labels& labels, std::unique_ptr<Metric> (*make)(
 }
 
 std::vector<MetricFamily> Family::Collect() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   std::vector<MetricFamily> out;
   if (metrics_.empty()) return out;
   MetricFamily family;
@@ -73,7 +73,7 @@ Registry::~Registry() = default;
 
 Family& Registry::AddFamily(VarType type, const std::string& name, const std::string& help,
                             const Labels& constantLabels, FamilyMaker make) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   for (const auto& family : families_) {
     if (family->GetName() != name) continue;
     if (family->GetType() != type)
@@ -86,7 +86,7 @@ Family& Registry::AddFamily(VarType type, const std::string& name, const std::st
 }
 
 std::vector<MetricFamily> Registry::Collect() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   std::vector<MetricFamily> out;
   for (const auto& family : families_)
     for (auto& f : family->Collect()) out.push_back(std::move(f));
@@ -94,7 +94,7 @@ std::vector<MetricFamily> Registry::Collect() {
 }
 
 std::vector<MetricFamily> Registry::Collect(const Labels& filter) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   std::vector<MetricFamily> out;
   for (const auto& family : families_)
     for (auto& f : family->Collect(filter)) out.push_back(std::move(f));

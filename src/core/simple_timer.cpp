@@ -2,162 +2,125 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <list>
-#include <mutex>
+#include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
-#include "base/thread.h"
+#include "base/mutex.h"
+#include "base/task_queue.h"
 
 namespace cmn {
 
-namespace {
-constexpr std::chrono::milliseconds kMinWait{10};
-constexpr std::chrono::milliseconds kMaxWait{1000};
-}  // namespace
-
-class TimerService final : private Clock::Listener {
+// Every armed timer is a delayed task of one queue ("orv-timer"), made at the first Start. The
+// task carries the timer's arming number and touches the timer only while that number is still
+// the one armed, so a timer re-armed, cancelled or destroyed meanwhile is left alone.
+class TimerService {
  public:
   static TimerService& Instance() {
-    // Lives to process exit; its destructor stops and joins the timer thread.
+    // Lives to process exit; its destructor stops and joins the timer queue.
     static TimerService service;
     return service;
   }
 
   ~TimerService() {
-    SetClock(nullptr);
+    std::unique_ptr<os::TaskQueue> queue;
     {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _stop = true;
+      os::MutexLock lock(_mutex);
+      queue = std::move(_queue);
+      _armed.clear();
     }
-    _cv.notify_all();
-    if (_thread.joinable()) _thread.join();
-    _timers.clear();
+    if (queue) queue->Stop(false);
   }
 
   void SetClock(Clock* clock) {
     Clock* next = clock ? clock : &SystemClock();
-    Clock* old;
+    std::unique_ptr<os::TaskQueue> old;
     {
-      std::lock_guard<std::mutex> lock(_mutex);
-      old = _clock;
+      os::MutexLock lock(_mutex);
+      if (next == _clock) return;
+      const Clock::SteadyTime oldNow = _clock->SteadyNow();
+      const Clock::SteadyTime newNow = next->SteadyNow();
       _clock = next;
+      if (!_queue) return;
+      // Armed timers move to a queue on the new clock with the time they had left.
+      old = std::move(_queue);
+      _queue = std::make_unique<os::TaskQueue>("orv-timer", *_clock);
+      for (auto& [timer, arming] : _armed) {
+        arming.due = newNow + std::max(arming.due - oldNow, Clock::SteadyTime::duration::zero());
+        PostLocked(timer, arming);
+      }
     }
-    // Outside the service lock: a listener call takes it.
-    if (old != next) {
-      old->RemoveListener(this);
-      next->AddListener(this);
-    }
-    _cv.notify_all();
+    // Outside the lock: a task of the old queue that runs now takes it.
+    old->Stop(false);
   }
 
   bool Start(SimpleTimer* timer, std::chrono::milliseconds delay) {
-    std::unique_lock<std::mutex> lock(_mutex);
+    os::MutexLock lock(_mutex);
     if (timer->_state == SimpleTimer::Disabled) return false;
-    timer->_due = _clock->SteadyNow() + delay;
-    if (timer->_state == SimpleTimer::Armed) _timers.remove(timer);
-    if (!_started) {
-      _started = true;
-      _thread = std::thread([this] { ThreadMain(); });
-      os::SetThreadName(_thread, "orv-timer");
-    }
+    if (!_queue) _queue = std::make_unique<os::TaskQueue>("orv-timer", *_clock);
     timer->_state = SimpleTimer::Armed;
-    auto it = std::find_if(_timers.begin(), _timers.end(),
-                           [&](SimpleTimer* t) { return t->_due > timer->_due; });
-    bool wake = it == _timers.begin();
-    _timers.insert(it, timer);
-    lock.unlock();
-    if (wake) _cv.notify_all();
+    Arming& arming = _armed[timer];
+    arming.number = ++_lastArming;
+    arming.due = _clock->SteadyNow() + delay;
+    PostLocked(timer, arming);
     return true;
   }
 
   bool Cancel(SimpleTimer* timer) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (timer->_state != SimpleTimer::Armed) return false;
-    auto it = std::find(_timers.begin(), _timers.end(), timer);
-    if (it == _timers.end()) return false;
-    _timers.erase(it);
+    os::MutexLock lock(_mutex);
+    if (timer->_state != SimpleTimer::Armed || _armed.erase(timer) == 0) return false;
     timer->_state = SimpleTimer::Idle;
     return true;
   }
 
   void Destroy(SimpleTimer* timer) {
-    std::unique_lock<std::mutex> lock(_mutex);
-    if (std::this_thread::get_id() == _threadId) {
-      // A callback cannot wait for itself or for a later one of the same batch: the running
-      // timer is simply left alone afterwards, a pending one is taken out of the batch.
-      _firing.erase(std::remove(_firing.begin(), _firing.end(), timer), _firing.end());
-    } else {
-      _doneCv.wait(lock, [&] {
-        return _running != timer && std::find(_firing.begin(), _firing.end(), timer) == _firing.end();
-      });
-    }
-    if (timer->_state == SimpleTimer::Armed) _timers.remove(timer);
+    os::MutexLock lock(_mutex);
+    // A callback cannot wait for itself: the running timer is simply left alone afterwards.
+    while (_running == timer && _runningThread != std::this_thread::get_id()) _doneCv.Wait(_mutex);
+    _armed.erase(timer);
     timer->_state = SimpleTimer::Disabled;
   }
 
  private:
+  struct Arming {
+    uint64_t number = 0;
+    Clock::SteadyTime due{};
+  };
+
   TimerService() = default;
 
-  void OnClockAdvanced() override {
-    { std::lock_guard<std::mutex> lock(_mutex); }
-    _cv.notify_all();
+  void PostLocked(SimpleTimer* timer, const Arming& arming) REQUIRES(_mutex) {
+    const uint64_t number = arming.number;
+    _queue->PostDelayedTask([this, timer, number] { Fire(timer, number); }, arming.due - _clock->SteadyNow());
   }
 
-  void ThreadMain() {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _threadId = std::this_thread::get_id();
-    while (!_stop) {
-      std::chrono::milliseconds wait = kMaxWait;
-      if (!_timers.empty()) {
-        const auto left = _timers.front()->_due - _clock->SteadyNow();
-        wait = left <= Clock::SteadyTime::duration::zero()
-                   ? std::chrono::milliseconds::zero()
-                   : std::clamp(std::chrono::ceil<std::chrono::milliseconds>(left), kMinWait, kMaxWait);
-      }
-      // A hand-moved clock wakes the thread itself when it moves.
-      if (wait != std::chrono::milliseconds::zero()) {
-        if (_clock->IsRealTime()) {
-          _cv.wait_for(lock, wait);
-        } else {
-          _cv.wait(lock);
-        }
-      }
-      if (_stop) break;
-      const auto now = _clock->SteadyNow();
-      while (!_timers.empty() && _timers.front()->_due <= now) {
-        SimpleTimer* t = _timers.front();
-        _timers.pop_front();
-        t->_state = SimpleTimer::Idle;
-        _firing.push_back(t);
-      }
-      // Each timer is looked at only under the lock and before its callback: a callback may
-      // destroy (or delete) its own timer or any other one.
-      while (!_firing.empty()) {
-        SimpleTimer* t = _firing.front();
-        _firing.pop_front();
-        _running = t;
-        lock.unlock();
-        t->OnTimer();
-        lock.lock();
-        _running = nullptr;
-        _doneCv.notify_all();
-      }
+  void Fire(SimpleTimer* timer, uint64_t number) {
+    {
+      os::MutexLock lock(_mutex);
+      auto it = _armed.find(timer);
+      if (it == _armed.end() || it->second.number != number) return;
+      _armed.erase(it);
+      timer->_state = SimpleTimer::Idle;
+      _running = timer;
+      _runningThread = std::this_thread::get_id();
     }
+    // Without the lock: the callback may re-arm, cancel or destroy timers, this one included.
+    timer->OnTimer();
+    os::MutexLock lock(_mutex);
+    _running = nullptr;
+    _runningThread = std::thread::id();
+    _doneCv.NotifyAll();
   }
 
-  std::mutex _mutex;
-  std::condition_variable _cv;
-  std::condition_variable _doneCv;
-  Clock* _clock = &SystemClock();
-  std::list<SimpleTimer*> _timers;   // ascending due time; equal due times in arming order
-  std::deque<SimpleTimer*> _firing;  // taken for firing, callback not yet called
-  SimpleTimer* _running = nullptr;   // whose callback runs now
-  std::thread _thread;
-  std::thread::id _threadId;
-  bool _started = false;
-  bool _stop = false;
+  os::Mutex _mutex;
+  os::ConditionVariable _doneCv;
+  Clock* _clock GUARDED_BY(_mutex) = &SystemClock();
+  std::unique_ptr<os::TaskQueue> _queue GUARDED_BY(_mutex);
+  std::map<SimpleTimer*, Arming> _armed GUARDED_BY(_mutex);
+  uint64_t _lastArming GUARDED_BY(_mutex) = 0;
+  SimpleTimer* _running GUARDED_BY(_mutex) = nullptr;  // whose callback runs now
+  std::thread::id _runningThread GUARDED_BY(_mutex);
 };
 
 namespace {

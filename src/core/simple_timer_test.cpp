@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base_testing/fake_clock.h"
+#include "base/mutex.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,19 +17,19 @@ namespace {
 using namespace std::chrono_literals;
 
 struct FireLog {
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   std::vector<int> order;
   std::vector<std::thread::id> threads;
 
   void Add(int id) {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     order.push_back(id);
     threads.push_back(std::this_thread::get_id());
     cv.notify_all();
   }
   bool WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::seconds(20), [&] { return order.size() >= n; });
   }
 };
@@ -87,14 +88,14 @@ TEST(SimpleTimer, RearmFromTheCallbackMakesAPeriodicTimer) {
 }
 
 TEST(SimpleTimer, DestroyWaitsForTheRunningCallbackAndDisablesTheTimer) {
-  std::mutex m;
-  std::condition_variable cv;
+  os::Mutex m;
+  std::condition_variable_any cv;
   bool entered = false;
   std::atomic<bool> release{false};
   std::atomic<bool> finished{false};
   cmn::SimpleTimerCb timer([&] {
     {
-      std::lock_guard<std::mutex> lock(m);
+      os::MutexLock lock(m);
       entered = true;
     }
     cv.notify_all();
@@ -103,7 +104,7 @@ TEST(SimpleTimer, DestroyWaitsForTheRunningCallbackAndDisablesTheTimer) {
   });
   timer.Start(0ms);
   {
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<os::Mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
   }
   std::thread releaser([&] {

@@ -35,7 +35,7 @@ int64_t WatchDog::NowNs() const {
 }
 
 void WatchDog::Start() {
-  std::lock_guard<std::mutex> lock(_mutex);
+  os::MutexLock lock(_mutex);
   if (_queue) return;
   _lastKickNs = NowNs();
   _queue = std::make_unique<os::TaskQueue>("orv-watchdog", _clock);
@@ -48,7 +48,7 @@ void WatchDog::Start() {
 void WatchDog::Stop() {
   std::unique_ptr<os::TaskQueue> queue;
   {
-    std::lock_guard<std::mutex> lock(_mutex);
+    os::MutexLock lock(_mutex);
     queue = std::move(_queue);
   }
   if (!queue) return;

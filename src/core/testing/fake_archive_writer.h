@@ -4,6 +4,7 @@
 
 #include "base/whole_file.h"
 #include "core/archive_writer.h"
+#include "base/mutex.h"
 
 #include <map>
 #include <mutex>
@@ -22,11 +23,11 @@ class FakeArchiveWriter final : public Storage::IArchiveWriter {
   Storage::IArchive* CreateArchive() override { return new Archive(*this); }
 
   std::map<std::wstring, std::vector<Entry>> Archives() {
-    std::lock_guard<std::mutex> lock(_mutex);
+    os::MutexLock lock(_mutex);
     return _archives;
   }
   size_t Count() {
-    std::lock_guard<std::mutex> lock(_mutex);
+    os::MutexLock lock(_mutex);
     return _archives.size();
   }
 
@@ -43,7 +44,7 @@ class FakeArchiveWriter final : public Storage::IArchiveWriter {
       return {};
     }
     ErrInfo Close() override {
-      std::lock_guard<std::mutex> lock(_owner._mutex);
+      os::MutexLock lock(_owner._mutex);
       _owner._archives[_path] = _entries;
       return {};
     }
@@ -54,7 +55,7 @@ class FakeArchiveWriter final : public Storage::IArchiveWriter {
     std::vector<Entry> _entries;
   };
 
-  std::mutex _mutex;
+  os::Mutex _mutex;
   std::map<std::wstring, std::vector<Entry>> _archives;
 };
 

@@ -2,16 +2,15 @@
 // The event queue: one dispatch thread hands every posted event, in posting order, to the listeners.
 
 #include "base/err_info.h"
+#include "base/mutex.h"
 #include "base/thread_annotations.h"
 #include "core/event.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -47,8 +46,11 @@ class CAPABILITY("event queue") EventQueue final : public IEventQueue {
   // Not on the dispatch thread. Events still pending are discarded; close drops later posts until Start.
   ErrInfo Stop(bool close) override;
   void SetIdleEvent(std::chrono::milliseconds timeout, EventPtr idleEvent) override;
+  // Listeners are called with no lock held: a listener may add or remove listeners (its own
+  // included) from inside OnEvent; one added there first hears the next event.
   ErrInfo AddListener(IEventListener* listener) override;
-  // Listeners must not be added or removed from inside OnEvent (the listener mutex is held).
+  // A listener removed is not called after this returns: from another thread it waits for a call
+  // to it in progress (so that call must not wait for the remover).
   ErrInfo DelListener(IEventListener* listener) override;
   void SetThreadStartCallback(std::function<void()> callback) override;
 
@@ -61,15 +63,18 @@ class CAPABILITY("event queue") EventQueue final : public IEventQueue {
   std::atomic<std::thread::id> _threadKey{};
   std::thread _thread;
 
-  std::mutex _wakeMutex;
-  std::condition_variable _wakeCv;
-  std::deque<EventPtr> _pending;  // guarded by _wakeMutex
-  bool _closed = false;           // guarded by _wakeMutex
-  std::chrono::milliseconds _idleTimeout{0};  // guarded by _wakeMutex
-  EventPtr _idleEvent;            // guarded by _wakeMutex
+  os::Mutex _wakeMutex;
+  os::ConditionVariable _wakeCv;
+  std::deque<EventPtr> _pending GUARDED_BY(_wakeMutex);
+  bool _closed GUARDED_BY(_wakeMutex) = false;
+  std::chrono::milliseconds _idleTimeout GUARDED_BY(_wakeMutex){0};
+  EventPtr _idleEvent GUARDED_BY(_wakeMutex);
 
-  std::mutex _listenersMutex;
-  std::vector<IEventListener*> _listeners;
+  os::Mutex _listenersMutex;
+  os::ConditionVariable _listenerDoneCv;
+  std::vector<IEventListener*> _listeners GUARDED_BY(_listenersMutex);
+  // The listener being called now (dispatch thread), or null.
+  IEventListener* _calling GUARDED_BY(_listenersMutex) = nullptr;
 
   std::function<void()> _threadStartCallback;
 };

@@ -12,7 +12,6 @@
 #include "core/key_storage_filer_interface.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -124,7 +123,7 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   int64_t NowSeconds() const;
   void OnStorageChanged(uint64_t index, const NotifyBatch& changes);
   // A change was queued: restarts the quiet time and posts a write unless one is pending.
-  void QueuedLocked();
+  void QueuedLocked() REQUIRES(_queueMutex);
   // Ends the filer thread after a last write of the queue; _queueMutex not held.
   void StopFiler();
   // Filer thread tasks: write the queue as one batch; run the idle steps once the filer was quiet.
@@ -166,27 +165,29 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   // Whoever runs the idle steps: the filer thread, or a test while the filer never idles.
   os::SequenceChecker _idleSequence;
 
-  std::mutex _slotsMutex;
-  std::vector<StorageSlot> _slots;
+  os::Mutex _slotsMutex;
+  std::vector<StorageSlot> _slots GUARDED_BY(_slotsMutex);
 
-  mutable std::mutex _queueMutex;
+  mutable os::Mutex _queueMutex;
   // The filer thread ("storage-filer"): from the first AddStorage to the last RemoveStorage.
-  std::unique_ptr<os::TaskQueue> _filer;
-  std::unique_ptr<Queue> _queue;
-  std::condition_variable _idle;  // the queue was taken, a batch ended, or the thread ended
-  bool _running = true;
-  bool _stop = false;
-  bool _writing = false;
-  bool _writePosted = false;  // a write task is posted (or a retry is waiting) and has not started
-  cmn::Clock::SteadyTime _lastActivity{};  // last queued change or written batch
+  std::unique_ptr<os::TaskQueue> _filer GUARDED_BY(_queueMutex);
+  std::unique_ptr<Queue> _queue GUARDED_BY(_queueMutex);
+  os::ConditionVariable _idle;  // the queue was taken, a batch ended, or the thread ended
+  bool _running GUARDED_BY(_queueMutex) = true;
+  bool _stop GUARDED_BY(_queueMutex) = false;
+  bool _writing GUARDED_BY(_queueMutex) = false;
+  // A write task is posted (or a retry is waiting) and has not started.
+  bool _writePosted GUARDED_BY(_queueMutex) = false;
+  // Last queued change or written batch.
+  cmn::Clock::SteadyTime _lastActivity GUARDED_BY(_queueMutex){};
   // Folders whose load left a repair undone: true = roll back, false = roll the mirrors forward.
-  std::map<std::wstring, bool> _pendingRepairs;
-  WriteErrorState _writeError;
+  std::map<std::wstring, bool> _pendingRepairs GUARDED_BY(_queueMutex);
+  WriteErrorState _writeError GUARDED_BY(_queueMutex);
   std::chrono::milliseconds _retryWait GUARDED_BY(_filerSequence){0};
 
   std::shared_ptr<IArchiveWriter> _archiveWriter;
-  std::mutex _policyMutex;
-  BackupPolicy _policy;
+  os::Mutex _policyMutex;
+  BackupPolicy _policy GUARDED_BY(_policyMutex);
   std::set<std::wstring> _refusedEditFiles GUARDED_BY(_idleSequence);
 
   bool _statisticsOn = true;

@@ -3,6 +3,7 @@
 // to a log of its own from the task queue "storage-oplog" once the descriptor's group is a second old.
 
 #include "base/clock.h"
+#include "base/mutex.h"
 #include "base/task_queue.h"
 #include "core/key_storage.h"
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,8 +64,8 @@ class KeyStorageLogger {
   std::shared_ptr<IKeyStorage> _storage;
   uint64_t _listener = 0;
   std::shared_ptr<IDebugLog> _log;
-  std::mutex _mutex;  // guards _groups; held while due groups are handed to the log
-  std::map<std::wstring, Group> _groups;
+  os::Mutex _mutex;  // held while due groups are handed to the log
+  std::map<std::wstring, Group> _groups GUARDED_BY(_mutex);
   std::atomic<bool> _running{false};
   std::unique_ptr<os::TaskQueue> _queue;
 };

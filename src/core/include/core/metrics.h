@@ -1,12 +1,13 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "core/client_metric.h"
 #include "core/metrics_labels.h"
 #include "core/metrics_stat_data.h"
+
+#include "base/mutex.h"
 
 namespace metrics {
 
@@ -92,8 +93,8 @@ class Info<std::string> final : public Metric {
   void Reset() override;
 
  private:
-  mutable std::mutex mutex_;
-  std::string text_;
+  mutable os::Mutex mutex_;
+  std::string text_ GUARDED_BY(mutex_);
 };
 
 template <typename T>
@@ -121,16 +122,16 @@ class DurationStat<long long> final : public Metric {
   void Reset() override;
 
  private:
-  void RecordLocked(long long d);
-  DurationStatData<long long> SnapshotLocked() const;
-  void ResetLocked();
+  void RecordLocked(long long d) REQUIRES(mutex_);
+  DurationStatData<long long> SnapshotLocked() const REQUIRES(mutex_);
+  void ResetLocked() REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  DurationStatData<long long> data_;
-  int64_t total_ = 0;
-  int64_t lastMark_ = 0;     // 0: none
-  int64_t windowStart_ = 0;  // 0: none
-  int64_t windowEnd_ = 0;
+  mutable os::Mutex mutex_;
+  DurationStatData<long long> data_ GUARDED_BY(mutex_);
+  int64_t total_ GUARDED_BY(mutex_) = 0;
+  int64_t lastMark_ GUARDED_BY(mutex_) = 0;     // 0: none
+  int64_t windowStart_ GUARDED_BY(mutex_) = 0;  // 0: none
+  int64_t windowEnd_ GUARDED_BY(mutex_) = 0;
 };
 
 template <typename T>
@@ -151,11 +152,11 @@ class ValueStat<double> final : public Metric {
   void Reset() override;
 
  private:
-  ValueStatData<double> SnapshotLocked() const;
+  ValueStatData<double> SnapshotLocked() const REQUIRES(mutex_);
 
-  mutable std::mutex mutex_;
-  ValueStatData<double> data_;  // avg is filled only in snapshots
-  double sum_ = 0;
+  mutable os::Mutex mutex_;
+  ValueStatData<double> data_ GUARDED_BY(mutex_);  // avg is filled only in snapshots
+  double sum_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace metrics

@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +7,8 @@
 #include "core/metric_family.h"
 #include "core/metrics.h"
 #include "core/metrics_labels.h"
+
+#include "base/mutex.h"
 
 namespace metrics {
 
@@ -49,10 +50,10 @@ class Family : public Collectable {
   const std::string help_;
   const Labels constantLabels_;
 
-  std::mutex mutex_;
-  std::unordered_map<uint64_t, std::unique_ptr<Metric>> metrics_;
-  std::unordered_map<uint64_t, Labels> labels_;
-  std::unordered_map<const Metric*, uint64_t> reverse_;
+  os::Mutex mutex_;
+  std::unordered_map<uint64_t, std::unique_ptr<Metric>> metrics_ GUARDED_BY(mutex_);
+  std::unordered_map<uint64_t, Labels> labels_ GUARDED_BY(mutex_);
+  std::unordered_map<const Metric*, uint64_t> reverse_ GUARDED_BY(mutex_);
 };
 
 template <typename T>
@@ -100,8 +101,8 @@ class Registry final : public Collectable {
                     const Labels& constantLabels, FamilyMaker make);
 
   const InsertBehavior behavior_;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Family>> families_;
+  os::Mutex mutex_;
+  std::vector<std::unique_ptr<Family>> families_ GUARDED_BY(mutex_);
 };
 
 }  // namespace metrics

@@ -1,5 +1,5 @@
 #pragma once
-// One-shot timers served by one process-wide timer thread ("orv-timer").
+// One-shot timers, each a delayed task of one process-wide task queue ("orv-timer").
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +32,7 @@ class SimpleTimer {
  private:
   friend class TimerService;
   enum : uint8_t { Disabled = 0, Idle = 1, Armed = 2 };
-  Clock::SteadyTime _due{};
+  // Read and written under the timer service's lock.
   uint8_t _state = Idle;
 };
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "base/clock.h"
+#include "base/mutex.h"
 #include "base/task_queue.h"
 
 namespace Core {
@@ -49,8 +49,8 @@ class WatchDog {
   cmn::Clock& _clock;
   const std::chrono::nanoseconds _limit;
   std::atomic<int64_t> _lastKickNs{0};
-  std::mutex _mutex;  // Start and Stop
-  std::unique_ptr<os::TaskQueue> _queue;
+  os::Mutex _mutex;  // Start and Stop
+  std::unique_ptr<os::TaskQueue> _queue GUARDED_BY(_mutex);
 };
 
 }  // namespace Core
