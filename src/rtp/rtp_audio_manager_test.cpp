@@ -11,6 +11,7 @@
 
 #include "base_testing/fake_process_log.h"
 #include "net/net_manager.h"
+#include "net_testing/net_test_log.h"
 #include "net_testing/udp_peer.h"
 #include "rtp/rtp_header.h"
 #include "rtp/rtp_packet.h"
@@ -154,7 +155,7 @@ TEST_F(RtpAudioManagerTest, DeviceExchangesAudioOnTheTicksOfItsStream) {
 
   // Every tick sent one packet per send channel, numbered alike.
   std::vector<std::string> sent;
-  while (auto d = peer_.Receive(sent.size() < 24 ? 1000 : 20)) sent.push_back(*d);
+  while (auto d = peer_.Receive(sent.size() < 24 ? 5000 : 20)) sent.push_back(*d);
   ASSERT_EQ(sent.size(), 24u);
   for (size_t i = 0; i < sent.size(); ++i) {
     const auto* p = reinterpret_cast<const uint8_t*>(sent[i].data());
@@ -189,10 +190,10 @@ TEST_F(RtpAudioManagerTest, DeviceExchangesAudioOnTheTicksOfItsStream) {
   manager->SendAudio({s.data(), s.data(), s.data()}, kFrames);
   EXPECT_FALSE(peer_.Receive(20));
   manager->SendAudio({s.data(), s.data(), s.data(), s.data()}, kFrames);
-  auto next = peer_.Receive(1000);
+  auto next = peer_.Receive(5000);
   ASSERT_TRUE(next);
   EXPECT_EQ(GetRtpSequence(reinterpret_cast<const uint8_t*>(next->data())), 12);
-  ASSERT_TRUE(peer_.Receive(1000));
+  ASSERT_TRUE(peer_.Receive(5000));
 
   manager->Stop();
   EXPECT_EQ(manager->GetRecvChanCount(), 0u);
@@ -273,7 +274,7 @@ TEST_F(RtpAudioManagerTest, DatagramsFromOtherHostsAndShortOnesAreDropped) {
   sendto(device, fromDevice.data(), fromDevice.size(), 0, in.Get(), SockAddr::Length());
   ASSERT_TRUE(target.WaitForTicks(2));
   EXPECT_EQ(target.Positions(), (std::vector<int64_t>{-1, 960}));
-  EXPECT_EQ(manager.GetForeignDropCount(), 1u);
+  EXPECT_TRUE(net_testing::Eventually([&] { return manager.GetForeignDropCount() == 1; }));
   close(device);
 }
 

@@ -95,7 +95,7 @@ class CompressedSenderTest : public ::rtp_testing::SenderTestBase {
   std::vector<std::string> Take(size_t count) {
     std::vector<std::string> out;
     while (out.size() < count)
-      if (auto d = peer_.Receive(1000))
+      if (auto d = peer_.Receive(5000))
         out.push_back(*d);
       else
         break;
@@ -206,7 +206,7 @@ TEST_F(CompressedSenderTest, G726TakesTheConfiguredPayloadTypeUnderLavx) {
     auto sender = CreateRtpAudioSender(registry_, {}, format, L"Dev", net_);
     ASSERT_TRUE(sender->Init(params).IsOk());
     sender->Push(*Sine(8000, 1, 160, 0));
-    auto d = peer_.Receive(1000);
+    auto d = peer_.Receive(5000);
     ASSERT_TRUE(d);
     EXPECT_EQ(static_cast<uint8_t>((*d)[1]), configured ? 96 : 0);
     EXPECT_EQ(d->size(), 12u + 80);  // 160 samples of 4 bits

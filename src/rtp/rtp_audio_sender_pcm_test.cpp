@@ -54,10 +54,10 @@ class PcmSenderTest : public ::rtp_testing::SenderTestBase {
   std::unique_ptr<RtpAudioSenderPcm> Make() {
     return std::make_unique<RtpAudioSenderPcm>(registry_, metrics::Labels{{"comp_id", "rtp_sender"}}, L"Dev", net_);
   }
-  // Every datagram the peer holds now (the sends are synchronous).
-  static std::vector<std::string> Drain(const RawUdpPeer& peer) {
+  // The expected datagrams (each within a bound), then whatever else arrives at once.
+  static std::vector<std::string> Drain(const RawUdpPeer& peer, size_t expected) {
     std::vector<std::string> out;
-    while (auto d = peer.Receive(out.empty() ? 1000 : 20)) out.push_back(*d);
+    while (auto d = peer.Receive(out.size() < expected ? 5000 : 20)) out.push_back(*d);
     return out;
   }
 
@@ -76,12 +76,13 @@ TEST_F(PcmSenderTest, FillsFullPacketsAcrossPushesToBothPeers) {
   std::vector<uint8_t> all;
   std::vector<size_t> packetsAfterPush;
   std::vector<std::string> got1, got2;
+  const size_t newPackets[] = {1, 1, 2, 1};
   for (int push = 0; push < 4; ++push) {
     const auto bytes = Ramp16(480, 2, static_cast<uint16_t>(push * 960));
     all.insert(all.end(), bytes.begin(), bytes.end());
     sender->Push(*PcmBuffer(kStereo16, bytes));
-    for (auto& d : Drain(peer1_)) got1.push_back(d);
-    for (auto& d : Drain(peer2_)) got2.push_back(d);
+    for (auto& d : Drain(peer1_, newPackets[push])) got1.push_back(d);
+    for (auto& d : Drain(peer2_, newPackets[push])) got2.push_back(d);
     packetsAfterPush.push_back(got1.size());
   }
   // 1920 frames: five packets, 145 frames waiting.
@@ -121,7 +122,7 @@ TEST_F(PcmSenderTest, Legacy24BitSamplesTravelMostSignificantByteFirstOverTwoPus
   sender->Push(*PcmBuffer(format, samples(0, 80)));
   EXPECT_FALSE(peer1_.Receive(20));
   sender->Push(*PcmBuffer(format, samples(80, 112)));
-  auto d = peer1_.Receive(1000);
+  auto d = peer1_.Receive(5000);
   ASSERT_TRUE(d);
   ASSERT_EQ(d->size(), 12u + 96 * 6);
   for (uint32_t i = 0; i < 192; ++i) {
@@ -152,7 +153,7 @@ TEST_F(PcmSenderTest, PushesThePacketizerCannotTakeEndWithOneLine) {
   }
   std::string payload;
   std::vector<size_t> sizes;
-  for (auto& d : Drain(peer1_)) {
+  for (auto& d : Drain(peer1_, 4)) {
     sizes.push_back(d.size());
     payload += d.substr(12);
   }
@@ -170,7 +171,7 @@ TEST_F(PcmSenderTest, PushesThePacketizerCannotTakeEndWithOneLine) {
   for (int i = 0; i < 4; ++i) sender->PushChannels(two, 100);
   sender->PushChannels(one, 100);
   EXPECT_EQ(log_->Count(L"the packetizer took no frames"), 2);
-  auto d = peer1_.Receive(1000);
+  auto d = peer1_.Receive(5000);
   ASSERT_TRUE(d);
   // The last frame came from the arrays: about +0.5 and -0.5 of full scale.
   const auto sample = [&](size_t at) {
@@ -212,7 +213,7 @@ TEST_F(PcmSenderTest, SendErrorIsLoggedAndItsSequenceNumberUsed) {
   EXPECT_TRUE(log_->Contains(L"UDP socket: send address undefined")) << log_->Dump();
   sender.SetDestination(peer1_.Addr());
   sender.Push(*PcmBuffer(kStereo16, bytes));
-  auto got = Drain(peer1_);
+  auto got = Drain(peer1_, 2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(Be16(got[0], 2), 0);
   EXPECT_EQ(Be16(got[1], 2), 2);
