@@ -77,8 +77,10 @@ TEST(FillDeviationMeterTest, OneMeanPerPeriod) {
   }
   // From ten zeros the median moves at the fifth mean (pushed at the 501st Add), to half of it.
   EXPECT_EQ(firstPush, 501);
+  EXPECT_EQ(meter.Median(), 50);
+  meter.Add(100, 480);  // the sixth mean
   EXPECT_EQ(meter.Median(), 100);
-  EXPECT_EQ(meter.Total(), 600u * 480);
+  EXPECT_EQ(meter.Total(), 601u * 480);
   EXPECT_EQ(meter.Mean(), 100);
   FillDeviationMeter single;
   single.Init(48000, 48000, 10000, 1);
