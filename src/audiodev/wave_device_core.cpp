@@ -53,14 +53,19 @@ ErrInfo WaveDeviceCore::InitCore(const AudioDeviceInitSettings& settings) {
     return result.SetErrorText(std::wstring(capture ? L"Init(). waveInOpen Error: " : L"Init(). waveOutOpen Error: ") +
                                ErrorText(rc));
   }
-  state_ = AudioDeviceState::Initialized;
   settings_ = settings;
-  thread_.Start(
+  const bool started = thread_.Start(
       [this] {
         DCHECK_RUN_ON(&dataThread_);
         AudioDataProc();
       },
       {.realtime = settings.RealTimePriority, .site = names_.proc});
+  if (!started) {
+    stream_->Close();
+    stream_.reset();
+    return result.SetErrorText(L"Init(). Can not start the data thread");
+  }
+  state_ = AudioDeviceState::Initialized;
   return result;
 }
 
