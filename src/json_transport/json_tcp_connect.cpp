@@ -247,6 +247,10 @@ void JsonTcpConnect::Disconnect() {
   if (socket_) socket_->Close();
   // A closed link holds no partly received frame for the time it is kept.
   splitter_.Release();
+  {
+    os::MutexLock lock(heldMutex_);
+    held_.clear();
+  }
   if (log_) peerLog_->Flush(log_.get(), 0);
 }
 
@@ -389,7 +393,52 @@ void JsonTcpConnect::OnConnect(ITcpSock* socket) {
 void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) {
   if (socket != socket_.get() || !packet || !open_.load()) return;
   lastRecv_.store(NowRep());
-  frameReader_.Feed(packet->Data(), packet->Size(), *this);
+  {
+    os::MutexLock lock(heldMutex_);
+    // Behind what is kept: the order of the stream holds.
+    if (passDone_ || !held_.empty()) {
+      held_.push_back({std::move(packet), 0});
+      return;
+    }
+  }
+  FeedFrom(std::move(packet), 0);
+}
+
+bool JsonTcpConnect::FeedFrom(std::shared_ptr<Packet> packet, size_t offset) {
+  offset += frameReader_.Feed(packet->Data() + offset, packet->Size() - offset, *this);
+  if (offset >= packet->Size()) return false;
+  os::MutexLock lock(heldMutex_);
+  if (!open_.load()) return false;
+  held_.push_front({std::move(packet), offset});
+  return true;
+}
+
+bool JsonTcpConnect::OnReceiveHeld(ITcpSock* socket) {
+  if (socket != socket_.get()) return false;
+  passDone_ = false;
+  while (!passDone_) {
+    HeldChunk next;
+    {
+      os::MutexLock lock(heldMutex_);
+      if (held_.empty() || !open_.load()) {
+        held_.clear();
+        return false;
+      }
+      next = std::move(held_.front());
+      held_.pop_front();
+    }
+    FeedFrom(std::move(next.packet), next.offset);
+  }
+  os::MutexLock lock(heldMutex_);
+  if (!held_.empty()) return true;
+  passDone_ = false;  // the socket reads again: nothing is to wait behind a kept chunk
+  return false;
+}
+
+bool JsonTcpConnect::OnFrameDone() {
+  if (!socket_ || socket_->CountReceivedUnits(1)) return true;
+  passDone_ = true;
+  return false;
 }
 
 void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {

@@ -11,9 +11,12 @@
 
 #include "base_testing/fake_clock.h"
 #include "json_transport/json_tcp_manager.h"
+#include "net/net_manager.h"
 #include "net/net_manager_multi.h"
 #include "net/packet.h"
+#include "net/tcp_sock.h"
 #include "net_testing/net_test_log.h"
+#include "net_testing/tcp_test_peer.h"
 #include "net_testing/tls_test_support.h"
 
 namespace Network {
@@ -37,9 +40,9 @@ struct CountingReceiver : IJsonTcpReceiver {
 
 class JsonTcpFrameBoundsTest : public ::testing::Test {
  protected:
-  void Start(JsonTcpManagerParams params) {
-    params.receiver = &receiver;
-    server = JsonTcpManager::Create(ComponentInfo{L"srv"}, 0, serverNet, nullptr, log);
+  void Start(JsonTcpManagerParams params, INetManager* net = nullptr) {
+    if (!params.receiver) params.receiver = &receiver;
+    server = JsonTcpManager::Create(ComponentInfo{L"srv"}, 0, net ? *net : serverNet, nullptr, log);
     ASSERT_TRUE(server->Init(params).IsOk());
     ASSERT_TRUE(server->Start().IsOk());
     port = tls_testing::FreeLoopbackPort();
@@ -260,6 +263,86 @@ TEST_F(JsonTcpFrameBoundsTest, LinesABadPeerCausesAreLimitedPerLinkAndMinute) {
   EXPECT_EQ(log->Count(L"15 more log lines caused by the peer were not written"), 1) << log->Dump();
   EXPECT_EQ(log->Count(L"Can not create JsonMsg"), 1);
   EXPECT_TRUE(bad.owner->Closes().empty());
+  server->Stop();
+}
+
+// Records the ids of the messages in the order they come; the message with the gate id holds the
+// network thread until the test opens the gate.
+struct GatedReceiver : CountingReceiver {
+  static constexpr uint32_t kGate = 100000;
+  void OnMessage(const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& msg) override {
+    if (msg->msg_id == kGate) {
+      std::unique_lock lock(mutex);
+      atGate = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return open; });
+    }
+    {
+      std::lock_guard lock(mutex);
+      ids.push_back(msg->msg_id);
+    }
+    CountingReceiver::OnMessage(c, msg);
+  }
+  bool WaitAtGate() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 10s, [&] { return atGate; });
+  }
+  void OpenGate() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  std::vector<uint32_t> Ids() {
+    std::lock_guard lock(mutex);
+    return ids;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool atGate = false;
+  bool open = false;
+  std::vector<uint32_t> ids;
+};
+
+// A link that sends many small texts at once hands on a bounded number of them per pass of the
+// network thread; the manager's other links are served in between, and the flood still arrives
+// whole and in order.
+TEST_F(JsonTcpFrameBoundsTest, AFloodOfSmallTextsGivesWayToOtherLinks) {
+  GatedReceiver gated;
+  JsonTcpManagerParams params;
+  params.receiver = &gated;
+  NetManager oneThread(L"srv1", true, false);
+  Start(params, &oneThread);
+  // The flooding link is accepted first, so a pass of the network thread comes to it first.
+  net_testing::RawTcpClient flood(port);
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 1u; }));
+  net_testing::RawTcpClient quiet(port);
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
+
+  auto message = [](uint32_t id) {
+    return "{\"msg\":\"ok\",\"msg_id\":" + std::to_string(id) + "}" + std::string(1, '\0');
+  };
+  constexpr uint32_t kFlood = 2000;  // well within the bytes one pass reads
+  std::string bytes = message(GatedReceiver::kGate);
+  for (uint32_t id = 1; id <= kFlood; ++id) bytes += message(id);
+  ASSERT_LT(bytes.size(), ITcpSock::kMaxReadBytesPerPass);
+  ASSERT_TRUE(flood.Write(bytes));
+  ASSERT_TRUE(gated.WaitAtGate());
+  constexpr uint32_t kQuiet = 999999;
+  ASSERT_TRUE(quiet.Write(message(kQuiet)));
+  ASSERT_TRUE(flood.WaitAcknowledged());
+  ASSERT_TRUE(quiet.WaitAcknowledged());
+  gated.OpenGate();
+
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return gated.messages.load() == int(kFlood) + 2; }, 30s))
+      << gated.messages.load();
+  const std::vector<uint32_t> ids = gated.Ids();
+  const auto quietAt = std::find(ids.begin(), ids.end(), kQuiet) - ids.begin();
+  EXPECT_LE(quietAt, long(3 * ITcpSock::kMaxReceivedUnitsPerPass)) << "flood messages before the quiet one";
+  std::vector<uint32_t> floodIds;
+  for (uint32_t id : ids)
+    if (id != kQuiet && id != GatedReceiver::kGate) floodIds.push_back(id);
+  ASSERT_EQ(floodIds.size(), kFlood);
+  for (uint32_t i = 0; i < kFlood; ++i) ASSERT_EQ(floodIds[i], i + 1);
   server->Stop();
 }
 

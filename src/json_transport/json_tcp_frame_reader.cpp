@@ -30,7 +30,7 @@ void JsonTcpFrameReader::GiveBinaryBytes() {
   binCharged_ = 0;
 }
 
-void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink) {
+size_t JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink) {
   size_t pos = 0;
   while (pos < count) {
     switch (state_) {
@@ -45,15 +45,18 @@ void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink&
       case State::JsonText: {
         bool atBoundary = false;
         const IJsonFrameSink::MsgPartResult result = sink.OnMsgPart(data + pos, count - pos, atBoundary);
-        if (result.stop) return;
+        if (result.stop) return count;
         if (result.consumed == 0 || result.consumed > count - pos) {
           // Cannot happen with a working parser; dropping the chunk keeps the loop finite.
           state_ = State::FrameStart;
-          return;
+          return count;
         }
         pos += result.consumed;
         // After any complete text, good or bad, the next byte starts a frame.
-        if (result.parsed || atBoundary) state_ = State::FrameStart;
+        if (result.parsed || atBoundary) {
+          state_ = State::FrameStart;
+          if (!sink.OnFrameDone()) return pos;
+        }
         break;
       }
       case State::BinFlags:
@@ -69,6 +72,7 @@ void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink&
         if (length_ == 0) {
           state_ = State::FrameStart;
           GiveBinaryBytes();
+          if (!sink.OnFrameDone()) return pos;
         } else {
           // Sized by what arrives, not by what the header announces.
           payload_ = Packet::Create(std::min<size_t>(length_, count - pos));
@@ -83,6 +87,7 @@ void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink&
           state_ = State::FrameStart;
           GiveBinaryBytes();
           sink.OnBinaryFrame(std::move(payload_), flags_);
+          if (!sink.OnFrameDone()) return pos;
         }
         break;
       }
@@ -96,10 +101,11 @@ void JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSink&
       payload_.reset();
       GiveBinaryBytes();
       sink.OnBinaryFrameOverBudget(meter_->Limit());
-      return;
+      return count;
     }
     binCharged_ = held;
   }
+  return count;
 }
 
 }  // namespace Network

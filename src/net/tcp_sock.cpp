@@ -168,6 +168,8 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   sendPacketSize_.store(params.SendPacketSize);
   sendQueue_.clear();
   writeReady_ = readReady_ = true;
+  receiveHeld_.store(false);
+  heldCallQueued_.store(false);
   if (!params_.RemoteAddr.IsAddrSet())
     return result.SetError(EDESTADDRREQ, L"outgoing TCP connection: undefined address");
 
@@ -266,7 +268,9 @@ void TcpSock::Close() {
 
 bool TcpSock::HandleSocketEvents(uint32_t events) {
   LogEvents(L"TCP", events);
-  if (events == 0 || !BaseSock::IsOpen()) return false;
+  unitsThisPass_.store(0);
+  const bool held = receiveHeld_.load();
+  if ((events == 0 && !held) || !BaseSock::IsOpen()) return false;
   if (events & SOCK_EV_CLOSE) {
     LogF(2, L"%ls: TCP socket %d (%08X): event = CLOSE", name_.c_str(), GetSocket(), GetIdentity());
     return OnCloseEvent();
@@ -295,8 +299,49 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
     readReady_ = true;
     LogF(4, L"%ls: TCP socket %d (%08X): event = READ", name_.c_str(), GetSocket(), GetIdentity());
   }
-  if (readReady_) OnReadEvent();
+  if (held)
+    QueueReceiveHeldCall();
+  else if (readReady_)
+    OnReadEvent();
   return true;
+}
+
+bool TcpSock::CountReceivedUnits(size_t units) {
+  if (unitsThisPass_.fetch_add(units) + units < kMaxReceivedUnitsPerPass) return true;
+  if (!receiveHeld_.exchange(true)) manager_.RequestService(this);
+  return false;
+}
+
+void TcpSock::QueueReceiveHeldCall() {
+  if (heldCallQueued_.exchange(true)) return;
+  std::weak_ptr<TcpSock> weak = self_;
+  auto call = [weak] {
+    std::shared_ptr<TcpSock> self = weak.lock();
+    if (!self) return;
+    std::shared_ptr<ITcpSockManager> owner = self->LockOwner();
+    const bool still = owner && self->BaseSock::IsOpen() && owner->OnReceiveHeld(self.get());
+    self->heldCallQueued_.store(false);
+    if (!still) {
+      self->receiveHeld_.store(false);
+      // What arrived meanwhile is reported again, now that it is read.
+      NamedLockGuard lock(self->GetMutex(), L"ReceiveResumed");
+      if (self->BaseSock::IsOpen()) self->manager_.ReenableSocketEvents(self.get(), SOCK_EV_READ);
+    }
+    self->manager_.RequestService(self.get());
+  };
+  if (manager_.HasPostProcessing()) {
+    class HeldJob : public ICallbackJob {
+     public:
+      explicit HeldJob(std::function<void()> call) : ICallbackJob(kTcpRecv), call_(std::move(call)) {}
+      void Execute() override { call_(); }
+
+     private:
+      std::function<void()> call_;
+    };
+    manager_.PostCallbackJob(std::make_shared<HeldJob>(std::move(call)));
+  } else {
+    QueueNotification(std::move(call));
+  }
 }
 
 bool TcpSock::OnConnectEvent() {

@@ -39,6 +39,7 @@ class TcpSock : public ITcpSock, public BaseSock {
   void Log(const std::wstring& text) const override { BaseSock::Log(text); }
   size_t GetPendingOutputCount() const override;
   bool IsOpen() const override { return BaseSock::IsOpen(); }
+  bool CountReceivedUnits(size_t units) override;
 
   // BaseSock
   std::shared_ptr<BaseSock> SharedFromThis() override;
@@ -62,8 +63,6 @@ class TcpSock : public ITcpSock, public BaseSock {
 
   class CallbackJob;
 
-  // Most bytes one service pass reads from one socket before it serves the others.
-  static constexpr size_t kMaxReadBytesPerPass = 64 * 1024;
 
   // Sets TCP_NODELAY on a stream handle; false (errno set) when refused.
   static bool SetNoDelay(int fd);
@@ -80,6 +79,9 @@ class TcpSock : public ITcpSock, public BaseSock {
   Notification BindClose(const ErrInfo& err) override;
   // Queues OnConnect for the owner set now.
   void QueueConnectNotification();
+  // The owner keeps data of an earlier pass: one OnReceiveHeld call is queued (as data is
+  // delivered) in place of a read.
+  void QueueReceiveHeldCall();
   // Queues OnDataReceived; without an owner yet (a TLS connection whose acceptance is still being
   // delivered) the owner is the one set when it runs.
   void QueueDataNotification(std::shared_ptr<Packet> packet);
@@ -93,6 +95,10 @@ class TcpSock : public ITcpSock, public BaseSock {
   bool readReady_ = true;
   // The socket error the next OnCloseEvent reports; 0 for a plain close.
   int closeError_ = 0;
+  // Units the owner counted in this pass; the owner keeps data, and its call is queued.
+  std::atomic<size_t> unitsThisPass_{0};
+  std::atomic<bool> receiveHeld_{false};
+  std::atomic<bool> heldCallQueued_{false};
   std::weak_ptr<TcpSock> self_;
   std::function<bool()> completion_;  // used by the TLS socket
 };

@@ -421,3 +421,77 @@ TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts every byte as a unit handed on and keeps what the pass's bound leaves over.
+class CountingOwner : public Owner {
+ public:
+  void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override {
+    kept.append(packet->Vector().begin(), packet->Vector().end());
+    if (!holding) holding = HandOn(socket);
+  }
+  bool OnReceiveHeld(ITcpSock* socket) override {
+    ++heldCalls;
+    holding = HandOn(socket);
+    return holding;
+  }
+  // True while bytes are kept.
+  bool HandOn(ITcpSock* socket) {
+    size_t n = 0;
+    while (n < kept.size()) {
+      ++n;
+      if (!socket->CountReceivedUnits(1)) break;
+    }
+    {
+      std::lock_guard lock(mutex);
+      data.append(kept, 0, n);
+    }
+    largestCall = std::max(largestCall, n);
+    kept.erase(0, n);
+    return !kept.empty();
+  }
+  std::string kept;
+  bool holding = false;
+  size_t largestCall = 0;
+  size_t heldCalls = 0;
+};
+
+// An owner that counts what it hands on gets at most the bound per pass, keeps the rest, and is
+// called again for it; nothing is lost or reordered, with or without a post-processing thread.
+// Without the hold, the first call would take all that one read brought.
+TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
+  for (const bool postProcessing : {false, true}) {
+    SCOPED_TRACE(postProcessing ? "post-processing thread" : "service thread");
+    auto log = net_testing::MakeLog(false);
+    NetManagerCore manager(L"U", true, postProcessing, NetManagerOptions{log});
+    auto owner = std::make_shared<CountingOwner>();
+    Peer peer;
+    auto s = manager.CreateTcpSock();
+    TcpSockParams p;
+    p.RemoteAddr = peer.Addr();
+    p.Manager = owner;
+    ASSERT_TRUE(s->Open(p).IsOk());
+    peer.Accept();
+    ASSERT_TRUE(Eventually([&] { return owner->connects == 1; }));
+    const std::string bytes = Pattern(100000);
+    size_t off = 0;
+    while (off < bytes.size()) {
+      ssize_t n = send(peer.conn, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+      ASSERT_GT(n, 0);
+      off += static_cast<size_t>(n);
+    }
+    ASSERT_TRUE(Eventually([&] { return owner->DataSize() == bytes.size(); }));
+    s->Close();
+    manager.Stop();
+    EXPECT_EQ(owner->data, bytes);
+    EXPECT_GT(owner->heldCalls, 0u);
+    // Passes are counted on the service thread: there a call is bounded exactly.
+    if (!postProcessing) {
+      EXPECT_LE(owner->largestCall, ITcpSock::kMaxReceivedUnitsPerPass);
+      EXPECT_GE(owner->heldCalls, bytes.size() / ITcpSock::kMaxReceivedUnitsPerPass / 2);
+    }
+  }
+}
+
+}  // namespace

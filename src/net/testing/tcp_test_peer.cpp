@@ -1,6 +1,8 @@
 #include "testing/tcp_test_peer.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +42,17 @@ bool RawTcpConn::Write(const std::string& bytes) const {
     sent += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool RawTcpConn::WaitAcknowledged(std::chrono::milliseconds limit) const {
+  const Clock::time_point end = Clock::now() + limit;
+  for (;;) {
+    int unacknowledged = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    if (Clock::now() >= end) return false;
+    ::poll(nullptr, 0, 1);
+  }
 }
 
 long RawTcpConn::ReadOnce(int timeoutMs) {

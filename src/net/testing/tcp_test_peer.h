@@ -25,6 +25,9 @@ class RawTcpConn {
   int Fd() const { return fd_; }
   // True when every byte went out.
   bool Write(const std::string& bytes) const;
+  // Waits until the peer's system has acknowledged every byte written (they wait in its receive
+  // buffer, or were read); false when that did not happen within the limit.
+  bool WaitAcknowledged(std::chrono::milliseconds limit = kWaitLimit) const;
   // Appends what arrives within `wait`: the byte count, 0 at the peer's close, -1 on an error or when
   // nothing came in time.
   long ReadSome(std::chrono::milliseconds wait = kWaitLimit);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 
 #include "base/clock.h"
 #include "base/err_info.h"
+#include "base/mutex.h"
 #include "base/named_mutex.h"
+#include "base/thread_annotations.h"
 #include "base_log/statistics.h"
 #include "json_transport/json_msg.h"
 #include "json_transport/json_msg_stream_parser.h"
@@ -142,6 +145,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override;
   void OnError(ITcpSock* socket, const ErrInfo& err) override;
   void OnClose(ITcpSock* socket, const ErrInfo& err) override;
+  bool OnReceiveHeld(ITcpSock* socket) override;
 
   // Packet pipes: the send pipe's receiver and subscriber.
   void OnPipePacket(std::unique_ptr<Packet>& packet) override;
@@ -163,7 +167,11 @@ class JsonTcpConnect : public IJsonTcpConnect,
   MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override;
   void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) override;
   void OnBinaryFrameOverBudget(size_t limit) override;
+  bool OnFrameDone() override;
   void CloseForBound(const ErrInfo& err);
+  // Feeds a received packet from offset until the socket's pass is over; keeps the rest (in front
+  // of what is kept already) and returns true when there is some.
+  bool FeedFrom(std::shared_ptr<Packet> packet, size_t offset);
 
   ErrInfo CheckCanTakeBinPacket(size_t size);
   ErrInfo DoSendBinPacket(std::shared_ptr<Packet> packet);
@@ -180,6 +188,16 @@ class JsonTcpConnect : public IJsonTcpConnect,
   // Lines caused by what the peer sends (parse errors, unknown messages), limited per minute.
   std::unique_ptr<PeerLogLimiter> peerLog_;
   JsonTcpFrameReader frameReader_;
+  // Received bytes that the bound of a pass left over, in order, with the offset of the first
+  // byte not read yet. Filled and drained on the delivering thread; a disconnect empties it.
+  struct HeldChunk {
+    std::shared_ptr<Packet> packet;
+    size_t offset = 0;
+  };
+  os::Mutex heldMutex_;
+  std::deque<HeldChunk> held_ GUARDED_BY(heldMutex_);
+  // The socket said this pass has handed on enough (delivering thread only).
+  bool passDone_ = false;
   std::shared_ptr<ITcpSock> socket_;
   mutable std::mutex peerIdMutex_;
   std::wstring peerId_;

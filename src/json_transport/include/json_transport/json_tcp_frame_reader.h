@@ -27,6 +27,9 @@ class IJsonFrameSink {
   // A partly received binary frame would pass the budget of partly received frames (limit bytes);
   // the owner closes the link and the rest of the chunk is dropped.
   virtual void OnBinaryFrameOverBudget(size_t limit) {}
+  // One frame (a text, good or bad, or a binary frame) was handed on; false: enough for now, the
+  // reader stops after it.
+  virtual bool OnFrameDone() { return true; }
 };
 
 class JsonTcpFrameReader {
@@ -40,8 +43,9 @@ class JsonTcpFrameReader {
   // that stay buffered after a chunk are charged to it. Null: not counted.
   void SetMeter(PartialFrameMeter* meter) { meter_ = meter; }
 
-  // Runs over one received chunk.
-  void Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink);
+  // Runs over one received chunk until its end or until the sink wants no more frames; returns the
+  // bytes used (the rest is for the next call).
+  size_t Feed(const uint8_t* data, size_t count, IJsonFrameSink& sink);
   State GetState() const { return state_; }
 
  private:

@@ -24,6 +24,10 @@ class ITcpSockManager {
   virtual void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) = 0;
   virtual void OnError(ITcpSock* socket, const ErrInfo& err) = 0;
   virtual void OnClose(ITcpSock* socket, const ErrInfo& err) { OnError(socket, err); }
+  // While the owner keeps received data that the bound of an earlier pass left over (see
+  // ITcpSock::CountReceivedUnits), the socket reads nothing and calls this once per pass instead,
+  // in order with OnDataReceived. True while some data is still kept.
+  virtual bool OnReceiveHeld(ITcpSock* socket) { return false; }
 };
 
 struct TcpSockParams {
@@ -41,6 +45,11 @@ struct TcpSockParams {
 class ITcpSock {
  public:
   enum State { Disconnected = 0, Connecting = 1, Connected = 2 };
+  // Most bytes one service pass reads from one socket before it serves the others.
+  static constexpr size_t kMaxReadBytesPerPass = 64 * 1024;
+  // Most units (messages) an owner that counts them hands on from one socket in one pass: a flood
+  // of tiny messages holds the thread no longer than a few large ones.
+  static constexpr size_t kMaxReceivedUnitsPerPass = 16;
 
   virtual ~ITcpSock() = default;
   virtual INetManager& GetNetManager() = 0;
@@ -54,6 +63,11 @@ class ITcpSock {
   virtual void Log(const std::wstring& text) const = 0;
   virtual size_t GetPendingOutputCount() const = 0;
   virtual bool IsOpen() const = 0;
+  // For an owner that bounds one service pass by units of its own as well as by bytes (the
+  // messages it hands on): counts units handed on in this pass; false once the pass's bound is
+  // reached. The owner then keeps the rest of what it was given and is called on OnReceiveHeld
+  // in the next passes until it has handed all of it on; meanwhile the socket reads nothing.
+  virtual bool CountReceivedUnits(size_t units) { return true; }
 };
 
 }  // namespace Network
