@@ -93,7 +93,9 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
   }
   PeerLogLimiter::Options limits;
   limits.clock = ClockOf(manager_);
-  peerLog_ = std::make_unique<PeerLogLimiter>(Prefix() + L"JSON link", std::move(limits));
+  if (auto m = manager_.lock()) limits.overall = m->GetPeerLogOverall();
+  // Named when a summary is written: an outgoing link knows its peer only once it is opened.
+  peerLog_ = std::make_unique<PeerLogLimiter>([this] { return Prefix() + L"JSON link"; }, std::move(limits));
 }
 
 JsonTcpConnect::~JsonTcpConnect() {

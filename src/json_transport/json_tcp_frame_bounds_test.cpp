@@ -266,6 +266,54 @@ TEST_F(JsonTcpFrameBoundsTest, LinesABadPeerCausesAreLimitedPerLinkAndMinute) {
   server->Stop();
 }
 
+// Lines caused by peers are limited over all links of a manager as well: many links that each
+// stay within their own allowance write the manager's allowance, then one summary a minute.
+TEST_F(JsonTcpFrameBoundsTest, LinesBadPeersCauseAreLimitedOverAllLinks) {
+  testing_support::FakeClock clock;
+  JsonTcpManagerParams params;
+  params.clock = &clock;
+  params.peerLogLinesPerMinute = 10;
+  Start(params);
+  constexpr int kLinks = 12;
+  std::vector<std::unique_ptr<net_testing::RawTcpClient>> links;
+  const std::string bad = std::string("{oops") + '\0';
+  for (int i = 0; i < kLinks; ++i) {
+    links.push_back(std::make_unique<net_testing::RawTcpClient>(port));
+    // Three bad texts each (within a link's five), then a good one that shows all were read.
+    ASSERT_TRUE(links.back()->Write(bad + bad + bad + "{\"msg\":\"ok\",\"msg_id\":1}" + '\0'));
+  }
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == kLinks; })) << log->Dump();
+  EXPECT_EQ(log->Count(L": JSON parse error: "), 10) << log->Dump();
+
+  server->ServicePass();  // within the minute: nothing yet
+  EXPECT_EQ(log->Count(L"more log lines caused by peers"), 0);
+  clock.Advance(61s);
+  server->ServicePass();
+  EXPECT_EQ(log->Count(L"JsonTcpManager: srv: all links: 26 more log lines caused by peers were not written"), 1)
+      << log->Dump();
+  server->Stop();
+}
+
+// The summary of what a link held back names its peer, also for an outgoing link, whose limiter is
+// made before its socket knows where it connects.
+TEST_F(JsonTcpFrameBoundsTest, TheSummaryOfAnOutgoingLinkNamesItsPeer) {
+  Start({});
+  net_testing::RawTcpListener peer;
+  std::shared_ptr<IJsonTcpConnect> link;
+  ASSERT_TRUE(server->CreateClientConnect(link, SockAddr(), peer.Addr(), L"srvA", false).IsOk());
+  std::unique_ptr<net_testing::RawTcpConn> accepted = peer.Accept();
+  ASSERT_TRUE(accepted);
+  std::string bad = std::string("{oops") + '\0';
+  std::string flood;
+  for (int i = 0; i < 7; ++i) flood += bad;
+  ASSERT_TRUE(accepted->Write(flood + "{\"msg\":\"ok\",\"msg_id\":1}" + '\0'));
+  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; })) << log->Dump();
+  link->Disconnect();
+  const std::wstring peerText = L"(addr=" + peer.Addr().ToString() + L"): JSON link: 2 more log lines";
+  EXPECT_EQ(log->Count(peerText), 1) << log->Dump();
+  server->Stop();
+}
+
 // Records the ids of the messages in the order they come; the message with the gate id holds the
 // network thread until the test opens the gate.
 struct GatedReceiver : CountingReceiver {

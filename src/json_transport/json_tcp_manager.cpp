@@ -48,6 +48,11 @@ cmn::Clock& JsonTcpManager::GetClock() const { return params_.clock ? *params_.c
 ErrInfo JsonTcpManager::Init(const JsonTcpManagerParams& params) {
   params_ = params;
   frameBudget_ = std::make_shared<FrameMemoryBudget>(params_.maxPartialFrameBytes);
+  PeerLogLimiter::Options overall;
+  overall.linesPerPeriod = params_.peerLogLinesPerMinute;
+  overall.clock = params_.clock;
+  overall.manyPeers = true;
+  peerLogOverall_ = std::make_shared<PeerLogLimiter>(prefix_ + L"all links", std::move(overall));
   using std::chrono::milliseconds;
   if (params_.idleTimeout > milliseconds::zero() && params_.idlePeriod > milliseconds::zero() &&
       params_.idlePeriod * 2 >= params_.idleTimeout)
@@ -188,6 +193,7 @@ void JsonTcpManager::ServicePass() {
     }
   }
   released.clear();
+  if (peerLogOverall_ && log_) peerLogOverall_->FlushIfPeriodOver(log_.get(), 0);
 
   std::shared_ptr<JsonMsg> idle;
   for (;;) {

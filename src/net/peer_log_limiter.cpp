@@ -6,48 +6,84 @@
 namespace Network {
 
 PeerLogLimiter::PeerLogLimiter(std::wstring what, Options options)
+    : PeerLogLimiter(NameSource([what = std::move(what)] { return what; }), std::move(options)) {}
+
+PeerLogLimiter::PeerLogLimiter(NameSource what, Options options)
     : what_(std::move(what)), options_(std::move(options)) {}
 
 std::chrono::steady_clock::time_point PeerLogLimiter::Now() const {
   return (options_.clock ? *options_.clock : cmn::SystemClock()).SteadyNow();
 }
 
-std::wstring PeerLogLimiter::SummaryLocked() {
-  if (suppressed_ == 0) return {};
-  std::wstring text =
-      StringFormat(L"%ls: %llu more log lines caused by the peer were not written", what_.c_str(),
-                   static_cast<unsigned long long>(suppressed_));
+uint64_t PeerLogLimiter::TakeSuppressedLocked() {
+  const uint64_t suppressed = suppressed_;
   suppressed_ = 0;
-  return text;
+  return suppressed;
 }
 
-bool PeerLogLimiter::Admit(std::wstring* summary) {
+std::wstring PeerLogLimiter::SummaryText(uint64_t suppressed) const {
+  if (suppressed == 0) return {};
+  return StringFormat(L"%ls: %llu more log lines caused by %ls were not written", what_().c_str(),
+                      static_cast<unsigned long long>(suppressed), options_.manyPeers ? L"peers" : L"the peer");
+}
+
+bool PeerLogLimiter::Admit(std::wstring* summary, std::wstring* overallSummary) {
   if (summary) summary->clear();
+  if (overallSummary) overallSummary->clear();
   const auto now = Now();
-  std::lock_guard lock(mutex_);
-  if (!started_ || now - periodStart_ >= options_.period || now < periodStart_) {
-    started_ = true;
-    periodStart_ = now;
-    written_ = 0;
+  uint64_t taken = 0;
+  {
+    os::MutexLock lock(mutex_);
+    if (!started_ || now - periodStart_ >= options_.period || now < periodStart_) {
+      started_ = true;
+      periodStart_ = now;
+      written_ = 0;
+    }
+    if (written_ >= options_.linesPerPeriod) {
+      ++suppressed_;
+      return false;
+    }
+    ++written_;
+    if (summary) taken = TakeSuppressedLocked();
   }
-  if (written_ >= options_.linesPerPeriod) {
-    ++suppressed_;
+  // A line held back over all links is counted there only.
+  if (options_.overall && !options_.overall->Admit(overallSummary)) {
+    if (taken) {
+      os::MutexLock lock(mutex_);
+      suppressed_ += taken;
+    }
     return false;
   }
-  ++written_;
-  if (summary) *summary = SummaryLocked();
+  if (summary) *summary = SummaryText(taken);
   return true;
 }
 
 std::wstring PeerLogLimiter::TakeSummary() {
-  std::lock_guard lock(mutex_);
-  return SummaryLocked();
+  uint64_t taken;
+  {
+    os::MutexLock lock(mutex_);
+    taken = TakeSuppressedLocked();
+  }
+  return SummaryText(taken);
 }
 
 void PeerLogLimiter::Flush(cmn::IProcessLog* log, int level) { WriteLine(log, level, TakeSummary()); }
 
+void PeerLogLimiter::FlushIfPeriodOver(cmn::IProcessLog* log, int level) {
+  const auto now = Now();
+  uint64_t taken = 0;
+  {
+    os::MutexLock lock(mutex_);
+    if (suppressed_ == 0 || (now - periodStart_ < options_.period && now >= periodStart_)) return;
+    periodStart_ = now;
+    written_ = 0;
+    taken = TakeSuppressedLocked();
+  }
+  WriteLine(log, level, SummaryText(taken));
+}
+
 uint64_t PeerLogLimiter::Suppressed() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   return suppressed_;
 }
 

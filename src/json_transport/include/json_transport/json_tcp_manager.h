@@ -18,6 +18,7 @@
 #include "json_transport/json_msg.h"
 #include "json_transport/json_msg_stream_parser.h"
 #include "json_transport/json_tcp_connect.h"
+#include "net/peer_log_limiter.h"
 #include "net/tcp_listen_sock.h"
 
 namespace cmn {
@@ -58,6 +59,9 @@ struct JsonTcpManagerParams {
   // frame may wait for its next byte; past either the link is closed.
   size_t maxPartialFrameBytes = FrameMemoryBudget::kDefaultLimit;
   std::chrono::milliseconds frameProgressTimeout{30000};
+  // Log lines caused by peers that all links together write per minute (each link also has its
+  // own limit); the rest is counted in one summary line per minute.
+  size_t peerLogLinesPerMinute = 50;
   // Time of the activity, reply, release and frame progress checks; null: the system clock. Must
   // outlive the manager.
   cmn::Clock* clock = nullptr;
@@ -122,6 +126,8 @@ class JsonTcpManager : public IJsonTcpManager,
   size_t GetPartialFrameBytes() const { return frameBudget_->Used(); }
   const std::shared_ptr<FrameMemoryBudget>& GetFrameBudget() const { return frameBudget_; }
   cmn::Clock& GetClock() const;
+  // The limit of peer-caused log lines over all links.
+  const std::shared_ptr<PeerLogLimiter>& GetPeerLogOverall() const { return peerLogOverall_; }
 
  private:
   JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,
@@ -143,6 +149,7 @@ class JsonTcpManager : public IJsonTcpManager,
   mutable NamedMutex closedMutex_{L"JsonTcpManager::DestroyedConnectsMutex"};
   std::deque<std::pair<cmn::Clock::SteadyTime, std::shared_ptr<JsonTcpConnect>>> closed_;
   std::shared_ptr<FrameMemoryBudget> frameBudget_ = std::make_shared<FrameMemoryBudget>();
+  std::shared_ptr<PeerLogLimiter> peerLogOverall_;
 };
 
 // The log level check shared by the transport's classes: a debug log answers its level, any other

@@ -2,10 +2,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "base/clock.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 namespace cmn {
 class IProcessLog;
@@ -13,33 +16,47 @@ class IProcessLog;
 
 namespace Network {
 
+class PeerLogLimiter;
+
 // Limits the log lines one link writes because of what its peer sends (parse errors, unknown
 // messages, refused datagrams, failed accepts): the first few of each period are written, the rest
 // only counted, and the count goes out as one summary line when the next period's first line is
-// written or the link flushes it. One instance per link; thread-safe.
+// written or the link flushes it. One instance per link; thread-safe. A limiter over all links of a
+// manager (`overall`) bounds their lines together as well.
 struct PeerLogLimiterOptions {
   size_t linesPerPeriod = 5;
   std::chrono::steady_clock::duration period = std::chrono::minutes(1);
   cmn::Clock* clock = nullptr;  // null: the system clock; must outlive the limiter
+  // Shared by the links of a manager: a line the link admits must be admitted there too; what is
+  // held back there is counted and summarised there.
+  std::shared_ptr<PeerLogLimiter> overall;
+  // The summary speaks of many peers (a limiter over all links).
+  bool manyPeers = false;
 };
 
 class PeerLogLimiter {
  public:
   using Options = PeerLogLimiterOptions;
+  using NameSource = std::function<std::wstring()>;
 
   // `what` names the link in the summary line ("<what>: <n> more log lines caused by the peer ...").
   explicit PeerLogLimiter(std::wstring what, Options options = {});
+  // The name is asked for when a summary is written, so it can name a peer known only later. It
+  // runs without the limiter's lock.
+  explicit PeerLogLimiter(NameSource what, Options options = {});
 
-  // Whether the next line may be written. A summary of the lines held back in an earlier period
-  // is put into *summary (when given; cleared otherwise) and is to be written before that line.
-  bool Admit(std::wstring* summary);
+  // Whether the next line may be written. Summaries of lines held back in an earlier period (the
+  // link's, then the overall limiter's) are put into *summary (when given; cleared otherwise) and
+  // are to be written before that line.
+  bool Admit(std::wstring* summary, std::wstring* overallSummary = nullptr);
 
   // Writes the line through the limiter; `makeText` runs only when the line is admitted.
   template <class MakeText>
   void Write(cmn::IProcessLog* log, int level, MakeText&& makeText) {
-    std::wstring summary;
-    if (!Admit(&summary)) return;
+    std::wstring summary, overallSummary;
+    if (!Admit(&summary, &overallSummary)) return;
     WriteLine(log, level, summary);
+    WriteLine(log, level, overallSummary);
     WriteLine(log, level, makeText());
   }
 
@@ -47,22 +64,27 @@ class PeerLogLimiter {
   // A link calls it when it closes.
   std::wstring TakeSummary();
   void Flush(cmn::IProcessLog* log, int level);
+  // Writes the summary only once the period in which lines were held back is over (and starts a
+  // new period); for a limiter over many links, called now and then.
+  void FlushIfPeriodOver(cmn::IProcessLog* log, int level);
 
   // Lines held back since the last summary.
   uint64_t Suppressed() const;
 
  private:
   std::chrono::steady_clock::time_point Now() const;
-  std::wstring SummaryLocked();
+  // Takes the count of lines held back; the summary is formatted outside the lock.
+  uint64_t TakeSuppressedLocked() REQUIRES(mutex_);
+  std::wstring SummaryText(uint64_t suppressed) const;
   static void WriteLine(cmn::IProcessLog* log, int level, const std::wstring& text);
 
-  const std::wstring what_;
+  const NameSource what_;
   const Options options_;
-  mutable std::mutex mutex_;
-  bool started_ = false;
-  std::chrono::steady_clock::time_point periodStart_{};
-  size_t written_ = 0;
-  uint64_t suppressed_ = 0;
+  mutable os::Mutex mutex_;
+  bool started_ GUARDED_BY(mutex_) = false;
+  std::chrono::steady_clock::time_point periodStart_ GUARDED_BY(mutex_){};
+  size_t written_ GUARDED_BY(mutex_) = 0;
+  uint64_t suppressed_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace Network
