@@ -94,15 +94,26 @@ ErrInfo OpenSSLContexts::InitializeSSL(const std::shared_ptr<cmn::IProcessLog>& 
     return err;
   }
   LogAt(log, 4, L"Global client SSL context created successfully");
-  if (serverContext_) SSL_CTX_free(serverContext_);
-  serverContext_ = CreateCTX(kServer, log);
-  if (!serverContext_) {
-    err.SetErrorText(L"Can't create global server SSL context");
-    return err;
+  // The server context (certificate and key) is made when the first server session asks for it:
+  // a client has none to load.
+  {
+    os::MutexLock server(serverMutex_);
+    log_ = log;
   }
-  LogAt(log, 4, L"Global server SSL context created successfully");
   initialized_ = true;
   return err;
+}
+
+ssl_ctx_st* OpenSSLContexts::ServerContext() {
+  os::MutexLock lock(serverMutex_);
+  if (serverContext_ || serverTried_ || !initialized_.load()) return serverContext_;
+  serverTried_ = true;
+  serverContext_ = CreateCTX(kServer, log_);
+  if (serverContext_)
+    LogAt(log_, 4, L"Global server SSL context created successfully");
+  else
+    LogAt(log_, 0, L"Can't create global server SSL context");
+  return serverContext_;
 }
 
 void OpenSSLContexts::InitializeOnce(const std::shared_ptr<cmn::IProcessLog>& log) {
@@ -121,13 +132,15 @@ void OpenSSLContexts::InitializeOnce(const std::shared_ptr<cmn::IProcessLog>& lo
 void OpenSSLContexts::CleanupSSL() {
   std::lock_guard<std::mutex> lock(initMutex_);
   if (clientContext_) SSL_CTX_free(clientContext_);
-  if (serverContext_) SSL_CTX_free(serverContext_);
   clientContext_ = nullptr;
+  os::MutexLock server(serverMutex_);
+  if (serverContext_) SSL_CTX_free(serverContext_);
   serverContext_ = nullptr;
+  serverTried_ = false;
 }
 
-ssl_ctx_st* OpenSSLContexts::GetContext(int mode) const {
-  return mode == kServer ? serverContext_ : clientContext_;
+ssl_ctx_st* OpenSSLContexts::GetContext(int mode) {
+  return mode == kServer ? ServerContext() : clientContext_;
 }
 
 ssl_ctx_st* OpenSSLContexts::CreateCTX(int mode, const std::shared_ptr<cmn::IProcessLog>& log) {

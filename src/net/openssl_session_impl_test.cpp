@@ -106,10 +106,13 @@ TEST_F(TlsSessionTest, InitialisationWritesItsLinesInOrderOnce) {
       L"OpenSSLSessionImpl::CreateCTX: certificates are loaded successfully",
       L"OpenSSLSessionImpl::CreateCTX: certificates are loaded successfully",
       L"Global client SSL context created successfully",
+      L"OpenSSL successfully initialized",
+      // The server context when the first server session asks for it.
       L"OpenSSLSessionImpl::CreateCTX: Starting OpenSSLSessionImpl::CreateCTX",
       L"Global server SSL context created successfully",
-      L"OpenSSL successfully initialized",
   };
+  EXPECT_FALSE(log_->Contains(L"Global server SSL context"));
+  ASSERT_NE(contexts->GetContext(OpenSSLContexts::kServer), nullptr);
   int at = 0;
   for (const wchar_t* line : expected) {
     int found = log_->Find(line, at);
@@ -117,7 +120,9 @@ TEST_F(TlsSessionTest, InitialisationWritesItsLinesInOrderOnce) {
     at = found + 1;
   }
   contexts->InitializeOnce(log_);
+  EXPECT_NE(contexts->GetContext(OpenSSLContexts::kServer), nullptr);
   EXPECT_EQ(log_->Count(L"OpenSSL successfully initialized"), 1);
+  EXPECT_EQ(log_->Count(L"Global server SSL context created successfully"), 1);
 }
 
 TEST_F(TlsSessionTest, HandshakeAndDataBothWaysInMemory) {
@@ -185,17 +190,15 @@ TEST_F(TlsSessionTest, PinnedServerIsAcceptedByHostName) {
   EXPECT_TRUE(Handshake(*client, *server)) << log_->Dump();
 }
 
+// A client needs no server context: none is made (nor its failure logged) until a server session
+// asks for it; then a missing key is reported once, at level 0.
 TEST_F(TlsSessionTest, MissingKeyLeavesOnlyTheClientContext) {
   auto contexts = MakeContexts({}, true, /*withKey=*/false);
-  EXPECT_FALSE(contexts->IsInitialized());
-  EXPECT_NE(contexts->GetContext(OpenSSLSessionImpl::kClient), nullptr);
-  EXPECT_EQ(contexts->GetContext(OpenSSLSessionImpl::kServer), nullptr);
-  int keyLine = log_->Find(L"SSL_CTX_use_PrivateKey_file failed to load " + folder_.wpath() +
-                           L"/certs/json/server.key");
-  ASSERT_GE(keyLine, 0) << log_->Dump();
-  EXPECT_EQ(log_->Entries()[keyLine].level, 0);
-  EXPECT_GT(log_->Find(L"Can't create global server SSL context", keyLine), keyLine);
-  EXPECT_FALSE(log_->Contains(L"OpenSSL successfully initialized"));
+  EXPECT_TRUE(contexts->IsInitialized());
+  EXPECT_TRUE(log_->Contains(L"OpenSSL successfully initialized"));
+  auto client = MakeSession(OpenSSLSessionImpl::kClient, contexts);
+  EXPECT_FALSE(log_->Contains(L"server SSL context")) << log_->Dump();
+  EXPECT_FALSE(log_->Contains(L"server.key")) << log_->Dump();
 
   OpenSSLSessionImpl server(&host_, log_, true, contexts);
   server.SetMode(OpenSSLSessionImpl::kServer);
@@ -204,9 +207,18 @@ TEST_F(TlsSessionTest, MissingKeyLeavesOnlyTheClientContext) {
             L"Predefined SSL context is empty for server TCP socket. Most likely valid certificates are "
             L"not installed");
   err.SetChecked();
+  int keyLine = log_->Find(L"SSL_CTX_use_PrivateKey_file failed to load " + folder_.wpath() +
+                           L"/certs/json/server.key");
+  ASSERT_GE(keyLine, 0) << log_->Dump();
+  EXPECT_EQ(log_->Entries()[keyLine].level, 0);
+  const int contextLine = log_->Find(L"Can't create global server SSL context", keyLine);
+  ASSERT_GT(contextLine, keyLine);
+  EXPECT_EQ(log_->Entries()[contextLine].level, 0);
+  EXPECT_NE(contexts->GetContext(OpenSSLSessionImpl::kClient), nullptr);
 
   // Not retried: the failure stays, nothing more is logged.
   const size_t before = log_->Entries().size();
+  EXPECT_EQ(contexts->GetContext(OpenSSLSessionImpl::kServer), nullptr);
   contexts->InitializeOnce(log_);
   EXPECT_EQ(log_->Entries().size(), before);
 }
@@ -217,9 +229,9 @@ TEST_F(TlsSessionTest, MismatchedKeyIsReported) {
   tls_testing::InstallCerts(folder_.path(), one.certPem, other.keyPem, "");
   OpenSSLContexts contexts(folder_.wpath());
   contexts.InitializeOnce(log_);
+  EXPECT_EQ(contexts.GetContext(OpenSSLSessionImpl::kServer), nullptr);
   EXPECT_TRUE(
       log_->Contains(L"SSL_CTX_check_private_key failed. The public key doesn't match to certificate"));
-  EXPECT_EQ(contexts.GetContext(OpenSSLSessionImpl::kServer), nullptr);
 }
 
 TEST_F(TlsSessionTest, ErrorReportsCloseThenError) {

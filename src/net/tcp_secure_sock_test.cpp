@@ -254,10 +254,12 @@ TEST_F(TlsSocketTest, ListenerDropsAClientThatNeverHandshakes) {
   EXPECT_TRUE(log_->Contains(L"Close() invoked after handshake timeout"));
 }
 
+// Without a server key a client starts quietly (it needs no server context); the first incoming
+// connection finds the key missing, says so once, and is refused.
 TEST_F(TlsSocketTest, MissingKeyRefusesIncomingButNotOutgoing) {
   Install(/*withKey=*/false, /*pin=*/true);
-  EXPECT_TRUE(log_->Contains(L"SSL_CTX_use_PrivateKey_file failed to load "));
-  EXPECT_TRUE(log_->Contains(L"Can't create global server SSL context"));
+  EXPECT_FALSE(log_->Contains(L"server.key")) << Narrow(log_->Dump());
+  EXPECT_FALSE(log_->Contains(L"Can't create global server SSL context"));
 
   auto owner = std::make_shared<RecordingOwner>();
   Connect(Listen(), owner);
@@ -265,6 +267,8 @@ TEST_F(TlsSocketTest, MissingKeyRefusesIncomingButNotOutgoing) {
   EXPECT_TRUE(
       log_->Contains(L"Predefined SSL context is empty for server TCP socket. Most likely valid "
                      L"certificates are not installed"));
+  EXPECT_EQ(log_->Count(L"SSL_CTX_use_PrivateKey_file failed to load "), 1);
+  EXPECT_EQ(log_->Count(L"Can't create global server SSL context"), 1);
   EXPECT_EQ(acceptor_->AcceptCount(), 0u);
   EXPECT_EQ(owner->Connects(), 0);
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/err_info.h"
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 struct ssl_ctx_st;
 
@@ -27,7 +29,8 @@ class OpenSSLContexts {
   OpenSSLContexts(const OpenSSLContexts&) = delete;
   OpenSSLContexts& operator=(const OpenSSLContexts&) = delete;
 
-  // Library set-up and both contexts; a success is remembered, a failure is returned each call.
+  // Library set-up and the client context; a success is remembered, a failure is returned each
+  // call. The server context is made on its first use (GetContext), with this log.
   ErrInfo InitializeSSL(const std::shared_ptr<cmn::IProcessLog>& log);
   // Runs InitializeSSL on the first call only and logs its outcome; later calls do nothing, so a
   // failed initialisation stays failed.
@@ -35,8 +38,9 @@ class OpenSSLContexts {
   void CleanupSSL();
 
   bool IsInitialized() const { return initialized_.load(); }
-  // The context of a mode, or null when it was not made. Read-only once initialised.
-  ssl_ctx_st* GetContext(int mode) const;
+  // The context of a mode, or null when it cannot be made. The server context is made on the
+  // first call for it (a failure is logged once and stays); both are read-only once made.
+  ssl_ctx_st* GetContext(int mode);
   const std::wstring& GetProgramFolder() const { return programFolder_; }
 
   // One context; null on failure (logged).
@@ -61,7 +65,11 @@ class OpenSSLContexts {
   bool initRan_ = false;
   std::atomic<bool> initialized_{false};
   ssl_ctx_st* clientContext_ = nullptr;
-  ssl_ctx_st* serverContext_ = nullptr;
+  ssl_ctx_st* ServerContext();
+  os::Mutex serverMutex_;
+  ssl_ctx_st* serverContext_ GUARDED_BY(serverMutex_) = nullptr;
+  bool serverTried_ GUARDED_BY(serverMutex_) = false;
+  std::shared_ptr<cmn::IProcessLog> log_ GUARDED_BY(serverMutex_);
 };
 
 }  // namespace Network
