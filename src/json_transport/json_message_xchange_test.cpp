@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base_testing/fake_clock.h"
+#include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 #include "core/memory_key_storage_filer.h"
@@ -22,6 +23,7 @@
 #include "net/tcp_secure_sock.h"
 #include "testing/text_test_msg.h"
 #include "net_testing/net_test_log.h"
+#include "net_testing/raw_tls_peer.h"
 #include "net_testing/tcp_test_peer.h"
 #include "net_testing/tls_test_support.h"
 
@@ -391,6 +393,73 @@ class JsonXchangeRawTest : public ::testing::Test {
   std::unique_ptr<net_testing::RawTcpConn> peer_;
   std::shared_ptr<IJsonTcpConnect> link_;
 };
+
+// The disconnect handler hears why a link ended: a refused connect, a reset and a refused TLS
+// handshake give their reason; only a plain close by the peer is no error.
+TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
+  TempFolder certs;  // no ca.pem: a self-signed server is refused
+  auto contexts = std::make_shared<OpenSSLContexts>(certs.wpath());
+  contexts->InitializeOnce(log_);
+  OpenSSLContexts::SetProcess(contexts);
+  const tls_testing::CertPair cert = tls_testing::MakeSelfSigned();
+
+  struct Case {
+    const char* name;
+    const wchar_t* reason;  // part of the reason; null: no error
+  };
+  const Case cases[] = {
+      {"refused", L"(Connection refused)"},
+      {"reset", L"(Connection reset by peer)"},
+      {"closed", nullptr},
+      {"tls refused", L"certificate refused: self-signed certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    Endpoint client;
+    client.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
+    ASSERT_TRUE(client.xchange->Init(*net_, client.Params(&factory_)).IsOk());
+    std::shared_ptr<IJsonTcpConnect> link;
+    if (name == "refused") {
+      int port = 0;
+      {
+        net_testing::RawTcpListener gone;
+        port = gone.Port();
+      }
+      ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", false).IsOk());
+    } else if (name == "tls refused") {
+      tls_testing::RawTlsPeer server({.server = true, .certPem = cert.certPem, .keyPem = cert.keyPem});
+      const int port = server.Listen();
+      ASSERT_NE(port, 0);
+      ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", true).IsOk());
+      ASSERT_TRUE(server.Accept());
+      EXPECT_FALSE(server.Handshake());
+      ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
+    } else {
+      net_testing::RawTcpListener listener;
+      ASSERT_TRUE(
+          client.xchange->ConnectToJsonServer(link, L"127.0.0.1", listener.Port(), L"raw", false).IsOk());
+      std::unique_ptr<net_testing::RawTcpConn> peer = listener.Accept();
+      ASSERT_TRUE(peer);
+      ASSERT_TRUE(WaitUntil([&] { return client.ConnectCount() == 1; }));
+      if (name == "reset")
+        peer->Reset();
+      else
+        peer->Close();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
+    std::lock_guard<std::mutex> lock(client.mutex);
+    const std::optional<std::wstring>& reason = client.disconnects[0];
+    if (!c.reason) {
+      EXPECT_FALSE(reason.has_value()) << cmn::WideToUtf8(*reason);
+    } else if (!reason.has_value()) {
+      ADD_FAILURE() << "no reason given";
+    } else {
+      EXPECT_NE(reason->find(c.reason), std::wstring::npos) << cmn::WideToUtf8(*reason);
+    }
+  }
+  OpenSSLContexts::SetProcess(nullptr);
+}
 
 TEST_F(JsonXchangeRawTest, BadTextAndUnknownNameAreLoggedAndTheLinkStays) {
   Connect(client_.Params(&factory_));

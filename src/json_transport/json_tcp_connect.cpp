@@ -453,11 +453,13 @@ void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
 
 void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get()) return;
-  LogLine(2, L"Disconnect peer. TCP notification OnClose");
+  LogLine(2, L"Disconnect peer. TCP notification OnClose" +
+                 (err.IsOk() ? std::wstring() : L": " + err.ToStringNoLocation()));
   auto m = manager_.lock();
   if (m && m->GetReceiver()) {
-    // A close forced by a socket error (a reset) passes the error on, so the owner can say why.
-    if (err.GetCode() != 0)
+    // A close forced by a failure (a refused connect, a reset, a refused TLS handshake) passes the
+    // error on, so the owner can say why; a plain close is no error.
+    if (!err.IsOk())
       m->GetReceiver()->OnError(shared_from_this(), err);
     else
       m->GetReceiver()->OnDisconnected(shared_from_this());

@@ -124,8 +124,14 @@ void OpenSSLSessionImpl::Error(const wchar_t* label, int result, bool reportClos
   if (logging_ && log_) log_->Write(0, line);
   if (!host_) return;
   if (reportClose) {
+    // The owner hears why: a refused certificate, else the library's reason.
+    std::wstring why = GetVerifyFailure();
+    if (!why.empty())
+      why = L"certificate refused: " + why;
+    else
+      why = GetLastErrorReason();
     ErrInfo closeErr = ERR_INFO_HERE("Network::OpenSSLSessionImpl::Error");
-    closeErr.SetErrorText(line);
+    closeErr.SetErrorText(why.empty() ? line : line + L": " + why);
     host_->ReportSessionClose(closeErr);
     closeErr.SetChecked();
   }

@@ -364,19 +364,19 @@ ErrInfo TcpSock::OnTcpConnectCompleted() {
 }
 
 void TcpSock::OnConnectFailed(int error) {
-  // A refused or unreachable connect stays a plain close. ECONNRESET means the connection was
-  // established and then reset before its connect was handled; the reading of the socket error
-  // took it, so it is passed on here or lost.
-  closeError_ = error == ECONNRESET ? error : 0;
+  // The close carries the socket error (refused, unreachable, timed out; or ECONNRESET: established
+  // and reset before its connect was handled). The reading of the error took it: passed on here or lost.
+  closeError_ = error;
   HandleSocketEvents(SOCK_EV_CLOSE);
 }
 
 bool TcpSock::OnCloseEvent() {
   ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnCloseEvent");
+  // A close without a socket error is no failure: the owner can tell it from one by IsOk.
   if (closeError_ != 0)
     err.SetError(closeError_, L"TCP socket disconnected");
   else
-    err.SetErrorText(L"TCP socket disconnected");
+    err.AppendText(L"TCP socket disconnected");
   closeError_ = 0;
   ReportClose(err);
   Close();
@@ -423,7 +423,7 @@ bool TcpSock::OnReadEvent() {
          static_cast<int>(n));
     if (n == 0) {
       ErrInfo err = ERR_INFO_HERE("Network::TcpSock::OnReadEvent");
-      err.SetErrorText(L"TCP socket disconnected; read shutdown detected");
+      err.AppendText(L"TCP socket disconnected; read shutdown detected");
       ReportClose(err);
       Close();
       break;

@@ -212,7 +212,7 @@ TEST_F(TcpTest, RefusedConnectClosesWithoutConnect) {
   ASSERT_TRUE(s->Open(Params(closedPort)).IsOk());
   ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
-  EXPECT_EQ(owner->closeCodes[0], 0u) << "a refused connect is a plain close";
+  EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNREFUSED)) << "the close says why";
   EXPECT_EQ(owner->connects, 0);
   EXPECT_FALSE(s->IsOpen());
   EXPECT_EQ(manager->GetNumSockets(), 0u);
