@@ -77,6 +77,7 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   void SaveAllStorages() override;
   bool SaveStorage(uint64_t index) override;
   bool WaitWriteQueueEmpty() override;
+  bool WaitWriterIdle() override;
   WriteErrorState GetWriteErrorState() const override;
 
   // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
@@ -131,9 +132,6 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   void IdleTick() RUN_ON(_filerSequence);
   void CheckStatistics() RUN_ON(_filerSequence);
   void WriteStatistics() RUN_ON(_filerSequence);
-  // Waits until nothing is queued or being written; false when the thread is gone meanwhile.
-  bool WaitWriterIdle();
-
   // Entries of the batch whose transaction failed go to failed; error gets the failure's text.
   void WriteBatch(const Queue& batch, Queue& failed, std::wstring& error) RUN_ON(_filerSequence);
   // False at the first failed write: the marker stays set and no later file is touched.

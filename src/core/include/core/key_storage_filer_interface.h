@@ -38,6 +38,9 @@ class IKeyStorageFiler {
   virtual void SaveAllStorages() = 0;
   virtual bool SaveStorage(uint64_t index) = 0;
   virtual bool WaitWriteQueueEmpty() = 0;
+  // Waits until nothing is queued or being written (the queue may be empty while its last batch
+  // is still being written); false when the writer is gone meanwhile.
+  virtual bool WaitWriterIdle() { return WaitWriteQueueEmpty(); }
   virtual WriteErrorState GetWriteErrorState() const { return {}; }
 };
 
