@@ -8,4 +8,15 @@
         <translation>Должно быть в интервале от %1 до %2</translation>
     </message>
 </context>
+<context>
+    <name>CrvDesktop::QmlBridge</name>
+    <message>
+        <source>Connected, active</source>
+        <translation>Подключено, активно</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Отключен</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,696 @@
+#include "gui/qml_bridge.h"
+
+#include <QFile>
+#include <QMetaEnum>
+#include <QTextStream>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include "audiodev/audio_system.h"
+#include "base/process_log.h"
+#include "base/string_utils.h"
+#include "core/stored_value.h"
+#include "desktop/connections_controller.h"
+#include "desktop/desktop_brain.h"
+#include "desktop/desktop_events.h"
+#include "intercom/device_enums.h"
+#include "rtp/rtp_param_rules.h"
+#include "uicommon/core_ui_enum_maps.h"
+#include "uicommon/qstring_convert.h"
+
+namespace CrvDesktop {
+
+namespace {
+
+using QtCommon::QStringToWString;
+using QtCommon::WStringToQString;
+using CorvaneCommon::IntercomAbonentRef;
+namespace UiEnums = CorvaneCommon::Ui;
+
+
+IntercomAbonentRef AbonentRef(const QString& id) {
+  return {CorvaneCommon::AbonentType::Abonent, QStringToWString(id)};
+}
+
+// One event 23 for the copies the controller returned, nothing for none.
+void PostStateChanges(DesktopBrain& brain, const ConversationList& copies, bool withSlot) {
+  if (copies.empty()) return;
+  std::vector<SelfIntercomStateChange> changes;
+  changes.reserve(copies.size());
+  for (const auto& copy : copies)
+    changes.push_back({copy.ConnectionId, copy.PartnerInfo.Ref, copy.SelfIntercomState.GetConnectState(),
+                       withSlot ? copy.PageSlot : std::nullopt});
+  brain.PostEvent(std::make_shared<MultipleSelfIntercomStateChangeRequestedEvent>(std::move(changes)));
+}
+
+ConversationList ToList(std::optional<CorvaneCommon::ConversationInfo> copy) {
+  ConversationList list;
+  if (copy) list.push_back(std::move(*copy));
+  return list;
+}
+
+void PostGainChanges(DesktopBrain& brain, const ConversationList& copies) {
+  if (copies.empty()) return;
+  std::vector<ChannelGainChange> changes;
+  for (const auto& copy : copies) changes.push_back({copy.ConnectionId, copy.PartnerInfo.Ref, copy.InGain, copy.OutGain});
+  brain.PostEvent(std::make_shared<MultipleChannelGainChangeEvent>(std::move(changes)));
+}
+
+bool FloatsDiffer(float a, float b) { return std::fabs(static_cast<double>(a - b)) >= 1e-7; }
+
+template <class T>
+void Store(DesktopBrain& brain, const std::wstring& key, std::shared_ptr<Storage::Value<T>> value,
+           const wchar_t* operation) {
+  brain.GetStorageProxy()->SetTypedValue(key, std::move(value), Storage::MakeOperationInfo(operation));
+}
+
+QString ReadLicense() {
+  QString text;
+  QFile file(QStringLiteral(":/qt/qml/qt_common_gui/qml/resources/third-party-licenses/LGPL-3.0.txt"));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return text;
+  QTextStream in(&file);
+  while (!in.atEnd()) text += in.readLine() + u'\n';
+  return text;
+}
+
+}  // namespace
+
+QmlBridge::QmlBridge(DesktopBrain& brain, QObject* parent)
+    : QObject(parent), brain_(brain), guiQueue_(std::make_unique<GuiThreadQueue>()) {
+  scheduler_ = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
+  licenseText_ = ReadLicense();
+  rebuildAudioDevicesText();
+  for (auto signal : {&Ui::Settings::layoutColumnsChanged, &Ui::Settings::layoutRowsChanged,
+                      &Ui::Settings::validChanged})
+    connect(&settings_, signal, this, &QmlBridge::recheckSettings);
+}
+
+QmlBridge::~QmlBridge() { guiQueue_.reset(); }
+
+// ---- record intake: wholly on the GUI thread
+
+void QmlBridge::setDesktopConfig(std::shared_ptr<const Storage::Value<DesktopConfig>> value) {
+  guiQueue_->post([this, value = std::move(value)] {
+    desktopConfig_ = value;
+    if (!value) return;
+    lastCalledNumbers_ = value->Record().SipNumbers;
+    rebuildSipNumbers();
+    settings_.loadFromDesktopConfig(value->Record());
+    updateAudioLogsShareEnable();
+    emit allowChannelWiseSpeakerGainChanged();
+    emit allowChannelWiseMicGainChanged();
+    emit allowOffPartnerChanged();
+    emit disableAutoGainControlChanged();
+  });
+}
+
+void QmlBridge::setDesktopConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> value) {
+  guiQueue_->post([this, value = std::move(value)] {
+    connectionStateRecord_ = value;
+    if (!value) return;
+    settings_.loadFromDesktopConnectionState(value->Record());
+    updateAudioLogsShareEnable();
+  });
+}
+
+void QmlBridge::setUserPreferences(std::shared_ptr<const Storage::Value<UserPreferences>> value) {
+  guiQueue_->post([this, value = std::move(value)] {
+    userPreferences_ = value;
+    if (value) settings_.loadFromUserPreferences(value->Record());
+  });
+}
+
+void QmlBridge::setAudioConfig(std::shared_ptr<const Storage::Value<AudioConfig>> value) {
+  if (!value) return;
+  guiQueue_->post([this, value = std::move(value)] {
+    if (value->Record() == audioConfig_) return;
+    audioConfig_ = value->Record();
+    emit inputMutedChanged();
+    emit outputMutedChanged();
+  });
+}
+
+void QmlBridge::setAppWindowProperties(std::shared_ptr<const Storage::Value<AppWindowProperties>> value) {
+  if (!value) return;
+  guiQueue_->post([this, value = std::move(value)] {
+    windowProperties_ = value->Record();
+    emit appWindowXChanged();
+    emit appWindowYChanged();
+    emit appWindowWidthChanged();
+    emit appWindowHeightChanged();
+    emit visibilityChanged();
+  });
+}
+
+// ---- state setters
+
+void QmlBridge::setConnectedToServer(bool connected) {
+  if (connected == connectedToServer_) return;
+  connectedToServer_ = connected;
+  emit connectedToServerChanged();
+  rebuildConnectionStateText();
+}
+
+void QmlBridge::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  emit enabledChanged();
+  rebuildConnectionStateText();
+}
+
+void QmlBridge::setAbonentEnabled(bool enabled) {
+  if (enabled == abonentEnabled_) return;
+  abonentEnabled_ = enabled;
+  emit abonentEnabledChanged();
+  rebuildConnectionStateText();
+}
+
+void QmlBridge::setActiveServer(QString server) {
+  if (server == activeServer_) return;
+  activeServer_ = std::move(server);
+  emit activeServerChanged();
+}
+
+void QmlBridge::setRtpInputStreamActive(bool active) {
+  if (active == rtpInputStreamActive_) return;
+  rtpInputStreamActive_ = active;
+  emit rtpInputStreamActiveChanged();
+  rebuildRtpStreamText();
+}
+
+void QmlBridge::setOutputGain(float gain) {
+  if (!FloatsDiffer(outputGain_, gain)) return;
+  outputGain_ = gain;
+  emit outputGainChanged();
+}
+
+void QmlBridge::setInputGain(float gain) {
+  if (!FloatsDiffer(inputGain_, gain)) return;
+  inputGain_ = gain;
+  emit inputGainChanged();
+}
+
+void QmlBridge::setCaptureDeviceErrState(bool is_ok) {
+  captureDeviceError_.clear();
+  if (is_ok == captureDeviceOk_) return;
+  captureDeviceOk_ = is_ok;
+  rebuildAudioDevicesText();
+}
+
+void QmlBridge::setCaptureDeviceErrState(bool is_ok, QString err) {
+  const bool okChanged = is_ok != captureDeviceOk_;
+  captureDeviceOk_ = is_ok;
+  if (err != captureDeviceError_) {
+    captureDeviceError_ = std::move(err);
+    rebuildAudioDevicesText();
+  } else if (okChanged) {
+    rebuildAudioDevicesText();
+  }
+}
+
+void QmlBridge::setPlaybackDeviceErrState(bool is_ok) {
+  playbackDeviceError_.clear();
+  if (is_ok == playbackDeviceOk_) return;
+  playbackDeviceOk_ = is_ok;
+  rebuildAudioDevicesText();
+}
+
+void QmlBridge::setPlaybackDeviceErrState(bool is_ok, QString err) {
+  const bool okChanged = is_ok != playbackDeviceOk_;
+  playbackDeviceOk_ = is_ok;
+  if (err != playbackDeviceError_) {
+    playbackDeviceError_ = std::move(err);
+    rebuildAudioDevicesText();
+  } else if (okChanged) {
+    rebuildAudioDevicesText();
+  }
+}
+
+void QmlBridge::setPasswordPolicyConfig(QVariantMap config) {
+  if (config == passwordPolicyConfig_) return;
+  passwordPolicyConfig_ = std::move(config);
+  emit passwordPolicyConfigChanged();
+}
+
+void QmlBridge::updateStatusTexts() {
+  rebuildConnectionStateText();
+  rebuildAudioDevicesText();
+  rebuildRtpStreamText();
+}
+
+void QmlBridge::rebuildConnectionStateText() {
+  const QString text =
+      connectedToServer_ ? (enabled_ ? tr("Connected, active") : tr("Connected, inactive")) : tr("Disconnected");
+  if (text == connectionStateText_) return;
+  connectionStateText_ = text;
+  emit connectionStateChanged();
+}
+
+void QmlBridge::rebuildRtpStreamText() {
+  const QString text = rtpInputStreamActive_ ? QStringLiteral("OK") : tr("Inactive");
+  if (text == rtpStreamStateText_) return;
+  rtpStreamStateText_ = text;
+  emit rtpStreamStateChanged();
+}
+
+void QmlBridge::rebuildAudioDevicesText() {
+  QString text = tr("Capture: ");
+  if (captureDeviceOk_)
+    text += QStringLiteral("OK");
+  else if (!captureDeviceError_.isEmpty())
+    text += tr("error: ");
+  text += captureDeviceError_;
+  text += u'\n';
+  text += tr("Playback: ");
+  if (playbackDeviceOk_)
+    text += QStringLiteral("OK");
+  else if (!playbackDeviceError_.isEmpty())
+    text += tr("error: ") + playbackDeviceError_;
+  audioDevicesStateText_ = text;
+  emit audioDevicesStateChanged();
+}
+
+// ---- QML writes
+
+void QmlBridge::setInputMuted(bool muted) {
+  if (muted == audioConfig_.InputMuted) return;
+  audioConfig_.InputMuted = muted;
+  writeAudioConfigToStorage();
+  emit inputMutedChanged();
+}
+
+void QmlBridge::setOutputMuted(bool muted) {
+  if (muted == audioConfig_.OutputMuted) return;
+  audioConfig_.OutputMuted = muted;
+  writeAudioConfigToStorage();
+  emit outputMutedChanged();
+}
+
+#define ORV_WINDOW_SETTER(Setter, field, signal) \
+  void QmlBridge::Setter(int value) {            \
+    if (windowProperties_.Fullscreen) return;    \
+    if (windowProperties_.field == value) return; \
+    windowProperties_.field = value;             \
+    emit signal();                               \
+  }
+ORV_WINDOW_SETTER(setAppWindowX, X, appWindowXChanged)
+ORV_WINDOW_SETTER(setAppWindowY, Y, appWindowYChanged)
+ORV_WINDOW_SETTER(setAppWindowWidth, Width, appWindowWidthChanged)
+ORV_WINDOW_SETTER(setAppWindowHeight, Height, appWindowHeightChanged)
+#undef ORV_WINDOW_SETTER
+
+void QmlBridge::setVisibility(QWindow::Visibility visibility) {
+  if (visibility == QWindow::Hidden) return;
+  const bool fullscreen = visibility == QWindow::FullScreen;
+  if (fullscreen == windowProperties_.Fullscreen) return;
+  windowProperties_.Fullscreen = fullscreen;
+  emit visibilityChanged();
+}
+
+// ---- meters
+
+void QmlBridge::updateVolumeIndicators() {
+  const float fall = static_cast<float>(levelFallRate_) / (1000.0f / static_cast<float>(levelRefreshInterval_));
+  auto next = [fall](float shown, float level) { return level > shown ? level : std::max(shown - fall, level); };
+  const float capture = next(captureLevel_, brain_.GetCaptureLevel());
+  const float playback = next(playbackLevel_, brain_.GetPlaybackLevel());
+  if (std::fabs(capture - captureLevel_) > 1.1920929e-7f) {
+    captureLevel_ = capture;
+    emit captureLevelChanged();
+  }
+  if (std::fabs(playback - playbackLevel_) > 1.1920929e-7f) {
+    playbackLevel_ = playback;
+    emit playbackLevelChanged();
+  }
+  scheduler_(static_cast<int>(levelRefreshInterval_), [this] { updateVolumeIndicators(); });
+}
+
+// ---- recently called numbers
+
+void QmlBridge::addLastCalledNumber(const std::wstring& number) {
+  std::erase_if(lastCalledNumbers_, [&number](const SipNumberInfo& e) { return e.Number == number; });
+  if (lastCalledNumbers_.size() >= lastCalledNumbersLimit_) lastCalledNumbers_.erase(lastCalledNumbers_.begin());
+  lastCalledNumbers_.push_back({number, L""});
+  rebuildSipNumbers();
+}
+
+void QmlBridge::rebuildSipNumbers() {
+  sipNumbers_.clear();
+  for (auto it = lastCalledNumbers_.rbegin(); it != lastCalledNumbers_.rend(); ++it)
+    sipNumbers_.append(QVariantMap{{QStringLiteral("number"), WStringToQString(it->Number)},
+                                   {QStringLiteral("comment"), WStringToQString(it->Comment)}});
+  emit sipNumbersChanged();
+}
+
+void QmlBridge::changeSipNumberComment(QString number, QString comment) {
+  const std::wstring n = QStringToWString(number);
+  for (auto& e : lastCalledNumbers_)
+    if (e.Number == n) {
+      e.Comment = QStringToWString(comment);
+      rebuildSipNumbers();
+      return;
+    }
+}
+
+void QmlBridge::removeSipNumber(QString number) {
+  const std::wstring n = QStringToWString(number);
+  if (std::erase_if(lastCalledNumbers_, [&n](const SipNumberInfo& e) { return e.Number == n; }) > 0)
+    rebuildSipNumbers();
+}
+
+QString QmlBridge::getLastCalledNumber() const {
+  return lastCalledNumbers_.empty() ? QString() : WStringToQString(lastCalledNumbers_.back().Number);
+}
+
+// ---- requests on connections and slots (brain thread)
+
+void QmlBridge::changeSlotListenState(int slot_number) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number)] {
+    if (auto* c = brain->GetConnectionsController()) PostStateChanges(*brain, c->changeSlotListenState(slot), false);
+  });
+}
+
+void QmlBridge::changeSlotSpeakState(int slot_number) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number)] {
+    if (auto* c = brain->GetConnectionsController()) PostStateChanges(*brain, c->changeSlotSpeakState(slot), false);
+  });
+}
+
+void QmlBridge::changeConnectionListenState(QString conn_id) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, id = QStringToWString(conn_id)] {
+    if (auto* c = brain->GetConnectionsController())
+      PostStateChanges(*brain, ToList(c->changeConnectionListenState(id)), false);
+  });
+}
+
+void QmlBridge::changeConnectionSpeakState(QString conn_id) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, id = QStringToWString(conn_id)] {
+    if (auto* c = brain->GetConnectionsController())
+      PostStateChanges(*brain, ToList(c->changeConnectionSpeakState(id)), false);
+  });
+}
+
+void QmlBridge::moveConnections(int slot_from, int slot_to) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, from = static_cast<uint32_t>(slot_from), to = static_cast<uint32_t>(slot_to)] {
+    if (auto* c = brain->GetConnectionsController()) PostStateChanges(*brain, c->moveConnections(from, to), true);
+  });
+}
+
+void QmlBridge::offPartner(int slot_number) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number)] {
+    auto* c = brain->GetConnectionsController();
+    if (!c) return;
+    const ConversationList copies = c->getSlotConnections(slot);
+    if (copies.empty()) return;
+    std::vector<OffPartner> partners;
+    for (const auto& copy : copies) partners.push_back({copy.ConnectionId, copy.PartnerInfo.Ref});
+    brain->PostEvent(std::make_shared<MultipleOffPartnerEvent>(std::move(partners)));
+  });
+}
+
+void QmlBridge::changeChannelInputGain(int slot_number, float gain) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number), gain] {
+    if (auto* c = brain->GetConnectionsController()) PostGainChanges(*brain, c->changeChannelGains(slot, gain, std::nullopt));
+  });
+}
+
+void QmlBridge::changeChannelOutputGain(int slot_number, float gain) {
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number), gain] {
+    if (auto* c = brain->GetConnectionsController()) PostGainChanges(*brain, c->changeChannelGains(slot, std::nullopt, gain));
+  });
+}
+
+// ---- requests posted directly
+
+void QmlBridge::requestNewSelfIntercomState(QString conn_id, QString abonent_id, int abonent_type, int voice_state) {
+  const auto type = UiEnums::abonentTypeMap().ToCore(static_cast<UiEnums::AbonentType>(abonent_type));
+  int state = 0;
+  if (voice_state & static_cast<int>(UiEnums::AbonentVoiceState::LocalTalk)) state |= 2;
+  if (voice_state & static_cast<int>(UiEnums::AbonentVoiceState::LocalListen)) state |= 1;
+  brain_.PostEvent(std::make_shared<SelfIntercomStateChangeRequestedEvent>(
+      QStringToWString(conn_id), IntercomAbonentRef{type, QStringToWString(abonent_id)},
+      static_cast<CorvaneCommon::IntercomConnectionState>(state)));
+}
+
+void QmlBridge::requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr) {
+  const std::wstring dest = QStringToWString(dest_sip_addr);
+  addLastCalledNumber(dest);
+  brain_.PostEvent(
+      std::make_shared<MakeSipCallRequestedEvent>(QStringToWString(conn_id), AbonentRef(sip_abonent_id), dest));
+}
+
+void QmlBridge::requestSipSessionInfo(QString abonent_id) {
+  brain_.PostEvent(std::make_shared<AbonentSipSessionInfoRequestedEvent>(AbonentRef(abonent_id)));
+}
+
+void QmlBridge::requestSipAbonentHangup(QString abonent_id) {
+  brain_.PostEvent(std::make_shared<HangupSipCallsRequestedEvent>(AbonentRef(abonent_id)));
+}
+
+void QmlBridge::sendOutputGain(float gain) {
+  if (FloatsDiffer(gain, outputGain_)) brain_.PostEvent(std::make_shared<GainChangeEvent>(inputGain_, gain));
+}
+
+void QmlBridge::sendInputGain(float gain) {
+  if (FloatsDiffer(gain, inputGain_)) brain_.PostEvent(std::make_shared<GainChangeEvent>(gain, outputGain_));
+}
+
+void QmlBridge::sendLoginAndPassToServer(QString login, QString password) {
+  UserAuthorizationFields f;
+  f.Login = QStringToWString(login);
+  f.Password = QStringToWString(password);
+  f.NeedAuthorize = true;
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync(
+      [brain, f] { brain->PostEvent(std::make_shared<UserAuthorizationDesktopRequestEvent>(f)); });
+}
+
+void QmlBridge::sendPasswordToServer(QString login, QString new_pass, QString old_pass) {
+  UserAuthorizationFields f;
+  f.Login = QStringToWString(login);
+  f.Password = QStringToWString(old_pass);
+  f.NewPassword = QStringToWString(new_pass);
+  f.NeedChangePassword = true;
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync(
+      [brain, f] { brain->PostEvent(std::make_shared<UserAuthorizationDesktopRequestEvent>(f)); });
+}
+
+// ---- settings screen
+
+void QmlBridge::recheckSettings() {
+  const uint64_t generation = ++settingsCheckGeneration_;
+  if (!settings_.valid()) {
+    settingsValidity_.set(false, QString());
+    if (std::exchange(settingsCheckPending_, false)) emit settingsCheckPendingChanged();
+    emit isSettingsValidChanged();
+    return;
+  }
+  if (!std::exchange(settingsCheckPending_, true)) emit settingsCheckPendingChanged();
+  DesktopBrain* brain = &brain_;
+  const auto columns = static_cast<uint32_t>(settings_.layoutColumns());
+  const auto rows = static_cast<uint32_t>(settings_.layoutRows());
+  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, columns, rows] {
+    std::wstring message;
+    auto stored = brain->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+    if (stored && brain->GetConnectionsController()) {
+      auto result = brain->GetConnectionsController()->replaceConnectionsOnTableResize(
+          stored->Record().AbonentsLayout.Columns, columns, rows);
+      if (!result.IsOk()) message = result.GetErrInfo().GetText();
+      result.GetErrInfo().SetChecked();
+    }
+    post([this, generation, message] {
+      if (generation != settingsCheckGeneration_) return;  // a newer check is on its way
+      settingsValidity_.set(message.empty(), WStringToQString(message));
+      settingsCheckPending_ = false;
+      emit settingsCheckPendingChanged();
+      emit isSettingsValidChanged();
+    });
+  });
+}
+
+void QmlBridge::writeSettingsToStorage() {
+  auto config = Storage::MakeValue(desktopConfig_ ? desktopConfig_->Record() : DesktopConfig());
+  // The addresses a password was given for: a change of any of them drops the protection.
+  const DesktopConfig& before = desktopConfig_ ? desktopConfig_->Record() : DesktopConfig();
+  const bool addressesChanged = before.ServerIpAddrA1 != QStringToWString(settings_.serverIpAddrA1()) ||
+                                before.ServerIpAddrA2 != QStringToWString(settings_.serverIpAddrA2()) ||
+                                before.ServerIpAddrB1 != QStringToWString(settings_.serverIpAddrB1()) ||
+                                before.ServerIpAddrB2 != QStringToWString(settings_.serverIpAddrB2());
+  settings_.copyToDesktopConfig(config->Record());
+  // Numbers called since start would be lost otherwise.
+  config->Record().SipNumbers = lastCalledNumbers_;
+  settings_.setConfigModified(false);
+
+  if (addressesChanged) emit resetPasswordProtect();
+  // Starts from the stored record when none is held yet (it comes only with its first change).
+  DesktopConnectionState stateFields;
+  settings_.copyToDesktopConnectionState(stateFields);
+  auto heldState = connectionStateRecord_;
+  settings_.setConnectionStateModified(false);
+
+  auto prefs = Storage::MakeValue(userPreferences_ ? userPreferences_->Record() : UserPreferences());
+  settings_.copyToUserPreferences(prefs->Record());
+  settings_.setUserPreferencesModified(false);
+
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, config, heldState, stateFields, prefs] {
+    const auto& storage = brain->GetStorageProxy();
+    const wchar_t* operation = L"QmlBridge::writeSettingsToStorage";
+    auto storedConfig = storage->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+    if (!storedConfig || !(storedConfig->Record() == config->Record())) {
+      if (const uint32_t errors = config->Record().ValidateRtpParams(); errors != 0)
+        if (auto log = cmn::GetProcessLog())
+          log->Write(0, L"Tried to set incorrect rtp params: " + ::CorvaneCommon::RtpParamsErrorsToString(errors));
+      Store(*brain, DesktopBrain::GetDesktopConfigKey(), config, operation);
+    }
+    auto storedState = storage->GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
+    auto state = Storage::MakeValue(heldState ? heldState->Record()
+                                              : storedState ? storedState->Record() : DesktopConnectionState());
+    state->Record().StreamingProtocol = stateFields.StreamingProtocol;
+    if (!storedState || !(storedState->Record() == state->Record()))
+      Store(*brain, DesktopBrain::GetDesktopConnectionStateKey(), state, operation);
+    auto storedPrefs = storage->GetValue<UserPreferences>(DesktopBrain::GetUserPreferencesKey());
+    if (!storedPrefs || !(storedPrefs->Record() == prefs->Record()))
+      Store(*brain, DesktopBrain::GetUserPreferencesKey(), prefs, operation);
+  });
+}
+
+void QmlBridge::resetSettingsFromStorage() {
+  settings_.setEnabled(false);
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster()] {
+    const auto& storage = brain->GetStorageProxy();
+    auto config = storage->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+    auto state = storage->GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
+    auto prefs = storage->GetValue<UserPreferences>(DesktopBrain::GetUserPreferencesKey());
+    // In posting order: the three reloads, then the screen is enabled again.
+    post([this, config, state, prefs] {
+      if (config) setDesktopConfig(config);
+      if (state) setDesktopConnectionState(state);
+      if (prefs) setUserPreferences(prefs);
+      guiQueue_->post([this] { settings_.setEnabled(true); });
+    });
+  });
+}
+
+QVariantList QmlBridge::getAvailableStretchBuffers() const { return {}; }
+
+// ---- storage writes
+
+void QmlBridge::writeAudioConfigToStorage() {
+  auto value = Storage::MakeValue(audioConfig_);
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, value] {
+    Store(*brain, DesktopBrain::GetAudioConfigKey(), value, L"QmlBridge::writeAudioConfigToStorage");
+  });
+}
+
+std::shared_ptr<Storage::Value<DesktopConfig>> QmlBridge::cfgDataToStore() const {
+  auto value = Storage::MakeValue(desktopConfig_ ? desktopConfig_->Record() : DesktopConfig());
+  AbonentsLayoutInfo& layout = value->Record().AbonentsLayout;
+  if (layout.CellWidth == static_cast<uint32_t>(settings_.abonentCellWidth()) &&
+      layout.CellHeight == static_cast<uint32_t>(settings_.abonentCellHeight()) &&
+      value->Record().SipNumbers == lastCalledNumbers_)
+    return nullptr;
+  layout.CellHeight = static_cast<uint32_t>(settings_.abonentCellHeight());
+  layout.CellWidth = static_cast<uint32_t>(settings_.abonentCellWidth());
+  value->Record().SipNumbers = lastCalledNumbers_;
+  return value;
+}
+
+void QmlBridge::writeCfgDataToStorage() {
+  auto value = cfgDataToStore();
+  if (!value) return;
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, value] {
+    Store(*brain, DesktopBrain::GetDesktopConfigKey(), value, L"QmlBridge::writeCfgDataToStorage");
+  });
+}
+
+void QmlBridge::writeAppWindowPropertiesToStorage() {
+  writeCfgDataToStorage();
+  auto value = Storage::MakeValue(windowProperties_);
+  DesktopBrain* brain = &brain_;
+  brain_.DoVoidFuncAsync([brain, value] {
+    Store(*brain, DesktopBrain::GetAppWindowPropertiesKey(), value, L"QmlBridge::writeAppWindowPropertiesToStorage");
+  });
+  // The window is gone: wait until both writes ran and reached the files.
+  brain_.DoVoidFuncSync([] {});
+  if (const auto& filer = brain_.GetFiler()) filer->WaitWriterIdle();
+}
+
+// ---- queries
+
+QVariantList QmlBridge::getInputAudioDevices() const {
+  media::AudioSystemReference audioSystem;
+  std::vector<media::AudioDeviceRef> devices;
+  media::GetAudioSystem()->GetCaptureDevices(devices, {media::AudioDeviceDriverType::Platform}, true);
+  QVariantList out;
+  for (const auto& d : devices) out.append(QVariantMap{{QStringLiteral("name"), WStringToQString(d.Name)}});
+  return out;
+}
+
+QVariantList QmlBridge::getOutputAudioDevices() const {
+  media::AudioSystemReference audioSystem;
+  std::vector<media::AudioDeviceRef> devices;
+  media::GetAudioSystem()->GetPlaybackDevices(devices, {media::AudioDeviceDriverType::Platform}, true);
+  QVariantList out;
+  for (const auto& d : devices) out.append(QVariantMap{{QStringLiteral("name"), WStringToQString(d.Name)}});
+  return out;
+}
+
+std::optional<std::wstring> QmlBridge::audioLogShareFolder() const {
+  std::wstring path = QStringToWString(settings_.audioLogSharePath());
+  if (desktopConfig_ && !desktopConfig_->Record().WriteAudioLogsToRootFolder) {
+    const std::wstring uniq = QStringToWString(settings_.abonentUniq());
+    // The abonent id names one folder below the share: it may not climb out of it.
+    if (uniq.find_first_of(L"/\\") != std::wstring::npos || uniq.find(L"..") != std::wstring::npos) return std::nullopt;
+    path += L"/" + uniq;
+  }
+  cmn::NormalizePath(path);
+  return path;
+}
+
+QUrl QmlBridge::getAudioLogShareFolderUrl() const {
+  const auto folder = audioLogShareFolder();
+  return folder ? QUrl::fromLocalFile(WStringToQString(*folder)) : QUrl();
+}
+
+void QmlBridge::updateAudioLogsShareEnable() {
+  if (!desktopConfig_ || !connectionStateRecord_) return;
+  bool enable = false;
+  if (desktopConfig_->Record().EnableAudioLogging && !settings_.audioLogSharePath().isEmpty()) {
+    const auto folder = audioLogShareFolder();
+    std::error_code ec;
+    enable = folder && std::filesystem::is_directory(std::filesystem::path(*folder), ec);
+  }
+  if (enable == audioLogsShareEnable_) return;
+  audioLogsShareEnable_ = enable;
+  emit audioLogsShareEnableChanged();
+}
+
+QString QmlBridge::getUserLogin() const {
+  return userPreferences_ ? WStringToQString(userPreferences_->Record().AbonentLogin) : QString();
+}
+
+QString QmlBridge::qtVersionDetails() const {
+  return tr("compiled against: %1, run-time: %2").arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
+}
+
+QString QmlBridge::systemNameToQstr(int system) const {
+  const char* key = QMetaEnum::fromType<UiEnums::SystemName>().valueToKey(system);
+  return key ? QString::fromLatin1(key) : QString();
+}
+
+}  // namespace CrvDesktop

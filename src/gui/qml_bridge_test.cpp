@@ -1,0 +1,331 @@
+#include "gui/qml_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTranslator>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/process_log.h"
+#include "base_testing/fake_process_log.h"
+#include "core/stored_value.h"
+#include "gui_testing/bridge_fixture.h"
+#include "intercom/messages/device_settings_messages.h"
+#include "intercom/messages/intercom_gui_action_messages.h"
+#include "intercom/messages/setup_messages.h"
+
+namespace {
+
+using namespace CrvDesktop;
+using CorvaneCommon::IntercomConnectionState;
+using GuiTest::BridgeFixture;
+using Network::Corvane::JsonMsgIntercomGuiActions;
+using Network::Corvane::JsonMsgSetup;
+using Network::Corvane::JsonMsgUserAuthorization;
+
+class QmlBridgeServerTest : public BridgeFixture {
+ protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    StartServer();
+    Make(Config());
+    WaitLoggedIn();
+  }
+};
+
+TEST_F(QmlBridgeServerTest, RequestsReachTheServerAsOneMessageEachAndEmptyOnesAsNothing) {
+  ServerList({Conversation(L"c1", L"p1", 0), Conversation(L"c2", L"p2", 0), Conversation(L"c3", L"p3", 6)});
+
+  bridge_->changeSlotListenState(0);
+  ASSERT_TRUE(WaitReceived<JsonMsgIntercomGuiActions>(1));
+  auto actions = Received<JsonMsgIntercomGuiActions>()[0]->Actions;
+  ASSERT_EQ(actions.size(), 2u);
+  for (const auto& a : actions) {
+    EXPECT_EQ(a.SelfState, IntercomConnectionState::Listen);
+    EXPECT_FALSE(a.Slot.has_value());
+  }
+  EXPECT_EQ(actions[0].ConnectionId, L"c1");
+  EXPECT_EQ(actions[1].Partner.Id, L"p2");
+
+  bridge_->moveConnections(6, 9);
+  ASSERT_TRUE(WaitReceived<JsonMsgIntercomGuiActions>(2));
+  actions = Received<JsonMsgIntercomGuiActions>()[1]->Actions;
+  ASSERT_EQ(actions.size(), 1u);
+  ASSERT_TRUE(actions[0].Slot.has_value());
+  EXPECT_EQ(actions[0].Slot->Slots, std::vector<uint32_t>{9});
+
+  // Nothing to change: no message. The gain request after them shows they were handled.
+  bridge_->changeSlotListenState(7);
+  bridge_->changeChannelInputGain(6, 1.0f);
+  bridge_->changeConnectionSpeakState(QStringLiteral("no-such-connection"));
+  EXPECT_EQ(bridge_->outputGain(), 0.0f);
+  bridge_->sendOutputGain(3.0f);
+  ASSERT_TRUE(WaitReceived<JsonMsgSetup>(1));
+  const auto setups = Received<JsonMsgSetup>();
+  ASSERT_EQ(setups.size(), 1u);
+  ASSERT_FALSE(setups[0]->GainIn.empty());
+  EXPECT_EQ(setups[0]->GainIn[0], bridge_->inputGain());
+  EXPECT_EQ(setups[0]->GainOut[0], 3.0f);
+  EXPECT_EQ(Received<JsonMsgIntercomGuiActions>().size(), 2u);
+  EXPECT_EQ(bridge_->outputGain(), 0.0f);  // until the server answers
+
+  bridge_->sendLoginAndPassToServer(QStringLiteral("operator"), QStringLiteral("secret"));
+  ASSERT_TRUE(WaitReceived<JsonMsgUserAuthorization>(1));
+  const auto login = Received<JsonMsgUserAuthorization>()[0];
+  EXPECT_EQ(login->Login, L"operator");
+  EXPECT_EQ(login->Password, L"secret");
+  EXPECT_EQ(login->NeedAuthorize, true);
+  EXPECT_FALSE(login->NewPassword || login->NeedChangePassword || login->AuthorizationalResult || login->Error);
+}
+
+TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable) {
+  ServerList({Conversation(L"c1", L"p1", 0), Conversation(L"c9", L"p9", 9)});  // 4 columns: row 2
+  auto stored = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+  bridge_->setDesktopConfig(stored);
+  Ui::Settings* s = bridge_->settings();
+  s->setRtpRecvDelaySize(50);
+  s->setRtpRecvDelayMaxSize(100);
+  s->setRtpAudioDataLength(20);
+  ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending() && bridge_->isSettingsValid()->isOk(); }));
+
+  QSignalSpy changed(bridge_.get(), &QmlBridge::isSettingsValidChanged);
+  s->setLayoutRows(2);
+  EXPECT_TRUE(bridge_->settingsCheckPending());
+  ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending(); }));
+  EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
+  EXPECT_EQ(bridge_->isSettingsValid()->errorString(),
+            QStringLiteral("Connection c9 on slot 9 will exceed new table size. Requested row: 2, last row: 1"));
+  EXPECT_GE(changed.count(), 1);
+
+  s->setRtpAudioDataLength(30);  // invalid settings: not OK, no text, the core not asked
+  EXPECT_FALSE(bridge_->settingsCheckPending());
+  EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
+  EXPECT_TRUE(bridge_->isSettingsValid()->errorString().isEmpty());
+}
+
+class QmlBridgeTest : public BridgeFixture {
+ protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    Make(Config(), /*start=*/false);
+  }
+};
+
+TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
+  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: \nPlayback: "));
+  EXPECT_TRUE(bridge_->connectionState().isEmpty());
+  bridge_->updateStatusTexts();
+  EXPECT_EQ(bridge_->connectionState(), QStringLiteral("Disconnected"));
+  EXPECT_EQ(bridge_->rtpStreamState(), QStringLiteral("Inactive"));
+
+  QSignalSpy text(bridge_.get(), &QmlBridge::connectionStateChanged);
+  bridge_->setEnabled(true);  // not connected: the text stays
+  EXPECT_EQ(text.count(), 0);
+  bridge_->setConnectedToServer(true);
+  EXPECT_EQ(bridge_->connectionState(), QStringLiteral("Connected, active"));
+  bridge_->setEnabled(false);
+  EXPECT_EQ(bridge_->connectionState(), QStringLiteral("Connected, inactive"));
+  bridge_->setRtpInputStreamActive(true);
+  EXPECT_EQ(bridge_->rtpStreamState(), QStringLiteral("OK"));
+
+  bridge_->setCaptureDeviceErrState(false, QStringLiteral("no mic"));
+  bridge_->setPlaybackDeviceErrState(true);
+  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: error: no mic\nPlayback: OK"));
+  bridge_->setCaptureDeviceErrState(true);
+  bridge_->setPlaybackDeviceErrState(false, QStringLiteral("gone"));
+  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: OK\nPlayback: error: gone"));
+
+  EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: %1, run-time: %2").arg(QT_VERSION_STR, qVersion()));
+  EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: 6.4.2, run-time: 6.4.2"));
+  EXPECT_EQ(bridge_->systemNameToQstr(4), QStringLiteral("macOS"));
+  EXPECT_EQ(bridge_->systemNameToQstr(40), QString());
+
+  QTranslator russian;
+  ASSERT_TRUE(russian.load(QStringLiteral(":/gui_test/gui_test_ru_RU.qm")));
+  QCoreApplication::installTranslator(&russian);
+  bridge_->setEnabled(true);
+  const QString active = bridge_->connectionState();
+  bridge_->setConnectedToServer(false);
+  const QString off = bridge_->connectionState();
+  QCoreApplication::removeTranslator(&russian);
+  EXPECT_EQ(active, QStringLiteral("Подключено, активно"));
+  EXPECT_EQ(off, QStringLiteral("Отключен"));
+}
+
+TEST_F(QmlBridgeTest, MetersFallByOnePointTwoDecibelsPerRefreshAndJumpUpAtOnce) {
+  std::function<void()> armed;
+  bridge_->setScheduler([&](int ms, std::function<void()> fn) {
+    EXPECT_EQ(ms, 100);
+    armed = std::move(fn);
+  });
+  auto refresh = [&] {
+    auto fn = std::move(armed);
+    ASSERT_TRUE(fn);
+    fn();
+  };
+  engine_->captureLevel(std::pow(10.0f, -10.0f / 20.0f));
+  engine_->playbackLevel(0.0f);
+  bridge_->updateVolumeIndicators();
+  EXPECT_NEAR(bridge_->captureLevel(), -10.0f, 1e-4);
+  engine_->captureLevel(0.0f);  // -740 dB
+  for (float expected : {-11.2f, -12.4f, -13.6f}) {
+    refresh();
+    EXPECT_NEAR(bridge_->captureLevel(), expected, 1e-4);
+  }
+  engine_->captureLevel(std::pow(10.0f, -5.0f / 20.0f));
+  refresh();
+  EXPECT_NEAR(bridge_->captureLevel(), -5.0f, 1e-4);
+
+  // Silence falls to the floor, and a meter at the floor emits nothing.
+  engine_->captureLevel(0.0f);
+  for (int i = 0; i < 700; ++i) refresh();
+  EXPECT_EQ(bridge_->captureLevel(), -740.0f);
+  EXPECT_EQ(bridge_->playbackLevel(), -740.0f);
+  QSignalSpy capture(bridge_.get(), &QmlBridge::captureLevelChanged);
+  QSignalSpy playback(bridge_.get(), &QmlBridge::playbackLevelChanged);
+  refresh();
+  EXPECT_EQ(capture.count() + playback.count(), 0);
+}
+
+TEST_F(QmlBridgeTest, WindowStateAndRecentlyCalledNumbers) {
+  QSignalSpy visibility(bridge_.get(), &QmlBridge::visibilityChanged);
+  QSignalSpy x(bridge_.get(), &QmlBridge::appWindowXChanged);
+  bridge_->setVisibility(QWindow::FullScreen);
+  bridge_->setAppWindowX(500);
+  EXPECT_EQ(bridge_->appWindowX(), 100);
+  EXPECT_EQ(x.count(), 0);
+  bridge_->setVisibility(QWindow::Hidden);
+  EXPECT_EQ(bridge_->visibility(), QWindow::FullScreen);
+  bridge_->setVisibility(QWindow::Maximized);
+  EXPECT_EQ(bridge_->visibility(), QWindow::AutomaticVisibility);
+  EXPECT_EQ(visibility.count(), 2);
+  bridge_->setAppWindowX(500);
+  EXPECT_EQ(bridge_->appWindowX(), 500);
+
+  for (int i = 0; i < 11; ++i) bridge_->requestMakeSipCall("c", "sip", QString::number(100 + i));
+  QVariantList numbers = bridge_->sipNumbers();
+  ASSERT_EQ(numbers.size(), 10);
+  EXPECT_EQ(numbers.first().toMap().value("number").toString(), QStringLiteral("110"));
+  EXPECT_EQ(numbers.last().toMap().value("number").toString(), QStringLiteral("101"));
+  bridge_->changeSipNumberComment("105", "desk five");
+  EXPECT_EQ(bridge_->sipNumbers()[5].toMap().value("comment").toString(), QStringLiteral("desk five"));
+  bridge_->requestMakeSipCall("c", "sip", "105");
+  numbers = bridge_->sipNumbers();
+  ASSERT_EQ(numbers.size(), 10);
+  EXPECT_EQ(numbers.first().toMap().value("number").toString(), QStringLiteral("105"));
+  EXPECT_TRUE(numbers.first().toMap().value("comment").toString().isEmpty());
+  EXPECT_EQ(bridge_->getLastCalledNumber(), QStringLiteral("105"));
+
+  QSignalSpy listChanged(bridge_.get(), &QmlBridge::sipNumbersChanged);
+  bridge_->removeSipNumber("999");
+  EXPECT_EQ(listChanged.count(), 0);
+  bridge_->removeSipNumber("110");
+  EXPECT_EQ(bridge_->sipNumbers().size(), 9);
+}
+
+TEST_F(QmlBridgeTest, RecordIntakeRunsOnTheGuiThreadFromAnyThread) {
+  auto config = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+  ASSERT_TRUE(config);
+  EXPECT_TRUE(bridge_->disableAutoGainControl());  // no record yet
+  std::thread brainSide([&] {
+    bridge_->setDesktopConfig(config);
+    AudioConfig audio;
+    audio.OutputMuted = true;
+    bridge_->setAudioConfig(Storage::MakeValue(audio));
+  });
+  brainSide.join();
+  EXPECT_TRUE(bridge_->settings()->clientUniq().isEmpty());  // still queued
+  ASSERT_TRUE(GuiUntil([&] { return bridge_->outputMuted(); }));
+  EXPECT_EQ(bridge_->settings()->clientUniq(), QString::fromStdWString(config->Record().ClientUniq));
+  EXPECT_EQ(bridge_->disableAutoGainControl(), config->Record().DisableAutoGainControl);
+}
+
+TEST_F(QmlBridgeTest, TheShareFolderStaysBelowItsRoot) {
+  {
+    DesktopConfig c = Config();
+    c.AudioLogSharePath = folder_.wpath();
+    c.AbonentUniq = L"abo";
+    bridge_->setDesktopConfig(Storage::MakeValue(c));
+    EXPECT_EQ(bridge_->getAudioLogShareFolderUrl(), QUrl::fromLocalFile(QString::fromStdString(folder_.path() + "/abo")));
+    for (const wchar_t* bad : {L"../etc", L"a/b", L"a\\b", L".."}) {
+      c.AbonentUniq = bad;
+      bridge_->setDesktopConfig(Storage::MakeValue(c));
+      EXPECT_TRUE(bridge_->getAudioLogShareFolderUrl().isEmpty()) << QString::fromStdWString(bad).toStdString();
+    }
+  }
+}
+
+class QmlBridgeStorageTest : public BridgeFixture {
+ protected:
+  void SetUp() override {
+    BridgeFixture::SetUp();
+    Make(Config());
+    bridge_->setDesktopConfig(brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey()));
+    bridge_->setUserPreferences(
+        brain_->GetStorageProxy()->GetValue<UserPreferences>(DesktopBrain::GetUserPreferencesKey()));
+  }
+  const std::wstring kSave = L"QmlBridge::writeSettingsToStorage";
+};
+
+TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOneStoresNothing) {
+  auto log = std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAllLevels);
+  auto previous = cmn::GetProcessLog();
+  cmn::SetProcessLog(log);
+  bridge_->settings()->setRtpRecvDelaySize(50);
+  bridge_->settings()->setRtpRecvDelayMaxSize(100);
+  bridge_->settings()->setRtpAudioDataLength(30);
+  bridge_->writeSettingsToStorage();
+  EXPECT_FALSE(bridge_->settings()->modified());
+  OnBrain([] {});
+  cmn::SetProcessLog(previous);
+  EXPECT_TRUE(log->Contains(L"Tried to set incorrect rtp params: Rtp packet length is more than maximal"));
+  EXPECT_EQ(WritesOf(DesktopBrain::GetDesktopConfigKey(), kSave), 1u);
+  const auto stored = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+  EXPECT_LE(stored->Record().RtpAudioDataLength, 20u);
+
+  // Reload what is stored, then save without a change: nothing is written, the flags are clear.
+  bridge_->setDesktopConfig(stored);
+  bridge_->guiQueue().runPending();  // behind the settings checks' answers
+  const size_t before = Writes().size();
+  bridge_->settings()->setClientName(QStringLiteral("renamed"));
+  bridge_->settings()->setClientName(QString::fromStdWString(stored->Record().ClientName));
+  EXPECT_TRUE(bridge_->settings()->modified());
+  QSignalSpy reset(bridge_.get(), &QmlBridge::resetPasswordProtect);
+  bridge_->writeSettingsToStorage();
+  OnBrain([] {});
+  EXPECT_EQ(Writes().size(), before);
+  EXPECT_FALSE(bridge_->settings()->modified());
+  EXPECT_EQ(reset.count(), 0);  // the server addresses are the stored ones
+  bridge_->settings()->setServerIpAddrB2(QStringLiteral("10.9.9.9"));
+  bridge_->writeSettingsToStorage();
+  EXPECT_EQ(reset.count(), 1);
+}
+
+TEST_F(QmlBridgeStorageTest, MuteWritesAndTheShutDownWriteReachTheFiles) {
+  bridge_->setOutputMuted(true);
+  OnBrain([] {});
+  EXPECT_EQ(WritesOf(DesktopBrain::GetAudioConfigKey(), L"QmlBridge::writeAudioConfigToStorage"), 1u);
+  EXPECT_TRUE(brain_->GetStorageProxy()->GetValue<AudioConfig>(DesktopBrain::GetAudioConfigKey())->Record().OutputMuted);
+
+  bridge_->requestMakeSipCall("c", "sip", "4711");
+  bridge_->setAppWindowWidth(1234);
+  bridge_->writeAppWindowPropertiesToStorage();  // waits for the files
+  std::string windowFile, configFile;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.path())) {
+    if (!entry.is_regular_file() || entry.path().string().find("/copy/") != std::string::npos) continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    if (entry.path().filename().string().find("AppWindowProperties0") != std::string::npos) windowFile = text.str();
+    if (entry.path().filename().string().find("DesktopConfig0") != std::string::npos) configFile = text.str();
+  }
+  EXPECT_NE(windowFile.find("1234"), std::string::npos) << windowFile;
+  EXPECT_NE(configFile.find("\"SipNumbers\""), std::string::npos);
+  EXPECT_NE(configFile.find("4711"), std::string::npos);
+}
+
+}  // namespace
