@@ -97,6 +97,34 @@ bool IsTestSource(const std::string& rel) {
          (rel.size() > 9 && rel.compare(rel.size() - 9, 9, "_test.cpp") == 0);
 }
 
+// The library a file under src/ belongs to: the first folder, or qml/<module> for the QML modules.
+std::string LibraryOf(const std::string& rel) {
+  size_t a = rel.find('/', 4);
+  std::string lib = rel.substr(4, a - 4);
+  if (lib == "qml" && a != std::string::npos) {
+    size_t b = rel.find('/', a + 1);
+    if (b != std::string::npos) lib = rel.substr(4, b - 4);
+  }
+  return lib;
+}
+
+// The library an include names: its first folder, qml/<module> for a QML module's headers.
+std::string IncludePrefix(const std::string& inc) {
+  size_t a = inc.find('/');
+  std::string prefix = inc.substr(0, a);
+  if (prefix == "qml") {
+    size_t b = inc.find('/', a + 1);
+    if (b != std::string::npos) prefix = inc.substr(0, b);
+  }
+  return prefix;
+}
+
+// A test kit's folder is the library's name with '/' as '_' (qml_common_testing for qml/common).
+std::string KitLibrary(std::string name) {
+  if (name.rfind("qml_", 0) == 0) name[3] = '/';
+  return name;
+}
+
 bool IsSource(const fs::path& p) {
   auto ext = p.extension().string();
   return ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc" || ext == ".c";
@@ -160,7 +188,7 @@ std::vector<Violation> CheckTree(const fs::path& root) {
       std::string rel = fs::relative(f, root).generic_string();
       std::string lib;  // empty for benchmarks, which link every library
       if (rel.rfind("src/", 0) == 0) {
-        lib = rel.substr(4, rel.find('/', 4) - 4);
+        lib = LibraryOf(rel);
         if (!may_use.count(lib) && !rank.count(lib)) continue;  // not a library folder
       }
       const bool test = IsTestSource(rel);
@@ -190,11 +218,11 @@ std::vector<Violation> CheckTree(const fs::path& root) {
         }
         size_t slash = inc.find('/');
         if (slash == std::string::npos || lib.empty()) continue;
-        std::string prefix = inc.substr(0, slash);
+        std::string prefix = IncludePrefix(inc);
         bool kit = false;
         if (prefix.size() > 8 && prefix.compare(prefix.size() - 8, 8, "_testing") == 0 &&
-            rank.count(prefix.substr(0, prefix.size() - 8))) {
-          prefix = prefix.substr(0, prefix.size() - 8);
+            rank.count(KitLibrary(prefix.substr(0, prefix.size() - 8)))) {
+          prefix = KitLibrary(prefix.substr(0, prefix.size() - 8));
           kit = true;
         }
         if (!rank.count(prefix) || (prefix == lib && !kit)) continue;

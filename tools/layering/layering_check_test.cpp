@@ -97,3 +97,34 @@ TEST_F(LayeringFixture, ListedPlaceAllowsAnOsHeaderOnlyWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// QML modules are libraries src/qml/<module> with headers under qml/<module>/ and kits qml_<module>_testing.
+TEST_F(LayeringFixture, QmlModulesAndTheProgramAreLibrariesOfTheirOwn) {
+  Write("CMakeLists.txt", "foreach(lib platform base core net qml/common qml/desktop app)\nendforeach()\n");
+  Write("src/qml/common/README.md", "# qml/common\nMay use: base, platform\n");
+  Write("src/qml/desktop/README.md", "# qml/desktop\nMay use: qml/common, base\n");
+  Write("src/app/README.md", "# app\nMay use: qml/desktop, qml/common, net, base\n");
+  Write("src/qml/common/reg.cpp", "#include \"qml/common/reg.h\"\n#include \"base/file.h\"\n");
+  Write("src/qml/desktop/main_test.cpp", "#include \"qml_common_testing/kit.h\"\n#include \"qml/common/reg.h\"\n");
+  Write("src/app/main.cpp", "#include \"qml/desktop/x.h\"\n#include \"net/sock.h\"\n");
+  EXPECT_TRUE(Check().empty());
+
+  Write("src/qml/common/up.cpp", "#include \"qml/desktop/x.h\"\n");
+  auto lines = Check();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "src/qml/common/up.cpp:1: includes \"qml/desktop/x.h\": qml/common may not use qml/desktop "
+                      "(src/qml/common/README.md: May use: base, platform)");
+  Write("src/qml/common/up.cpp", "#include \"qml_desktop_testing/k.h\"\n");
+  lines = Check();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("a test kit is for tests"), std::string::npos) << lines[0];
+  Write("src/qml/common/up.cpp", "\n");
+  Write("src/qml/desktop/README.md", "# qml/desktop\nMay use: app\n");
+  lines = Check();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("qml/desktop may not use app: it is not below"), std::string::npos) << lines[0];
+}
+
+}  // namespace

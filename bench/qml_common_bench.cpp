@@ -1,0 +1,86 @@
+// The common style's cost at start-up: a new engine, the component and its window up to the first
+// frame swapped (offscreen, software scene graph), for a rectangle with 20 colour properties bound to
+// the common `Style` singleton, beside a plain Rectangle window started the same way. Each iteration
+// starts a fresh engine, so the singleton and its palettes are built every time.
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <memory>
+
+namespace {
+
+QGuiApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_qml_common";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+  }();
+  return *app;
+}
+
+const char kPlain[] = "import QtQuick\nRectangle { width: 400; height: 300; color: 'gray' }\n";
+
+const char kStyled[] =
+    "import QtQuick\nimport corvane_common.gui as CrvCommonUi\n"
+    "Rectangle { width: 400; height: 300; color: CrvCommonUi.Style.backgroundColor\n"
+    "  border.color: CrvCommonUi.Style.separatorLineColor\n"
+    "  property color c0: CrvCommonUi.Style.commonRectColor\n"
+    "  property color c1: CrvCommonUi.Style.commonButtonColor\n"
+    "  property color c2: CrvCommonUi.Style.commonButtonReleaseColor\n"
+    "  property color c3: CrvCommonUi.Style.commonButtonHoverColor\n"
+    "  property color c4: CrvCommonUi.Style.commonButtonPressColor\n"
+    "  property color c5: CrvCommonUi.Style.commonButtonFontColor\n"
+    "  property color c6: CrvCommonUi.Style.commonButtonFontPressColor\n"
+    "  property color c7: CrvCommonUi.Style.commonLabelColor\n"
+    "  property color c8: CrvCommonUi.Style.commonDisabledLabelColor\n"
+    "  property color c9: CrvCommonUi.Style.commonCheckboxColor\n"
+    "  property color c10: CrvCommonUi.Style.okStatusColor\n"
+    "  property color c11: CrvCommonUi.Style.warningStatusColor\n"
+    "  property color c12: CrvCommonUi.Style.errorStatusColor\n"
+    "  property color c13: CrvCommonUi.Style.commonButtonHeldColor\n"
+    "  property color c14: CrvCommonUi.Style.joystickMenuColor\n"
+    "  property color c15: CrvCommonUi.Style.joystickControlColor\n"
+    "  property color c16: CrvCommonUi.Style.settingTextColor\n"
+    "  property color c17: CrvCommonUi.Style.pageBorderColor\n" "}\n";
+
+void StartToFirstFrame(benchmark::State& state, const char* qml) {
+  App();
+  for (auto _ : state) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    if (!item) {
+      state.SkipWithError(component.errorString().toUtf8().constData());
+      return;
+    }
+    QQuickWindow window;
+    window.resize(400, 300);
+    item->setParentItem(window.contentItem());
+    QEventLoop loop;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    window.show();
+    loop.exec();
+    root.reset();
+  }
+}
+
+void BM_PlainRectangleWindow(benchmark::State& state) { StartToFirstFrame(state, kPlain); }
+void BM_StyleBoundWindow(benchmark::State& state) { StartToFirstFrame(state, kStyled); }
+
+BENCHMARK(BM_PlainRectangleWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleBoundWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace

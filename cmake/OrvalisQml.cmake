@@ -1,0 +1,72 @@
+# Helpers for the QML modules in src/qml/<module>.
+
+# orv_placeholder_images(<target> TABLE <file> PREFIX <resource prefix>)
+# Draws the pictures the table lists (tools/placeholder_images) at build time and embeds them in
+# <target>'s resources under <prefix>. A table line: name width height glyph colour [2x];
+# "2x" adds name@2x.png at double size.
+function(orv_placeholder_images target)
+  cmake_parse_arguments(ARG "" "TABLE;PREFIX" "" ${ARGN})
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/placeholder_images)
+  file(STRINGS ${ARG_TABLE} lines)
+  set(outputs)
+  foreach(line ${lines})
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(GET fields 0 name)
+    list(APPEND outputs ${out_dir}/${name})
+    list(LENGTH fields n)
+    if(n GREATER 5)
+      list(GET fields 5 flag)
+      if(flag STREQUAL "2x")
+        string(REGEX REPLACE "\\.png$" "@2x.png" name2 ${name})
+        list(APPEND outputs ${out_dir}/${name2})
+      endif()
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_TABLE})
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:placeholder_images> ${ARG_TABLE} ${out_dir}
+    DEPENDS placeholder_images ${ARG_TABLE}
+    COMMENT "Drawing the placeholder images of ${target}" VERBATIM)
+  qt_add_resources(${target} ${target}_placeholder_images PREFIX ${ARG_PREFIX} BASE ${out_dir}
+    FILES ${outputs})
+endfunction()
+
+# orv_qml_test(<name> LABEL <label> QML_DIR <dir> [DEPS ...])
+# A Qt Quick Test program over the tst_*.qml files in <dir>, built on the common module's test kit
+# (Basic style, the qrc:/qt/qml import path, the fake bridge, failing on any QML warning), run
+# by CTest on the offscreen platform.
+function(orv_qml_test name)
+  if(NOT ORV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL;QML_DIR" "DEPS" ${ARGN})
+  set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+  file(GENERATE OUTPUT ${main} CONTENT
+    "#include \"qml_common_testing/quick_test_main.h\"\nint main(int argc, char** argv) {\n  return orvqmltest::RunQuickTests(argc, argv, \"${name}\", \"${ARG_QML_DIR}\");\n}\n")
+  add_executable(${name} ${main})
+  target_link_libraries(${name} PRIVATE qml_common_testing ${ARG_DEPS})
+  file(GLOB qml_tests CONFIGURE_DEPENDS ${ARG_QML_DIR}/tst_*.qml)
+  target_sources(${name} PRIVATE ${qml_tests})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# orv_qmllint_test(<name> LABEL <label> FILES ...)
+# Runs qmllint over the module's files with the build's and the system's QML folders as import
+# paths; it reports unresolved types and singletons that the resource-based lint target misses.
+function(orv_qmllint_test name)
+  if(NOT ORV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL" "FILES" ${ARGN})
+  find_program(ORV_QMLLINT qmllint PATHS /usr/lib/qt6/bin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS} NO_DEFAULT_PATH)
+  add_test(NAME ${name} COMMAND ${ORV_QMLLINT} -I ${CMAKE_BINARY_DIR}/qml
+    -I /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qt6/qml ${ARG_FILES})
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
+endfunction()

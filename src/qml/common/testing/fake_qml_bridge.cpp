@@ -1,0 +1,69 @@
+#include "fake_qml_bridge.h"
+
+#include <QtCore/QMetaEnum>
+
+#include "uicommon/enum_convert.h"
+#include "uicommon/ui_enums.h"
+
+namespace orvqmltest {
+
+namespace Ui = CorvaneCommon::Ui;
+
+FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {}
+FakeQmlBridge::~FakeQmlBridge() = default;
+
+void FakeQmlBridge::record(const char* name, const QVariantList& args) {
+  calls_.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)}, {QStringLiteral("args"), args}});
+  emit callsChanged();
+}
+
+QVariant FakeQmlBridge::query(const char* name, const QVariant& fallback) {
+  record(name, {});
+  return results_.value(QString::fromLatin1(name), fallback);
+}
+
+int FakeQmlBridge::callCount(const QString& name) const {
+  int n = 0;
+  for (const auto& c : calls_) n += c.toMap().value(QStringLiteral("name")).toString() == name;
+  return n;
+}
+
+QVariantList FakeQmlBridge::lastCall(const QString& name) const {
+  for (auto it = calls_.crbegin(); it != calls_.crend(); ++it) {
+    const QVariantMap c = it->toMap();
+    if (c.value(QStringLiteral("name")).toString() == name) return c.value(QStringLiteral("args")).toList();
+  }
+  return {};
+}
+
+void FakeQmlBridge::clearCalls() {
+  calls_.clear();
+  emit callsChanged();
+}
+
+void FakeQmlBridge::setResult(const QString& name, const QVariant& value) { results_.insert(name, value); }
+
+QString FakeQmlBridge::abonentTypeToLocalizedQStr(int type) const {
+  return Ui::enumToStr(static_cast<Ui::AbonentType>(type));
+}
+QString FakeQmlBridge::deviceTypeToLocalizedQStr(int type) const {
+  return Ui::enumToStr(static_cast<Ui::DeviceType>(type));
+}
+QString FakeQmlBridge::intercomNetworkStatusToLocalizedQStr(int status) const {
+  return Ui::enumToStr(static_cast<Ui::IntercomNetworkStatus>(status));
+}
+QString FakeQmlBridge::intercomPartnerCapsToLocalizedQStr(int caps) const {
+  return Ui::enumToStr(static_cast<Ui::IntercomPartnerCaps>(caps));
+}
+QString FakeQmlBridge::sipStatusToLocalizedQStr(int status) const {
+  return Ui::enumToStr(static_cast<Ui::SipStatus>(status));
+}
+QString FakeQmlBridge::icomConnectionStateLocalizedQStr(int state) const {
+  return Ui::enumToStr(static_cast<Ui::IntercomConnectionState>(state));
+}
+QString FakeQmlBridge::systemNameToQstr(int system) const {
+  const char* key = QMetaEnum::fromType<Ui::SystemName>().valueToKey(system);
+  return key ? QString::fromLatin1(key) : QString();
+}
+
+}  // namespace orvqmltest

@@ -1,0 +1,27 @@
+import QtQuick
+import QtTest
+import org.orvalis.testkit
+
+// The TestCase of every QML test: fails a test function on any warning it logs. A test file puts its
+// own per-test set-up in setUp() (init() is taken).
+TestCase {
+    when: windowShown
+
+    function setUp() {}
+
+    function init() {
+        failOnWarning(/.?/)
+        setUp()
+    }
+
+    // Saves a picture of item as <build>/artifacts/screenshots/<name>.png (kept by CI, never compared).
+    function saveScreenshot(item, name) {
+        let saved = false
+        const path = TestKit.screenshotPath(name)
+        item.grabToImage(function (result) {
+            saved = result.saveToFile(path)
+        })
+        tryVerify(function () { return saved }, 5000, "screenshot " + name)
+        return path
+    }
+}

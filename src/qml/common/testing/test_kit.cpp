@@ -1,0 +1,71 @@
+#include "test_kit.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+#include "url_open_recorder.h"
+
+namespace orvqmltest {
+
+namespace {
+
+// The GUI controller's three catalogues (common, desktop, log view).
+const char* const kCataloguePrefixes[] = {":/corvane/common/translations/", ":/corvane/desktop/translations/",
+                                          ":/qt_common_gui/translations/"};
+
+}  // namespace
+
+TestKit::TestKit(QObject* parent) : QObject(parent) {}
+
+TestKit::~TestKit() {
+  for (auto& t : translators_) QCoreApplication::removeTranslator(t.get());
+}
+
+QStringList TestKit::openedUrls() const { return UrlOpenRecorder::instance().opened(); }
+
+void TestKit::clearOpenedUrls() { UrlOpenRecorder::instance().clear(); }
+
+QString TestKit::screenshotDir() const { return QStringLiteral(ORV_SCREENSHOT_DIR); }
+
+QString TestKit::screenshotPath(const QString& name) const {
+  QDir().mkpath(screenshotDir());
+  return screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+QObject* TestKit::contextObject(const char* name) const {
+  QQmlEngine* engine = qmlEngine(this);
+  if (!engine) return nullptr;
+  return engine->rootContext()->contextProperty(QString::fromLatin1(name)).value<QObject*>();
+}
+
+void TestKit::typeText(QQuickItem* item, const QString& text) {
+  if (!item || !item->window()) return;
+  QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+QObject* TestKit::bridge() const { return contextObject("QmlBridge"); }
+QObject* TestKit::rows() const { return contextObject("_abonents_table_model"); }
+
+int TestKit::setLanguage(const QString& language) {
+  for (auto& t : translators_) QCoreApplication::removeTranslator(t.get());
+  translators_.clear();
+  int loaded = 0;
+  if (language != QLatin1String("en_US")) {
+    for (const char* prefix : kCataloguePrefixes) {
+      auto t = std::make_unique<QTranslator>();
+      if (t->load(QString::fromLatin1(prefix) + language)) {
+        QCoreApplication::installTranslator(t.get());
+        translators_.push_back(std::move(t));
+        ++loaded;
+      }
+    }
+  }
+  if (QQmlEngine* engine = qmlEngine(this)) engine->retranslate();
+  return loaded;
+}
+
+}  // namespace orvqmltest
