@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/process_log.h"
+#include "base/string_format.h"
 #include "base/task_queue.h"
 
 namespace Network {
@@ -189,6 +190,7 @@ JsonUdpConnectStats JsonUdpConnect::GetStatistics() const {
   stats.pingsAcked = counters_[kPingsAcked].load();
   stats.foreignDropped =
       counters_[kForeignDropped].load() + static_cast<uint32_t>(manager_->GetForeignDropped());
+  stats.reassemblyDropped = counters_[kReassemblyDropped].load();
   return stats;
 }
 
@@ -387,6 +389,17 @@ bool JsonUdpConnect::IsDuplicate(uint32_t msgId, const SockAddr& source) {
   return false;
 }
 
+void JsonUdpConnect::DropPending(const std::wstring& why) {
+  const uint32_t dropped = counters_[kReassemblyDropped].fetch_add(1) + 1;
+  const uint32_t id = pendingLeader_ ? pendingLeader_->GetMsgId() : 0;
+  const SockAddr source = pendingSource_;
+  pendingLeader_.reset();
+  manager_->WritePeerLine(0, [&] {
+    return StringFormat(L"%ls: message %u from %ls dropped: %ls (%u dropped so far)", manager_->GetName().c_str(),
+                        id, source.ToString().c_str(), why.c_str(), dropped);
+  });
+}
+
 void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, const SockAddr& source) {
   if (pendingLeader_) {
     JsonMsg& leader = *pendingLeader_;
@@ -394,23 +407,41 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
       const auto& segment = static_cast<const JsonMsgAtt&>(*msg);
       // The attachment grows with the segments that arrive; nothing is held for announced bytes.
       const size_t lacking = static_cast<size_t>(leader.att) - leader.attachment.size();
-      const bool fits = segment.leader_id == leader.GetMsgId() && source == pendingSource_ &&
-                        segment.seg_number == expectedSegment_ && segment.att == segment.attachment.size() &&
-                        segment.attachment.size() <= lacking;
-      if (fits) {
-        leader.attachment.insert(leader.attachment.end(), segment.attachment.begin(),
-                                 segment.attachment.end());
-        if (++expectedSegment_ == segment.seg_count) {
-          if (leader.att == leader.attachment.size()) Deliver(pendingLeader_, pendingSource_);
-          pendingLeader_.reset();
-        }
+      if (expectedSegment_ == 0) expectedCount_ = segment.seg_count;
+      std::wstring disagreement;
+      if (segment.leader_id != leader.GetMsgId())
+        disagreement = StringFormat(L"a segment names message %u", segment.leader_id);
+      else if (!(source == pendingSource_))
+        disagreement = L"a segment came from " + source.ToString();
+      else if (segment.seg_number != expectedSegment_)
+        disagreement = StringFormat(L"segment %u came where %u was due", segment.seg_number, expectedSegment_);
+      else if (segment.seg_count != expectedCount_ || segment.seg_count == 0)
+        disagreement = StringFormat(L"segment %u counts %u segments, the first counted %u", segment.seg_number,
+                                    segment.seg_count, expectedCount_);
+      else if (segment.att != segment.attachment.size())
+        disagreement = StringFormat(L"segment %u announces %llu bytes and carries %zu", segment.seg_number,
+                                    static_cast<unsigned long long>(segment.att), segment.attachment.size());
+      else if (segment.attachment.size() > lacking)
+        disagreement = StringFormat(L"segment %u carries %zu bytes where %zu are lacking", segment.seg_number,
+                                    segment.attachment.size(), lacking);
+      if (!disagreement.empty()) {
+        DropPending(L"its segments disagree: " + disagreement);
         return;
       }
-      pendingLeader_.reset();
+      leader.attachment.insert(leader.attachment.end(), segment.attachment.begin(), segment.attachment.end());
+      if (++expectedSegment_ == segment.seg_count) {
+        if (leader.att == leader.attachment.size()) {
+          Deliver(pendingLeader_, pendingSource_);
+          pendingLeader_.reset();
+        } else {
+          DropPending(StringFormat(L"its segments carry %zu bytes of the %llu announced", leader.attachment.size(),
+                                   static_cast<unsigned long long>(leader.att)));
+        }
+      }
       return;
     }
     // Already acknowledged, so it is delivered rather than lost with the leader.
-    pendingLeader_.reset();
+    DropPending(L"another message came before its last segment");
   }
   if (IsSegment(*msg)) return;
   if (msg->att == msg->attachment.size()) {
@@ -421,6 +452,7 @@ void JsonUdpConnect::DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, co
   pendingLeader_ = msg;
   pendingSource_ = source;
   expectedSegment_ = 0;
+  expectedCount_ = 0;
 }
 
 }  // namespace Network

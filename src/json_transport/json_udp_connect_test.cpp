@@ -360,6 +360,77 @@ TEST_F(JsonUdpConnectTest, ReassemblyToleratesStrayAndInterruptingMessages) {
   auto s = b.connect->GetStatistics();
   EXPECT_EQ(s.msgAccepted, 13u);
   EXPECT_EQ(s.duplicates, 0u);
+  EXPECT_EQ(s.reassemblyDropped, 4u);  // cut, wrong, other and too large
+}
+
+// One forged segment bearing the peer's address: every datagram is acknowledged, and the message
+// whose segments disagree is dropped, counted and named in one line instead of vanishing; the
+// sender's true segments that follow cost no further line.
+TEST_F(JsonUdpConnectTest, AMessageWhoseSegmentsDisagreeIsDroppedWithOneCountedLine) {
+  RawPeer peer;
+  Open(b, Params(b, peer.Addr()));
+  const SockAddr to = b.connect->GetLocalAddr();
+  auto roundTrip = [&](const JsonMsg& m) {
+    peer.SendMsg(to, m);
+    auto ack = peer.ReceiveMsg();
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->ack_msg_id, m.GetMsgId());
+  };
+  auto segment = [](uint32_t leader, uint32_t n, uint32_t count, std::vector<uint8_t> bytes) {
+    JsonMsgAtt s;
+    s.leader_id = leader;
+    s.seg_number = n;
+    s.seg_count = count;
+    s.att = bytes.size();
+    s.attachment = std::move(bytes);
+    return s;
+  };
+  const auto bytes = Pattern(2000);
+  const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + 1300), tail(bytes.begin() + 1300, bytes.end());
+  struct Case {
+    const char* name;
+    std::function<JsonMsgAtt(uint32_t leader)> forged;  // sent between the true segments 0 and 1
+    const wchar_t* why;
+  };
+  const Case cases[] = {
+      {"count", [&](uint32_t l) { return segment(l, 1, 3, tail); }, L"counts 3 segments, the first counted 2"},
+      {"offset", [&](uint32_t l) { return segment(l, 2, 2, tail); }, L"segment 2 came where 1 was due"},
+      // On the wire a segment's size is its "att": one that says 10 carries 10 bytes.
+      {"size",
+       [&](uint32_t l) {
+         JsonMsgAtt s = segment(l, 1, 2, tail);
+         s.att = 10;
+         return s;
+       },
+       L"carry 1310 bytes of the 2000 announced"},
+      {"short", [&](uint32_t l) { return segment(l, 1, 2, Pattern(100)); }, L"carry 1400 bytes of the 2000"},
+  };
+  uint32_t dropped = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int linesBefore = log->Count(L" dropped: ");
+    NoteMsg leader(L"forged");
+    leader.att = bytes.size();
+    roundTrip(leader);
+    roundTrip(segment(leader.GetMsgId(), 0, 2, head));
+    roundTrip(c.forged(leader.GetMsgId()));
+    roundTrip(segment(leader.GetMsgId(), 1, 2, tail));
+    ++dropped;
+    ASSERT_TRUE(net_testing::Eventually([&] { return b.connect->GetStatistics().reassemblyDropped == dropped; }));
+    EXPECT_EQ(log->Count(L" dropped: "), linesBefore + 1) << log->Dump();
+    EXPECT_EQ(log->Count(c.why), 1) << log->Dump();
+  }
+  // A sound message still travels, and nothing forged was delivered.
+  NoteMsg whole(L"whole");
+  whole.att = bytes.size();
+  roundTrip(whole);
+  roundTrip(segment(whole.GetMsgId(), 0, 2, head));
+  roundTrip(segment(whole.GetMsgId(), 1, 2, tail));
+  ASSERT_TRUE(b.recorder.WaitFor([&] { return b.recorder.received.size() == 1; }));
+  auto notes = b.recorder.Notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(static_cast<NoteMsg&>(*notes[0]).text, L"whole");
+  EXPECT_EQ(b.connect->GetStatistics().reassemblyDropped, dropped);
 }
 
 TEST_F(JsonUdpConnectTest, PingsGoToASilentPeerOnlyAndAreAcknowledged) {

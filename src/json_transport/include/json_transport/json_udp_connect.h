@@ -43,6 +43,9 @@ struct JsonUdpConnectStats {
   uint32_t pingsReceived = 0;
   uint32_t pingsAcked = 0;
   uint32_t foreignDropped = 0;  // datagrams from a source other than the peer
+  // Messages sent in segments that were dropped because their segments disagreed (count, order,
+  // sizes, the announced size) or the reassembly was cut short.
+  uint32_t reassemblyDropped = 0;
 };
 
 struct OutgoingMsg {
@@ -123,6 +126,7 @@ class JsonUdpConnect : public IJsonUdpConnect,
     kPingsReceived,
     kPingsAcked,
     kForeignDropped,
+    kReassemblyDropped,
     kCounterCount
   };
 
@@ -147,6 +151,8 @@ class JsonUdpConnect : public IJsonUdpConnect,
   void SetError(const char* text);
   void ReportError(ErrInfo err);
   void DeliverOrReassemble(const std::shared_ptr<JsonMsg>& msg, const SockAddr& source);
+  // Drops the message being reassembled: counted, and one line (limited per minute) says why.
+  void DropPending(const std::wstring& why);
   void Deliver(const std::shared_ptr<JsonMsg>& msg, const SockAddr& source);
   bool IsDuplicate(uint32_t msgId, const SockAddr& source);
   bool FromForeignSource(const SockAddr& source) const;
@@ -177,6 +183,7 @@ class JsonUdpConnect : public IJsonUdpConnect,
   std::shared_ptr<JsonMsg> pendingLeader_;
   SockAddr pendingSource_;
   uint32_t expectedSegment_ = 0;
+  uint32_t expectedCount_ = 0;  // named by the first segment
 
   // Steady time (since the clock's epoch) of the last received message or ping sent.
   std::atomic<Clock::SteadyTime::rep> lastActivity_{0};

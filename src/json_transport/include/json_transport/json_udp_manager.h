@@ -95,6 +95,11 @@ class JsonUdpManager : public IJsonUdpManager,
 
   const std::wstring& GetName() const { return name_; }
   std::shared_ptr<cmn::IProcessLog> GetLog() const { return log_; }
+  // Writes a line caused by what a peer sent, within the manager's limit per minute.
+  template <class MakeText>
+  void WritePeerLine(int level, MakeText&& makeText) {
+    if (log_) peerLog_.Write(log_.get(), level, std::forward<MakeText>(makeText));
+  }
   bool LevelOn(int level) const;
 
  private:
