@@ -86,6 +86,12 @@ std::wstring ErrInfo::ToString() const {
   return out.str();
 }
 
+std::wstring ErrInfo::ToUserText() const {
+  std::wstring text = GetText();
+  if (GetKind() == KindOs) text += L" (" + OsErrorText(GetCode()) + L")";
+  return text;
+}
+
 std::wstring ErrInfo::ToStringNoLocation() const {
   std::wostringstream out;
   Print(out, true);

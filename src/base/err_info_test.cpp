@@ -69,6 +69,7 @@ TEST(ErrInfoTest, OsErrorKeepsErrnoAndSystemText) {
   EXPECT_EQ(err.GetCode(), static_cast<uint32_t>(ENOENT));
   const std::wstring sys = cmn::Utf8ToWide(strerror(ENOENT));
   EXPECT_EQ(err.ToStringNoLocation(), L"ErrType: 1 ErrCode: 2/2h (" + sys + L") Error: open");
+  EXPECT_EQ(err.ToUserText(), L"open (" + sys + L")");
 
   // The largest code: ten decimal digits, eight hexadecimal ones.
   err.SetError(0xFFFFFFFFu, L"x");

@@ -310,9 +310,15 @@ std::wstring CDebugLog::GetCurrentFilePath() {
 }
 
 void LogToConsoleSniffer::OnLogLine(const std::wstring& line) {
+  // Log lines end with the file's "\r\n"; the console gets plain '\n', one per line.
   std::string utf8 = cmn::WideToUtf8(line);
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fputc('\n', stdout);
+  std::string out;
+  out.reserve(utf8.size() + 1);
+  for (char c : utf8)
+    if (c != '\r') out += c;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  out += '\n';
+  std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
 }
 

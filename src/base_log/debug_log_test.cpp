@@ -258,6 +258,15 @@ TEST(DebugLogFormat, RecordLineForms) {
       << std::string(line.begin(), line.end());
 }
 
+TEST(DebugLogFormat, ConsoleLinesEndWithOnePlainNewline) {
+  LogToConsoleSniffer console;
+  ::testing::internal::CaptureStdout();
+  console.OnLogLine(L"one\r\n");
+  console.OnLogLine(L"two\r\n   more\r\n");
+  console.OnLogLine(L"three");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "one\ntwo\n   more\nthree\n");
+}
+
 TEST(DebugLogFormat, ContinuationSeparatorAlignsUnderTheText) {
   auto log = CreateDebugLog(MemoryOnly(), L"/nonexistent-app-folder");
   EXPECT_EQ(log->GetContinuationSeparator(), L"\r\n" + std::wstring(37, L' '));

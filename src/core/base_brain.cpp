@@ -82,8 +82,15 @@ ErrInfo BaseBrain::Init() {
   const std::wstring backupFolder = cmn::CombinePaths(_storageFolder, L"backup");
   const std::wstring editFolder = cmn::CombinePaths(_baseFolder, _params.EditFolderName);
   fs::FSRef fs;
-  fs->CreateDir(_storageFolder.c_str(), 0700);
-  fs->CreateDir(backupFolder.c_str(), 0700);
+  // A folder that cannot be made is the cause a failed load reports, not corrupted files.
+  uint32_t folderError = 0;
+  std::wstring failedFolder;
+  for (const std::wstring* folder : {static_cast<const std::wstring*>(&_storageFolder), &backupFolder}) {
+    if (folderError || fs->CreateDir(folder->c_str(), 0700) || fs->GetLastError() == fs::kErrAlreadyExists)
+      continue;
+    folderError = fs->GetLastError();
+    failedFolder = *folder;
+  }
 
   _storageHandle = _filer->AddStorage(_storage, _storageFolder.c_str(), backupFolder.c_str(),
                                       editFolder.c_str(), _storageProxy);
@@ -98,7 +105,10 @@ ErrInfo BaseBrain::Init() {
     _controllers.clear();
     if (_storageHandle >= 0) _filer->RemoveStorage(uint64_t(_storageHandle));
     _storageHandle = -1;
-    res.SetErrorText(L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
+    if (folderError)
+      res.SetError(folderError, L"CANNOT WRITE STORAGE FOLDER " + failedFolder);
+    else
+      res.SetErrorText(L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
     return res;
   }
 

@@ -127,6 +127,19 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
   auto files = listing.GetEntries();
   if (files->empty()) return 1;
   fs::FSRef fs;
+  // A file that cannot be applied is logged once, moved to "refused/" and passed over, so that it
+  // never blocks the files after it.
+  auto refuse = [&](const std::wstring& path, const std::wstring& reason) {
+    const std::wstring folder = cmn::CombinePaths(*editFolder, kRefusedEditFolderName);
+    fs->CreateDir(folder.c_str(), 0700);
+    const std::wstring target = cmn::CombinePaths(folder, cmn::GetLastPathComponent(path));
+    if (fs->MoveFile(path.c_str(), target.c_str(), fs::MoveReplaceExisting)) {
+      Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"), moved to: " + target);
+      _refusedEditFiles.erase(path);
+    } else if (_refusedEditFiles.insert(path).second) {
+      Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"): " + path);
+    }
+  };
   for (const std::wstring& path : *files) {
     std::string data;
     fs::RegularFileRead read{};
@@ -141,15 +154,23 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
       continue;
     }
     if (read != fs::RegularFileRead::Ok) {
-      ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
-          .SetErrorText(L"Cannot read storage edit file (" + readErr.ToStringNoLocation() + L"): " + path);
-      return 1;
+      if (_refusedEditFiles.insert(path).second)
+        ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
+            .SetErrorText(L"Cannot read storage edit file (" + readErr.ToStringNoLocation() + L"): " + path);
+      continue;
     }
+    if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
     JSON::Value json;
-    if (!JSON::ParseUtf8Text(data, json)) return 1;
+    if (!JSON::ParseUtf8Text(data, json)) {
+      refuse(path, L"not JSON");
+      continue;
+    }
     std::wstring key;
     ValueBase* raw = ValueFromRecordJson(json, &key);
-    if (!raw) return 1;
+    if (!raw) {
+      refuse(path, L"not a record of a known type: \"" + json.GetWStringOr(L"type", L"") + L"\"");
+      continue;
+    }
     ValuePtr value(raw);
     auto info = std::make_shared<OperationInfo>();
     info->Operation = L"StorageEdit";

@@ -105,29 +105,34 @@ TEST_F(IdleFixture, NoImportWhileChangesKeepArriving) {
   ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
 }
 
-TEST_F(IdleFixture, EditImportStopsAtABrokenFileAndRefusesLinksAndSpecialFiles) {
+// A file that does not parse or names no known record is logged once, moved to "refused/" and
+// blocks nothing after it; links and special files are never applied and stay.
+TEST_F(IdleFixture, EditImportMovesRefusedFilesAsideAndGoesOn) {
   Attach(ManualTiming());
-  WriteFile(dir.File("edit/a.json"), "{ broken");
+  WriteFile(dir.File("edit/0-broken.json"), "{ broken");
+  WriteFile(dir.File("edit/1-unknown.json"), "{\"key\":\"u\",\"type\":\"NoSuchType\",\"value\":{}}");
   WriteFile(dir.File("edit/b.json"), NumRecordText("B", 2));
-  EXPECT_EQ(filer->StorageEditStep(0), 1);
-  EXPECT_TRUE(Exists(dir.File("edit/a.json")));
-  EXPECT_TRUE(Exists(dir.File("edit/b.json")));
-  EXPECT_TRUE(storage->IsEmpty());
+  EXPECT_EQ(filer->StorageEditStep(0), 0);
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"B", 2}}));
+  EXPECT_FALSE(Exists(dir.File("edit/b.json")));
+  EXPECT_FALSE(Exists(dir.File("edit/0-broken.json")));
+  EXPECT_EQ(ReadFile(dir.File("edit/refused/0-broken.json")), "{ broken");
+  EXPECT_TRUE(Exists(dir.File("edit/refused/1-unknown.json")));
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused (not JSON), moved to: "), 1);
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused (not a record of a known type: \"NoSuchType\")"), 1);
   EXPECT_EQ(filer->StorageEditStep(1), -1);
 
-  std::filesystem::remove(dir.File("edit/a.json"));
   WriteFile(dir.File("outside.json"), NumRecordText("L", 1));
   ASSERT_EQ(::symlink(dir.File("outside.json").c_str(), dir.File("edit/link.json").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.File("edit/fifo.json").c_str(), 0600), 0);
   WriteFile(dir.File("edit/nokey.json"), "{\"type\":\"TestNumber\",\"value\":{\"N\":5}}");
   EXPECT_EQ(filer->StorageEditStep(0), 0);
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"", 5}, {L"B", 2}}));
-  EXPECT_FALSE(Exists(dir.File("edit/b.json")));
   EXPECT_TRUE(Exists(dir.File("edit/link.json")));
   EXPECT_TRUE(Exists(dir.File("edit/fifo.json")));
-  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 4);
   filer->StorageEditStep(0);  // reported once only
-  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2u);
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 4);
 }
 
 TEST_F(IdleFixture, AnEditFolderMadeAfterAttachingIsNotUsed) {

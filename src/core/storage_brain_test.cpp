@@ -70,6 +70,23 @@ TEST_F(StorageBrainTest, CorruptedStorageStopsInitUnlessIgnored) {
   EXPECT_TRUE(InitAndDeinit().IsOk());
 }
 
+// A storage folder that cannot be written is reported with its cause, not as corrupted files.
+TEST_F(StorageBrainTest, UnwritableStorageFolderReportsItsCause) {
+  WriteFile(dir.File("storage"), "not a folder");
+  ErrInfo res = InitAndDeinit();
+  EXPECT_FALSE(res.IsOk());
+  EXPECT_EQ(res.GetText(), L"CANNOT WRITE STORAGE FOLDER " + dir.WFile("storage/backup"));
+  EXPECT_EQ(res.GetCode(), uint32_t(ENOTDIR));
+  if (::geteuid() != 0) {
+    // An empty folder without write permission (root writes anyway).
+    TempFolder other;
+    params.BaseFolder = other.wpath();
+    ASSERT_EQ(::mkdir(other.File("storage").c_str(), 0500), 0);
+    ErrInfo denied = InitAndDeinit();
+    EXPECT_EQ(denied.GetCode(), uint32_t(EACCES)) << denied.ToString();
+  }
+}
+
 TEST_F(StorageBrainTest, OperationLogRunsOnlyWhenEnabled) {
   params.ConfigDefaults.OperationLogEnabled = true;
   ASSERT_TRUE(InitAndDeinit().IsOk());

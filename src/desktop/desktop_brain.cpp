@@ -152,15 +152,7 @@ void DesktopBrain::InitConfig() {
     Store(storage, kDesktopConfigKey, config, L"DesktopBrain::CreateNewConfig");
   }
 
-  const bool secure = config.ServerSecureTCP;
-  const uint32_t wrongPort = secure ? kJsonPortPlain : kJsonPortSecure;
-  if (config.ServerJsonPortA == wrongPort || config.ServerJsonPortB == wrongPort) {
-    config.ServerJsonPortA = config.ServerJsonPortB = DefaultJsonPort(secure);
-    Store(storage, kDesktopConfigKey, config, L"UpdateServerJsonTLSProtocol");
-    WriteLevel1(
-        StringFormat(L" Set server JSON TCP protocol to %ls; reset server ports to default value %ld.",
-                     secure ? L"TLS" : L"non-TLS", long(config.ServerJsonPortA)));
-  }
+  RepairJsonPorts(config);
 
   const BuildVersionInfo build = GetBuildVersionInfo();
   if (config.Version.BuildVersion.empty() || config.Version.BuildVersion != build.Version ||
@@ -169,6 +161,13 @@ void DesktopBrain::InitConfig() {
     config.Version.BuildDate = build.Date;
     Store(storage, kDesktopConfigKey, config, L"UpdateSoftwareVersion");
   }
+}
+
+void DesktopBrain::RepairJsonPorts(DesktopConfig& config) {
+  if (!config.RepairJsonPorts()) return;
+  Store(*GetStorage(), kDesktopConfigKey, config, L"UpdateServerJsonTLSProtocol");
+  WriteLevel1(StringFormat(L" Set server JSON TCP protocol to %ls; reset server ports to default value %ld.",
+                           config.ServerSecureTCP ? L"TLS" : L"non-TLS", long(config.ServerJsonPortA)));
 }
 
 void DesktopBrain::InitRtpAudioClient() {

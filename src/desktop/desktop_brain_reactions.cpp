@@ -58,6 +58,16 @@ void DesktopBrain::OnUserPreferencesChanged(const Storage::NotifyBatch& batch) {
 
 void DesktopBrain::OnDesktopConfigChanged(const Storage::NotifyBatch& batch) {
   const auto now = NewOf<DesktopConfig>(batch);
+  if (now && DesktopConfig(now->Record()).RepairJsonPorts()) {
+    // An edited record gets the start-up port rule too; after this notification has reached every
+    // listener, so that none of them is left with the unrepaired record.
+    DoVoidFuncAsync([this] {
+      if (const auto stored = GetStorage()->GetValue<DesktopConfig>(GetDesktopConfigKey())) {
+        DesktopConfig config = stored->Record();
+        RepairJsonPorts(config);
+      }
+    });
+  }
   if (!now || !_rtpClient) return;
   const auto before = OldOf<DesktopConfig>(batch);
   const bool formatChanged = !before || before->RtpAudioFormat != now->RtpAudioFormat;

@@ -429,6 +429,36 @@ TEST_F(ReactionFixture, ConfigurationChangesReachTheEngineOnlyForAudioAndRtpFiel
   EXPECT_TRUE(Calls().empty());
 }
 
+// A record edited while the client runs gets the start-up port rule as well.
+TEST(DesktopBrain, AnEditedRecordGetsTheStartUpPortRule) {
+  BrainFixture f;
+  f.Init();
+  ASSERT_TRUE(f.brain->Start().IsOk());
+  f.started = true;
+  DesktopConfig config = f.Config();
+  config.ServerSecureTCP = false;
+  config.ServerJsonPortA = config.ServerJsonPortB = 15352;
+  f.brain->DoVoidFuncSync([&] {
+    f.brain->GetStorage()->SetTypedValue(L"DesktopConfig0", Storage::MakeValue(config),
+                                         Storage::MakeOperationInfo(L"StorageEdit"));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  uint32_t portA = 0, portB = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    f.brain->DoVoidFuncSync([&] {
+      portA = f.Config().ServerJsonPortA;
+      portB = f.Config().ServerJsonPortB;
+    });
+    if (portA == 15351) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(portA, 15351u) << "waited for the repaired record";
+  EXPECT_EQ(portB, 15351u);
+  bool wrote = false;
+  f.brain->DoVoidFuncSync([&] { wrote = f.Wrote(L"DesktopConfig0", L"UpdateServerJsonTLSProtocol"); });
+  EXPECT_TRUE(wrote);
+}
+
 TEST(DesktopBrain, RtpParametersOverUdpComeFromTheConfigurationAndTheConnectionState) {
   BrainFixture f;
   f.Init();

@@ -1,6 +1,7 @@
 #include "desktop/desktop_config.h"
 
 #include "base/guid.h"
+#include "base/process_log.h"
 #include "desktop/build_version_info.h"
 #include "intercom/device_enums.h"
 #include "json/value.h"
@@ -38,6 +39,23 @@ void ReadBool(const JSON::Value& source, const wchar_t* key, bool& field) {
 
 void ReadUInt(const JSON::Value& source, const wchar_t* key, uint32_t& field) {
   field = source.GetUInt32Or(key, field);
+}
+
+// A port that is present but no number (a quoted "15352", say) is refused with one line, not
+// silently replaced by the default.
+void ReadPort(const JSON::Value& source, const wchar_t* key, uint32_t defaultPort, uint32_t& field) {
+  field = defaultPort;
+  const JSON::Value* item = source.FindItem(key);
+  if (!item) return;
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  const uint32_t port = source.GetUInt32Or(key, kNone);
+  if (port != kNone) {
+    field = port;
+    return;
+  }
+  if (auto log = cmn::GetProcessLog())
+    log->Write(0, L"DesktopConfig: " + std::wstring(key) + L" " + item->ToString() +
+                      L" is no port number, refused; the default " + std::to_wstring(defaultPort) + L" is used");
 }
 
 }  // namespace
@@ -191,6 +209,13 @@ void DesktopConfig::ToJson(JSON::Value& target) const {
   layout[L"CellHeight"] = AbonentsLayout.CellHeight;
 }
 
+bool DesktopConfig::RepairJsonPorts() {
+  const uint32_t wrongPort = ServerSecureTCP ? kJsonPortPlain : kJsonPortSecure;
+  if (ServerJsonPortA != wrongPort && ServerJsonPortB != wrongPort) return false;
+  ServerJsonPortA = ServerJsonPortB = DefaultJsonPort(ServerSecureTCP);
+  return true;
+}
+
 bool DesktopConfig::FromJson(const JSON::Value& source) {
   if (const JSON::Value* version = source.FindItem(L"Version")) Version.FromJson(*version);
   ReadText(source, L"ClientUniq", ClientUniq);
@@ -200,10 +225,10 @@ bool DesktopConfig::FromJson(const JSON::Value& source) {
   ReadBool(source, L"ServerSecureTCP", ServerSecureTCP);
   ReadText(source, L"ServerIpAddrA1", ServerIpAddrA1);
   ReadText(source, L"ServerIpAddrA2", ServerIpAddrA2);
-  ServerJsonPortA = source.GetUInt32Or(L"ServerJsonPortA", DefaultJsonPort(ServerSecureTCP));
+  ReadPort(source, L"ServerJsonPortA", DefaultJsonPort(ServerSecureTCP), ServerJsonPortA);
   ReadText(source, L"ServerIpAddrB1", ServerIpAddrB1);
   ReadText(source, L"ServerIpAddrB2", ServerIpAddrB2);
-  ServerJsonPortB = source.GetUInt32Or(L"ServerJsonPortB", DefaultJsonPort(ServerSecureTCP));
+  ReadPort(source, L"ServerJsonPortB", DefaultJsonPort(ServerSecureTCP), ServerJsonPortB);
   ReadBool(source, L"AutoSelfIpEnabled", AutoSelfIpEnabled);
   ReadText(source, L"DesktopIpAddr1", DesktopIpAddr1);
   ReadText(source, L"DesktopIpAddr2", DesktopIpAddr2);

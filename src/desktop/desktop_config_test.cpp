@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "base_testing/fake_process_log.h"
 #include "intercom_testing/record_test_util.h"
 #include "json/value.h"
 #include "rtp/rtp_param_rules.h"
@@ -256,6 +257,37 @@ TEST(DesktopConfig, ReaderDefaultsOfTheirOwn) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.json);
     tc.check(Read(tc.json));
+  }
+}
+
+// A port that is no number is refused with one line naming the value, not silently replaced.
+TEST(DesktopConfig, APortThatIsNoNumberIsRefusedWithOneLine) {
+  testing_support::ScopedFakeLog log;
+  const DesktopConfig c = Read(R"({"ServerSecureTCP": true, "ServerJsonPortA": "15352", "ServerJsonPortB": 900})");
+  EXPECT_EQ(c.ServerJsonPortA, 15352u);
+  EXPECT_EQ(c.ServerJsonPortB, 900u);
+  EXPECT_EQ(log->Count(L"DesktopConfig: ServerJsonPortA \"15352\" is no port number, refused; the default 15352 is used"), 1);
+  EXPECT_EQ(log->Count(L"ServerJsonPortB"), 0);
+  Read(R"({"ServerJsonPortB": [1]})");
+  EXPECT_EQ(log->Count(L"DesktopConfig: ServerJsonPortB [1] is no port number, refused; the default 15351 is used"), 1);
+}
+
+TEST(DesktopConfig, RepairJsonPortsPutsThePortsOfTheOtherProtocolBack) {
+  struct Case {
+    bool tls;
+    uint32_t a, b, wantA, wantB;
+  } cases[] = {
+      {true, 15351, 15351, 15352, 15352}, {false, 15351, 15352, 15351, 15351},
+      {true, 15352, 4000, 15352, 4000},   {false, 5000, 6000, 5000, 6000},
+  };
+  for (const Case& c : cases) {
+    DesktopConfig config;
+    config.ServerSecureTCP = c.tls;
+    config.ServerJsonPortA = c.a;
+    config.ServerJsonPortB = c.b;
+    EXPECT_EQ(config.RepairJsonPorts(), c.a != c.wantA || c.b != c.wantB);
+    EXPECT_EQ(config.ServerJsonPortA, c.wantA);
+    EXPECT_EQ(config.ServerJsonPortB, c.wantB);
   }
 }
 

@@ -87,7 +87,7 @@ TEST(Program, OptionsPrintAndEndWithoutStartingAnything) {
   } cases[] = {
       {{"-h"}, usage},
       {{"--help"}, usage},
-      {{"--unknown", "--help=1", "--help"}, usage},
+      {{"--help", "--unknown"}, usage},
       {{"--version"}, version},
       {{"--verbose", "--version"}, version},
       {{"--version", "--help"}, version},
@@ -105,9 +105,29 @@ TEST(Program, OptionsPrintAndEndWithoutStartingAnything) {
   EXPECT_FALSE(app.Has("logs/orvalis.logs"));
 }
 
+// An option the program does not know is refused on stderr with the usage text, exit code 2.
+TEST(Program, AnUnknownOptionIsRefusedWithTheUsageText) {
+  Installed app;
+  const struct {
+    std::string args;
+    std::string refused;
+  } cases[] = {{"--bogus", "--bogus"}, {"--verbose -H", "-H"}, {"--help=1 --help", "--help=1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    ChildProcess run;
+    // Only what reaches stderr is kept.
+    ASSERT_TRUE(run.Start({"/bin/sh", "-c", app.program() + " " + c.args + " 2>&1 >/dev/null"}));
+    EXPECT_EQ(run.WaitExit(kLimit), 2);
+    EXPECT_EQ(run.Output().rfind("orvalis: unknown option: " + c.refused + "\nUsage: orvalis [OPTIONS]...\n", 0),
+              0u)
+        << run.Output();
+  }
+  EXPECT_FALSE(app.Has("storage"));
+}
+
 TEST(Program, RunsUntilSignalledOncePerFolder) {
   Installed app;
-  Launch first(app, {"--verbose", "-H", "--HELP"});
+  Launch first(app, {"--verbose"});
   ASSERT_TRUE(first.started);
   ASSERT_TRUE(first.child.WaitForOutput(kRunning, kLimit)) << first.child.Output();
   for (const char* line :
@@ -134,14 +154,17 @@ TEST(Program, RunsUntilSignalledOncePerFolder) {
     return f.find("DesktopConnectionState") != std::string::npos;
   }));
 
-  // A second start from the same folder ends at once; the first runs on.
-  Launch second(app, {"--verbose"});
-  ASSERT_TRUE(second.started);
-  EXPECT_EQ(second.child.WaitExit(kLimit), 1);
-  EXPECT_NE(second.child.Output().find("Cannot start: another instance has already started in directory: " +
-                                       app.dir.path()),
-            std::string::npos)
-      << second.child.Output();
+  // Console lines end with one plain newline: no carriage returns, no blank lines.
+  EXPECT_EQ(first.child.Output().find('\r'), std::string::npos);
+  EXPECT_EQ(first.child.Output().find("\n\n"), std::string::npos);
+
+  // A second start from the same folder ends at once, saying why on stderr also without --verbose;
+  // the first runs on.
+  ChildProcess second;
+  ASSERT_TRUE(second.Start({"/bin/sh", "-c", app.program() + " 2>&1 >/dev/null"}));
+  EXPECT_EQ(second.WaitExit(kLimit), 1);
+  EXPECT_EQ(second.Output(),
+            "orvalis: Cannot start: another instance has already started in directory: " + app.dir.path() + "\n");
 
   // A copy in another folder runs beside it and ends on Ctrl-C.
   Installed other;
@@ -166,7 +189,8 @@ TEST(Program, RunsUntilSignalledOncePerFolder) {
   ASSERT_TRUE(beside.child.Signal(SIGINT));
   EXPECT_EQ(beside.child.WaitExit(kLimit), 0);
 
-  ASSERT_TRUE(first.child.Signal(SIGTERM));
+  // The terminal closing (SIGHUP) ends it in the same order as SIGTERM.
+  ASSERT_TRUE(first.child.Signal(SIGHUP));
   EXPECT_EQ(first.child.WaitExit(kLimit), 0);
   const std::string& out = first.child.Output();
   for (const char* line :
@@ -216,6 +240,22 @@ TEST(Program, AnUnreadableStorageEndsStartUp) {
   EXPECT_EQ(run.child.WaitExit(kLimit), 1);
   EXPECT_NE(run.child.Output().find("Brain init error"), std::string::npos) << run.child.Output();
   EXPECT_EQ(run.child.Output().find("Corvane Abonent application is about to start"), std::string::npos);
+
+  // Without --verbose the reason still reaches stderr, as one line.
+  ChildProcess quiet;
+  ASSERT_TRUE(quiet.Start({"/bin/sh", "-c", app.program() + " 2>&1 >/dev/null"}));
+  EXPECT_EQ(quiet.WaitExit(kLimit), 1);
+  EXPECT_EQ(quiet.Output(), "orvalis: Brain init error: CANNOT READ STORAGE - JSON FILE(S) CORRUPTED\n");
+}
+
+TEST(Program, AStorageFolderThatCannotBeMadeIsReportedWithItsCause) {
+  Installed app;
+  app.dir.Write("storage", "a file where the folder should be");
+  ChildProcess run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c", app.program() + " 2>&1 >/dev/null"}));
+  EXPECT_EQ(run.WaitExit(kLimit), 1);
+  EXPECT_EQ(run.Output(), "orvalis: Brain init error: CANNOT WRITE STORAGE FOLDER " + app.dir.File("storage/backup") +
+                              " (Not a directory)\n");
 }
 
 }  // namespace

@@ -31,14 +31,19 @@ int IntercomDesktopAppGuiWrapper::RunAppAndGui(std::unique_ptr<IDebugLogCallback
   _brain->SetGuiControllerFactory(_guiFactory);
 
   WriteProductLine(L" Abonent application initialization");
+  _startFailure.clear();
   if (ErrInfo init = _brain->Init(); !init.IsOk()) {
-    if (_log) _log->WriteAlways(L"Brain init error");
+    _startFailure = L"Brain init error: " + init.ToUserText();
+    init.SetChecked();
+    if (_log) _log->WriteAlways(_startFailure);
     return 1;
   }
 
   WriteProductLine(L" Abonent application is about to start");
   if (ErrInfo start = _brain->Start(); !start.IsOk()) {
-    if (_log) _log->WriteAlways(L"Brain start error");
+    _startFailure = L"Brain start error: " + start.ToUserText();
+    start.SetChecked();
+    if (_log) _log->WriteAlways(_startFailure);
     _brain->Deinit();
     return 1;
   }

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "base/string_utils.h"
 #include "base_log/environment.h"
 #include "desktop/build_version_info.h"
 #include "desktop/directory_locker.h"
@@ -15,7 +16,7 @@ namespace {
 // Outlives every record the log can still hand to its primary sink, up to the exit-time flush.
 LogToConsoleSniffer g_consoleSniffer;
 
-void PrintUsage() {
+void PrintUsage(std::FILE* to) {
   std::fputs(
       "Usage: orvalis [OPTIONS]...\n"
       "Allowed options:\n"
@@ -25,7 +26,12 @@ void PrintUsage() {
       "        print diagnostic messages to console\n"
       "    --version\n"
       "        print version info and exit\n",
-      stdout);
+      to);
+}
+
+// A refused start says why on stderr, also without --verbose.
+void PrintStartFailure(const std::wstring& reason) {
+  std::fprintf(stderr, "orvalis: %s\n", cmn::WideToUtf8(reason).c_str());
 }
 
 void PrintVersion() {
@@ -58,14 +64,20 @@ int main(int argc, char** argv) {
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-      PrintUsage();
+      PrintUsage(stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       PrintVersion();
       return 0;
     }
-    if (std::strcmp(argv[i], "--verbose") == 0) verbose = true;
+    if (std::strcmp(argv[i], "--verbose") == 0) {
+      verbose = true;
+      continue;
+    }
+    std::fprintf(stderr, "orvalis: unknown option: %s\n", argv[i]);
+    PrintUsage(stderr);
+    return 2;
   }
 
   IEnvironment* environment = EnvironmentRef().Get();
@@ -77,7 +89,10 @@ int main(int argc, char** argv) {
   if (verbose) log->SetPrimarySink(&g_consoleSniffer);
 
   CrvDesktop::DirectoryLocker locker(environment->GetAppFolderPath());
-  if (ErrInfo locked = locker.TryLock(); !locked.IsOk()) return 1;
+  if (ErrInfo locked = locker.TryLock(); !locked.IsOk()) {
+    PrintStartFailure(locked.ToUserText());
+    return 1;
+  }
 
   int result = 1;
   {
@@ -86,6 +101,7 @@ int main(int argc, char** argv) {
                                                  &CrvDesktop::HeadlessGuiController::Create);
     // The log view's buffering sniffer comes with the windowed interface.
     result = app.RunAppAndGui(nullptr);
+    if (!app.StartFailure().empty()) PrintStartFailure(app.StartFailure());
   }
   return result;
 }

@@ -16,6 +16,7 @@ std::atomic<bool> g_active{false};
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
+struct sigaction g_previousHup;
 
 void OnSignal(int signal) {
   const int saved = errno;
@@ -40,6 +41,7 @@ TerminationSignalWaiter::TerminationSignalWaiter() {
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, &g_previousInt);
   ::sigaction(SIGTERM, &action, &g_previousTerm);
+  ::sigaction(SIGHUP, &action, &g_previousHup);
   valid_ = true;
 }
 
@@ -47,6 +49,7 @@ TerminationSignalWaiter::~TerminationSignalWaiter() {
   if (!valid_) return;
   ::sigaction(SIGINT, &g_previousInt, nullptr);
   ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+  ::sigaction(SIGHUP, &g_previousHup, nullptr);
   ::close(g_pipe[0]);
   ::close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;

@@ -21,19 +21,24 @@ TEST(TerminationSignalWaiter, EachSignalWakesTheWaiterOnceInsteadOfEndingTheProc
   EXPECT_EQ(waiter.Wait(), SIGTERM);
   ASSERT_EQ(::raise(SIGINT), 0);
   EXPECT_EQ(waiter.Wait(), SIGINT);
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  EXPECT_EQ(waiter.Wait(), SIGHUP);
   EXPECT_EQ(waiter.Wait(0ms), 0);
 }
 
 TEST(TerminationSignalWaiter, ThePreviousDispositionComesBack) {
-  struct sigaction before {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+  struct sigaction before[2] {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before[0]), 0);
+  ASSERT_EQ(::sigaction(SIGHUP, nullptr, &before[1]), 0);
   {
     platform::TerminationSignalWaiter waiter;
     ASSERT_TRUE(waiter.IsValid());
   }
-  struct sigaction after {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
-  EXPECT_EQ(after.sa_handler, before.sa_handler);
+  struct sigaction after[2] {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after[0]), 0);
+  ASSERT_EQ(::sigaction(SIGHUP, nullptr, &after[1]), 0);
+  EXPECT_EQ(after[0].sa_handler, before[0].sa_handler);
+  EXPECT_EQ(after[1].sa_handler, before[1].sa_handler);
   platform::TerminationSignalWaiter again;
   EXPECT_TRUE(again.IsValid());
 }

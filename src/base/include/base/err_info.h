@@ -44,6 +44,8 @@ class ErrInfo {
 
   std::wstring ToString() const;
   std::wstring ToStringNoLocation() const;
+  // For a person: the text, then the OS error's own text in parentheses ("... (Permission denied)").
+  std::wstring ToUserText() const;
   void Print(std::wostream& out, bool withoutLocation) const;
 
   ErrInfo& SetChecked() {

@@ -27,6 +27,8 @@ namespace Storage {
 std::wstring MakeValueFileName(const std::wstring& typeId, const std::wstring& key);
 
 inline constexpr const wchar_t* kCopyFolderName = L"copy";
+// Below the edit folder: hand-edited files that could not be applied, kept for the operator.
+inline constexpr const wchar_t* kRefusedEditFolderName = L"refused";
 inline constexpr const wchar_t* kTransactionFileName = L"_transaction.state";
 inline constexpr const char* kTransactionOnText = "{ \"transaction\": true }";
 inline constexpr const char* kTransactionOffText = "{ \"transaction\": false }";

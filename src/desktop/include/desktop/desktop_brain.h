@@ -87,6 +87,8 @@ class DesktopBrain : public Core::BaseBrain {
   void WriteLevel1(const std::wstring& text) const;
   void InitDeviceState();
   void InitConfig();
+  // The start-up port rule (DesktopConfig::RepairJsonPorts): stores and logs a repaired record.
+  void RepairJsonPorts(DesktopConfig& config);
   void InitRtpAudioClient();
   void RegisterStorageListeners();
   void OnMinute();

@@ -104,6 +104,9 @@ struct DesktopConfig {
 
   // Corrects the packet length and receive queue in place; the RTP parameter error bits (0 = fine).
   uint32_t ValidateRtpParams();
+  // Plain TCP on the TLS port or TLS on the plain port: both ports go back to the protocol's
+  // default. True when a port changed.
+  bool RepairJsonPorts();
 
   // Version and RtpSyncProtocolVersion take no part.
   bool operator==(const DesktopConfig& other) const;

@@ -3,6 +3,7 @@
 // Start, the user interface, Stop and Deinit, with the product lines in the log.
 
 #include <memory>
+#include <string>
 
 #include "core/base_brain.h"
 #include "desktop/desktop_gui_controller.h"
@@ -30,6 +31,8 @@ class IntercomDesktopAppGuiWrapper {
   int RunAppAndGui(std::unique_ptr<IDebugLogCallbackSniffer> sniffer);
 
   DesktopBrain& GetBrain() { return *_brain; }
+  // Why the last run could not start (one line), empty when it started.
+  const std::wstring& StartFailure() const { return _startFailure; }
 
  private:
   void WriteProductLine(const wchar_t* text) const;
@@ -39,6 +42,7 @@ class IntercomDesktopAppGuiWrapper {
   char** _argv;
   GuiControllerFactory _guiFactory;
   std::shared_ptr<DesktopBrain> _brain;
+  std::wstring _startFailure;
 };
 
 }  // namespace CrvDesktop

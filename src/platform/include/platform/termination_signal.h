@@ -3,8 +3,8 @@
 
 namespace platform {
 
-// Turns SIGINT and SIGTERM into a wake-up: while an instance lives, either signal, on whichever
-// thread it lands, is noted through a pipe instead of ending the process. One instance at a time;
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal closed) into a wake-up: while an instance lives,
+// each signal, on whichever thread it lands, is noted through a pipe instead of ending the process. One instance at a time;
 // the previous dispositions come back when it is destroyed.
 class TerminationSignalWaiter {
  public:
