@@ -7,7 +7,7 @@
 function(orv_placeholder_images target)
   cmake_parse_arguments(ARG "" "TABLE;PREFIX" "" ${ARGN})
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/placeholder_images)
-  file(STRINGS ${ARG_TABLE} lines)
+  file(STRINGS ${ARG_TABLE} lines ENCODING UTF-8)
   set(outputs)
   foreach(line ${lines})
     string(STRIP "${line}" line)
@@ -57,16 +57,16 @@ function(orv_qml_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
-# orv_qmllint_test(<name> LABEL <label> FILES ...)
+# orv_qmllint_test(<name> LABEL <label> FILES ... [ARGS ...])
 # Runs qmllint over the module's files with the build's and the system's QML folders as import
 # paths; it reports unresolved types and singletons that the resource-based lint target misses.
 function(orv_qmllint_test name)
   if(NOT ORV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL" "FILES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "FILES;ARGS" ${ARGN})
   find_program(ORV_QMLLINT qmllint PATHS /usr/lib/qt6/bin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS} NO_DEFAULT_PATH)
-  add_test(NAME ${name} COMMAND ${ORV_QMLLINT} -I ${CMAKE_BINARY_DIR}/qml
+  add_test(NAME ${name} COMMAND ${ORV_QMLLINT} ${ARG_ARGS} -I ${CMAKE_BINARY_DIR}/qml
     -I /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qt6/qml ${ARG_FILES})
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
 endfunction()

@@ -22,7 +22,7 @@ using Network::tls_testing::ChildProcess;
 using testing_support::TempFolder;
 
 constexpr auto kLimit = 120s;
-const char kRunning[] = "HeadlessGui: running without a window until SIGINT or SIGTERM";
+const char kRunning[] = "HeadlessGui: running without a window until SIGINT, SIGTERM or SIGHUP";
 
 // A copy of the program with its log inside the folder.
 struct Installed {
@@ -58,8 +58,10 @@ struct Installed {
   TempFolder dir;
 };
 
+// Without a window: the test environment names a display platform (offscreen).
 struct Launch {
   Launch(const Installed& app, std::vector<std::string> args) {
+    args.insert(args.begin(), "--headless");
     args.insert(args.begin(), app.program());
     started = child.Start(args);
   }
@@ -77,7 +79,7 @@ TEST(Program, OptionsPrintAndEndWithoutStartingAnything) {
   const std::string usage =
       "Usage: orvalis [OPTIONS]...\nAllowed options:\n    -h, --help\n        print this message and exit\n"
       "    --verbose\n        print diagnostic messages to console\n    --version\n"
-      "        print version info and exit\n";
+      "        print version info and exit\n    --headless\n        run without a window\n";
   const CrvDesktop::BuildVersionInfo build = CrvDesktop::GetBuildVersionInfo();
   const std::string version = "BuildVersion: " + std::string(build.Version.begin(), build.Version.end()) +
                               "\nBuildDate:" + std::string(build.Date.begin(), build.Date.end()) + "\n";

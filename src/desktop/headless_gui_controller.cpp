@@ -10,10 +10,10 @@ int HeadlessGuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLog
   std::shared_ptr<IDebugLog> log = EnvironmentRef().Get()->GetDebugLog();
   platform::TerminationSignalWaiter signals;
   if (!signals.IsValid()) {
-    if (log) log->WriteAlways(L"HeadlessGui: cannot catch SIGINT and SIGTERM");
+    if (log) log->WriteAlways(L"HeadlessGui: cannot catch SIGINT, SIGTERM and SIGHUP");
     return 1;
   }
-  if (log) log->WriteAlways(L"HeadlessGui: running without a window until SIGINT or SIGTERM");
+  if (log) log->WriteAlways(L"HeadlessGui: running without a window until SIGINT, SIGTERM or SIGHUP");
   const int signal = signals.Wait();
   if (log) log->WriteAlways(StringFormat(L"HeadlessGui: signal %d received, ending", signal));
   return 0;

@@ -56,6 +56,8 @@ TerminationSignalWaiter::~TerminationSignalWaiter() {
   g_active = false;
 }
 
+int TerminationSignalWaiter::ReadyHandle() const { return valid_ ? g_pipe[0] : -1; }
+
 int TerminationSignalWaiter::Wait(std::chrono::milliseconds limit) {
   if (!valid_) return 0;
   const int timeout = limit.count() < 0 ? -1 : static_cast<int>(limit.count());

@@ -1,5 +1,6 @@
 #include "platform/termination_signal.h"
 
+#include <poll.h>
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,15 @@ TEST(TerminationSignalWaiter, EachSignalWakesTheWaiterOnceInsteadOfEndingTheProc
   ASSERT_EQ(::raise(SIGHUP), 0);
   EXPECT_EQ(waiter.Wait(), SIGHUP);
   EXPECT_EQ(waiter.Wait(0ms), 0);
+  // An event loop watches the handle instead of waiting.
+  const int handle = waiter.ReadyHandle();
+  ASSERT_GE(handle, 0);
+  pollfd fd{handle, POLLIN, 0};
+  EXPECT_EQ(::poll(&fd, 1, 0), 0);
+  ASSERT_EQ(::raise(SIGHUP), 0);
+  EXPECT_EQ(::poll(&fd, 1, 0), 1);
+  EXPECT_EQ(waiter.Wait(0ms), SIGHUP);
+  EXPECT_EQ(second.ReadyHandle(), -1);
 }
 
 TEST(TerminationSignalWaiter, ThePreviousDispositionComesBack) {

@@ -17,6 +17,9 @@ class TerminationSignalWaiter {
   bool IsValid() const { return valid_; }
   // The first signal not yet taken, or 0 when none came within the limit (negative: no limit).
   int Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(-1));
+  // A descriptor that turns readable when a signal is pending (for an event loop's notifier);
+  // -1 when not valid. Take the signal with Wait(0ms).
+  int ReadyHandle() const;
 
  private:
   bool valid_ = false;

@@ -42,6 +42,12 @@ QObject* TestKit::contextObject(const char* name) const {
   return engine->rootContext()->contextProperty(QString::fromLatin1(name)).value<QObject*>();
 }
 
+QString TestKit::saveWindowScreenshot(QQuickWindow* window, const QString& name) const {
+  if (!window) return {};
+  const QString path = screenshotPath(name);
+  return window->grabWindow().save(path) ? path : QString();
+}
+
 void TestKit::typeText(QQuickItem* item, const QString& text) {
   if (!item || !item->window()) return;
   QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, text, Qt::NoModifier);

@@ -8,6 +8,7 @@
 #include <QtCore/QTranslator>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <memory>
 #include <vector>
@@ -38,6 +39,8 @@ class TestKit : public QObject {
   Q_INVOKABLE void clearOpenedUrls();
   // The folder for name.png, created; the path to hand to grabToImage's saveToFile.
   Q_INVOKABLE QString screenshotPath(const QString& name) const;
+  // Saves a picture of a whole window (grabWindow) under the screenshot folder; the path, or empty.
+  Q_INVOKABLE QString saveWindowScreenshot(QQuickWindow* window, const QString& name) const;
   // Types text into the item's window as one key click carrying it (an emoji is two UTF-16 units,
   // which TestCase.keyClick cannot send).
   Q_INVOKABLE void typeText(QQuickItem* item, const QString& text);

@@ -25,7 +25,9 @@ void PrintUsage(std::FILE* to) {
       "    --verbose\n"
       "        print diagnostic messages to console\n"
       "    --version\n"
-      "        print version info and exit\n",
+      "        print version info and exit\n"
+      "    --headless\n"
+      "        run without a window\n",
       to);
 }
 
@@ -62,6 +64,7 @@ Core::BrainParams MakeBrainParams() {
 int main(int argc, char** argv) {
   // Options are matched exactly, left to right; the first help or version option ends the scan.
   bool verbose = false;
+  bool headless = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       PrintUsage(stdout);
@@ -73,6 +76,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--verbose") == 0) {
       verbose = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
       continue;
     }
     std::fprintf(stderr, "orvalis: unknown option: %s\n", argv[i]);
@@ -99,6 +106,8 @@ int main(int argc, char** argv) {
     const Core::BrainParams params = MakeBrainParams();
     CrvDesktop::IntercomDesktopAppGuiWrapper app(argc, argv, params,
                                                  &CrvDesktop::HeadlessGuiController::Create);
+    // The windowed form comes with the GUI controller; until then every start is headless.
+    (void)headless;
     // The log view's buffering sniffer comes with the windowed interface.
     result = app.RunAppAndGui(nullptr);
     if (!app.StartFailure().empty()) PrintStartFailure(app.StartFailure());

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import org.orvalis.testkit
+import desktop.gui as DesktopUi
+
+TestHost {
+    id: host
+
+    Component {
+        id: appWindow
+        DesktopUi.DesktopApplication {}
+    }
+
+    CrvTestCase {
+        name: "DesktopApplication"
+
+        function setUp() {
+            QmlBridge.appWindowX = 100
+            QmlBridge.appWindowY = 100
+            QmlBridge.appWindowWidth = 1200
+            QmlBridge.appWindowHeight = 800
+            QmlBridge.visibility = Window.AutomaticVisibility
+            QmlBridge.setResult("isEnabledSaveAppWindowProps", true)
+        }
+
+        function test_first_start_window() {
+            const w = createTemporaryObject(appWindow, null)
+            verify(w)
+            tryCompare(w, "visible", true)
+            compare(w.title, "Corvane Abonent")
+            compare(w.x, 100)
+            compare(w.y, 100)
+            compare(w.width, 1200)
+            compare(w.height, 800)
+            compare(w.color, Qt.rgba(51 / 255, 51 / 255, 51 / 255, 1))
+            compare(w.minimumWidth, Math.min(Screen.width, 366))
+            compare(w.minimumHeight, 600)
+            compare(DesktopUi.Style.popupWidth(600), 500)
+            compare(DesktopUi.Style.popupWidth(400), 384)
+            compare(DesktopUi.Style.popupWidth(516), 500)
+            compare(DesktopUi.Style.gridCellWidth, 366)
+            waitForRendering(w.contentItem)
+            verify(TestKit.saveWindowScreenshot(w, "desktop_root_window_first_start") !== "")
+        }
+
+        function test_closing_windowed_stores_the_geometry() {
+            const w = createTemporaryObject(appWindow, null)
+            tryCompare(w, "visible", true)
+            w.x = 140
+            w.width = 900
+            w.close()
+            compare(QmlBridge.visibility, Window.Windowed)
+            compare(QmlBridge.appWindowX, 140)
+            compare(QmlBridge.appWindowWidth, 900)
+            compare(QmlBridge.appWindowHeight, 800)
+        }
+
+        function test_full_screen_toggles_and_stores_only_the_visibility() {
+            const w = createTemporaryObject(appWindow, null)
+            tryCompare(w, "visible", true)
+            w.requestActivate()
+            tryCompare(w, "active", true)
+            keyClick(Qt.Key_F11)
+            tryCompare(w, "visibility", Window.FullScreen)
+            w.close()
+            compare(QmlBridge.visibility, Window.FullScreen)
+            compare(QmlBridge.appWindowX, 100)
+            compare(QmlBridge.appWindowWidth, 1200)
+        }
+
+        function test_stored_full_screen_is_restored_and_f11_leaves_it() {
+            QmlBridge.visibility = Window.FullScreen
+            const w = createTemporaryObject(appWindow, null)
+            tryCompare(w, "visibility", Window.FullScreen)
+            w.toggleFullscreen()
+            tryCompare(w, "visibility", Window.Windowed)
+        }
+
+        function test_without_the_switch_nothing_is_read_or_written() {
+            QmlBridge.setResult("isEnabledSaveAppWindowProps", false)
+            QmlBridge.appWindowX = 333
+            const w = createTemporaryObject(appWindow, null)
+            tryCompare(w, "visible", true)
+            verify(w.x !== 333)
+            w.toggleFullscreen()
+            verify(w.visibility !== Window.FullScreen)
+            w.close()
+            compare(QmlBridge.appWindowX, 333)
+        }
+    }
+}
