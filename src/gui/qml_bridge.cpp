@@ -584,7 +584,16 @@ void QmlBridge::resetSettingsFromStorage() {
   });
 }
 
-QVariantList QmlBridge::getAvailableStretchBuffers() const { return {}; }
+QVariantList QmlBridge::getAvailableStretchBuffers() const {
+  // The held record: asking the brain would make the GUI thread wait.
+  const bool stereo = desktopConfig_ && desktopConfig_->Record().RtpAudioFormat.GetNumChans() > 1;
+  QVariantList out;
+  for (const QVariant& entry : enumConvert_.getAllStretchBufferTypes())
+    if (!stereo || entry.toMap().value(QStringLiteral("number")).toInt() !=
+                       static_cast<int>(UiEnums::StretchBufferType::Channels))
+      out.append(entry);
+  return out;
+}
 
 // ---- storage writes
 
@@ -691,6 +700,28 @@ QString QmlBridge::qtVersionDetails() const {
 QString QmlBridge::systemNameToQstr(int system) const {
   const char* key = QMetaEnum::fromType<UiEnums::SystemName>().valueToKey(system);
   return key ? QString::fromLatin1(key) : QString();
+}
+
+QString QmlBridge::icomConnectionStateLocalizedQStr(int icom_state) const {
+  return enumConvert_.intercomConnectionStateToStr(static_cast<UiEnums::IntercomConnectionState>(icom_state));
+}
+QString QmlBridge::abonentTypeToLocalizedQStr(int type) const {
+  return enumConvert_.abonentTypeToStr(static_cast<UiEnums::AbonentType>(type));
+}
+QString QmlBridge::abonentCellTypeToLocalizedQStr(int type) const {
+  return enumConvert_.abonentCellTypeToStr(static_cast<UiEnums::AbonentCellType>(type));
+}
+QString QmlBridge::intercomNetworkStatusToLocalizedQStr(int status) const {
+  return enumConvert_.intercomNetworkStatusToStr(static_cast<UiEnums::IntercomNetworkStatus>(status));
+}
+QString QmlBridge::intercomPartnerCapsToLocalizedQStr(int caps) const {
+  return enumConvert_.intercomPartnerCaptToStr(static_cast<UiEnums::IntercomPartnerCaps>(caps));
+}
+QString QmlBridge::deviceTypeToLocalizedQStr(int type) const {
+  return enumConvert_.deviceTypeToStr(static_cast<UiEnums::DeviceType>(type));
+}
+QString QmlBridge::sipStatusToLocalizedQStr(int status) const {
+  return enumConvert_.sipStatusToStr(static_cast<UiEnums::SipStatus>(status));
 }
 
 }  // namespace CrvDesktop

@@ -142,6 +142,11 @@ TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
   EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: %1, run-time: %2").arg(QT_VERSION_STR, qVersion()));
   EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: 6.4.2, run-time: 6.4.2"));
   EXPECT_EQ(bridge_->systemNameToQstr(4), QStringLiteral("macOS"));
+  CorvaneCommon::Ui::EnumConvert texts;
+  EXPECT_EQ(bridge_->deviceTypeToLocalizedQStr(static_cast<int>(CorvaneCommon::Ui::DeviceType::Desktop)),
+            QStringLiteral("Abonent"));
+  EXPECT_EQ(bridge_->deviceTypeToLocalizedQStr(25), QString());
+  EXPECT_EQ(bridge_->sipStatusToLocalizedQStr(1), texts.sipStatusToStr(CorvaneCommon::Ui::SipStatus(1)));
   EXPECT_EQ(bridge_->systemNameToQstr(40), QString());
 
   QTranslator russian;
@@ -242,6 +247,19 @@ TEST_F(QmlBridgeTest, RecordIntakeRunsOnTheGuiThreadFromAnyThread) {
   ASSERT_TRUE(GuiUntil([&] { return bridge_->outputMuted(); }));
   EXPECT_EQ(bridge_->settings()->clientUniq(), QString::fromStdWString(config->Record().ClientUniq));
   EXPECT_EQ(bridge_->disableAutoGainControl(), config->Record().DisableAutoGainControl);
+}
+
+TEST_F(QmlBridgeTest, StretchBufferChoicesLeaveOutChannelsForAStereoFormat) {
+  DesktopConfig c = Config();
+  c.RtpAudioFormat.SetNumChans(1);
+  bridge_->setDesktopConfig(Storage::MakeValue(c));
+  EXPECT_EQ(bridge_->getAvailableStretchBuffers().size(), 5);
+  c.RtpAudioFormat.SetNumChans(2);
+  bridge_->setDesktopConfig(Storage::MakeValue(c));
+  const QVariantList choices = bridge_->getAvailableStretchBuffers();
+  ASSERT_EQ(choices.size(), 4);
+  for (const QVariant& entry : choices) EXPECT_NE(entry.toMap().value("number").toInt(), 2);
+  EXPECT_FALSE(choices[0].toMap().value("string").toString().isEmpty());
 }
 
 TEST_F(QmlBridgeTest, TheShareFolderStaysBelowItsRoot) {

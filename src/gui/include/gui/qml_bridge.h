@@ -19,6 +19,7 @@
 #include "gui/error_info.h"
 #include "gui/gui_thread_queue.h"
 #include "gui/settings.h"
+#include "uicommon/enum_convert.h"
 #include "uicommon/ui_debug_logger.h"
 
 namespace CrvDesktop {
@@ -158,6 +159,14 @@ class QmlBridge : public QObject {
   Q_INVOKABLE QString thirdPartyLicenseLgplV3() const { return licenseText_; }
   Q_INVOKABLE QString qtVersionDetails() const;
   Q_INVOKABLE QString systemNameToQstr(int system) const;
+  // Display texts of UI enum values (numbers of the UI enums).
+  Q_INVOKABLE QString icomConnectionStateLocalizedQStr(int icom_state) const;
+  Q_INVOKABLE QString abonentTypeToLocalizedQStr(int type) const;
+  Q_INVOKABLE QString abonentCellTypeToLocalizedQStr(int type) const;
+  Q_INVOKABLE QString intercomNetworkStatusToLocalizedQStr(int status) const;
+  Q_INVOKABLE QString intercomPartnerCapsToLocalizedQStr(int caps) const;
+  Q_INVOKABLE QString deviceTypeToLocalizedQStr(int type) const;
+  Q_INVOKABLE QString sipStatusToLocalizedQStr(int status) const;
   Q_INVOKABLE bool isEnabledSaveAppWindowProps() const { return true; }
   Q_INVOKABLE bool isEnabledToggleLoudSpeaker() const { return false; }
   Q_INVOKABLE bool isEnabledSecondNetworkSettings() const { return true; }
@@ -254,6 +263,7 @@ class QmlBridge : public QObject {
   QString playbackDeviceError_;
   QString connectionStateText_, audioDevicesStateText_, rtpStreamStateText_;
   QString licenseText_;
+  CorvaneCommon::Ui::EnumConvert enumConvert_;
   ErrorInfo settingsValidity_;
   bool settingsCheckPending_ = false;
   uint64_t settingsCheckGeneration_ = 0;
