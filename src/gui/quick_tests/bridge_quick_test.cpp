@@ -71,4 +71,4 @@ class Setup : public QObject {
 
 QUICK_TEST_MAIN_WITH_SETUP(gui_quick_tests, Setup)
 
-#include "bridge_quick_test_main.moc"
+#include "bridge_quick_test.moc"
