@@ -10,6 +10,9 @@
 #include "desktop/directory_locker.h"
 #include "desktop/headless_gui_controller.h"
 #include "desktop/intercom_desktop_app_gui_wrapper.h"
+#include "gui/gui_controller.h"
+#include "program_form.h"
+#include "uicommon/ui_debug_log_sniffer.h"
 
 namespace {
 
@@ -101,15 +104,21 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  const app::ProgramForm form = app::ChooseProgramForm(headless, &app::ProcessEnv);
+  if (form == app::ProgramForm::HeadlessNoDisplay)
+    log->WriteAlways(L"No display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset): running without a window");
+  // The log view's sniffer buffers the records from now on until the window takes them.
+  std::unique_ptr<QtCommon::UiDebugLogSniffer> sniffer;
+  if (form == app::ProgramForm::Windowed) sniffer = std::make_unique<QtCommon::UiDebugLogSniffer>(log);
+
   int result = 1;
   {
     const Core::BrainParams params = MakeBrainParams();
-    CrvDesktop::IntercomDesktopAppGuiWrapper app(argc, argv, params,
-                                                 &CrvDesktop::HeadlessGuiController::Create);
-    // The windowed form comes with the GUI controller; until then every start is headless.
-    (void)headless;
-    // The log view's buffering sniffer comes with the windowed interface.
-    result = app.RunAppAndGui(nullptr);
+    CrvDesktop::IntercomDesktopAppGuiWrapper app(
+        argc, argv, params,
+        form == app::ProgramForm::Windowed ? &CrvDesktop::GuiController::Create
+                                           : &CrvDesktop::HeadlessGuiController::Create);
+    result = app.RunAppAndGui(std::move(sniffer));
     if (!app.StartFailure().empty()) PrintStartFailure(app.StartFailure());
   }
   return result;

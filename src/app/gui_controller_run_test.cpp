@@ -1,0 +1,185 @@
+// The GUI controller in-process on the offscreen platform with a real brain in a temporary folder,
+// loading the real desktop module (linked here through its static plugin).
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+
+#include <algorithm>
+#include <mutex>
+
+#include "base_log/environment.h"
+#include "base_testing/temp_folder.h"
+#include "core/key_storage.h"
+#include "desktop/desktop_brain.h"
+#include "desktop/desktop_events.h"
+#include "desktop_testing/recording_rtp_audio_client.h"
+#include "gui/gui_controller.h"
+#include "gui/qml_bridge.h"
+#include "uicommon/ui_debug_log_sniffer.h"
+#include "uicommon_testing/gui_test_app.h"
+
+namespace {
+
+using CrvDesktop::DesktopBrain;
+using CrvDesktop::GuiController;
+
+// Lines of the process log, collected from its writer thread.
+class LogLines {
+ public:
+  LogLines() : sniffer_(EnvironmentRef().Get()->GetDebugLog()) {
+    sniffer_.StartDelivery([this](const IDebugLog::LogItem& item) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(item.text);
+    });
+  }
+  ~LogLines() { sniffer_.StopDelivery(); }
+  // Counts after everything logged so far has reached the sniffer (a marker line is waited for).
+  size_t Count(const std::wstring& part) {
+    const std::wstring marker = L"log marker " + std::to_wstring(++markers_);
+    EnvironmentRef().Get()->GetDebugLog()->WriteAlways(marker);
+    const bool seen = testing_support::ProcessEventsUntil([&] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return std::find(lines_.begin(), lines_.end(), marker) != lines_.end();
+    });
+    EXPECT_TRUE(seen);
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (const auto& l : lines_) n += l.find(part) != std::wstring::npos;
+    return n;
+  }
+
+ private:
+  QtCommon::UiDebugLogSniffer sniffer_;
+  std::mutex mutex_;
+  std::vector<std::wstring> lines_;
+  int markers_ = 0;
+};
+
+class GuiControllerRun : public ::testing::Test {
+ protected:
+  void Make(bool start = true) {
+    Core::BrainParams params;
+    params.BaseFolder = folder_.wpath();
+    params.SuppressTimeEvents = true;
+    if (russian_) {
+      CrvDesktop::UserPreferences prefs;
+      prefs.Language = CorvaneCommon::UiLanguage::ru;
+      params.InitialValues = {{DesktopBrain::GetUserPreferencesKey(), Storage::MakeValue(prefs)}};
+    }
+    brain_ = std::make_unique<DesktopBrain>(params);
+    brain_->SetGuiControllerFactory(&GuiController::Create);
+    brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
+    ASSERT_TRUE(brain_->Init().IsOk());
+    controller_ = dynamic_cast<GuiController*>(brain_->GetGuiController());
+    ASSERT_NE(controller_, nullptr);
+    if (start) {
+      ASSERT_TRUE(brain_->Start().IsOk());
+      started_ = true;
+    }
+  }
+  void TearDown() override {
+    if (started_) brain_->Stop();
+    if (brain_) brain_->Deinit();
+    brain_.reset();
+  }
+  int Run() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    return controller_->Run(argc, argv, nullptr);
+  }
+  Storage::ValuePtr Stored(const std::wstring& key) {
+    Storage::ValuePtr v;
+    EXPECT_TRUE(brain_->DoVoidFuncSync([&] { v = brain_->GetStorage()->GetValue(key); }));
+    return v;
+  }
+
+  LogLines log_;
+  testing_support::TempFolder folder_;
+  std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
+      std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
+  std::unique_ptr<DesktopBrain> brain_;
+  GuiController* controller_ = nullptr;
+  bool started_ = false;
+  bool russian_ = false;
+};
+
+// Once the root window is exposed, SIGTERM: the window closes as the operator would close it.
+void SignalOnceTheWindowIsUp(int triesLeft = 2000) {
+  QTimer::singleShot(5, [triesLeft] {
+    const auto windows = QGuiApplication::topLevelWindows();
+    const bool up = !windows.isEmpty() && windows.front()->isExposed();
+    if (up || triesLeft == 0)
+      ::raise(SIGTERM);
+    else
+      SignalOnceTheWindowIsUp(triesLeft - 1);
+  });
+}
+
+TEST_F(GuiControllerRun, WindowRunsUntilASignalAndTheGeometryIsStored) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  QMetaObject::invokeMethod(&controller_->Bridge(), [] { SignalOnceTheWindowIsUp(); }, Qt::QueuedConnection);
+  EXPECT_EQ(Run(), 0);
+  auto windows = Storage::ValueCast<CrvDesktop::AppWindowProperties>(
+      Stored(DesktopBrain::GetAppWindowPropertiesKey()));
+  ASSERT_TRUE(windows);
+  EXPECT_EQ(windows->Record().Width, 1200);
+  EXPECT_EQ(windows->Record().Height, 800);
+  EXPECT_EQ(log_.Count(L"GuiController: signal 15 received, closing the window"), 1u);
+  EXPECT_EQ(log_.Count(L"QML warning: "), 0u);
+  EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
+}
+
+TEST_F(GuiControllerRun, BrokenRootFileLogsEachWarningAndFails) {
+  russian_ = true;
+  Make();
+  testing_support::EnsureGuiApplication();
+  folder_.Write("Broken.qml", "import QtQuick\nItem {\n  NoSuchType {}\n}\n");
+  controller_->SetRootUrl(QUrl::fromLocalFile(QString::fromStdString(folder_.File("Broken.qml"))));
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(log_.Count(L"GuiController: QML warning: "), 1u);
+  EXPECT_EQ(log_.Count(L"GuiController: Failed to load QML engine"), 1u);
+  EXPECT_EQ(log_.Count(L"GuiController: Failed to load translation: :/qt_common_gui/translations/ru_RU"), 1u);
+}
+
+TEST_F(GuiControllerRun, CoreEventsReachTheBridgeOnTheGuiThread) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  CrvDesktop::QmlBridge& bridge = controller_->Bridge();
+  QList<QVariantList> results;
+  int prompts = 0;
+  QObject::connect(&bridge, &CrvDesktop::QmlBridge::userAuthorizationResult,
+                   [&](bool ok, QString error) { results.append({ok, error}); });
+  QObject::connect(&bridge, &CrvDesktop::QmlBridge::needUserAuthorization, [&] {
+    ++prompts;
+    EXPECT_EQ(bridge.passwordPolicyConfig(), (QVariantMap{{"ShowLastLiteral", true}}));
+  });
+
+  brain_->PostEvent(std::make_shared<CrvDesktop::RtpInputStateEvent>(Network::RtpInputOk));
+  ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return bridge.rtpInputStreamActive(); }));
+  brain_->PostEvent(std::make_shared<CrvDesktop::RtpInputStateEvent>(Network::RtpInputLost));
+  ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return !bridge.rtpInputStreamActive(); }));
+
+  auto result = std::make_shared<CrvDesktop::UserAuthorizationServerRequestEvent>();
+  result->AuthorizationalResult = false;
+  result->Error = L"x";
+  brain_->PostEvent(result);
+  auto prompt = std::make_shared<CrvDesktop::UserAuthorizationServerRequestEvent>();
+  prompt->NeedAuthorize = true;
+  prompt->ShowLastLiteral = true;
+  prompt->AuthorizationalResult = true;
+  brain_->PostEvent(prompt);
+  ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return prompts == 1; }));
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0], (QVariantList{false, QString("x")}));
+
+  brain_->PostEvent(std::make_shared<CrvDesktop::CaptureDeviceStateEvent>(false, L"gone"));
+  ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return bridge.audioDevicesState().contains("gone"); }));
+}
+
+}  // namespace
