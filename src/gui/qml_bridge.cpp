@@ -193,10 +193,11 @@ void QmlBridge::setInputGain(float gain) {
 }
 
 void QmlBridge::setCaptureDeviceErrState(bool is_ok) {
+  // A cleared error text changes the shown text as well.
+  const bool changed = is_ok != captureDeviceOk_ || !captureDeviceError_.isEmpty();
   captureDeviceError_.clear();
-  if (is_ok == captureDeviceOk_) return;
   captureDeviceOk_ = is_ok;
-  rebuildAudioDevicesText();
+  if (changed) rebuildAudioDevicesText();
 }
 
 void QmlBridge::setCaptureDeviceErrState(bool is_ok, QString err) {
@@ -211,10 +212,11 @@ void QmlBridge::setCaptureDeviceErrState(bool is_ok, QString err) {
 }
 
 void QmlBridge::setPlaybackDeviceErrState(bool is_ok) {
+  // A cleared error text changes the shown text as well.
+  const bool changed = is_ok != playbackDeviceOk_ || !playbackDeviceError_.isEmpty();
   playbackDeviceError_.clear();
-  if (is_ok == playbackDeviceOk_) return;
   playbackDeviceOk_ = is_ok;
-  rebuildAudioDevicesText();
+  if (changed) rebuildAudioDevicesText();
 }
 
 void QmlBridge::setPlaybackDeviceErrState(bool is_ok, QString err) {

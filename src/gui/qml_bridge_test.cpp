@@ -138,6 +138,8 @@ TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
   bridge_->setCaptureDeviceErrState(true);
   bridge_->setPlaybackDeviceErrState(false, QStringLiteral("gone"));
   EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: OK\nPlayback: error: gone"));
+  bridge_->setPlaybackDeviceErrState(false);  // same flag, the text goes
+  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: OK\nPlayback: "));
 
   EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: %1, run-time: %2").arg(QT_VERSION_STR, qVersion()));
   EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: 6.4.2, run-time: 6.4.2"));
