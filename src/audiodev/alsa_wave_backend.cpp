@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "audiodev/wave_backend.h"
@@ -48,8 +49,13 @@ int AlsaFormat(const WaveFormat& format, snd_pcm_format_t& out) {
 // non-blocking so that Reset and Close never wait behind a transfer for long.
 class AlsaWaveStream final : public IWaveStream {
  public:
-  AlsaWaveStream(snd_pcm_t* pcm, bool capture, uint32_t frameBytes, std::function<void()> notify)
-      : pcm_(pcm), capture_(capture), frameBytes_(frameBytes), notify_(std::move(notify)) {
+  AlsaWaveStream(snd_pcm_t* pcm, bool capture, uint32_t frameBytes, uint32_t rate, std::function<void()> notify)
+      : pcm_(pcm),
+        capture_(capture),
+        frameBytes_(frameBytes),
+        rate_(rate),
+        paced_(snd_pcm_type(pcm) == SND_PCM_TYPE_NULL),
+        notify_(std::move(notify)) {
     queue_.reserve(64);
     thread_ = std::thread([this] { Run(); });
   }
@@ -129,6 +135,7 @@ class AlsaWaveStream final : public IWaveStream {
       lock.Unlock();
       const uint32_t bytes = Transfer(*block);
       lock.Lock();
+      if (paced_) PaceLocked(block->bufferLength / frameBytes_);
       busy_ = false;
       if (abort_) {
         // Reset hands the block back with the others.
@@ -143,6 +150,17 @@ class AlsaWaveStream final : public IWaveStream {
       if (notify_) notify_();
       lock.Lock();
     }
+  }
+
+  // The "null" PCM takes and gives any amount at once: each block waits out its own duration, so
+  // the stream runs in real time. A stream that fell behind by more than a block starts afresh.
+  void PaceLocked(uint32_t frames) REQUIRES(mutex_) {
+    using Clock = std::chrono::steady_clock;
+    const auto duration = std::chrono::microseconds(uint64_t(frames) * 1000000 / rate_);
+    const Clock::time_point now = Clock::now();
+    if (due_ + duration < now) due_ = now;
+    due_ += duration;
+    while (!quit_ && !abort_.load() && Clock::now() < due_) cv_.WaitUntil(mutex_, due_);
   }
 
   // Moves one block without the lock; stops early on abort or an error that recovery cannot mend.
@@ -172,6 +190,8 @@ class AlsaWaveStream final : public IWaveStream {
   snd_pcm_t* const pcm_;
   const bool capture_;
   const uint32_t frameBytes_;
+  const uint32_t rate_;
+  const bool paced_;
   const std::function<void()> notify_;
   os::Mutex mutex_;
   os::ConditionVariable cv_;
@@ -180,6 +200,7 @@ class AlsaWaveStream final : public IWaveStream {
   bool busy_ GUARDED_BY(mutex_) = false;
   bool quit_ GUARDED_BY(mutex_) = false;
   bool closed_ GUARDED_BY(mutex_) = false;
+  std::chrono::steady_clock::time_point due_ GUARDED_BY(mutex_){};
   std::atomic<bool> abort_{false};
   std::thread thread_;
 };
@@ -221,7 +242,8 @@ class AlsaWaveBackend final : public IWaveBackend {
       snd_pcm_close(pcm);
       return rc;
     }
-    stream = std::make_unique<AlsaWaveStream>(pcm, capture, format.blockAlign, std::move(notify));
+    stream = std::make_unique<AlsaWaveStream>(pcm, capture, format.blockAlign, format.samplesPerSec,
+                                              std::move(notify));
     return 0;
   }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 
+#include "audiodev/audio_routing_driver.h"
 #include "audiodev/audio_system.h"
 #include "audiodev/wave_backend.h"
 #include "base_testing/fake_process_log.h"
@@ -86,6 +87,50 @@ TEST_F(AlsaNullDeviceTest, PlaybackRunsAndStops) {
   EXPECT_EQ(device->GetState(), AudioDeviceState::Initialized);
   device->Deinit();
   EXPECT_EQ(device->GetState(), AudioDeviceState::Created);
+}
+
+// The "null" PCM would take seconds of audio at once; the stream plays it in real time.
+TEST_F(AlsaNullDeviceTest, PlaybackRunsInRealTime) {
+  auto device = system_->CreatePlaybackDevice(AudioDeviceDriverType::Platform);
+  ASSERT_TRUE(device->Init(Settings()).IsOk());
+  device->SetDataCallback([this](uint8_t*, uint32_t bytes) {
+    Count();
+    return bytes;
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(device->Start().IsOk());
+  // Two blocks fill the ring; every later call follows a block played out (10 ms each).
+  ASSERT_TRUE(WaitForCalls(22));
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, 150ms);
+  device->Deinit();
+}
+
+// A routing driver whose bus is the "null" PCM: a virtual playback device is asked for every period.
+TEST_F(AlsaNullDeviceTest, RoutingDriverRunsOnThePhysicalDevice) {
+  AudioRoutingDriverSettings driver;
+  driver.Channels = 2;
+  driver.SampleRate = 48000;
+  driver.PeriodFrames = 480;
+  driver.BufferFrames = 1920;
+  driver.PhysicalDeviceType = AudioDeviceType::Playback;
+  driver.PhysicalDeviceName = L"null";
+  driver.RouterName = L"AlsaNull";
+  driver.PlaybackOptions.Stereo = true;
+  system_->ConfigureRouters({{driver}, {}});
+  auto device = system_->CreatePlaybackDevice(AudioDeviceDriverType::Router);
+  AudioDeviceInitSettings settings;
+  settings.Name = L"AlsaNull:stereo(01:02)";
+  settings.Format = AudioFormat(PCM32Float, 48000, 2);
+  ASSERT_TRUE(device->Init(settings).IsOk());
+  device->SetDataCallback([this](uint8_t*, uint32_t bytes) {
+    Count();
+    return bytes;
+  });
+  ASSERT_TRUE(device->Start().IsOk());
+  EXPECT_TRUE(WaitForCalls(6));
+  EXPECT_EQ(system_->GetRoutingDriver(settings.Name)->GetState(), AudioDeviceState::Started);
+  device->Deinit();
+  EXPECT_EQ(system_->GetRoutingDriver(settings.Name)->GetState(), AudioDeviceState::Created);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <optional>
 
+#include "audio_capture_device_emulation.h"
+#include "audio_playback_device_emulation.h"
+#include "audiodev/audio_routing_device.h"
+#include "audiodev/audio_routing_driver.h"
 #include "audiodev/platform_devices.h"
 #include "base/mutex.h"
 #include "base/ref_counted_mutex_holder.h"
@@ -13,8 +19,8 @@ namespace media {
 
 namespace {
 
-// The registry. Loadable-driver, network, routing and emulated devices have no families here
-// yet: their lists are empty and they create no objects.
+// The registry. Loadable-driver and network devices have no families here yet: their lists are
+// empty and they create no objects.
 class AudioSystem final : public IAudioSystemInternal {
  public:
   AudioSystem() {
@@ -24,6 +30,17 @@ class AudioSystem final : public IAudioSystemInternal {
 
   bool ConfigureRouters(const AudioSystemConfig& config) override {
     config_ = config;
+    for (const AudioRoutingDriverSettings& settings : config.RoutingDrivers) {
+      auto driver = std::make_shared<AudioRoutingDriver>(settings, GetClock());
+      os::MutexLock lock(devicesLock_);
+      driver->GetPlaybackRouter().ForEachDeviceRef([&](const AudioDeviceRef& ref) REQUIRES(devicesLock_) {
+        routerPlayback_.insert_or_assign(ref.Name, RoutingDeviceEntry{driver, ref});
+      });
+      driver->GetCaptureRouter().ForEachDeviceRef([&](const AudioDeviceRef& ref) REQUIRES(devicesLock_) {
+        routerCapture_.insert_or_assign(ref.Name, RoutingDeviceEntry{driver, ref});
+      });
+      drivers_.push_back(std::move(driver));
+    }
     return true;
   }
 
@@ -46,11 +63,15 @@ class AudioSystem final : public IAudioSystemInternal {
   std::unique_ptr<IAudioCaptureDevice> CreateCaptureDevice(AudioDeviceDriverType type) override {
     if (type == AudioDeviceDriverType::Platform || type == AudioDeviceDriverType::ASIO)
       return CreatePlatformCaptureDevice(type);
+    if (type == AudioDeviceDriverType::Router) return std::make_unique<AudioCaptureRoutingDevice>(this);
+    if (type == AudioDeviceDriverType::Emulation) return std::make_unique<AudioCaptureDeviceEmulation>(this, GetClock());
     return nullptr;
   }
   std::unique_ptr<IAudioPlaybackDevice> CreatePlaybackDevice(AudioDeviceDriverType type) override {
     if (type == AudioDeviceDriverType::Platform || type == AudioDeviceDriverType::ASIO)
       return CreatePlatformPlaybackDevice(type);
+    if (type == AudioDeviceDriverType::Router) return std::make_unique<AudioPlaybackRoutingDevice>(this);
+    if (type == AudioDeviceDriverType::Emulation) return std::make_unique<AudioPlaybackDeviceEmulation>(GetClock());
     return nullptr;
   }
 
@@ -59,7 +80,12 @@ class AudioSystem final : public IAudioSystemInternal {
     const AudioDeviceRef none{L"", type, AudioDeviceDriverType::NullDevice};
     if (name.empty() || types.empty()) return none;
     for (AudioDeviceDriverType driver : Unique(types)) {
-      if (driver != AudioDeviceDriverType::Platform) continue;  // the only family with entries so far
+      if (driver == AudioDeviceDriverType::Router || driver == AudioDeviceDriverType::Emulation) {
+        os::MutexLock lock(devicesLock_);
+        if (std::optional<AudioDeviceRef> found = FindFixedLocked(driver, name, type)) return *found;
+        continue;
+      }
+      if (driver != AudioDeviceDriverType::Platform) continue;
       if (refresh) {
         if (type != AudioDeviceType::Capture) RebuildPlatform(AudioDeviceType::Playback);
         if (type != AudioDeviceType::Playback) RebuildPlatform(AudioDeviceType::Capture);
@@ -128,10 +154,41 @@ class AudioSystem final : public IAudioSystemInternal {
     return {};
   }
   void ReleaseDravlinkDevice(const std::wstring&) override {}
-  std::shared_ptr<AudioRoutingDriver> GetRoutingDriver(const std::wstring&) override { return nullptr; }
+  std::shared_ptr<AudioRoutingDriver> GetRoutingDriver(const std::wstring& name) override {
+    os::MutexLock lock(devicesLock_);
+    if (auto it = routerPlayback_.find(name); it != routerPlayback_.end()) return it->second.Driver;
+    if (auto it = routerCapture_.find(name); it != routerCapture_.end()) return it->second.Driver;
+    return nullptr;
+  }
   const AudioSystemConfig& GetConfig() override { return config_; }
+  void SetClock(cmn::Clock* clock) override { clock_.store(clock); }
+  cmn::Clock& GetClock() override {
+    cmn::Clock* clock = clock_.load();
+    return clock ? *clock : cmn::SystemClock();
+  }
 
  private:
+  struct RoutingDeviceEntry {
+    std::shared_ptr<AudioRoutingDriver> Driver;
+    AudioDeviceRef Ref;
+  };
+
+  // Router: the playback table unless the type is Capture, then the capture table unless it is
+  // Playback; Emulation: its two fixed entries in the same order.
+  std::optional<AudioDeviceRef> FindFixedLocked(AudioDeviceDriverType driver, const std::wstring& name,
+                                                AudioDeviceType type) REQUIRES(devicesLock_) {
+    if (driver == AudioDeviceDriverType::Router) {
+      if (type != AudioDeviceType::Capture)
+        if (auto it = routerPlayback_.find(name); it != routerPlayback_.end()) return it->second.Ref;
+      if (type != AudioDeviceType::Playback)
+        if (auto it = routerCapture_.find(name); it != routerCapture_.end()) return it->second.Ref;
+      return std::nullopt;
+    }
+    if (type != AudioDeviceType::Capture && emulationPlayback_.Name == name) return emulationPlayback_;
+    if (type != AudioDeviceType::Playback && emulationCapture_.Name == name) return emulationCapture_;
+    return std::nullopt;
+  }
+
   static std::vector<AudioDeviceDriverType> Unique(const std::vector<AudioDeviceDriverType>& types) {
     std::vector<AudioDeviceDriverType> out;
     for (AudioDeviceDriverType t : types)
@@ -153,7 +210,17 @@ class AudioSystem final : public IAudioSystemInternal {
   void GetDevices(AudioDeviceType type, std::vector<AudioDeviceRef>& list,
                   const std::vector<AudioDeviceDriverType>& types, bool refresh) {
     list.clear();
+    const bool capture = type == AudioDeviceType::Capture;
     for (AudioDeviceDriverType driver : Unique(types)) {
+      if (driver == AudioDeviceDriverType::Router) {
+        os::MutexLock lock(devicesLock_);
+        for (const auto& [name, entry] : capture ? routerCapture_ : routerPlayback_) list.push_back(entry.Ref);
+        continue;
+      }
+      if (driver == AudioDeviceDriverType::Emulation) {
+        list.push_back(capture ? emulationCapture_ : emulationPlayback_);
+        continue;
+      }
       if (driver != AudioDeviceDriverType::Platform) continue;
       if (refresh) RebuildPlatform(type);
       os::MutexLock lock(devicesLock_);
@@ -166,6 +233,12 @@ class AudioSystem final : public IAudioSystemInternal {
   os::Mutex devicesLock_;
   std::vector<AudioDeviceRef> platformCapture_ GUARDED_BY(devicesLock_);
   std::vector<AudioDeviceRef> platformPlayback_ GUARDED_BY(devicesLock_);
+  const AudioDeviceRef emulationCapture_{L"Sinus", AudioDeviceType::Capture, AudioDeviceDriverType::Emulation};
+  const AudioDeviceRef emulationPlayback_{L"Null", AudioDeviceType::Playback, AudioDeviceDriverType::Emulation};
+  std::map<std::wstring, RoutingDeviceEntry> routerPlayback_ GUARDED_BY(devicesLock_);
+  std::map<std::wstring, RoutingDeviceEntry> routerCapture_ GUARDED_BY(devicesLock_);
+  std::vector<std::shared_ptr<AudioRoutingDriver>> drivers_;  // ConfigureRouters' (no lock, as config_)
+  std::atomic<cmn::Clock*> clock_{nullptr};
   // Set by ConfigureRouters before the devices are used (GetConfig hands out a reference).
   AudioSystemConfig config_;
 };

@@ -33,7 +33,7 @@ class AudioSystemTest : public ::testing::Test {
   IAudioSystemInternal* system_ = nullptr;
 };
 
-TEST_F(AudioSystemTest, PlatformListsStartWithDefaultOnceAndOtherFamiliesAreEmpty) {
+TEST_F(AudioSystemTest, PlatformListsStartWithDefaultOnceAndUnbuiltFamiliesAreEmpty) {
   std::vector<AudioDeviceRef> list{{L"stale", kCap, DT::ASIO}};
   system_->GetCaptureDevices(list, {DT::Platform, DT::Platform}, true);
   const std::vector<AudioDeviceRef> capture{{L"Default", kCap, DT::Platform},
@@ -45,7 +45,8 @@ TEST_F(AudioSystemTest, PlatformListsStartWithDefaultOnceAndOtherFamiliesAreEmpt
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[2], (AudioDeviceRef{L"speaker only", kPlay, DT::Platform}));
 
-  for (DT type : {DT::ASIO, DT::Dravlink, DT::Router, DT::NullDevice, DT::Emulation, DT::Internet, DT(9)}) {
+  // Router lists are empty until routers are configured.
+  for (DT type : {DT::ASIO, DT::Dravlink, DT::Router, DT::NullDevice, DT::Internet, DT(9)}) {
     system_->GetCaptureDevices(list, {type}, true);
     EXPECT_TRUE(list.empty()) << int(type);
   }
@@ -81,7 +82,9 @@ TEST_F(AudioSystemTest, FindDeviceMatchesExactNameAndDirection) {
       {L"null", kCap, {DT::ASIO, DT::Platform}, {L"null", kCap, DT::Platform}},
       {L"", kCap, {DT::Platform}, {L"", kCap, DT::NullDevice}},
       {L"Default", kPlay, {}, {L"", kPlay, DT::NullDevice}},
-      {L"Sinus", kCap, {DT::Emulation, DT::Router, DT::NullDevice}, {L"", kCap, DT::NullDevice}},
+      {L"Sinus", kCap, {DT::Router, DT::NullDevice, DT::Emulation}, {L"Sinus", kCap, DT::Emulation}},
+      {L"Sinus", kPlay, {DT::Emulation}, {L"", kPlay, DT::NullDevice}},
+      {L"Null", kAny, {DT::Emulation}, {L"Null", kPlay, DT::Emulation}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(system_->FindDevice(c.name, c.type, c.types, true), c.expected) << c.name << " " << int(c.type);
@@ -149,7 +152,7 @@ TEST_F(AudioSystemTest, PlatformProbeRefusals) {
 }
 
 TEST_F(AudioSystemTest, InitSettingsFormByDriverType) {
-  system_->ConfigureRouters({SinGenInfo{440, -6.0}});
+  system_->ConfigureRouters({{}, SinGenInfo{440, -6.0}});
   struct Case {
     DT driver;
     bool asio, dravlink, emulation;
@@ -183,10 +186,12 @@ TEST_F(AudioSystemTest, InitSettingsFormByDriverType) {
   EXPECT_FALSE(system_->CreateInitSettings(DT(7)));
 }
 
-TEST_F(AudioSystemTest, OnlyPlatformDevicesAreCreatedSoFar) {
-  EXPECT_TRUE(system_->CreateCaptureDevice(DT::Platform));
-  EXPECT_TRUE(system_->CreatePlaybackDevice(DT::Platform));
-  for (DT type : {DT::ASIO, DT::Dravlink, DT::Router, DT::NullDevice, DT::Emulation, DT::Internet, DT(9)}) {
+TEST_F(AudioSystemTest, DevicesOfTheBuiltFamiliesAreCreated) {
+  for (DT type : {DT::Platform, DT::Router, DT::Emulation}) {
+    EXPECT_TRUE(system_->CreateCaptureDevice(type)) << int(type);
+    EXPECT_TRUE(system_->CreatePlaybackDevice(type)) << int(type);
+  }
+  for (DT type : {DT::ASIO, DT::Dravlink, DT::NullDevice, DT::Internet, DT(9)}) {
     EXPECT_FALSE(system_->CreateCaptureDevice(type)) << int(type);
     EXPECT_FALSE(system_->CreatePlaybackDevice(type)) << int(type);
   }
@@ -213,6 +218,45 @@ TEST(AudioSystemRegistry, ConcurrentFirstUsersShareOneSystemAndTheLastReleaseDel
     // Without a user there is no system to hand out.
     EXPECT_EQ(GetAudioSystem(), nullptr);
   }
+}
+
+}  // namespace
+}  // namespace media
+
+namespace media {
+namespace {
+
+TEST_F(AudioSystemTest, RouterAndEmulationDevicesAreListedAndFound) {
+  AudioRoutingDriverSettings driver;
+  driver.Channels = 2;
+  driver.SampleRate = 48000;
+  driver.PeriodFrames = 480;
+  driver.BufferFrames = 960;
+  driver.RouterName = L"Bus";
+  driver.PlaybackOptions.Mono = true;
+  driver.PlaybackOptions.Bypass = true;
+  driver.CaptureOptions.Stereo = true;
+  ASSERT_TRUE(system_->ConfigureRouters({{driver}, {}}));
+
+  std::vector<AudioDeviceRef> list;
+  system_->GetPlaybackDevices(list, {DT::Router, DT::Emulation}, false);
+  EXPECT_EQ(list, (std::vector<AudioDeviceRef>{{L"Bus:bypass", kPlay, DT::Router},
+                                               {L"Bus:mono(01)", kPlay, DT::Router},
+                                               {L"Bus:mono(02)", kPlay, DT::Router},
+                                               {L"Null", kPlay, DT::Emulation}}));
+  system_->GetCaptureDevices(list, {DT::Emulation, DT::Router}, false);
+  EXPECT_EQ(list, (std::vector<AudioDeviceRef>{{L"Sinus", kCap, DT::Emulation},
+                                               {L"Bus:stereo(01:02)", kCap, DT::Router}}));
+
+  EXPECT_EQ(system_->FindDevice(L"Bus:mono(02)", kAny, {DT::Router}, false),
+            (AudioDeviceRef{L"Bus:mono(02)", kPlay, DT::Router}));
+  EXPECT_EQ(system_->FindDevice(L"Bus:mono(02)", kCap, {DT::Router}, false).DriverType, DT::NullDevice);
+  EXPECT_EQ(system_->FindDevice(L"Bus:stereo(01:02)", kCap, {DT::Platform, DT::Router}, true),
+            (AudioDeviceRef{L"Bus:stereo(01:02)", kCap, DT::Router}));
+  const auto owner = system_->GetRoutingDriver(L"Bus:stereo(01:02)");
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(system_->GetRoutingDriver(L"Bus:bypass"), owner);
+  EXPECT_FALSE(system_->GetRoutingDriver(L"Bus:mono(03)"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "audiodev/audio_device.h"
 #include "audiodev/audio_device_init_settings.h"
 #include "audiodev/audio_device_ref.h"
+#include "audiodev/audio_routing_driver_settings.h"
+#include "base/clock.h"
 #include "media/audio_format.h"
 
 namespace Dravlink {
@@ -22,6 +24,8 @@ class AudioDeviceDravlink;
 class AudioRoutingDriver;
 
 struct AudioSystemConfig {
+  // One routing driver per record.
+  std::vector<AudioRoutingDriverSettings> RoutingDrivers;
   SinGenInfo SinGen;
 };
 
@@ -31,7 +35,8 @@ class IAudioSystem {
  public:
   virtual ~IAudioSystem() = default;
 
-  // Stores the configuration; always true.
+  // Stores the configuration and creates one routing driver per record, whose virtual devices are
+  // then listed and found as Router devices (drivers and names of earlier calls stay); always true.
   virtual bool ConfigureRouters(const AudioSystemConfig& config) = 0;
   // Fills list with the devices of the given driver types, each type once, in the given order.
   virtual void GetCaptureDevices(std::vector<AudioDeviceRef>& list,
@@ -62,6 +67,10 @@ class IAudioSystemInternal : public IAudioSystem {
   virtual void ReleaseDravlinkDevice(const std::wstring& name) = 0;
   virtual std::shared_ptr<AudioRoutingDriver> GetRoutingDriver(const std::wstring& name) = 0;
   virtual const AudioSystemConfig& GetConfig() = 0;
+  // The clock that paces the devices and drivers created afterwards (emulated devices, routing
+  // drivers' loopback clocks); null returns to the system clock. It must outlive them.
+  virtual void SetClock(cmn::Clock* clock) = 0;
+  virtual cmn::Clock& GetClock() = 0;
 };
 
 // Users hold a reference around their use; the last release deletes the audio system.
