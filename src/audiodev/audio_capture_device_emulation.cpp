@@ -44,7 +44,9 @@ ErrInfo AudioCaptureDeviceEmulation::Init(const AudioDeviceInitSettings& setting
   chunkBytes_ = sampleBits_ / 8 * format.GetNumChans() * settings.ChunkFrames;
   AudioDeviceInitSettings copy = settings;
   copy.Extra = AudioDeviceInitSettingsEmulation{sinGen_};
-  return FinishInitLocked(copy);
+  FinishInitLocked(copy);
+  lock.Unlock();
+  return ConnectClock();
 }
 
 ErrInfo AudioCaptureDeviceEmulation::Start() {

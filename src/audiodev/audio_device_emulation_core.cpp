@@ -22,13 +22,16 @@ bool AudioDeviceEmulationCore::CheckInitLocked(ErrInfo& result, const AudioDevic
   return true;
 }
 
-ErrInfo AudioDeviceEmulationCore::FinishInitLocked(const AudioDeviceInitSettings& settings) {
+void AudioDeviceEmulationCore::FinishInitLocked(const AudioDeviceInitSettings& settings) {
   settings_ = settings;
   chunkFrames_ = settings.ChunkFrames;
   sampleRate_ = settings.Format.GetSampleFreq();
   state_ = AudioDeviceState::Initialized;
+}
+
+ErrInfo AudioDeviceEmulationCore::ConnectClock() {
   clock_->AddTarget(this);
-  return clock_->SetSyncFreq(settings.Format.GetSampleFreq(), settings.ChunkFrames);
+  return clock_->SetSyncFreq(sampleRate_.load(), chunkFrames_.load());
 }
 
 void AudioDeviceEmulationCore::StopCore() {

@@ -28,8 +28,11 @@ class AudioDeviceEmulationCore : public Network::ISyncTarget {
 
   // Init's first checks; false (result set) on a refusal.
   bool CheckInitLocked(ErrInfo& result, const AudioDeviceInitSettings& settings) REQUIRES(mutex_);
-  // Init's end: Initialized, a target of the clock, one tick per chunk.
-  ErrInfo FinishInitLocked(const AudioDeviceInitSettings& settings) REQUIRES(mutex_);
+  // Init's end under the lock: Initialized with these settings.
+  void FinishInitLocked(const AudioDeviceInitSettings& settings) REQUIRES(mutex_);
+  // Then, with the lock released (the clock ticks under its own lock and the tick takes the
+  // device's): a target of the clock, one tick per chunk.
+  ErrInfo ConnectClock() EXCLUDES(mutex_);
   // Start's checks and the clock's start; prepare runs under the lock before the clock starts.
   template <class Prepare>
   ErrInfo StartCore(ErrInfo result, bool callbackSet, const wchar_t* noCallbackText, Prepare prepare)

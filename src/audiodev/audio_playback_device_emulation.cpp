@@ -30,7 +30,9 @@ ErrInfo AudioPlaybackDeviceEmulation::Init(const AudioDeviceInitSettings& settin
   chunk_.assign(chunkBytes_, 0);
   AudioDeviceInitSettings base = settings;
   base.Extra = {};
-  return FinishInitLocked(base);
+  FinishInitLocked(base);
+  lock.Unlock();
+  return ConnectClock();
 }
 
 ErrInfo AudioPlaybackDeviceEmulation::Start() {

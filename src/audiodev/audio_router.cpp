@@ -163,9 +163,9 @@ void AudioRouter<Device>::DeinitDevice(Device* device) {
 }
 
 template <class Device>
-bool AudioRouter<Device>::PullFromDevices(float* bus, uint32_t frames)
-  requires kPlayback
-{
+template <class D>
+bool AudioRouter<Device>::PullFromDevices(float* bus, uint32_t frames) {
+  static_assert(std::is_same_v<D, AudioPlaybackRoutingDevice>);
   if (frames != periodFrames_) return false;
   bool any = false;
   os::MutexLock lock(tableMutex_);
@@ -185,9 +185,9 @@ bool AudioRouter<Device>::PullFromDevices(float* bus, uint32_t frames)
 }
 
 template <class Device>
-bool AudioRouter<Device>::PushToDevices(const float* bus, uint32_t frames)
-  requires(!kPlayback)
-{
+template <class D>
+bool AudioRouter<Device>::PushToDevices(const float* bus, uint32_t frames) {
+  static_assert(std::is_same_v<D, AudioCaptureRoutingDevice>);
   if (frames != periodFrames_) return false;
   bool any = false;
   os::MutexLock lock(tableMutex_);
@@ -207,5 +207,7 @@ bool AudioRouter<Device>::PushToDevices(const float* bus, uint32_t frames)
 
 template class AudioRouter<AudioPlaybackRoutingDevice>;
 template class AudioRouter<AudioCaptureRoutingDevice>;
+template bool AudioPlaybackRouter::PullFromDevices<AudioPlaybackRoutingDevice>(float*, uint32_t);
+template bool AudioCaptureRouter::PushToDevices<AudioCaptureRoutingDevice>(const float*, uint32_t);
 
 }  // namespace media

@@ -31,7 +31,7 @@ ErrInfo AudioRoutingDevice<Router, Derived>::InitRouting(const AudioDeviceInitSe
   ErrInfo result(method, __FILE__, __LINE__);
   os::MutexLock lock(mutex_);
   if (state_.load() != AudioDeviceState::Created) return result.SetErrorText(L"Cannot init: state is not Created");
-  auto fail = [&](const ErrInfo& error) {
+  auto fail = [&](const ErrInfo& error) REQUIRES(mutex_) {
     ResetLocked();
     return error;
   };

@@ -165,7 +165,13 @@ void SyncManager::Process() {
   }
   Log(1, StringFormat(L"%ls: Sync thread started; Sync freq = %u/%u; service thread ID=%ls", name_.c_str(), period,
                       rate, std::to_wstring(os::GetThreadId()).c_str()));
-  while (SyncStep()) thread_.WaitUntil(thread_.Now() + kPollInterval);
+  // The deadline is taken before the step reads the clock: a clock that moves after that reading
+  // then ends the wait at once (a fake clock moved just after the step would otherwise be missed).
+  for (;;) {
+    const cmn::Clock::SteadyTime deadline = thread_.Now() + kPollInterval;
+    if (!SyncStep()) break;
+    thread_.WaitUntil(deadline);
+  }
   Log(1, name_ + L": Sync thread ended");
 }
 

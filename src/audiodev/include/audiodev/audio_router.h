@@ -68,12 +68,13 @@ class AudioRouter {
 
   // Mixes every started device's chunk into the (cleared) bus; false for a frame count other than
   // the period (nobody is called) or when no device delivered.
-  bool PullFromDevices(float* bus, uint32_t frames) EXCLUDES(tableMutex_)
-    requires kPlayback;
+  // (A template so that only the playback router has it.)
+  template <class D = Device>
+  bool PullFromDevices(float* bus, uint32_t frames) EXCLUDES(tableMutex_);
   // Hands the bus to every started device; false for a frame count other than the period or when
   // no device took it.
-  bool PushToDevices(const float* bus, uint32_t frames) EXCLUDES(tableMutex_)
-    requires(!kPlayback);
+  template <class D = Device>
+  bool PushToDevices(const float* bus, uint32_t frames) EXCLUDES(tableMutex_);
 
   uint32_t GetChannels() const { return channels_; }
   uint32_t GetSampleRate() const { return sampleRate_; }
@@ -101,5 +102,7 @@ using AudioCaptureRouter = AudioRouter<AudioCaptureRoutingDevice>;
 
 extern template class AudioRouter<AudioPlaybackRoutingDevice>;
 extern template class AudioRouter<AudioCaptureRoutingDevice>;
+extern template bool AudioPlaybackRouter::PullFromDevices<AudioPlaybackRoutingDevice>(float*, uint32_t);
+extern template bool AudioCaptureRouter::PushToDevices<AudioCaptureRoutingDevice>(const float*, uint32_t);
 
 }  // namespace media
