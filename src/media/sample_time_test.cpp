@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 
 namespace media {
@@ -103,6 +105,39 @@ TEST(SampleTimeTest, RationalTimeOperations) {
   EXPECT_EQ(r.count, 25);
   r.Clear();
   EXPECT_FALSE(r.SetSeconds(0.5));
+}
+
+// The media-file cases: rounding up to microseconds, down into a coarser base.
+TEST(SampleTimeTest, RationalTimeMediaFileCases) {
+  EXPECT_EQ(RationalTime(25, {1, 25}).ToMicroseconds(), 1000000);
+  EXPECT_EQ(RationalTime(1, {1, 3}).ToMicroseconds(), 333334);
+
+  RationalTime ms(0, {1, 1000});
+  EXPECT_TRUE(ms.Assign(RationalTime(1, {1, 3})));
+  EXPECT_EQ(ms.count, 333);
+  EXPECT_TRUE(ms.Assign(RationalTime(-1, {1, 3})));
+  EXPECT_EQ(ms.count, -334);
+  EXPECT_EQ(ms.base, (cmn::Rational{1, 1000}));
+
+  RationalTime frames(0, {1, 25});
+  EXPECT_TRUE(frames.Assign(RationalTime(kMax, {2, 50})));  // equal fractions copy, even the largest count
+  EXPECT_EQ(frames.count, kMax);
+  EXPECT_TRUE(frames.Assign(SampleTime(48000, 48000)));
+  EXPECT_EQ(frames.count, 25);
+  EXPECT_FALSE(frames.Assign(RationalTime(kMax, {1, 1})));  // overflow: false, count unchanged
+  EXPECT_EQ(frames.count, 25);
+  EXPECT_FALSE(frames.Assign(RationalTime(1, {1, 0})));
+  EXPECT_EQ(frames.count, 25);
+
+  EXPECT_TRUE(frames.SetSeconds(0.999));
+  EXPECT_EQ(frames.count, 24);
+  RationalTime zero(5, {0, 25});
+  EXPECT_FALSE(zero.SetSeconds(0.999));
+  EXPECT_EQ(zero.count, 5);
+  // Never converts out of range: a NaN is refused, a count past 64 bits saturates.
+  EXPECT_FALSE(frames.SetSeconds(std::nan("")));
+  EXPECT_TRUE(frames.SetSeconds(1e300));
+  EXPECT_EQ(frames.count, kMax);
 }
 
 }  // namespace

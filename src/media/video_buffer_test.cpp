@@ -106,24 +106,69 @@ TEST(MediaBufferTest, TimesAndMoves) {
   EXPECT_EQ(assigned.audio.get(), m.audio.get());
 }
 
+// The operations every graph object implements, doing nothing.
+template <class Base>
+struct Stub : Base {
+  MediaBuffer GetMediaData() override { return {}; }
+  AudioCodecType NegotiateAudioType(AudioCodecType, const std::shared_ptr<MediaStreamDesc>&) override { return {}; }
+  VideoCodecType NegotiateVideoType(VideoCodecType, const std::shared_ptr<MediaStreamDesc>&) override { return {}; }
+  int64_t SetOutputBufferFrames(int64_t, const std::shared_ptr<MediaStreamDesc>&) override { return 0; }
+  void SetSource(std::shared_ptr<IMediaSource>) override {}
+  std::shared_ptr<IMediaSource> GetSource() override { return nullptr; }
+  void SetStreamDesc(const std::shared_ptr<MediaStreamDesc>&, int) override {}
+  void Reset() override {}
+  void Restart() override {}
+};
+struct AudioPreroll : Stub<IAudioPcmPrerollProcessor> {
+  void SetPrerollPosition(SampleCounter) override {}
+};
+struct VideoPreroll : Stub<IVideoPrerollProcessor> {
+  void SetPrerollPosition(SampleCounter) override {}
+};
+struct Resampler : Stub<IAudioStreamResampler> {
+  bool SetResampleParams(uint32_t, uint32_t, uint32_t) override { return true; }
+};
+struct Mixer : Stub<IAudioStreamChannelMixer> {
+  bool SetChannels(uint32_t, uint32_t, uint32_t) override { return true; }
+};
+struct Decoder : Stub<IAudioStreamDecoder> {
+  bool SetInputFormat(std::shared_ptr<AudioFormat>) override { return true; }
+};
+struct Encoder : Stub<IAudioStreamEncoder> {
+  bool SetOutputFormat(std::shared_ptr<AudioFormat>) override { return true; }
+  std::shared_ptr<AudioFormat> GetOutputFormat() override { return nullptr; }
+};
+
+// Every id a node answers: 1, 2 and 8, and its own one.
+template <class Node, class Iface>
+void ExpectNodeIds(uint32_t ownId) {
+  Node node;
+  IMediaIfaceBase& base = node;
+  EXPECT_EQ(base.QueryIface(kIfaceMediaSource), static_cast<IMediaSource*>(&node));
+  EXPECT_EQ(base.QueryIface(kIfaceMediaConnPoint), static_cast<IMediaConnPoint*>(&node));
+  EXPECT_EQ(base.QueryIface(kIfaceMediaProcessor), static_cast<IMediaProcessor*>(&node));
+  if (ownId) EXPECT_EQ(base.QueryIface(ownId), static_cast<Iface*>(&node));
+  for (uint32_t k = 0; k < IMediaIfaceBase::kQueryCount; ++k)
+    if (k != 1 && k != 2 && k != 8 && k != ownId) EXPECT_EQ(base.QueryIface(k), nullptr) << k;
+}
+
+
 TEST(MediaBufferTest, InterfaceQueries) {
-  struct Processor : IMediaProcessor {
-  } processor;
-  struct Source : IMediaSource {
+  ExpectNodeIds<Stub<IMediaProcessor>, IMediaProcessor>(0);
+  ExpectNodeIds<AudioPreroll, IAudioPcmPrerollProcessor>(0);
+  ExpectNodeIds<VideoPreroll, IVideoPrerollProcessor>(15);
+  ExpectNodeIds<Resampler, IAudioStreamResampler>(25);
+  ExpectNodeIds<Mixer, IAudioStreamChannelMixer>(26);
+  ExpectNodeIds<Decoder, IAudioStreamDecoder>(10);
+  ExpectNodeIds<Encoder, IAudioStreamEncoder>(12);
+  struct OnlySource : IMediaSource {
+    MediaBuffer GetMediaData() override { return {}; }
+    AudioCodecType NegotiateAudioType(AudioCodecType, const std::shared_ptr<MediaStreamDesc>&) override { return {}; }
+    VideoCodecType NegotiateVideoType(VideoCodecType, const std::shared_ptr<MediaStreamDesc>&) override { return {}; }
+    int64_t SetOutputBufferFrames(int64_t, const std::shared_ptr<MediaStreamDesc>&) override { return 0; }
   } source;
-  struct Point : IMediaConnPoint {
-  } point;
-  IMediaIfaceBase& base = processor;
-  EXPECT_EQ(base.QueryIface(IMediaIfaceBase::kSource), static_cast<IMediaSource*>(&processor));
-  EXPECT_EQ(base.QueryIface(IMediaIfaceBase::kConnPoint), static_cast<IMediaConnPoint*>(&processor));
-  EXPECT_EQ(base.QueryIface(IMediaIfaceBase::kProcessor), static_cast<IMediaProcessor*>(&processor));
-  EXPECT_EQ(source.QueryIface(IMediaIfaceBase::kSource), static_cast<IMediaSource*>(&source));
-  EXPECT_EQ(point.QueryIface(IMediaIfaceBase::kConnPoint), static_cast<IMediaConnPoint*>(&point));
-  for (uint32_t k = 0; k < IMediaIfaceBase::kQueryCount; ++k) {
-    if (k != 1 && k != 2 && k != 8) EXPECT_EQ(base.QueryIface(k), nullptr) << k;
-    if (k != 1) EXPECT_EQ(source.QueryIface(k), nullptr) << k;
-    if (k != 2) EXPECT_EQ(point.QueryIface(k), nullptr) << k;
-  }
+  for (uint32_t k = 0; k < IMediaIfaceBase::kQueryCount; ++k)
+    EXPECT_EQ(source.QueryIface(k), k == 1 ? static_cast<IMediaSource*>(&source) : nullptr) << k;
   EXPECT_EQ(IMediaIfaceBase().QueryIface(1), nullptr);
 }
 
