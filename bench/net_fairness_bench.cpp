@@ -166,6 +166,10 @@ int ConnectTo(uint16_t port) {
 
 void BM_QuietJsonRoundTripBesideAnEmptyTextFlood(benchmark::State& state) {
   const bool flood = state.range(0) != 0;
+  // 1: empty texts; 2: one-byte texts that fail to parse (each costs the parser an error).
+  std::string floodChunk(1 << 16, '\0');
+  if (state.range(0) == 2)
+    for (size_t i = 0; i < floodChunk.size(); i += 2) floodChunk[i] = 'x';
   NetManager net(L"bench-json", true, false);
   OkReceiver receiver;
   std::shared_ptr<JsonTcpManager> server = JsonTcpManager::Create(ComponentInfo{L"bench"}, 0, net, nullptr);
@@ -195,9 +199,8 @@ void BM_QuietJsonRoundTripBesideAnEmptyTextFlood(benchmark::State& state) {
   std::thread flooder;
   if (flood) {
     flooder = std::thread([&] {
-      const std::string empties(1 << 16, '\0');
       while (!stop.load(std::memory_order_relaxed)) {
-        const ssize_t n = send(floodPeer, empties.data(), empties.size(), MSG_NOSIGNAL);
+        const ssize_t n = send(floodPeer, floodChunk.data(), floodChunk.size(), MSG_NOSIGNAL);
         if (n <= 0) break;
         floodBytes.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
       }
@@ -234,8 +237,8 @@ void BM_QuietJsonRoundTripBesideAnEmptyTextFlood(benchmark::State& state) {
   close(quietPeer);
   net.Stop();
 }
-// Argument: 0 without the flood, 1 with it. The goal: p99 with the flood at most 10 times the p99
-// without it, in the same run.
-BENCHMARK(BM_QuietJsonRoundTripBesideAnEmptyTextFlood)->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
+// Argument: 0 without the flood, 1 with the empty texts, 2 with bad one-byte texts. The goal: p99
+// with the empty-text flood at most 10 times the p99 without it, in the same run.
+BENCHMARK(BM_QuietJsonRoundTripBesideAnEmptyTextFlood)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -22,6 +22,7 @@ JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTex
                                          size_t maxAttachmentBytes, std::shared_ptr<FrameMemoryBudget> budget,
                                          const cmn::Clock* clock)
     : parser_(std::make_unique<JSON::StreamParser>(encoder)),
+      decodes_(encoder != nullptr),
       meter_(std::move(budget), clock),
       maxText_(maxTextBytes),
       maxAttachment_(maxAttachmentBytes) {}
@@ -106,6 +107,14 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     if (!zero) return used;
     ++used;  // the terminator
 
+    if (text_.empty() && !decodes_) {
+      // An empty text holds no value: the same parse error, without the parser's cost (a flood of
+      // them is cheap to send).
+      pending_ = nullptr;
+      err = ERR_INFO_HERE("Network::JsonMsgStreamParser::ConsumeUtf8Stream");
+      err.SetErrorText(L"Parse error");
+      return used;
+    }
     text_.push_back('\0');
     ErrInfo handOver = parser_->SetUtf8Stream(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
     ErrInfo parseError;

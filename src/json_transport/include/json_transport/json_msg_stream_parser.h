@@ -76,6 +76,7 @@ class JsonMsgStreamParser {
   ErrInfo Broken(const std::wstring& text);
 
   std::unique_ptr<JSON::StreamParser> parser_;
+  const bool decodes_;  // an encoder decodes each text before it is parsed
   PartialFrameMeter meter_;
   const size_t maxText_;
   const size_t maxAttachment_;
