@@ -96,7 +96,8 @@ void BM_RoutingPass(benchmark::State& state) {
   }
   const uint64_t allocations = g_allocations.load() - before;
   state.counters["allocs_per_pass"] = double(allocations) / double(state.iterations());
-  state.counters["period_fraction"] =
+  // The pass's share of the 10 ms period (shown with an SI prefix: 2m = 0.2%).
+  state.counters["period_share"] =
       benchmark::Counter(double(state.iterations()) * 0.010, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   playback.clear();
   capture.clear();
