@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -102,11 +103,18 @@ BENCHMARK(BM_MemcpyBaseline)->Arg(kFrames * 4)->Arg(kFrames * 8)->Iterations(200
 
 constexpr int kSeconds = 30;
 
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // Two MP3 recorders on one worker thread, from the first Log to both files closed.
 void BM_TwoMp3RecordersOnTheWorker(benchmark::State& state) {
   const auto second = Tone(media::PCM32Float, kRate);
   std::vector<media::AudioBufferHandle> buffers;
   for (uint32_t at = 0; at < kRate; at += kFrames) buffers.push_back(Tone(media::PCM32Float, kFrames, at));
+  double workerCpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     testing_support::TempFolder folder;
@@ -122,12 +130,23 @@ void BM_TwoMp3RecordersOnTheWorker(benchmark::State& state) {
       loggers[i]->Init(params).SetChecked();
       loggers[i]->Start().SetChecked();
     }
+    // The worker thread's own CPU time, read by jobs before and after: free of the machine's load.
+    double cpuStart = 0, cpuEnd = 0;
+    int key = 0;
+    worker->Post(&key, [&cpuStart] { cpuStart = ThreadCpuMs(); });
+    worker->Wait(&key);
     state.ResumeTiming();
     for (int s = 0; s < kSeconds; ++s)
       for (const auto& b : buffers)
         for (auto& logger : loggers) logger->Log(b).SetChecked();
     for (auto& logger : loggers) logger->Stop(true).SetChecked();
+    state.PauseTiming();
+    worker->Post(&key, [&cpuEnd] { cpuEnd = ThreadCpuMs(); });
+    worker->Wait(&key);
+    workerCpuMs += cpuEnd - cpuStart;
+    state.ResumeTiming();
   }
+  state.counters["worker_cpu_ms"] = workerCpuMs / state.iterations();
   state.counters["x_realtime"] = benchmark::Counter(2.0 * kSeconds * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TwoMp3RecordersOnTheWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
