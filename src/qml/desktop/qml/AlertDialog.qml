@@ -1,0 +1,29 @@
+import QtQuick
+import desktop.gui
+
+// A dialog frame whose content is one wrapped message.
+CommonDialog {
+    id: root
+
+    property string message: "Message"
+    property color messageTextColor: Style.menuTextColor
+
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+
+        Text {
+            objectName: "message"
+            anchors.fill: parent
+            text: root.message
+            color: root.messageTextColor
+            font.family: Fonts.circle.name
+            font.pixelSize: 16
+            fontSizeMode: Text.Fit
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignVCenter
+            leftPadding: 10
+        }
+    }
+}

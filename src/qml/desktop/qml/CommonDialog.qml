@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import desktop.gui
+
+// The modal dialog frame: title strip, content area and up to three standard buttons. The buttons
+// are built once, when the instance is complete; a choice closes the frame, then signals.
+Popup {
+    id: root
+
+    property int minWidth: 350
+    property int minHeight: 150
+    property string title: "Title"
+    property int standardButtons: Dialog.Yes | Dialog.No
+    property color backgroundColor: Style.popupBackgroundColor
+    property color borderColor: Style.popupBorderColor
+    property string yesText: qsTr("Yes")
+    default property alias contents: contentArea.data
+
+    signal accepted()
+    signal rejected()
+    signal cancelled()
+
+    width: minWidth
+    height: minHeight
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+
+    onWidthChanged: clampSize()
+    onHeightChanged: clampSize()
+    Component.onCompleted: {
+        clampSize()
+        if (standardButtons & Dialog.Yes)
+            buttonModel.append({ type: Dialog.Yes, text: yesText })
+        if (standardButtons & Dialog.No)
+            buttonModel.append({ type: Dialog.No, text: qsTr("No") })
+        if (standardButtons & Dialog.Cancel)
+            buttonModel.append({ type: Dialog.Cancel, text: qsTr("Cancel") })
+    }
+
+    function clampSize() {
+        if (width < minWidth)
+            width = minWidth
+        if (height < minHeight)
+            height = minHeight
+    }
+
+    function choose(type) {
+        close()
+        if (type === Dialog.Yes)
+            accepted()
+        else if (type === Dialog.No)
+            rejected()
+        else if (type === Dialog.Cancel)
+            cancelled()
+    }
+
+    ListModel {
+        id: buttonModel
+    }
+
+    background: Rectangle {
+        color: root.backgroundColor
+        border.width: 1
+        border.color: root.borderColor
+        radius: 2
+    }
+
+    // The content area and the button model need ids inside the content item.
+    contentItem: ColumnLayout { // qmllint disable
+        spacing: 0
+
+        CommonPopupHeader {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 20
+            text: root.title
+        }
+
+        Item {
+            id: contentArea
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 50
+            color: "transparent"
+
+            RowLayout {
+                objectName: "footer"
+                anchors.fill: parent
+                spacing: 3
+
+                Repeater {
+                    model: buttonModel
+
+                    CommonButton {
+                        required property int index
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        Layout.margins: 5
+                        Layout.alignment: Qt.AlignCenter
+                        text: buttonModel.get(index).text
+                        onClicked: root.choose(buttonModel.get(index).type)
+                    }
+                }
+            }
+        }
+    }
+}
