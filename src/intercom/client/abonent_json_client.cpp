@@ -2,15 +2,17 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "base/clock.h"
-#include "base/event_waiter.h"
+#include "base/mutex.h"
 #include "base/process_log.h"
+#include "base/sequence_checker.h"
 #include "base/string_format.h"
-#include "base/thread.h"
+#include "base/task_queue.h"
 #include "base_log/environment.h"
 #include "base_log/error_state.h"
 #include "intercom/messages/dect_messages.h"
@@ -39,6 +41,7 @@ struct JsonClient {
         toTcpPipeName(p.toTcpPipeName),
         fromTcpPipeName(p.fromTcpPipeName) {}
 
+  // The fields below name and ports are read and written under the client list's mutex.
   int32_t GetState() const { return connection ? connection->GetState() : 0; }
 
   std::wstring name;
@@ -56,7 +59,11 @@ struct JsonClient {
   std::wstring fromTcpPipeName;
 };
 
-class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread, private cmn::Clock::Listener {
+// The client's work runs on a task queue ("orv-json-client", from Start to Stop): a pass applies a
+// new list or a reconnect request and starts the connects that are due. A pass is posted at once
+// when the list changes, a reconnect is asked for, a link drops or a hand-moved clock moves, and
+// as a delayed task every wake period.
+class AbonentJsonClient final : public IAbonentJsonClient, private cmn::Clock::Listener {
  public:
   AbonentJsonClient(Sync::IEventSender* sender, std::shared_ptr<Network::INetManager> netManager,
                     Network::PacketPipeManager* pipes, AbonentJsonClientSettings settings);
@@ -77,11 +84,10 @@ class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread, 
                                     int32_t dectNumber) override;
   uint32_t SendDectUnitButtonEvent(const std::wstring& unitId, int32_t buttonNumber, int32_t action) override;
 
- protected:
-  int Run() override;
-
  private:
-  void OnClockAdvanced() override { wake_.Set(); }
+  void OnClockAdvanced() override { PostPass(); }
+  // Posts a pass unless one is already waiting to run.
+  void PostPass();
 
   bool LevelOn(int level) const;
   void Log(int level, const std::wstring& text) const;
@@ -92,10 +98,12 @@ class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread, 
   void OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& connection,
                  const std::shared_ptr<Network::JsonMsg>& msg);
 
-  // Client thread.
-  void InitClients(const std::vector<JsonClientParams>& params);
-  void DisconnectClients();
-  void ConnectPass();
+  // Client queue.
+  void Pass() RUN_ON(sequence_);
+  void Tick() RUN_ON(sequence_);
+  void InitClients(const std::vector<JsonClientParams>& params) RUN_ON(sequence_);
+  void DisconnectClients() RUN_ON(sequence_);
+  void ConnectPass() RUN_ON(sequence_);
 
   Sync::IEventSender* sender_;
   std::shared_ptr<Network::INetManager> netManager_;
@@ -105,19 +113,23 @@ class AbonentJsonClient final : public IAbonentJsonClient, public os::MyThread, 
   std::shared_ptr<cmn::IProcessLog> log_;
   bool logOn_ = false;
   std::atomic<bool> running_{false};
-  EventWaiter wake_;
   Network::JsonXchangeParams xchangeParams_;
   JsonMsgFilter filter_;
 
-  std::mutex clientsMutex_;
-  std::vector<std::shared_ptr<JsonClient>> clients_;
+  os::Mutex clientsMutex_;
+  std::vector<std::shared_ptr<JsonClient>> clients_ GUARDED_BY(clientsMutex_);
 
-  std::mutex listMutex_;
-  std::vector<JsonClientParams> configured_;
-  bool reconnect_ = false;
+  os::Mutex listMutex_;
+  std::vector<JsonClientParams> configured_ GUARDED_BY(listMutex_);
+  bool reconnect_ GUARDED_BY(listMutex_) = false;
 
-  // Client thread only.
-  std::vector<JsonClientParams> applied_;
+  // The tasks of the client queue; handed on to the next queue after a Stop.
+  os::SequenceChecker sequence_;
+  std::vector<JsonClientParams> applied_ GUARDED_BY(sequence_);
+
+  os::Mutex queueMutex_;
+  std::unique_ptr<os::TaskQueue> queue_ GUARDED_BY(queueMutex_);
+  std::atomic<bool> passPosted_{false};
 
   // Last, so that it goes first: its links call back into the members above.
   std::unique_ptr<Network::JsonMessageXchange> xchange_;
@@ -147,12 +159,11 @@ AbonentJsonClient::AbonentJsonClient(Sync::IEventSender* sender,
   xchangeParams_.idleTimeout = settings_.idleTimeout;
   xchangeParams_.idlePeriod = settings_.idlePeriod;
   if (settings_.servicePeriod.count() > 0) xchangeParams_.servicePeriod = settings_.servicePeriod;
-  SetThreadName("orv-json-client");
   if (!clock_.IsRealTime()) clock_.AddListener(this);
 }
 
 AbonentJsonClient::~AbonentJsonClient() {
-  // An owner that did not stop the client leaves it to us: the thread must end before its object.
+  // An owner that did not stop the client leaves it to us: the queue must end before its object.
   if (running_.load()) {
     ErrInfo stopped = Stop();
     stopped.SetChecked();
@@ -172,18 +183,29 @@ void AbonentJsonClient::Log(int level, const std::wstring& text) const {
 
 void AbonentJsonClient::SetConnections(const std::vector<JsonClientParams>& params) {
   {
-    std::lock_guard<std::mutex> lock(listMutex_);
+    os::MutexLock lock(listMutex_);
     configured_ = params;
   }
-  wake_.Set();
+  PostPass();
 }
 
 void AbonentJsonClient::RequestReconnect() {
   {
-    std::lock_guard<std::mutex> lock(listMutex_);
+    os::MutexLock lock(listMutex_);
     reconnect_ = true;
   }
-  wake_.Set();
+  PostPass();
+}
+
+void AbonentJsonClient::PostPass() {
+  if (passPosted_.exchange(true)) return;
+  os::MutexLock lock(queueMutex_);
+  if (!queue_ || !queue_->PostTask([this] {
+        DCHECK_RUN_ON(&sequence_);
+        passPosted_ = false;
+        Pass();
+      }))
+    passPosted_ = false;
 }
 
 ErrInfo AbonentJsonClient::Start() {
@@ -194,13 +216,26 @@ ErrInfo AbonentJsonClient::Start() {
   if (!result.IsOk()) return result;
   Log(1, L"Starting processing thread");
   running_.store(true);
-  runFlag.store(true);
-  if (!os::MyThread::Start(std::chrono::milliseconds(10))) {
+  try {
+    // Made outside the queue mutex: the queue registers with the clock, whose listener call
+    // (OnClockAdvanced) takes that mutex.
+    auto queue = std::make_unique<os::TaskQueue>("orv-json-client", clock_);
+    os::MutexLock lock(queueMutex_);
+    queue_ = std::move(queue);
+    // Then a pass every wake period.
+    queue_->PostDelayedTask(
+        [this] {
+          DCHECK_RUN_ON(&sequence_);
+          Tick();
+        },
+        settings_.wakePeriod);
+  } catch (const std::system_error&) {
     running_.store(false);
-    runFlag.store(false);
     result = ERR_INFO_HERE("CrvClient::AbonentJsonClient::Start");
     return result.SetErrorText(L"AbonentJsonClient: cannot start the processing thread.");
   }
+  // A first pass at once: a list set before the start is applied without waiting.
+  PostPass();
   return result;
 }
 
@@ -209,9 +244,20 @@ ErrInfo AbonentJsonClient::Stop() {
   if (!running_.load()) return result.SetErrorText(L"AbonentJsonClient: already stopped.");
   Log(1, L"Stopping processing thread");
   running_.store(false);
-  runFlag.store(false);
-  wake_.Set();
-  os::MyThread::Wait(std::chrono::milliseconds(5));
+  std::unique_ptr<os::TaskQueue> queue;
+  {
+    os::MutexLock lock(queueMutex_);
+    queue = std::move(queue_);
+  }
+  // The last task drops every link; the pass or tick running now ends first.
+  queue->PostTask([this] {
+    DCHECK_RUN_ON(&sequence_);
+    DisconnectClients();
+  });
+  queue->Stop(true);
+  queue.reset();
+  passPosted_ = false;
+  sequence_.Detach();
   return result;
 }
 
@@ -220,7 +266,7 @@ ErrInfo AbonentJsonClient::Deinit() {
   if (running_.load()) return result.SetErrorText(L"AbonentJsonClient: not stopped yet.");
   std::vector<std::shared_ptr<JsonClient>> released;
   {
-    std::lock_guard<std::mutex> lock(clientsMutex_);
+    os::MutexLock lock(clientsMutex_);
     released.swap(clients_);
   }
   return result;
@@ -229,7 +275,7 @@ ErrInfo AbonentJsonClient::Deinit() {
 uint32_t AbonentJsonClient::GetClientStates(std::vector<JsonClientState>* states) {
   if (states) states->clear();
   uint32_t connected = 0;
-  std::lock_guard<std::mutex> lock(clientsMutex_);
+  os::MutexLock lock(clientsMutex_);
   for (const auto& client : clients_) {
     const int32_t state = client->GetState();
     if (state == 2) ++connected;
@@ -254,7 +300,7 @@ uint32_t AbonentJsonClient::SendToAllServers(const std::shared_ptr<Network::Json
   if (!msg) return 0;
   std::vector<std::shared_ptr<Network::IJsonTcpConnect>> links;
   {
-    std::lock_guard<std::mutex> lock(clientsMutex_);
+    os::MutexLock lock(clientsMutex_);
     for (const auto& client : clients_)
       if (client->connection && client->connection->GetState() == 2) links.push_back(client->connection);
   }
@@ -301,7 +347,7 @@ void AbonentJsonClient::OnConnect(const std::shared_ptr<Network::IJsonTcpConnect
   {
     // A link can come up before its connect call has returned; the owner's state query on the connect
     // event must already count it.
-    std::lock_guard<std::mutex> lock(clientsMutex_);
+    os::MutexLock lock(clientsMutex_);
     for (const auto& client : clients_)
       if (client->name == peerId && client->connecting && !client->connection) client->connection = connection;
   }
@@ -318,7 +364,7 @@ void AbonentJsonClient::OnDisconnect(const std::shared_ptr<Network::IJsonTcpConn
   if (sender_)
     sender_->PostEvent(
         std::make_shared<ServerTcpDisconnectEvent>(connection, reason ? *reason : std::wstring()));
-  wake_.Set();
+  PostPass();
   if (LevelOn(2))
     Log(2, StringFormat(L"Disconnected JSON client \"%ls\" from %ls (%ls)", peerId.c_str(),
                         connection->GetPeerAddrString().c_str(), reason ? reason->c_str() : L"OK"));
@@ -333,33 +379,40 @@ void AbonentJsonClient::OnMessage(const std::shared_ptr<Network::IJsonTcpConnect
   if (sender_) sender_->PostEvent(std::make_shared<ServerTcpMessageEvent>(connection, msg));
 }
 
-int AbonentJsonClient::Run() {
-  while (running_.load()) {
-    wake_.Wait(settings_.wakePeriod);
-    if (!running_.load()) break;
-    bool changed = false;
-    bool reconnect = false;
-    {
-      std::lock_guard<std::mutex> lock(listMutex_);
-      if (configured_ != applied_) {
-        applied_ = configured_;
-        changed = true;
-      }
-      reconnect = reconnect_;
-      reconnect_ = false;
+void AbonentJsonClient::Tick() {
+  Pass();
+  os::MutexLock lock(queueMutex_);
+  if (queue_)
+    queue_->PostDelayedTask(
+        [this] {
+          DCHECK_RUN_ON(&sequence_);
+          Tick();
+        },
+        settings_.wakePeriod);
+}
+
+void AbonentJsonClient::Pass() {
+  if (!running_.load()) return;
+  bool changed = false;
+  bool reconnect = false;
+  {
+    os::MutexLock lock(listMutex_);
+    if (configured_ != applied_) {
+      applied_ = configured_;
+      changed = true;
     }
-    if (changed) {
-      Log(1, L"Received new configuration parameters. Restarting JSON clients now.");
-      DisconnectClients();
-      InitClients(applied_);
-    } else if (reconnect) {
-      Log(1, L"Received reconnect request. Reconnecting JSON clients now.");
-      DisconnectClients();
-    }
-    ConnectPass();
+    reconnect = reconnect_;
+    reconnect_ = false;
   }
-  DisconnectClients();
-  return 0;
+  if (changed) {
+    Log(1, L"Received new configuration parameters. Restarting JSON clients now.");
+    DisconnectClients();
+    InitClients(applied_);
+  } else if (reconnect) {
+    Log(1, L"Received reconnect request. Reconnecting JSON clients now.");
+    DisconnectClients();
+  }
+  ConnectPass();
 }
 
 void AbonentJsonClient::InitClients(const std::vector<JsonClientParams>& params) {
@@ -370,7 +423,7 @@ void AbonentJsonClient::InitClients(const std::vector<JsonClientParams>& params)
   for (const auto& [server, links] : linksPerServer)
     if (links >= 2) filtered.insert(server);
 
-  std::lock_guard<std::mutex> lock(clientsMutex_);
+  os::MutexLock lock(clientsMutex_);
   clients_.clear();
   for (size_t i = 0; i < params.size(); ++i) {
     auto client = std::make_shared<JsonClient>(params[i], i);
@@ -385,14 +438,14 @@ void AbonentJsonClient::DisconnectClients() {
   Log(2, L"Disconnecting JSON clients...");
   std::vector<std::shared_ptr<JsonClient>> clients;
   {
-    std::lock_guard<std::mutex> lock(clientsMutex_);
+    os::MutexLock lock(clientsMutex_);
     clients = clients_;
   }
   for (const auto& client : clients) {
     filter_.UnregisterClient(client->name);
     std::shared_ptr<Network::IJsonTcpConnect> connection;
     {
-      std::lock_guard<std::mutex> lock(clientsMutex_);
+      os::MutexLock lock(clientsMutex_);
       connection.swap(client->connection);
       client->lastAttempt.reset();
     }
@@ -405,14 +458,14 @@ void AbonentJsonClient::ConnectPass() {
   const cmn::Clock::SteadyTime now = clock_.SteadyNow();
   std::vector<std::shared_ptr<JsonClient>> clients;
   {
-    std::lock_guard<std::mutex> lock(clientsMutex_);
+    os::MutexLock lock(clientsMutex_);
     clients = clients_;
   }
   unsigned attempts = 0;
   for (const auto& client : clients) {
     std::shared_ptr<Network::IJsonTcpConnect> dead;
     {
-      std::lock_guard<std::mutex> lock(clientsMutex_);
+      os::MutexLock lock(clientsMutex_);
       if (client->lastAttempt && now < *client->lastAttempt + settings_.reconnectPeriod) continue;
       // A link still connecting is left alone until it fails.
       if (client->GetState() != 0) continue;
@@ -431,7 +484,7 @@ void AbonentJsonClient::ConnectPass() {
         client->serverAddress.c_str(), client->serverPort, client->name, client->secure);
     std::shared_ptr<Network::IJsonTcpConnect> old;
     {
-      std::lock_guard<std::mutex> lock(clientsMutex_);
+      os::MutexLock lock(clientsMutex_);
       client->connecting = false;
       if (connection != client->connection) {
         old = std::move(client->connection);

@@ -17,7 +17,7 @@ JsonMsgFilter::JsonMsgFilter(cmn::Clock* clock, std::chrono::seconds expiry,
 }
 
 void JsonMsgFilter::SetFilteredServers(std::set<std::wstring> servers) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   enabled_.store(!servers.empty());
   servers_ = std::move(servers);
 }
@@ -30,7 +30,7 @@ int64_t JsonMsgFilter::NowSec() const {
 
 bool JsonMsgFilter::IsDuplicate(const std::wstring& server, const std::wstring& key) {
   if (!enabled_.load()) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (servers_.count(server) == 0) return false;
   RemoveExpired(NowSec());
   auto found = pending_.find(key);
@@ -63,7 +63,7 @@ void JsonMsgFilter::RemoveExpired(int64_t now) {
 }
 
 void JsonMsgFilter::ClearServer(const std::wstring& server) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->second.server == server)
       it = pending_.erase(it);
@@ -74,13 +74,13 @@ void JsonMsgFilter::ClearServer(const std::wstring& server) {
 
 void JsonMsgFilter::UnregisterClient(const std::wstring& clientName) {
   if (!enabled_.load()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (logOn_ && Network::IsLogLevelOn(log_.get(), 4))
     log_->Write(4, L"JsonMsgFilter: Trying to unregister not registered client: " + clientName);
 }
 
 size_t JsonMsgFilter::PendingCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return pending_.size();
 }
 

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
+
+#include "base/mutex.h"
 
 namespace cmn {
 class Clock;
@@ -47,18 +48,18 @@ class JsonMsgFilter {
     int64_t arrivedSec;
   };
   int64_t NowSec() const;
-  void RemoveExpired(int64_t now);
+  void RemoveExpired(int64_t now) REQUIRES(mutex_);
 
   cmn::Clock& clock_;
   const int64_t expirySec_;
   std::shared_ptr<cmn::IProcessLog> log_;
   bool logOn_ = false;
   std::atomic<bool> enabled_{false};
-  mutable std::mutex mutex_;
-  std::set<std::wstring> servers_;
-  std::map<std::wstring, Pending> pending_;
-  int64_t lastSweepSec_ = 0;
-  bool swept_ = false;
+  mutable os::Mutex mutex_;
+  std::set<std::wstring> servers_ GUARDED_BY(mutex_);
+  std::map<std::wstring, Pending> pending_ GUARDED_BY(mutex_);
+  int64_t lastSweepSec_ GUARDED_BY(mutex_) = 0;
+  bool swept_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace CrvClient
