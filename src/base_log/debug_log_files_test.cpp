@@ -15,6 +15,7 @@
 #include "base_testing/temp_folder.h"
 #include "base_log/debug_log.h"
 #include "testing/recording_sniffer.h"
+#include "base_testing/wait_until.h"
 
 namespace {
 
@@ -39,15 +40,8 @@ std::string Body(const std::string& line) {
   return at == std::string::npos ? line : line.substr(at + 3);
 }
 
-// Polls a condition that another thread brings about (the cleanup runs on its own thread).
-template <class Pred>
-bool WaitUntil(Pred pred) {
-  for (int i = 0; i < 3000; ++i) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+// The cleanup runs on the work-item queue: its results are polled.
+using testing_support::WaitUntil;
 
 class LogFilesTest : public ::testing::Test {
  protected:

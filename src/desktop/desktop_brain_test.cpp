@@ -26,6 +26,9 @@
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 #include "platform/net_adapters.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -272,11 +275,11 @@ TEST(DesktopBrain, LevelsAndDeviceStatesComeBackAsDecibelsAndEvents) {
     EXPECT_NEAR(f.brain->GetPlaybackLevel(), db, 1e-4) << linear;
   }
 
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   std::vector<std::string> seen;
   auto note = [&](std::string text) {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     seen.push_back(std::move(text));
     cv.notify_all();
   };
@@ -300,7 +303,7 @@ TEST(DesktopBrain, LevelsAndDeviceStatesComeBackAsDecibelsAndEvents) {
     f.engine->inputEvent(Network::RtpInputLost);
   });
   engineThread.join();
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<os::Mutex> lock(mutex);
   ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return seen.size() >= 3; }));
   EXPECT_EQ(seen, (std::vector<std::string>{"capture 0 no mic", "playback 1 ok", "input 1"}));
 }
@@ -579,7 +582,7 @@ TEST(DesktopBrain, LogsInOnTheConfiguredServerAndReportsMetricsEveryMinute) {
   options.log = log;
   auto serverNet = std::make_unique<Network::NetManagerMulti>(L"BrainServerSide", true, 1, false, options);
   auto server = std::make_unique<CrvClient::testing::FakeJsonServer>(*serverNet, L"127.0.0.1", &factory, log);
-  const int port = Network::tls_testing::StartOnFreeLoopbackPort([&](int p) { return server->Start(p); });
+  const int port = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server->Start(p); });
   ASSERT_NE(port, 0);
 
   DesktopConfig config;

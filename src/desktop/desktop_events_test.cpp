@@ -14,6 +14,7 @@
 #include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 #include "core/memory_key_storage_filer.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -49,15 +50,15 @@ class BrainFixture : public ::testing::Test {
 
   // Waits until pred holds under mutex; false after a generous limit.
   bool WaitUntil(const std::function<bool()>& pred) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     return cv.wait_for(lock, std::chrono::seconds(30), pred);
   }
   void Notify() { cv.notify_all(); }
 
   TempFolder folder;
   std::unique_ptr<Core::BaseBrain> brain;
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
 };
 
 using EventsTest = BrainFixture;
@@ -202,7 +203,7 @@ TEST_F(EventsTest, EveryEventArrivesWithItsPayloadOnTheBrainThread) {
   for (const auto& c : cases) {
     brain->Subscribe(c.event->GetId(), [&, check = c.check](const Sync::Event& e) {
       check(e);
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       if (os::GetThreadId() != brain->GetBrainThreadId()) offThread = true;
       seen.push_back(e.GetId());
       Notify();
@@ -231,7 +232,7 @@ TEST_F(EventsTest, EventsFromTwoThreadsAreHandledOneAfterAnother) {
       seq = Sync::EventCast<MultipleChannelGainChangeEvent>(e).Changes.at(0).InGain;
     std::this_thread::yield();  // widens the window a concurrent handler would need
     running.fetch_sub(1);
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     if (os::GetThreadId() != brain->GetBrainThreadId()) offThread = true;
     handled.emplace_back(e.GetId(), seq);
     Notify();

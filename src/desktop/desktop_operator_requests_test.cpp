@@ -21,6 +21,7 @@
 #include "intercom/messages/sip_call_messages.h"
 #include "intercom/messages/sip_status_messages.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ TEST_F(OperatorRequestsTest, AuthorizationRequestsSendTheKeysOfTheirKindOnly) {
 TEST_F(OperatorRequestsTest, WithNoLinkUpNothingIsSentOrStored) {
   for (auto& s : servers_) s->Stop();
   Make(Config());
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !recorder_->Lists().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !recorder_->Lists().empty(); }));
   const DesktopConnectionState before = *StoredState();
   UserAuthorizationFields login;
   login.NeedAuthorize = true;

@@ -25,6 +25,9 @@
 #include "net_testing/tls_test_support.h"
 #include "platform/net_adapters.h"
 #include "rtp/rtp_param_rules.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -412,7 +415,7 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
   auto serverNet = std::make_unique<Network::NetManagerMulti>(L"ConnectServerSide", true, 1, false, options);
   auto server = std::make_unique<CrvClient::testing::FakeJsonServer>(
       *serverNet, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), serverLog);
-  const int port = Network::tls_testing::StartOnFreeLoopbackPort([&](int p) { return server->Start(p); });
+  const int port = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server->Start(p); });
   ASSERT_NE(port, 0);
 
   DesktopConfig config;
@@ -452,8 +455,8 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
       return m;
     };
     ASSERT_TRUE(server->PostToLinks(connect()));
-    ASSERT_TRUE(Network::tls_testing::WaitUntil([&] {
-      std::lock_guard<std::mutex> lock(engine->mutex);
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+      os::MutexLock lock(engine->mutex);
       return !engine->rtpResets.empty();
     }));
     std::optional<DesktopConnectionState> state;
@@ -467,7 +470,7 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
     EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
     const Corvane::Core::ClientRtpParams expected = brain.MakeClientRtpParams(*stored, *state);
     {
-      std::lock_guard<std::mutex> lock(engine->mutex);
+      os::MutexLock lock(engine->mutex);
       ASSERT_EQ(engine->rtpResets.size(), 1u);
       EXPECT_EQ(engine->rtpResets[0].SendTransport, expected.SendTransport);
       EXPECT_EQ(engine->rtpResets[0].RtpFormat.GetSampleFreq(), 16000u);
@@ -475,10 +478,10 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
 
     // The same connect again: nothing is written, so the engine is left alone.
     ASSERT_TRUE(server->PostToLinks(connect()));
-    ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return handled.load() == 2; }));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return handled.load() == 2; }));
     brain.Stop();
     brain.Deinit();
-    std::lock_guard<std::mutex> lock(engine->mutex);
+    os::MutexLock lock(engine->mutex);
     EXPECT_EQ(engine->rtpResets.size(), 1u);
   }
   server.reset();

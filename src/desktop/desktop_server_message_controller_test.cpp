@@ -27,6 +27,7 @@
 #include "net/openssl_contexts.h"
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ class ServerLinksTest : public DesktopTest::ServerLinksFixture, public ::testing
 
 TEST_P(ServerLinksTest, StartBuildsOneLinkPerConfiguredAddressWithItsLogLine) {
   Make(Config());
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !recorder_->Lists().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !recorder_->Lists().empty(); }));
   const auto list = recorder_->Lists().front();
   ASSERT_EQ(list.size(), 3u);
   struct Row {
@@ -153,7 +154,7 @@ TEST_P(ServerLinksTest, LinksComingAndGoingAreReportedAndTheLastOneClearsTheConn
   EXPECT_TRUE(StoredState()->ConnectedToServer);
 
   servers_[kA2]->Stop();
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !StoredState()->ConnectedToServer; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !StoredState()->ConnectedToServer; }));
   EXPECT_EQ(StoredState()->ActiveServerIpAddr1, L"");  // replaced by a cleared record
   EXPECT_TRUE(log_->Contains(L"TCP notification: JSON/TCP disconnected. id="));
   EXPECT_TRUE(log_->Contains(L"active_connections=0 ("));
@@ -282,7 +283,7 @@ TEST_P(ServerLinksTest, StoppingBeforeAnyLinkStopsTheClientAndSendsNothing) {
   servers_[kA2]->Stop();
   servers_[kB1]->Stop();
   Make(Config());
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return !recorder_->Lists().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !recorder_->Lists().empty(); }));
   brain_->Stop();
   started_ = false;
   EXPECT_EQ(recorder_->Stops(), 1);
@@ -338,7 +339,7 @@ TEST_F(ControllerLifetimeTest, NoEventOrStorageChangeReachesADestroyedController
   own.log = log_;
   auto controller = std::make_unique<DesktopServerMessageController>(*brain_, nullptr, client_, own);
   ASSERT_TRUE(brain_->Start().IsOk());
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return recorder_->Lists().size() == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return recorder_->Lists().size() == 1; }));
   EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: Created"));
 
   ASSERT_TRUE(brain_->DoVoidFuncSync([&] { controller.reset(); }));

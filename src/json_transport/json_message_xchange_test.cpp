@@ -26,6 +26,9 @@
 #include "net_testing/raw_tls_peer.h"
 #include "net_testing/tcp_test_peer.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace Network {
 namespace {
@@ -33,7 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::FakeProcessLog;
 using testing_support::TempFolder;
-using tls_testing::WaitUntil;
+using testing_support::WaitUntil;
 
 // A catalogue message with one text; the test server answers "fail" with an error and "quiet"
 // with nothing.
@@ -51,7 +54,7 @@ using EchoFactory = json_testing::TextTestFactory<EchoMsg>;
 // One exchange with everything its callbacks saw.
 struct Endpoint {
   std::unique_ptr<JsonMessageXchange> xchange;
-  mutable std::mutex mutex;
+  mutable os::Mutex mutex;
   std::vector<std::shared_ptr<IJsonTcpConnect>> connects;
   std::vector<uint64_t> contexts;
   std::vector<std::shared_ptr<JsonMsg>> messages;
@@ -62,39 +65,39 @@ struct Endpoint {
     JsonXchangeParams p;
     p.factory = factory;
     p.ConnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t context) {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       connects.push_back(c);
       contexts.push_back(context);
     };
     p.MessageHandler = [this](const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& m) {
       {
-        std::lock_guard<std::mutex> lock(mutex);
+        os::MutexLock lock(mutex);
         messages.push_back(m);
       }
       if (onMessage) onMessage(c, m);
     };
     p.DisconnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>&, const std::wstring* text) {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       disconnects.push_back(text ? std::optional<std::wstring>(*text) : std::nullopt);
     };
     return p;
   }
   size_t ConnectCount() const {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     return connects.size();
   }
   size_t DisconnectCount() const {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     return disconnects.size();
   }
   std::shared_ptr<JsonMsg> FindMessage(uint32_t id) const {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     for (auto& m : messages)
       if (m->msg_id == id) return m;
     return nullptr;
   }
   std::shared_ptr<JsonMsg> FindAck(uint32_t id) const {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     for (auto& m : messages)
       if (m->ack_msg_id == id) return m;
     return nullptr;
@@ -140,7 +143,7 @@ class JsonXchangeTest : public ::testing::TestWithParam<bool> {
     client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
     ASSERT_TRUE(server_.xchange->Init(*net_, serverParams).IsOk());
     ASSERT_TRUE(client_.xchange->Init(*net_, clientParams).IsOk());
-    port_ = tls_testing::StartOnFreeLoopbackPort([&](int port) {
+    port_ = net_testing::StartOnFreeLoopbackPort([&](int port) {
       return server_.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), Secure());
     });
     ASSERT_NE(port_, 0);
@@ -150,7 +153,7 @@ class JsonXchangeTest : public ::testing::TestWithParam<bool> {
   }
 
   std::shared_ptr<IJsonTcpConnect> ServerLink() {
-    std::lock_guard<std::mutex> lock(server_.mutex);
+    os::MutexLock lock(server_.mutex);
     return server_.connects.at(0);
   }
 
@@ -221,15 +224,15 @@ TEST_P(JsonXchangeTest, PostsSendsRepliesAndBinaryFramesBetweenTwoExchanges) {
   // Binary packets pushed into the client's send pipe leave the server's receive pipe.
   struct Collector : IPacketPipeReceiver {
     void OnPipePacket(std::unique_ptr<Packet>& packet) override {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       sizes.push_back(packet->Size());
       packet.reset();
     }
     size_t Count() {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       return sizes.size();
     }
-    std::mutex mutex;
+    os::Mutex mutex;
     std::vector<size_t> sizes;
   } collector;
   PacketPipeManager clientPipes, serverPipes;
@@ -282,7 +285,7 @@ class JsonXchangeHandlerTest : public JsonXchangeTest {
     ASSERT_TRUE(second_.xchange->Init(*net_, second_.Params(&factory_)).IsOk());
     ASSERT_TRUE(second_.xchange->ConnectToJsonServer(secondLink_, L"127.0.0.1", port_, L"srv", Secure()).IsOk());
     ASSERT_TRUE(WaitUntil([&] { return second_.ConnectCount() == 1 && server_.ConnectCount() == 2; }));
-    std::lock_guard<std::mutex> lock(server_.mutex);
+    os::MutexLock lock(server_.mutex);
     secondOnServer_ = server_.connects.at(1);
   }
   void TearDown() override {
@@ -291,7 +294,7 @@ class JsonXchangeHandlerTest : public JsonXchangeTest {
     JsonXchangeTest::TearDown();
   }
   static bool Has(Endpoint& e, const wchar_t* text) {
-    std::lock_guard<std::mutex> lock(e.mutex);
+    os::MutexLock lock(e.mutex);
     for (auto& m : e.messages)
       if (static_cast<EchoMsg&>(*m).text == text) return true;
     return false;
@@ -448,7 +451,7 @@ TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
         peer->Close();
     }
     ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
-    std::lock_guard<std::mutex> lock(client.mutex);
+    os::MutexLock lock(client.mutex);
     const std::optional<std::wstring>& reason = client.disconnects[0];
     if (!c.reason) {
       EXPECT_FALSE(reason.has_value()) << cmn::WideToUtf8(*reason);
@@ -537,7 +540,7 @@ TEST_F(JsonXchangeRawTest, ServerRestartsAfterStopAndRefusesConnectsBeforeInit) 
   EXPECT_NE(earlyServer.GetText().find(L"Wrong call to StartJsonServer() before Init()"), std::wstring::npos);
   earlyServer.SetChecked();
 
-  const int port = tls_testing::FreeLoopbackPort();
+  const int port = net_testing::FreeLoopbackPort();
   ASSERT_TRUE(x->Init(*net_, client_.Params(&factory_)).IsOk());
   ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());
   ASSERT_TRUE(x->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), false).IsOk());

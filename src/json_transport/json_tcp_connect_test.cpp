@@ -15,6 +15,7 @@
 #include "net/packet_pipe.h"
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
 
 namespace Network {
 namespace {
@@ -206,7 +207,7 @@ TEST(JsonTcpConnectTest, ReplyTimeoutFollowsTheManagersClock) {
     r.SetChecked();
     return std::make_pair(r.GetText(), reply);
   });
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return socket->sendCalls.load() == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return socket->sendCalls.load() == 1; }));
   clock.Advance(4999ms);
   EXPECT_EQ(waiting.wait_for(20ms), std::future_status::timeout);
   clock.Advance(1ms);
@@ -257,7 +258,7 @@ TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {
                   ->CreateClientConnect(c, SockAddr(),
                                         tls_testing::Loopback(tls_testing::BoundPort(listener)), L"p", false)
                   .IsOk());
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return c->GetState() == ITcpSock::Connected; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return c->GetState() == ITcpSock::Connected; }));
   EXPECT_EQ(manager->GetConnectCount(), 1u);
   c->Disconnect();
   EXPECT_EQ(manager->GetConnectCount(), 0u);

@@ -18,6 +18,9 @@
 #include "net_testing/net_test_log.h"
 #include "net_testing/tcp_test_peer.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace Network {
 namespace {
@@ -45,7 +48,7 @@ class JsonTcpFrameBoundsTest : public ::testing::Test {
     server = JsonTcpManager::Create(ComponentInfo{L"srv"}, 0, net ? *net : serverNet, nullptr, log);
     ASSERT_TRUE(server->Init(params).IsOk());
     ASSERT_TRUE(server->Start().IsOk());
-    port = tls_testing::FreeLoopbackPort();
+    port = net_testing::FreeLoopbackPort();
     ASSERT_TRUE(server->StartListen(tls_testing::Loopback(port), false).IsOk());
   }
 
@@ -61,7 +64,7 @@ class JsonTcpFrameBoundsTest : public ::testing::Test {
     open.RemoteAddr = tls_testing::Loopback(port);
     open.Manager = c.owner;
     EXPECT_TRUE(c.socket->Open(open).IsOk());
-    EXPECT_TRUE(tls_testing::WaitUntil([&] { return c.socket->GetState() == ITcpSock::Connected; }));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return c.socket->GetState() == ITcpSock::Connected; }));
     return c;
   }
   static void SendBytes(const Client& c, const std::string& bytes) {
@@ -103,15 +106,15 @@ TEST_F(JsonTcpFrameBoundsTest, BuffersOfParkedLinksAreReleasedWhenTheyClose) {
   head.push_back('\0');
   SendBytes(announcing, head + "12345");
   const size_t parked = kLinks * kParked + 5;
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == parked; }, 60s))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == parked; }, 60s))
       << server->GetPartialFrameBytes() << " of " << parked;
   EXPECT_EQ(server->GetConnectCount(), kLinks + 1);
 
   for (Client& c : clients) c.socket->Close();
   announcing.socket->Close();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == before; }, 30s))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == before; }, 30s))
       << server->GetPartialFrameBytes();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 0; }));
   EXPECT_EQ(receiver.messages.load(), 0);
   server->Stop();
 }
@@ -123,17 +126,17 @@ TEST_F(JsonTcpFrameBoundsTest, ALinkThatWouldPassTheManagersBoundIsClosed) {
   Client first = Connect();
   Client second = Connect();
   SendBytes(first, "{\"msg\":\"ok\",\"pad\":\"" + std::string(600 << 10, 'x'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() >= (600u << 10); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() >= (600u << 10); }));
   SendBytes(second, "{\"msg\":\"" + std::string(600 << 10, 'y'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !second.owner->Closes().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !second.owner->Closes().empty(); }));
   EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1048576 bytes"), 1) << log->Dump();
   // The first link keeps its place and finishes its message.
   std::string rest = "\",\"msg_id\":1}";  // an "ok" message: delivered
   rest.push_back('\0');
   SendBytes(first, rest);
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 1; }));
   EXPECT_TRUE(first.owner->Closes().empty());
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
   server->Stop();
 }
 
@@ -147,19 +150,19 @@ TEST_F(JsonTcpFrameBoundsTest, CompleteFramesAreNeverRefusedForAFullBudget) {
   Client talker = Connect();
   const std::string open = "{\"msg\":\"ok\",\"pad\":\"" + std::string((64u << 10) - 100, 'x');
   SendBytes(parked, open);
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == open.size(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == open.size(); }));
 
   // Each chunk is larger than the 100 bytes left; one ends inside the next frame.
   const std::string pad(300, 'y');
   std::string message = "{\"msg\":\"ok\",\"pad\":\"" + pad + "\",\"msg_id\":1}";
   message.push_back('\0');
   SendBytes(talker, message);
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; })) << log->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 1; })) << log->Dump();
   SendBytes(talker, message + message.substr(0, 60));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 2; })) << log->Dump();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == open.size() + 60; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 2; })) << log->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == open.size() + 60; }));
   SendBytes(talker, message.substr(60));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 3; })) << log->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 3; })) << log->Dump();
   EXPECT_TRUE(talker.owner->Closes().empty());
   EXPECT_TRUE(parked.owner->Closes().empty());
   EXPECT_EQ(log->Count(L"would pass"), 0) << log->Dump();
@@ -178,34 +181,34 @@ TEST_F(JsonTcpFrameBoundsTest, APartlyReceivedBinaryFrameIsChargedAndTimed) {
   Client binary = Connect();
   Client headerOnly = Connect();
   Client text = Connect();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 3u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 3u; }));
 
   // A header announcing 65535 bytes and 596 of them: 600 bytes held, not the announced size.
   SendBytes(binary, std::string("\xFF\x00\xFF\xFF", 4) + std::string(596, 'b'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 600u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 600u; }));
   SendBytes(headerOnly, std::string("\xFF\x00", 2));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 602u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 602u; }));
 
   // A text that would pass the budget beside them closes its own link.
   SendBytes(text, "{\"msg\":\"" + std::string(500, 'x'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !text.owner->Closes().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !text.owner->Closes().empty(); }));
   EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1000 bytes"), 1) << log->Dump();
 
   // Progress of the payload starts the wait again; a header without progress is closed.
   clock.Advance(20s);
   SendBytes(binary, std::string(10, 'b'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 612u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 612u; }));
   clock.Advance(11s);
   server->ServicePass();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !headerOnly.owner->Closes().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !headerOnly.owner->Closes().empty(); }));
   EXPECT_TRUE(binary.owner->Closes().empty());
   EXPECT_EQ(server->GetPartialFrameBytes(), 610u);
 
   // More payload than the budget has left closes the binary link too, and frees its bytes.
   SendBytes(binary, std::string(400, 'b'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !binary.owner->Closes().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !binary.owner->Closes().empty(); }));
   EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1000 bytes"), 2) << log->Dump();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
   server->Stop();
 }
 
@@ -218,15 +221,15 @@ TEST_F(JsonTcpFrameBoundsTest, AFrameWithoutProgressClosesItsLinkAfterTheTimeout
   Client stalled = Connect();
   Client idle = Connect();  // no frame in progress: never closed for it
   // The server counts a link once its accept has been handed over, a little after the client connected.
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
   SendBytes(stalled, "{\"msg\":\"never ends");
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetPartialFrameBytes() > 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() > 0; }));
   clock.Advance(29s);
   server->ServicePass();
   EXPECT_EQ(server->GetConnectCount(), 2u);
   clock.Advance(2s);
   server->ServicePass();
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return !stalled.owner->Closes().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !stalled.owner->Closes().empty(); }));
   EXPECT_EQ(server->GetConnectCount(), 1u);
   EXPECT_EQ(server->GetPartialFrameBytes(), 0u);
   EXPECT_EQ(log->Count(L"Disconnect peer. No progress of a partly received frame"), 1) << log->Dump();
@@ -247,19 +250,19 @@ TEST_F(JsonTcpFrameBoundsTest, LinesABadPeerCausesAreLimitedPerLinkAndMinute) {
   for (int i = 0; i < 3; ++i) flood += frame("{\"msg\":\"nobody\",\"msg_id\":4}");
   flood += frame("{\"msg\":\"ok\",\"msg_id\":5}");
   SendBytes(bad, flood);
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 1; }));
   EXPECT_EQ(log->Count(L": JSON parse error: "), 5) << log->Dump();
   EXPECT_EQ(log->Count(L"Can not create JsonMsg"), 0);
 
   // Another link has its own allowance.
   SendBytes(other, frame("{oops") + frame("{\"msg\":\"ok\",\"msg_id\":6}"));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 2; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 2; }));
   EXPECT_EQ(log->Count(L": JSON parse error: "), 6);
 
   // A minute later the next line comes after one summary of what was held back.
   clock.Advance(std::chrono::seconds(61));
   SendBytes(bad, frame("{\"msg\":\"nobody\",\"msg_id\":7}") + frame("{\"msg\":\"ok\",\"msg_id\":8}"));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 3; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 3; }));
   EXPECT_EQ(log->Count(L"15 more log lines caused by the peer were not written"), 1) << log->Dump();
   EXPECT_EQ(log->Count(L"Can not create JsonMsg"), 1);
   EXPECT_TRUE(bad.owner->Closes().empty());
@@ -282,7 +285,7 @@ TEST_F(JsonTcpFrameBoundsTest, LinesBadPeersCauseAreLimitedOverAllLinks) {
     // Three bad texts each (within a link's five), then a good one that shows all were read.
     ASSERT_TRUE(links.back()->Write(bad + bad + bad + "{\"msg\":\"ok\",\"msg_id\":1}" + '\0'));
   }
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == kLinks; })) << log->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == kLinks; })) << log->Dump();
   EXPECT_EQ(log->Count(L": JSON parse error: "), 10) << log->Dump();
 
   server->ServicePass();  // within the minute: nothing yet
@@ -307,7 +310,7 @@ TEST_F(JsonTcpFrameBoundsTest, TheSummaryOfAnOutgoingLinkNamesItsPeer) {
   std::string flood;
   for (int i = 0; i < 7; ++i) flood += bad;
   ASSERT_TRUE(accepted->Write(flood + "{\"msg\":\"ok\",\"msg_id\":1}" + '\0'));
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return receiver.messages.load() == 1; })) << log->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 1; })) << log->Dump();
   link->Disconnect();
   const std::wstring peerText = L"(addr=" + peer.Addr().ToString() + L"): JSON link: 2 more log lines";
   EXPECT_EQ(log->Count(peerText), 1) << log->Dump();
@@ -326,7 +329,7 @@ struct GatedReceiver : CountingReceiver {
       changed.wait(lock, [&] { return open; });
     }
     {
-      std::lock_guard lock(mutex);
+      os::MutexLock lock(mutex);
       ids.push_back(msg->msg_id);
     }
     CountingReceiver::OnMessage(c, msg);
@@ -336,16 +339,16 @@ struct GatedReceiver : CountingReceiver {
     return changed.wait_for(lock, 10s, [&] { return atGate; });
   }
   void OpenGate() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     open = true;
     changed.notify_all();
   }
   std::vector<uint32_t> Ids() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     return ids;
   }
-  std::mutex mutex;
-  std::condition_variable changed;
+  os::Mutex mutex;
+  std::condition_variable_any changed;
   bool atGate = false;
   bool open = false;
   std::vector<uint32_t> ids;
@@ -362,9 +365,9 @@ TEST_F(JsonTcpFrameBoundsTest, AFloodOfSmallTextsGivesWayToOtherLinks) {
   Start(params, &oneThread);
   // The flooding link is accepted first, so a pass of the network thread comes to it first.
   net_testing::RawTcpClient flood(port);
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 1u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 1u; }));
   net_testing::RawTcpClient quiet(port);
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
 
   auto message = [](uint32_t id) {
     return "{\"msg\":\"ok\",\"msg_id\":" + std::to_string(id) + "}" + std::string(1, '\0');
@@ -381,7 +384,7 @@ TEST_F(JsonTcpFrameBoundsTest, AFloodOfSmallTextsGivesWayToOtherLinks) {
   ASSERT_TRUE(quiet.WaitAcknowledged());
   gated.OpenGate();
 
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return gated.messages.load() == int(kFlood) + 2; }, 30s))
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return gated.messages.load() == int(kFlood) + 2; }, 30s))
       << gated.messages.load();
   const std::vector<uint32_t> ids = gated.Ids();
   const auto quietAt = std::find(ids.begin(), ids.end(), kQuiet) - ids.begin();

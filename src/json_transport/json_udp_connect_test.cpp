@@ -12,6 +12,8 @@
 #include "testing/json_udp_test_support.h"
 #include "net_testing/net_test_log.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/wait_until.h"
+#include "base/mutex.h"
 
 namespace Network {
 namespace {
@@ -85,7 +87,7 @@ TEST_F(JsonUdpConnectTest, LargeAttachmentsTravelAsLeaderAndSegments) {
     size_t offset = 0;
     for (size_t i = 0; i < c.segments.size(); ++i) {
       {
-        std::lock_guard lock(a.recorder.mutex);
+        os::MutexLock lock(a.recorder.mutex);
         EXPECT_TRUE(a.recorder.sent.empty());
       }
       auto segment = peer.ReceiveMsg();
@@ -349,7 +351,7 @@ TEST_F(JsonUdpConnectTest, ReassemblyToleratesStrayAndInterruptingMessages) {
   peer.SendMsg(to, JsonMsgAck(424242));
 
   ASSERT_TRUE(b.recorder.WaitFor([&] { return b.recorder.received.size() == 2; }));
-  ASSERT_TRUE(net_testing::Eventually([&] { return b.connect->GetStatistics().unmatchedAcks == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return b.connect->GetStatistics().unmatchedAcks == 1; }));
   std::this_thread::sleep_for(50ms);
   auto notes = b.recorder.Notes();
   ASSERT_EQ(notes.size(), 2u);
@@ -416,7 +418,7 @@ TEST_F(JsonUdpConnectTest, AMessageWhoseSegmentsDisagreeIsDroppedWithOneCountedL
     roundTrip(c.forged(leader.GetMsgId()));
     roundTrip(segment(leader.GetMsgId(), 1, 2, tail));
     ++dropped;
-    ASSERT_TRUE(net_testing::Eventually([&] { return b.connect->GetStatistics().reassemblyDropped == dropped; }));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return b.connect->GetStatistics().reassemblyDropped == dropped; }));
     EXPECT_EQ(log->Count(L" dropped: "), linesBefore + 1) << log->Dump();
     EXPECT_EQ(log->Count(c.why), 1) << log->Dump();
   }
@@ -447,7 +449,7 @@ TEST_F(JsonUdpConnectTest, PingsGoToASilentPeerOnlyAndAreAcknowledged) {
     EXPECT_EQ(ping->GetName(), L"ping");
     peer.Ack(to, ping->GetMsgId());
   }
-  ASSERT_TRUE(net_testing::Eventually([&] { return a.connect->GetStatistics().pingsAcked == 2; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return a.connect->GetStatistics().pingsAcked == 2; }));
   // Traffic every 20 ms postpones them; only the acks of that traffic come back.
   int pings = 0;
   const auto end = std::chrono::steady_clock::now() + 800ms;
@@ -569,7 +571,7 @@ TEST_F(JsonUdpConnectTest, ResendsAndGiveUpFollowTheConnectionsClock) {
   ASSERT_TRUE(following);
   EXPECT_EQ(following->GetMsgId(), next->GetMsgId());
   {
-    std::lock_guard lock(a.recorder.mutex);
+    os::MutexLock lock(a.recorder.mutex);
     ASSERT_EQ(a.recorder.errors.size(), 1u);
     EXPECT_EQ(a.recorder.errors[0], L"Protocol error. No ack received");
   }
@@ -613,7 +615,7 @@ TEST_F(JsonUdpConnectTest, PingsFollowTheConnectionsClock) {
   auto ping = nextPing();
   ASSERT_TRUE(ping);
   peer.Ack(to, ping->GetMsgId());
-  ASSERT_TRUE(net_testing::Eventually([&] { return a.connect->GetStatistics().pingsAcked == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return a.connect->GetStatistics().pingsAcked == 1; }));
   clock.Advance(1000ms);  // silence: one more a period later
   ASSERT_TRUE(nextPing());
   EXPECT_EQ(a.connect->GetStatistics().pingsSent, 2u);
@@ -628,13 +630,13 @@ std::string ThreadName() {
 // The connections of one network manager share one named work thread; another manager has its own.
 TEST_F(JsonUdpConnectTest, ConnectionsOfOneManagerShareOneWorkThread) {
   NetManager otherNet(L"V", true, false, NetManagerOptions{log});
-  std::mutex mutex;
+  os::Mutex mutex;
   std::map<std::string, std::set<std::thread::id>> seen;
   std::map<std::string, std::string> names;
   Endpoint c;
   auto record = [&](const std::string& who) {
     return [&, who](const std::shared_ptr<JsonMsg>&) {
-      std::lock_guard lock(mutex);
+      os::MutexLock lock(mutex);
       seen[who].insert(std::this_thread::get_id());
       names[who] = ThreadName();
     };
@@ -653,7 +655,7 @@ TEST_F(JsonUdpConnectTest, ConnectionsOfOneManagerShareOneWorkThread) {
   for (Endpoint* e : {&a, &b, &c})
     ASSERT_TRUE(e->recorder.WaitFor([&] { return e->recorder.received.size() == 3; }));
   c.connect->Stop();
-  std::lock_guard lock(mutex);
+  os::MutexLock lock(mutex);
   ASSERT_EQ(seen["a"].size(), 1u);
   EXPECT_EQ(seen["a"], seen["b"]);
   ASSERT_EQ(seen["c"].size(), 1u);

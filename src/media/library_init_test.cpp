@@ -10,15 +10,16 @@
 #include "base_log/background_worker.h"
 #include "library_lifetime.h"
 #include "media/audio_codec_type.h"
+#include "base/mutex.h"
 
 namespace media {
 namespace {
 
 struct Recorder {
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::string> calls;
   void Add(std::string call) {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     calls.push_back(std::move(call));
   }
 };

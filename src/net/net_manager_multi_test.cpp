@@ -13,12 +13,13 @@
 #include "tcp_listen_sock.h"
 #include "tcp_sock.h"
 #include "testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
 
 namespace Network {
 namespace {
 
 using tls_testing::AcceptingOwner;
-using tls_testing::WaitUntil;
+using testing_support::WaitUntil;
 
 class NetManagerMultiTest : public ::testing::Test {
  protected:

@@ -10,11 +10,12 @@
 #include "net/tcp_listen_sock.h"
 #include "udp_sock.h"
 #include "testing/net_test_log.h"
+#include "base_testing/wait_until.h"
 
 namespace {
 
 using namespace Network;
-using net_testing::Eventually;
+using testing_support::WaitUntil;
 
 int IndexOf(const std::shared_ptr<IUdpSock>& s) { return s->GetUdpSock()->GetServiceIndex(); }
 
@@ -195,10 +196,10 @@ TEST_F(ManagerTest, JobRingHolds8192JobsAndRunsThemInOrder) {
   m.PostCallbackJob(std::make_shared<CountJob>(ICallbackJob::kTcpRecv, &lateRuns));
   m.PostCallbackJob(nullptr);
   m.Start();
-  EXPECT_TRUE(Eventually([&] { return runs.load() == 8192; }));
+  EXPECT_TRUE(WaitUntil([&] { return runs.load() == 8192; }));
   // A running manager delivers a TCP job once there is room.
   m.PostCallbackJob(std::make_shared<CountJob>(ICallbackJob::kTcpRecv, &lateRuns));
-  EXPECT_TRUE(Eventually([&] { return lateRuns.load() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return lateRuns.load() == 1; }));
   EXPECT_TRUE(log->WaitFor(L"NetManager \"M\" post processing thread started"));
   m.Stop();
   EXPECT_TRUE(log->Contains(L"NetManager \"M\" post processing thread ended"));

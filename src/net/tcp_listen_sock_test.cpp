@@ -21,13 +21,14 @@
 #include "net/packet.h"
 #include "net_testing/net_test_log.h"
 #include "testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
 
 namespace Network {
 namespace {
 
 using namespace std::chrono_literals;
 using tls_testing::AcceptingOwner;
-using tls_testing::WaitUntil;
+using testing_support::WaitUntil;
 
 // A plain blocking client on 127.0.0.1.
 struct RawClient {

@@ -23,6 +23,8 @@
 #include "testing/child_process.h"
 #include "testing/raw_tls_peer.h"
 #include "testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
+#include "testing/free_port.h"
 
 namespace Network {
 namespace {
@@ -33,7 +35,7 @@ using tls_testing::ChildProcess;
 using tls_testing::RawTlsPeer;
 using tls_testing::RecordingOwner;
 using testing_support::TempFolder;
-using tls_testing::WaitUntil;
+using testing_support::WaitUntil;
 
 std::string Narrow(const std::wstring& w) { return cmn::WideToUtf8(w); }
 
@@ -109,7 +111,7 @@ class TlsSocketTest : public ::testing::Test {
   std::shared_ptr<TcpSecureSock> ConnectToOpensslServer(ChildProcess& server,
                                                         const std::shared_ptr<RecordingOwner>& owner) {
     tls_testing::WriteTextFile(folder_.path() + "/key.pem", cert_.keyPem);
-    const int port = tls_testing::FreeLoopbackPort();
+    const int port = net_testing::FreeLoopbackPort();
     EXPECT_TRUE(server.Start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
                               folder_.path() + "/certs/json/server.pem", "-key", folder_.path() + "/key.pem",
                               "-quiet"}));

@@ -15,44 +15,46 @@
 
 #include "net_manager_core.h"
 #include "testing/net_test_log.h"
+#include "base_testing/wait_until.h"
+#include "base/mutex.h"
 
 namespace {
 
 using namespace Network;
-using net_testing::Eventually;
+using testing_support::WaitUntil;
 
 // Records every callback.
 class Owner : public ITcpSockManager {
  public:
   void OnConnect(ITcpSock*) override {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     connectThread = std::this_thread::get_id();
     ++connects;  // after the thread id, so a test that sees the count also sees the id
   }
   void OnDataReceived(ITcpSock*, std::shared_ptr<Packet> packet) override {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     data.append(packet->Vector().begin(), packet->Vector().end());
   }
   void OnError(ITcpSock*, const ErrInfo& err) override {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     errors.push_back(err.GetText());
   }
   void OnClose(ITcpSock*, const ErrInfo& err) override {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     closes.push_back(err.GetText());
     closeCodes.push_back(err.GetCode());
     dataAtClose = data.size();
   }
   size_t DataSize() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     return data.size();
   }
   size_t CloseCount() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     return closes.size();
   }
 
-  std::mutex mutex;
+  os::Mutex mutex;
   std::atomic<int> connects{0};
   std::thread::id connectThread;
   std::string data;
@@ -127,7 +129,7 @@ struct TcpTest : ::testing::Test {
     auto s = manager->CreateTcpSock();
     EXPECT_TRUE(s->Open(p).IsOk());
     peer.Accept();
-    EXPECT_TRUE(Eventually([&] { return s->GetState() == ITcpSock::Connected; }));
+    EXPECT_TRUE(WaitUntil([&] { return s->GetState() == ITcpSock::Connected; }));
     return s;
   }
   void TearDown() override { manager->Stop(); }
@@ -136,14 +138,14 @@ struct TcpTest : ::testing::Test {
 TEST_F(TcpTest, ConnectsOnceOnTheServiceThreadAndDeliversInOrder) {
   Peer peer;
   auto s = Connected(peer, Params(peer.Addr()));
-  EXPECT_TRUE(Eventually([&] { return owner->connects == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
   EXPECT_NE(owner->connectThread, std::this_thread::get_id());
   EXPECT_EQ(manager->GetNumSockets(), 1u);
 
   // 20000 bytes queue as 8192, 8192 and 3616 while the service thread is held off.
   std::string bytes = Pattern(20000);
   {
-    std::lock_guard hold(dynamic_cast<TcpSock&>(*s).GetMutex());
+    std::lock_guard<NamedMutex> hold(dynamic_cast<TcpSock&>(*s).GetMutex());
     EXPECT_TRUE(s->Send(bytes.data(), bytes.size()).IsOk());
     EXPECT_EQ(s->GetPendingOutputCount(), 3u);
   }
@@ -151,7 +153,7 @@ TEST_F(TcpTest, ConnectsOnceOnTheServiceThreadAndDeliversInOrder) {
   EXPECT_TRUE(s->Send(bytes.data(), 0).IsOk());
 
   ASSERT_EQ(send(peer.conn, "pong", 4, 0), 4);
-  EXPECT_TRUE(Eventually([&] { return owner->DataSize() == 4; }));
+  EXPECT_TRUE(WaitUntil([&] { return owner->DataSize() == 4; }));
   EXPECT_EQ(owner->data, "pong");
   EXPECT_EQ(owner->connects, 1);
   s->Close();
@@ -167,14 +169,14 @@ TEST_F(TcpTest, BlockedSendKeepsTheRestAtTheHeadOfTheQueue) {
   ASSERT_TRUE(s->Send(bytes.data(), bytes.size()).IsOk());
   // The peer does not read: sending stops with data left in the queue.
   size_t pending = 0;
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     size_t before = s->GetPendingOutputCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     pending = s->GetPendingOutputCount();
     return pending != 0 && pending == before;
   }));
   EXPECT_EQ(peer.ReadExactly(total), bytes);  // nothing lost or reordered
-  EXPECT_TRUE(Eventually([&] { return s->GetPendingOutputCount() == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return s->GetPendingOutputCount() == 0; }));
 }
 
 TEST_F(TcpTest, SendTextsBeforeConnectAndAfterClose) {
@@ -182,7 +184,7 @@ TEST_F(TcpTest, SendTextsBeforeConnectAndAfterClose) {
   auto s = manager->CreateTcpSock();
   // Hold the socket so the connect cannot complete before the first send.
   {
-    std::lock_guard hold(dynamic_cast<TcpSock&>(*s).GetMutex());
+    std::lock_guard<NamedMutex> hold(dynamic_cast<TcpSock&>(*s).GetMutex());
     ASSERT_TRUE(s->Open(Params(live.Addr())).IsOk());
     ErrInfo early = s->Send("x", 1);
     EXPECT_EQ(early.GetText(), L"TCP send failure : Socket is not connected yet");
@@ -210,7 +212,7 @@ TEST_F(TcpTest, RefusedConnectClosesWithoutConnect) {
   }
   auto s = manager->CreateTcpSock();
   ASSERT_TRUE(s->Open(Params(closedPort)).IsOk());
-  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
   EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNREFUSED)) << "the close says why";
   EXPECT_EQ(owner->connects, 0);
@@ -233,7 +235,7 @@ TEST_F(TcpTest, AResetBeforeTheConnectIsHandledCarriesTheSocketError) {
   ASSERT_EQ(poll(&p, 1, 10000), 1);  // poll leaves the socket error in place
   ASSERT_TRUE(p.revents & POLLERR);
   manager->Start();
-  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
   EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNRESET));
   EXPECT_FALSE(s->IsOpen());
@@ -245,7 +247,7 @@ TEST_F(TcpTest, PeerCloseAfterLastMessageDeliversTheMessage) {
   ASSERT_EQ(send(peer.conn, "last words", 10, 0), 10);
   close(peer.conn);
   peer.conn = -1;
-  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->data, "last words");
   EXPECT_EQ(owner->dataAtClose, 10u);
   // Either the read loop meets the end of the stream or the close event follows the data.
@@ -262,7 +264,7 @@ TEST_F(TcpTest, PeerResetIsAReadErrorAndSendsNeverRaiseSigpipe) {
   Peer peer;
   auto s = Connected(peer, Params(peer.Addr()));
   peer.Reset();
-  ASSERT_TRUE(Eventually([&] { return owner->CloseCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->CloseCount() == 1; }));
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected; read error detected");
   EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNRESET));
   EXPECT_TRUE(log->Contains(L"receive error : errno == 104"));
@@ -273,22 +275,22 @@ TEST_F(TcpTest, PeerResetIsAReadErrorAndSendsNeverRaiseSigpipe) {
   auto s2 = Connected(peer2, Params(peer2.Addr()));
   std::string bytes = Pattern(65536);
   {
-    std::lock_guard hold(dynamic_cast<TcpSock&>(*s2).GetMutex());
+    std::lock_guard<NamedMutex> hold(dynamic_cast<TcpSock&>(*s2).GetMutex());
     shutdown(peer2.conn, SHUT_RDWR);
     peer2.Reset();
     for (int i = 0; i < 8; ++i) s2->Send(bytes.data(), bytes.size());
   }
-  EXPECT_TRUE(Eventually([&] { return !s2->IsOpen(); }));
+  EXPECT_TRUE(WaitUntil([&] { return !s2->IsOpen(); }));
   sigaction(SIGPIPE, &old, nullptr);
 }
 
 TEST_F(TcpTest, OpenOnAnOpenSocketKeepsItsStateAndReopenServicesAgain) {
   Peer peer;
   auto s = Connected(peer, Params(peer.Addr()));
-  ASSERT_TRUE(Eventually([&] { return owner->connects == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
   auto other = std::make_shared<Owner>();
   {
-    std::lock_guard hold(dynamic_cast<TcpSock&>(*s).GetMutex());
+    std::lock_guard<NamedMutex> hold(dynamic_cast<TcpSock&>(*s).GetMutex());
     ASSERT_TRUE(s->Send("abc", 3).IsOk());
     TcpSockParams p;
     p.RemoteAddr = SockAddr(L"127.0.0.1", 9);
@@ -308,7 +310,7 @@ TEST_F(TcpTest, OpenOnAnOpenSocketKeepsItsStateAndReopenServicesAgain) {
   ASSERT_TRUE(s->Open(Params(peer2.Addr())).IsOk());
   EXPECT_EQ(manager->GetNumSockets(), 1u);
   peer2.Accept();
-  EXPECT_TRUE(Eventually([&] { return owner->connects == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return owner->connects == 2; }));
 }
 
 // Bytes delivered per socket, in order of delivery.
@@ -326,18 +328,18 @@ class Journal {
     char tag_;
   };
   void Add(char tag, size_t bytes) {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     entries_.emplace_back(tag, bytes);
   }
   size_t Total(char tag) {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     size_t n = 0;
     for (auto& [t, bytes] : entries_) n += t == tag ? bytes : 0;
     return n;
   }
   // Bytes of `tag` delivered before the first delivery of `other`.
   size_t Before(char tag, char other) {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     size_t n = 0;
     for (auto& [t, bytes] : entries_) {
       if (t == other) break;
@@ -347,7 +349,7 @@ class Journal {
   }
 
  private:
-  std::mutex mutex_;
+  os::Mutex mutex_;
   std::vector<std::pair<char, size_t>> entries_;
 };
 
@@ -370,7 +372,7 @@ TEST_F(TcpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
   size_t queued = 0;
   {
     // The service thread stops at the flooded socket while the kernel buffers fill up.
-    std::lock_guard hold(dynamic_cast<TcpSock&>(*flooded).GetMutex());
+    std::lock_guard<NamedMutex> hold(dynamic_cast<TcpSock&>(*flooded).GetMutex());
     while (queued < (6u << 20)) {
       ssize_t n = send(floodPeer.conn, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n > 0) {
@@ -384,7 +386,7 @@ TEST_F(TcpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
     manager->Wake();
   }
   ASSERT_GT(queued, 4 * TcpSock::kMaxReadBytesPerPass) << "kernel buffers too small to show the bound";
-  ASSERT_TRUE(Eventually([&] { return journal.Total('Q') == 1 && journal.Total('F') == queued; }));
+  ASSERT_TRUE(WaitUntil([&] { return journal.Total('Q') == 1 && journal.Total('F') == queued; }));
   // The quiet byte is seen by the wait after the held pass, so it is served within two passes; each
   // pass takes at most its share of the flood plus the chunk that crossed the bound.
   EXPECT_LE(journal.Before('F', 'Q'), 2 * (TcpSock::kMaxReadBytesPerPass + 8192));
@@ -406,7 +408,7 @@ TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
   p.RecvPacketSize = 1000;  // many chunks
   ASSERT_TRUE(s->Open(p).IsOk());
   peer.Accept();
-  ASSERT_TRUE(Eventually([&] { return owner->connects == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
   std::string bytes = Pattern(200000);
   size_t off = 0;
   while (off < bytes.size()) {
@@ -414,7 +416,7 @@ TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
     ASSERT_GT(n, 0);
     off += static_cast<size_t>(n);
   }
-  ASSERT_TRUE(Eventually([&] { return owner->DataSize() == bytes.size(); }));
+  ASSERT_TRUE(WaitUntil([&] { return owner->DataSize() == bytes.size(); }));
   EXPECT_EQ(owner->data, bytes);
   s->Close();
   manager.Stop();
@@ -473,7 +475,7 @@ TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
     p.Manager = owner;
     ASSERT_TRUE(s->Open(p).IsOk());
     peer.Accept();
-    ASSERT_TRUE(Eventually([&] { return owner->connects == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
     const std::string bytes = Pattern(100000);
     size_t off = 0;
     while (off < bytes.size()) {
@@ -481,7 +483,7 @@ TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
       ASSERT_GT(n, 0);
       off += static_cast<size_t>(n);
     }
-    ASSERT_TRUE(Eventually([&] { return owner->DataSize() == bytes.size(); }));
+    ASSERT_TRUE(WaitUntil([&] { return owner->DataSize() == bytes.size(); }));
     s->Close();
     manager.Stop();
     EXPECT_EQ(owner->data, bytes);

@@ -14,6 +14,8 @@
 #include "net/net_manager.h"
 #include "testing/net_test_log.h"
 #include "testing/udp_peer.h"
+#include "base_testing/wait_until.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -23,17 +25,17 @@ using namespace std::chrono_literals;
 class Receiver : public IUdpReceiver {
  public:
   void OnDataReceived(IUdpSock*, std::unique_ptr<Packet>&& packet, const SockAddr&) override {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     data_.emplace_back(packet->Vector().begin(), packet->Vector().end());
   }
   void OnError(IUdpSock*, ErrInfo err) override { err.SetChecked(); }
   std::vector<std::string> Data() {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     return data_;
   }
 
  private:
-  std::mutex mutex_;
+  os::Mutex mutex_;
   std::vector<std::string> data_;
 };
 
@@ -43,14 +45,7 @@ struct Peer : net_testing::RawUdpPeer {
   std::string Receive() const { return RawUdpPeer::Receive(10000).value_or(std::string()); }
 };
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using testing_support::WaitUntil;
 
 NetManagerOptions QuietOptions() {
   NetManagerOptions o;

@@ -16,28 +16,30 @@
 #include "net_manager_core.h"
 #include "testing/net_test_log.h"
 #include "testing/udp_peer.h"
+#include "base_testing/wait_until.h"
+#include "base/mutex.h"
 
 namespace {
 
 using namespace Network;
-using net_testing::Eventually;
+using testing_support::WaitUntil;
 
 class Receiver : public IUdpReceiver {
  public:
   void OnDataReceived(IUdpSock*, std::unique_ptr<Packet>&& packet, const SockAddr& sender) override {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     datagrams.emplace_back(std::string(packet->Vector().begin(), packet->Vector().end()), sender);
   }
   void OnError(IUdpSock*, ErrInfo err) override {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     errors.push_back(err.GetText());
     err.SetChecked();
   }
   size_t Count() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     return datagrams.size();
   }
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::pair<std::string, SockAddr>> datagrams;
   std::vector<std::wstring> errors;
 };
@@ -67,8 +69,8 @@ TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
   peer.SendBytes(s->GetRecvAddr(), "");                      // dropped
   peer.SendBytes(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: recv failed
   peer.SendBytes(s->GetRecvAddr(), "two");
-  ASSERT_TRUE(Eventually([&] { return receiver->Count() == 2; }));
-  std::lock_guard lock(receiver->mutex);
+  ASSERT_TRUE(WaitUntil([&] { return receiver->Count() == 2; }));
+  os::MutexLock lock(receiver->mutex);
   EXPECT_EQ(receiver->datagrams[0].first, "one");
   EXPECT_TRUE(receiver->datagrams[0].second == peer.Addr());
   EXPECT_EQ(receiver->datagrams[1].first, "two");
@@ -86,7 +88,7 @@ TEST_F(UdpTest, QueuedSendOverflowsAtTheQueueSize) {
   auto s = OpenBound(p);
   {
     // The service thread cannot drain while the socket is held.
-    std::lock_guard hold(s->GetUdpSock()->GetMutex());
+    std::lock_guard<NamedMutex> hold(s->GetUdpSock()->GetMutex());
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(s->Send("d", 1, SockAddr()).IsOk()) << i;
     ErrInfo err = s->Send("d", 1, SockAddr());
     EXPECT_EQ(err.GetText().substr(0, 32), L"UDP socket: Send buffer overflow");
@@ -128,7 +130,7 @@ TEST_F(UdpTest, OpenOnAnOpenSocketFailsAndKeepsItsParameters) {
   EXPECT_TRUE(s->GetRecvAddr() == bound);
   Peer peer;
   peer.SendBytes(bound, "still here");
-  EXPECT_TRUE(Eventually([&] { return receiver->Count() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return receiver->Count() == 1; }));
 }
 
 double ProcessCpuSeconds() {
@@ -162,17 +164,17 @@ TEST_F(UdpTest, UnboundSocketThatNeverReadsStaysIdle) {
 class Journal : public IUdpReceiver {
  public:
   void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&&, const SockAddr&) override {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     order_.push_back(socket);
   }
   void OnError(IUdpSock*, ErrInfo err) override { err.SetChecked(); }
   std::vector<IUdpSock*> Order() {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     return order_;
   }
 
  private:
-  std::mutex mutex_;
+  os::Mutex mutex_;
   std::vector<IUdpSock*> order_;
 };
 
@@ -193,12 +195,12 @@ TEST_F(UdpTest, FloodedSocketLeavesTheOthersOfItsThreadTheirTurn) {
   Peer peer;
   {
     // The service thread stops at the flooded socket until everything is queued.
-    std::lock_guard hold(flooded->GetUdpSock()->GetMutex());
+    std::lock_guard<NamedMutex> hold(flooded->GetUdpSock()->GetMutex());
     for (size_t i = 0; i < kFlood; ++i) peer.SendBytes(flooded->GetRecvAddr(), "flood");
     peer.SendBytes(quiet->GetRecvAddr(), "ping");
     manager->Wake();
   }
-  ASSERT_TRUE(Eventually([&] { return journal->Order().size() == kFlood + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return journal->Order().size() == kFlood + 1; }));
   auto order = journal->Order();
   // The quiet datagram is seen by the wait after the held pass, so it is served within two passes.
   size_t floodBeforeQuiet = std::find(order.begin(), order.end(), quiet.get()) - order.begin();
@@ -220,10 +222,10 @@ TEST(UdpPostProcessing, DatagramsReachTheReceiverFromThePostThread) {
   ASSERT_TRUE(s->Open(p).IsOk());
   Peer peer;
   for (int i = 0; i < 50; ++i) peer.SendBytes(p.RecvAddr, std::to_string(i));
-  ASSERT_TRUE(Eventually([&] { return receiver->Count() == 50; }));
+  ASSERT_TRUE(WaitUntil([&] { return receiver->Count() == 50; }));
   {
     // Not held across Close: Close waits for a callback in progress, which takes this lock.
-    std::lock_guard lock(receiver->mutex);
+    os::MutexLock lock(receiver->mutex);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(receiver->datagrams[i].first, std::to_string(i));
   }
   s->Close();
@@ -307,10 +309,10 @@ TEST_P(UdpCallbackTest, ACloseFromACallbackEndsTheCallbacks) {
   Open();
   {
     // The service thread reads all three in the pass that waits for this lock.
-    std::lock_guard hold(socket->GetUdpSock()->GetMutex());
+    std::lock_guard<NamedMutex> hold(socket->GetUdpSock()->GetMutex());
     for (int i = 0; i < 3; ++i) peer.SendBytes(socket->GetRecvAddr(), std::to_string(i));
   }
-  ASSERT_TRUE(Eventually([&] { return !socket->GetUdpSock()->IsOpen(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !socket->GetUdpSock()->IsOpen(); }));
   // A datagram the post thread still had is dropped too; a late one would show up by the time
   // the manager's threads have stopped.
   manager->Stop();
@@ -330,7 +332,7 @@ TEST_P(UdpCallbackTest, ACloseFromAnotherThreadWaitsForTheRunningCallback) {
   };
   Open();
   peer.SendBytes(socket->GetRecvAddr(), "first");
-  ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+  ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
   peer.SendBytes(socket->GetRecvAddr(), "second");
   bool finishedAtReturn = false;
   size_t countAtReturn = 0;

@@ -17,6 +17,8 @@
 #include "rtp/rtp_packet.h"
 #include "rtp/rtp_payload_type.h"
 #include "rtp_testing/media_environment.h"
+#include "base/mutex.h"
+#include "base_testing/wait_until.h"
 
 namespace Network {
 namespace {
@@ -60,21 +62,21 @@ class Device : public ISyncTarget {
       std::vector<float> a(kFrames, 0.25f), b(kFrames, -0.25f), c(kFrames, 0.5f);
       audio_->SendAudio({a.data(), b.data(), c.data(), nullptr}, kFrames);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     positions_.push_back(position);
     received_.push_back(std::move(received));
     changed_.notify_all();
   }
   bool WaitForTicks(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<os::Mutex> lock(mutex_);
     return changed_.wait_for(lock, 20s, [&] { return positions_.size() >= n; });
   }
   std::vector<int64_t> Positions() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return positions_;
   }
   std::vector<std::vector<float>> Received(size_t tick) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return received_.at(tick);
   }
 
@@ -83,8 +85,8 @@ class Device : public ISyncTarget {
  private:
   IRtpAudio* audio_;
   std::vector<std::vector<float>> in_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  os::Mutex mutex_;
+  std::condition_variable_any changed_;
   std::vector<int64_t> positions_;
   std::vector<std::vector<std::vector<float>>> received_;
 };
@@ -274,7 +276,7 @@ TEST_F(RtpAudioManagerTest, DatagramsFromOtherHostsAndShortOnesAreDropped) {
   sendto(device, fromDevice.data(), fromDevice.size(), 0, in.Get(), SockAddr::Length());
   ASSERT_TRUE(target.WaitForTicks(2));
   EXPECT_EQ(target.Positions(), (std::vector<int64_t>{-1, 960}));
-  EXPECT_TRUE(net_testing::Eventually([&] { return manager.GetForeignDropCount() == 1; }));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return manager.GetForeignDropCount() == 1; }));
   close(device);
 }
 

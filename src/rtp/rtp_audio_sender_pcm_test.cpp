@@ -16,6 +16,9 @@
 #include "net_testing/udp_peer.h"
 #include "rtp/rtp_header.h"
 #include "rtp_testing/rtp_sender_test_support.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace Network {
 namespace {
@@ -257,12 +260,12 @@ TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
     Msg() : TextTestMsg(L"text", L"") {}
   };
   TextTestFactory<Msg> factory;
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::shared_ptr<IJsonTcpConnect>> serverLinks;
   JsonXchangeParams serverParams;
   serverParams.factory = &factory;
   serverParams.ConnectHandler = [&](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t) {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     serverLinks.push_back(c);
   };
   serverParams.idleTimeout = 0ms;
@@ -273,18 +276,18 @@ TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
   std::unique_ptr<JsonMessageXchange> client(JsonMessageXchange::Create(L"client", 0, log_));
   ASSERT_TRUE(server->Init(*net_, serverParams).IsOk());
   ASSERT_TRUE(client->Init(*net_, clientParams).IsOk());
-  const int port = tls_testing::StartOnFreeLoopbackPort(
+  const int port = net_testing::StartOnFreeLoopbackPort(
       [&](int p) { return server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false); });
   ASSERT_NE(port, 0);
   std::shared_ptr<IJsonTcpConnect> link;
   ASSERT_TRUE(client->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
-  ASSERT_TRUE(tls_testing::WaitUntil([&] {
-    std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    os::MutexLock lock(mutex);
     return !serverLinks.empty() && link->GetState() == 2;
   }));
   std::shared_ptr<IJsonTcpConnect> serverLink;
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     serverLink = serverLinks.at(0);
   }
   PacketPipeManager clientPipes, serverPipes;
@@ -307,7 +310,7 @@ TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
     all.insert(all.end(), bytes.begin(), bytes.end());
     sender->Push(*PcmBuffer(kStereo16, bytes));
   }
-  ASSERT_TRUE(tls_testing::WaitUntil([&] { return collector.Count() == 3; })) << log_->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return collector.Count() == 3; })) << log_->Dump();
   const auto packets = collector.Packets();
   for (size_t i = 0; i < 3; ++i) {
     const std::string d = AsString(packets[i]);

@@ -13,6 +13,7 @@
 
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
+#include "base/mutex.h"
 
 namespace Network {
 namespace {
@@ -24,30 +25,30 @@ class RecordingTarget : public ISyncTarget {
  public:
   void Sync(ISyncSource* source, int64_t position, uint32_t rate) override {
     if (onTick) onTick(position);
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     ticks_.push_back({position, rate});
     changed_.notify_all();
   }
   std::vector<int64_t> Positions() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     std::vector<int64_t> out;
     for (auto& t : ticks_) out.push_back(t.first);
     return out;
   }
   // The positions since the last call.
   std::vector<int64_t> Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     std::vector<int64_t> out;
     for (size_t i = taken_; i < ticks_.size(); ++i) out.push_back(ticks_[i].first);
     taken_ = ticks_.size();
     return out;
   }
   bool WaitForCount(size_t n, std::chrono::milliseconds limit = 20s) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<os::Mutex> lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return ticks_.size() >= n; });
   }
   std::vector<uint32_t> Rates() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     std::vector<uint32_t> out;
     for (auto& t : ticks_) out.push_back(t.second);
     return out;
@@ -56,8 +57,8 @@ class RecordingTarget : public ISyncTarget {
   std::function<void(int64_t)> onTick;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  os::Mutex mutex_;
+  std::condition_variable_any changed_;
   std::vector<std::pair<int64_t, uint32_t>> ticks_;
   size_t taken_ = 0;
 };

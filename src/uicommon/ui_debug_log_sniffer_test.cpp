@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uicommon_testing/temp_debug_log.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ TEST(UiDebugLogSniffer, EveryRecordIsBufferedOrDeliveredNeverBoth) {
   });
   while (written < 100) std::this_thread::yield();
   std::vector<int64_t> delivered;
-  std::mutex m;
+  os::Mutex m;
   auto buffered = sniffer.StartDelivery([&](const IDebugLog::LogItem& item) {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     delivered.push_back(item.time);
   });
   stop = true;
@@ -68,20 +69,20 @@ TEST(UiDebugLogSniffer, EveryRecordIsBufferedOrDeliveredNeverBoth) {
 
 TEST(UiDebugLogSniffer, StopDeliveryWaitsForARunningCallbackAndNoneRunsAfterIt) {
   UiDebugLogSniffer sniffer(nullptr);
-  std::mutex m;
-  std::condition_variable cv;
+  os::Mutex m;
+  std::condition_variable_any cv;
   bool entered = false, release = false;
   std::atomic<int> calls{0};
   sniffer.StartDelivery([&](const IDebugLog::LogItem&) {
     ++calls;
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<os::Mutex> lock(m);
     entered = true;
     cv.notify_all();
     cv.wait(lock, [&] { return release; });
   });
   std::thread writer([&] { sniffer.OnLogItem(Item(1)); });
   {
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<os::Mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
   }
   std::atomic<bool> stopped{false};
@@ -91,7 +92,7 @@ TEST(UiDebugLogSniffer, StopDeliveryWaitsForARunningCallbackAndNoneRunsAfterIt) 
   });
   // The callback is still held: the stop cannot have returned.
   {
-    std::lock_guard<std::mutex> lock(m);
+    os::MutexLock lock(m);
     EXPECT_FALSE(stopped.load());
     release = true;
     cv.notify_all();
@@ -105,18 +106,18 @@ TEST(UiDebugLogSniffer, StopDeliveryWaitsForARunningCallbackAndNoneRunsAfterIt) 
 
 TEST(UiDebugLogSniffer, RegistersWithTheLogUntilDestroyed) {
   testing_support::TempDebugLog temp;
-  std::mutex m;
-  std::condition_variable cv;
+  os::Mutex m;
+  std::condition_variable_any cv;
   std::vector<std::wstring> texts;
   {
     UiDebugLogSniffer sniffer(temp.log());
     sniffer.StartDelivery([&](const IDebugLog::LogItem& item) {
-      std::lock_guard<std::mutex> lock(m);
+      os::MutexLock lock(m);
       texts.push_back(item.text);
       cv.notify_all();
     });
     temp.log()->WriteAlways(L"seen by the view");
-    std::unique_lock<std::mutex> lock(m);
+    std::unique_lock<os::Mutex> lock(m);
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] {
       return !texts.empty() && texts.back() == L"seen by the view";
     }));
@@ -124,7 +125,7 @@ TEST(UiDebugLogSniffer, RegistersWithTheLogUntilDestroyed) {
   const size_t seen = texts.size();
   temp.log()->WriteAlways(L"after the sniffer went");
   temp.log()->Shutdown();  // drains the queue: a call to a removed sniffer would show here
-  std::lock_guard<std::mutex> lock(m);
+  os::MutexLock lock(m);
   EXPECT_EQ(texts.size(), seen);
 }
 

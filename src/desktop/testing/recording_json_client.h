@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "intercom/abonent_json_client.h"
+#include "base/mutex.h"
 
 namespace DesktopTest {
 
@@ -19,14 +20,14 @@ class RecordingJsonClient : public CrvClient::IAbonentJsonClient {
 
   void SetConnections(const std::vector<CrvClient::JsonClientParams>& params) override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       lists_.push_back(params);
     }
     real_->SetConnections(params);
   }
   void RequestReconnect() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       ++reconnects_;
     }
     real_->RequestReconnect();
@@ -34,7 +35,7 @@ class RecordingJsonClient : public CrvClient::IAbonentJsonClient {
   ErrInfo Start() override { return real_->Start(); }
   ErrInfo Stop() override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       ++stops_;
     }
     return real_->Stop();
@@ -49,7 +50,7 @@ class RecordingJsonClient : public CrvClient::IAbonentJsonClient {
   }
   uint32_t SendToAllServers(const std::shared_ptr<Network::JsonMsg>& msg) override {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       sent_.push_back(msg ? msg->GetName() : std::wstring());
     }
     return real_->SendToAllServers(msg);
@@ -70,26 +71,26 @@ class RecordingJsonClient : public CrvClient::IAbonentJsonClient {
   }
 
   std::vector<std::vector<CrvClient::JsonClientParams>> Lists() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return lists_;
   }
   int Reconnects() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return reconnects_;
   }
   int Stops() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return stops_;
   }
   // Names of the broadcast messages, in order.
   std::vector<std::wstring> Sent() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return sent_;
   }
 
  private:
   std::unique_ptr<CrvClient::IAbonentJsonClient> real_;
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   std::vector<std::vector<CrvClient::JsonClientParams>> lists_;
   int reconnects_ = 0;
   int stops_ = 0;

@@ -10,13 +10,14 @@
 #include "base/string_format.h"
 #include "base/string_utils.h"
 #include "rtp_client/rtp_audio_client_interface.h"
+#include "base/mutex.h"
 
 namespace DesktopTest {
 
 class RecordingRtpAudioClient : public Media::IRtpAudioClient {
  public:
   struct Shared {
-    std::mutex mutex;
+    os::Mutex mutex;
     std::vector<std::string> calls;
     std::optional<Network::RtpIoInfo> lastRtp;
     std::vector<Network::RtpIoInfo> rtpResets;
@@ -26,11 +27,11 @@ class RecordingRtpAudioClient : public Media::IRtpAudioClient {
     bool destroyed = false;
 
     std::vector<std::string> Calls() {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       return calls;
     }
     void Clear() {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       calls.clear();
       rtpResets.clear();
     }
@@ -38,7 +39,7 @@ class RecordingRtpAudioClient : public Media::IRtpAudioClient {
 
   explicit RecordingRtpAudioClient(std::shared_ptr<Shared> shared) : _shared(std::move(shared)) {}
   ~RecordingRtpAudioClient() override {
-    std::lock_guard<std::mutex> lock(_shared->mutex);
+    os::MutexLock lock(_shared->mutex);
     _shared->destroyed = true;
   }
 
@@ -89,7 +90,7 @@ class RecordingRtpAudioClient : public Media::IRtpAudioClient {
     Record(pipes ? "SetPacketPipeManager(set)" : "SetPacketPipeManager(null)");
   }
   ErrInfo ResetRtp(const Network::RtpIoInfo& params) override {
-    std::lock_guard<std::mutex> lock(_shared->mutex);
+    os::MutexLock lock(_shared->mutex);
     _shared->calls.push_back("ResetRtp");
     _shared->lastRtp = params;
     _shared->rtpResets.push_back(params);
@@ -113,12 +114,12 @@ class RecordingRtpAudioClient : public Media::IRtpAudioClient {
   }
   template <typename F>
   void Keep(F& slot, const F& cb, const char* name) {
-    std::lock_guard<std::mutex> lock(_shared->mutex);
+    os::MutexLock lock(_shared->mutex);
     slot = cb;
     _shared->calls.push_back(name);
   }
   void Record(std::string call) {
-    std::lock_guard<std::mutex> lock(_shared->mutex);
+    os::MutexLock lock(_shared->mutex);
     _shared->calls.push_back(std::move(call));
   }
 

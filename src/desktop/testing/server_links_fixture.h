@@ -34,6 +34,9 @@
 #include "net/openssl_contexts.h"
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace DesktopTest {
 
@@ -65,7 +68,7 @@ class ServerLinksFixture : public ::testing::Test {
     options.log = netLog_;
     net_ = std::make_unique<Network::NetManagerMulti>(L"DesktopLinksTest", true, 2, false, options);
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
-      const int port = Network::tls_testing::FreeLoopbackPort();
+      const int port = Network::net_testing::FreeLoopbackPort();
       bool all = true;
       for (size_t i = 0; i < servers_.size(); ++i) {
         servers_[i] = std::make_unique<FakeJsonServer>(*net_, kHosts[i], factory_, serverLog_);
@@ -150,7 +153,7 @@ class ServerLinksFixture : public ::testing::Test {
         std::make_unique<CrvDesktop::DesktopServerMessageController>(*brain_, &connections_, client_, own);
     // Subscribed after the controller, so the count follows its handling.
     brain_->Subscribe(CrvClient::EventIdServerTcpMessage, [this](const Sync::Event&) {
-      std::lock_guard<std::mutex> lock(eventsMutex_);
+      os::MutexLock lock(eventsMutex_);
       ++handledMessages_;
     });
     if (start) {
@@ -201,7 +204,7 @@ class ServerLinksFixture : public ::testing::Test {
       ASSERT_TRUE(WaitLinkStates(i, {1, 1, 1, 2})) << i << "\n" << Dumps();
       ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgLogin>(i, 1)) << i;
     }
-    ASSERT_TRUE(Network::tls_testing::WaitUntil(
+    ASSERT_TRUE(testing_support::WaitUntil(
         [&] { return log_->Count(L"TCP notification: JSON/TCP connected. id=") == 3; }));
   }
   // The controller's, the client's and the servers' lines, for a failure message.
@@ -215,8 +218,8 @@ class ServerLinksFixture : public ::testing::Test {
   void WaitLinksUp() {
     for (size_t i = 0; i < servers_.size(); ++i)
       ASSERT_TRUE(WaitCount<Network::Corvane::JsonMsgLogin>(i, 1)) << i << "\n" << Dumps();
-    ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return client_->GetClientStates(nullptr) == 3; }));
-    ASSERT_TRUE(Network::tls_testing::WaitUntil(
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 3; }));
+    ASSERT_TRUE(testing_support::WaitUntil(
         [&] { return log_->Count(L"TCP notification: JSON/TCP connected. id=") == 3; }));
   }
   // Runs fn on the brain thread and returns when it and everything queued before it have run.
@@ -230,12 +233,12 @@ class ServerLinksFixture : public ::testing::Test {
   void FromServer(size_t server, const std::shared_ptr<Network::JsonMsg>& msg) {
     const size_t before = HandledMessages();
     ASSERT_TRUE(servers_[server]->PostToLinks(msg)) << Dumps();
-    ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return HandledMessages() > before; })) << Dumps();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return HandledMessages() > before; })) << Dumps();
     OnBrain([] {});
   }
   // Server messages the brain has delivered so far (counted by a subscriber after the controller).
   size_t HandledMessages() {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
+    os::MutexLock lock(eventsMutex_);
     return handledMessages_;
   }
   void StoreConfig(const CrvDesktop::DesktopConfig& config) {
@@ -267,7 +270,7 @@ class ServerLinksFixture : public ::testing::Test {
   // Events the controller posted towards the GUI, of one class, in order.
   template <class E>
   std::vector<std::shared_ptr<const E>> GuiEvents() {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
+    os::MutexLock lock(eventsMutex_);
     std::vector<std::shared_ptr<const E>> out;
     for (const auto& e : guiEvents_)
       if (auto typed = std::dynamic_pointer_cast<const E>(e)) out.push_back(typed);
@@ -296,7 +299,7 @@ class ServerLinksFixture : public ::testing::Test {
 
  private:
   void RecordGuiEvent(const Sync::Event& event) {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
+    os::MutexLock lock(eventsMutex_);
     guiEvents_.push_back(Rebuild(event));
   }
   // Handlers see the event by reference and events do not copy: a new one over the same payload.
@@ -321,7 +324,7 @@ class ServerLinksFixture : public ::testing::Test {
     return Sync::MakeEvent(event.GetId());
   }
 
-  std::mutex eventsMutex_;
+  os::Mutex eventsMutex_;
   std::vector<Sync::EventPtr> guiEvents_;
   size_t handledMessages_ = 0;
 };

@@ -9,6 +9,9 @@
 #include "net_testing/tls_test_support.h"
 #include "platform/net_adapters.h"
 #include "uicommon_testing/gui_test_app.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace GuiTest {
 
@@ -30,7 +33,7 @@ void BridgeFixture::StartServer() {
   serverNet_ = std::make_unique<Network::NetManagerMulti>(L"BridgeTestServer", true, 1, false, options);
   server_ = std::make_unique<FakeJsonServer>(*serverNet_, L"127.0.0.1",
                                              &Network::Corvane::JsonMsgFactory::Instance(), log);
-  port_ = Network::tls_testing::StartOnFreeLoopbackPort([&](int p) { return server_->Start(p); });
+  port_ = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server_->Start(p); });
   ASSERT_NE(port_, 0);
 }
 
@@ -55,7 +58,7 @@ void BridgeFixture::Make(const CrvDesktop::DesktopConfig& config, bool start) {
   brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
   brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
   brain_->GetStorage()->AddChangeListener([this](const Storage::NotifyBatch& batch) {
-    std::lock_guard<std::mutex> lock(writesMutex_);
+    os::MutexLock lock(writesMutex_);
     for (const auto& n : batch) writes_.emplace_back(n.Key, n.Info ? n.Info->Operation : L"");
   });
   ASSERT_TRUE(brain_->Init().IsOk());
@@ -69,7 +72,7 @@ void BridgeFixture::Make(const CrvDesktop::DesktopConfig& config, bool start) {
 
 void BridgeFixture::WaitLoggedIn() {
   ASSERT_TRUE(WaitReceived<Network::Corvane::JsonMsgLogin>(1));
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] {
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
     bool up = false;
     EXPECT_TRUE(brain_->DoVoidFuncSync([&] { up = brain_->GetServerClient()->GetClientStates(nullptr) > 0; }));
     return up;
@@ -81,7 +84,7 @@ void BridgeFixture::ServerList(std::vector<CorvaneCommon::ConversationInfo> reco
   auto list = std::make_shared<Network::Corvane::JsonMsgConversationsList>();
   list->Conversations = std::make_shared<Network::Corvane::JsonMsgConversationsList::List>(std::move(records));
   ASSERT_TRUE(server_->PostToLinks(list));
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] {
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
     bool held = false;
     EXPECT_TRUE(brain_->DoVoidFuncSync(
         [&] { held = brain_->GetConnectionsController()->getConnectionSelfState(last).has_value(); }));
@@ -107,7 +110,7 @@ CorvaneCommon::ConversationInfo BridgeFixture::Conversation(const wchar_t* id, c
 bool BridgeFixture::GuiUntil(const std::function<bool()>& pred) { return testing_support::ProcessEventsUntil(pred); }
 
 std::vector<std::pair<std::wstring, std::wstring>> BridgeFixture::Writes() {
-  std::lock_guard<std::mutex> lock(writesMutex_);
+  os::MutexLock lock(writesMutex_);
   return writes_;
 }
 

@@ -18,6 +18,7 @@
 #include "intercom/conversation_info.h"
 #include "intercom_testing/fake_json_server.h"
 #include "net/net_manager_multi.h"
+#include "base/mutex.h"
 
 namespace GuiTest {
 
@@ -68,7 +69,7 @@ class BridgeFixture : public ::testing::Test {
   std::unique_ptr<CrvDesktop::DesktopBrain> brain_;
   std::unique_ptr<CrvDesktop::QmlBridge> bridge_;
   bool initialised_ = false, started_ = false;
-  std::mutex writesMutex_;
+  os::Mutex writesMutex_;
   std::vector<std::pair<std::wstring, std::wstring>> writes_;
 };
 

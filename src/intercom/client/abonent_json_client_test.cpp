@@ -31,6 +31,9 @@
 #include "net/packet_pipe.h"
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace CrvClient {
 namespace {
@@ -82,15 +85,15 @@ std::shared_ptr<testing_support::FakeProcessLog> MakeTimedLog(const cmn::Clock& 
 // Collects the bytes of the packets that reach a pipe.
 struct PipeSink : Network::IPacketPipeReceiver {
   void OnPipePacket(std::unique_ptr<Network::Packet>& packet) override {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     received.emplace_back(reinterpret_cast<const char*>(packet->Data()), packet->Size());
     packet.reset();
   }
   std::vector<std::string> Received() {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     return received;
   }
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::string> received;
 };
 
@@ -114,7 +117,7 @@ class AbonentJsonClientTest : public ::testing::Test {
 
   void StartServers() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = Network::tls_testing::FreeLoopbackPort();
+      port_ = Network::net_testing::FreeLoopbackPort();
       bool all = true;
       for (size_t i = 0; i < servers_.size(); ++i) {
         servers_[i] = std::make_unique<FakeJsonServer>(*net_, kHosts[i], &factory_, serverLog_);
@@ -254,7 +257,7 @@ TEST_F(AbonentJsonClientTest, ConnectsEveryLinkOnceAndNamesItAfterItsServer) {
 // The owner asks for the link states when it handles a connect event; a link that came up before its
 // connect call returned must already count.
 TEST_F(AbonentJsonClientTest, ALinkCountsAsConnectedWhenItsConnectEventIsPosted) {
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::pair<std::wstring, int32_t>> seen;  // peer id, its state at the event
   sender_.onEvent = [&](const Sync::EventPtr& event) {
     auto connect = std::dynamic_pointer_cast<const ServerTcpConnectEvent>(event);
@@ -263,7 +266,7 @@ TEST_F(AbonentJsonClientTest, ALinkCountsAsConnectedWhenItsConnectEventIsPosted)
     const size_t index = std::stoul(peerId.substr(peerId.rfind(L'.') + 1));
     std::vector<JsonClientState> states;
     client_->GetClientStates(&states);
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     seen.emplace_back(peerId, index < states.size() ? states[index].state : -1);
   };
   for (int round = 0; round < 5; ++round) {
@@ -277,7 +280,7 @@ TEST_F(AbonentJsonClientTest, ALinkCountsAsConnectedWhenItsConnectEventIsPosted)
     }
   }
   sender_.onEvent = nullptr;
-  std::lock_guard<std::mutex> lock(mutex);
+  os::MutexLock lock(mutex);
   ASSERT_EQ(seen.size(), 20u);
   for (const auto& [peerId, state] : seen) EXPECT_EQ(state, 2) << cmn::WideToUtf8(peerId);
 }
@@ -418,16 +421,16 @@ TEST_F(AbonentJsonClientTest, AFailedConnectIsLoggedAndRetriedAfterThePeriodWith
   const std::wstring failed =
       L"AbonentJsonClient: Error connecting JSON client \"A#Abonent-JSON-client.0\" to :";
   ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 1; }));
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return log_->Count(failed) == 1; })) << log_->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return log_->Count(failed) == 1; })) << log_->Dump();
   EXPECT_EQ(sender_.Of<ServerTcpConnectEvent>().front()->Connection->GetPeerId(), L"A#Abonent-JSON-client.1");
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return client_->GetClientStates(nullptr) == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 1; }));
   std::vector<JsonClientState> states;
   client_->GetClientStates(&states);
   EXPECT_EQ(states.at(0).state, 0);
   ASSERT_TRUE(servers_[1]->WaitUntil([&] { return servers_[1]->AcceptCount() == 1; }));
 
   clock_.Advance(5s);
-  ASSERT_TRUE(Network::tls_testing::WaitUntil([&] { return log_->Count(failed) == 2; })) << log_->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return log_->Count(failed) == 2; })) << log_->Dump();
   // The connected link is not touched by the passes.
   EXPECT_EQ(log_->Count(L"Attempt to connect JSON client \"A#Abonent-JSON-client.1\""), 1);
   EXPECT_EQ(servers_[1]->AcceptCount(), 1u);
@@ -603,14 +606,14 @@ TEST_F(AbonentJsonClientTest, LinksCarryTheirServersPipes) {
   auto packet = Network::Packet::Create(8);
   packet->Append("to-b", 4);
   toB->PushPacket(std::move(packet));
-  EXPECT_TRUE(Network::tls_testing::WaitUntil([&] { return atServerB.Received().size() == 1; }));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return atServerB.Received().size() == 1; }));
   EXPECT_EQ(atServerB.Received(), std::vector<std::string>{"to-b"});
 
   auto fromA = std::make_shared<Network::Packet>(8);
   fromA->Append("from-a", 6);
   ErrInfo posted = servers_[0]->Links().at(0)->Post(fromA);
   ASSERT_TRUE(posted.IsOk());
-  EXPECT_TRUE(Network::tls_testing::WaitUntil([&] { return atClient.Received().size() == 1; }));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return atClient.Received().size() == 1; }));
   EXPECT_EQ(atClient.Received(), std::vector<std::string>{"from-a"});
 
   client_.reset();

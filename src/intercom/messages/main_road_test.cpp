@@ -9,16 +9,19 @@
 #include "net/net_manager_multi.h"
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
+#include "base_testing/wait_until.h"
+#include "net_testing/free_port.h"
+#include "base/mutex.h"
 
 namespace Network::Corvane {
 namespace {
 
-using tls_testing::WaitUntil;
+using testing_support::WaitUntil;
 
 // One exchange and every message its links delivered.
 struct Side {
   std::unique_ptr<JsonMessageXchange> xchange;
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::shared_ptr<JsonMsg>> messages;
   std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&)> onMessage;
 
@@ -29,7 +32,7 @@ struct Side {
     p.DisconnectHandler = [](const std::shared_ptr<IJsonTcpConnect>&, const std::wstring*) {};
     p.MessageHandler = [this](const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& m) {
       {
-        std::lock_guard<std::mutex> lock(mutex);
+        os::MutexLock lock(mutex);
         messages.push_back(m);
       }
       if (onMessage) onMessage(c, m);
@@ -38,7 +41,7 @@ struct Side {
   }
   template <class M>
   std::shared_ptr<M> Find() {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     for (auto& m : messages)
       if (auto typed = std::dynamic_pointer_cast<M>(m)) return typed;
     return nullptr;
@@ -86,7 +89,7 @@ TEST(MainRoad, LoginConnectSetupAndConversationListOverLoopback) {
   client.xchange.reset(JsonMessageXchange::Create(L"client", 0, log));
   ASSERT_TRUE(server.xchange->Init(*net, server.Params(&factory)).IsOk());
   ASSERT_TRUE(client.xchange->Init(*net, client.Params(&factory)).IsOk());
-  const int port = tls_testing::StartOnFreeLoopbackPort([&](int p) {
+  const int port = net_testing::StartOnFreeLoopbackPort([&](int p) {
     return server.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false);
   });
   ASSERT_NE(port, 0);

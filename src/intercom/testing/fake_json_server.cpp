@@ -1,4 +1,5 @@
 #include "fake_json_server.h"
+#include "base/mutex.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@ namespace CrvClient::testing {
 
 bool ChangeWaiter::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<os::Mutex> lock(mutex_);
   while (true) {
     const uint64_t seen = generation_;
     lock.unlock();
@@ -21,7 +22,7 @@ bool ChangeWaiter::WaitUntil(const std::function<bool()>& condition, std::chrono
 
 void ChangeWaiter::Notify() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     ++generation_;
   }
   changed_.notify_all();
@@ -29,7 +30,7 @@ void ChangeWaiter::Notify() {
 
 void RecordingEventSender::PostEvent(const Sync::EventPtr& event) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     events_.push_back(event);
   }
   if (onEvent) onEvent(event);
@@ -37,12 +38,12 @@ void RecordingEventSender::PostEvent(const Sync::EventPtr& event) {
 }
 
 std::vector<Sync::EventPtr> RecordingEventSender::Events() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return events_;
 }
 
 size_t RecordingEventSender::Count(int id) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
                                            [id](const Sync::EventPtr& e) { return e->GetId() == id; }));
 }
@@ -62,7 +63,7 @@ ErrInfo FakeJsonServer::Start(int port, bool secure) {
   params.idlePeriod = std::chrono::seconds(1);
   params.ConnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& link, uint64_t) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       links_.push_back(link);
       ++accepted_;
     }
@@ -72,7 +73,7 @@ ErrInfo FakeJsonServer::Start(int port, bool secure) {
   params.MessageHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& link,
                                  const std::shared_ptr<Network::JsonMsg>& msg) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       messages_.push_back(msg);
     }
     if (onMessage) onMessage(link, msg);
@@ -81,7 +82,7 @@ ErrInfo FakeJsonServer::Start(int port, bool secure) {
   params.DisconnectHandler = [this](const std::shared_ptr<Network::IJsonTcpConnect>& link,
                                     const std::wstring*) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
     }
     waiter_.Notify();
@@ -95,22 +96,22 @@ void FakeJsonServer::Stop() {
   if (!xchange_) return;
   xchange_->Stop();
   xchange_.reset();
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   links_.clear();
 }
 
 std::vector<std::shared_ptr<Network::IJsonTcpConnect>> FakeJsonServer::Links() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return links_;
 }
 
 size_t FakeJsonServer::AcceptCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return accepted_;
 }
 
 std::vector<std::shared_ptr<Network::JsonMsg>> FakeJsonServer::Messages() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return messages_;
 }
 

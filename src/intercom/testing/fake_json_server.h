@@ -14,6 +14,7 @@
 #include "base/err_info.h"
 #include "core/event.h"
 #include "json_transport/json_message_xchange.h"
+#include "base/mutex.h"
 
 namespace CrvClient::testing {
 
@@ -25,8 +26,8 @@ class ChangeWaiter {
   void Notify();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  os::Mutex mutex_;
+  std::condition_variable_any changed_;
   uint64_t generation_ = 0;
 };
 
@@ -53,7 +54,7 @@ class RecordingEventSender : public Sync::IEventSender {
   std::function<void(const Sync::EventPtr&)> onEvent;
 
  private:
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   std::vector<Sync::EventPtr> events_;
   ChangeWaiter waiter_;
 };
@@ -95,7 +96,7 @@ class FakeJsonServer {
   Network::IJsonMsgFactory* factory_;
   std::shared_ptr<cmn::IProcessLog> log_;
   std::unique_ptr<Network::JsonMessageXchange> xchange_;
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   std::vector<std::shared_ptr<Network::IJsonTcpConnect>> links_;
   size_t accepted_ = 0;
   std::vector<std::shared_ptr<Network::JsonMsg>> messages_;

@@ -17,6 +17,7 @@
 #include "net/packet.h"
 #include "net_testing/udp_peer.h"
 #include "testing/text_test_msg.h"
+#include "base/mutex.h"
 
 namespace Network::udp_testing {
 
@@ -84,12 +85,12 @@ class Recorder : public IJsonUdpReceiver {
     return cv.wait_for(lock, limit, [&] { return condition(); });
   }
   size_t Received() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     return received.size();
   }
   // Received messages other than "ping".
   std::vector<std::shared_ptr<JsonMsg>> Notes() {
-    std::lock_guard lock(mutex);
+    os::MutexLock lock(mutex);
     return NotesLocked();
   }
   // The same with the mutex held (inside a WaitFor condition).
@@ -101,8 +102,8 @@ class Recorder : public IJsonUdpReceiver {
   }
 
   std::function<void(const std::shared_ptr<JsonMsg>&)> onReceived;
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   std::vector<std::shared_ptr<JsonMsg>> sent;
   std::vector<std::pair<std::shared_ptr<JsonMsg>, SockAddr>> received;
   std::vector<std::wstring> errors;
@@ -111,7 +112,7 @@ class Recorder : public IJsonUdpReceiver {
   template <class F>
   void Add(F&& f) {
     {
-      std::lock_guard lock(mutex);
+      os::MutexLock lock(mutex);
       f();
     }
     cv.notify_all();

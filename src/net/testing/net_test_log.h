@@ -17,15 +17,4 @@ inline std::shared_ptr<testing_support::FakeProcessLog> MakeLog(
   return log;
 }
 
-// Polls a condition for up to 10 s.
-template <class F>
-bool Eventually(F&& condition) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 }  // namespace Network::net_testing

@@ -1,3 +1,4 @@
+#include "base/mutex.h"
 #pragma once
 #include <mutex>
 #include <string>
@@ -49,7 +50,7 @@ class RawTlsPeer {
   bio_st* out_ = nullptr;
   int listenFd_ = -1;
   int fd_ = -1;
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   std::vector<std::string> alerts_;
 };
 

@@ -99,15 +99,6 @@ void InstallCerts(const std::string& programFolder, const std::string& certPem, 
   if (!caPem.empty()) WriteTextFile(dir + "/ca.pem", caPem);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 void RecordingOwner::OnConnect(ITcpSock* socket) {
   {
     std::lock_guard lock(mutex_);
@@ -190,31 +181,6 @@ int BoundPort(const std::shared_ptr<ITcpListenSock>& listener) {
   socklen_t len = sizeof(a);
   if (!base || ::getsockname(base->GetSocket(), reinterpret_cast<sockaddr*>(&a), &len) != 0) return 0;
   return ntohs(a.sin_port);
-}
-
-int StartOnFreeLoopbackPort(const std::function<ErrInfo(int port)>& start) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const int port = FreeLoopbackPort();
-    ErrInfo started = start(port);
-    const bool ok = started.IsOk();
-    started.SetChecked();
-    if (ok) return port;
-  }
-  return 0;
-}
-
-int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof(a);
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
 }
 
 }  // namespace Network::tls_testing

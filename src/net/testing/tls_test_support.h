@@ -11,6 +11,7 @@
 #include "net/sock_addr.h"
 #include "net/tcp_listen_sock.h"
 #include "net/tcp_sock.h"
+#include "base/mutex.h"
 
 namespace Network::tls_testing {
 
@@ -37,16 +38,6 @@ void WriteTextFile(const std::string& path, const std::string& text);
 void InstallCerts(const std::string& programFolder, const std::string& certPem, const std::string& keyPem,
                   const std::string& caPem);
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int FreeLoopbackPort();
-// Starts a listener with start(port) on free loopback ports until one succeeds (another process may
-// take a port between the check and the bind); the port, or 0 after five failed attempts.
-int StartOnFreeLoopbackPort(const std::function<ErrInfo(int port)>& start);
-
-// Polls a condition (every 2 ms) for up to `limit`.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
-
 // Records every callback of a connection.
 class RecordingOwner : public ITcpSockManager {
  public:
@@ -65,7 +56,7 @@ class RecordingOwner : public ITcpSockManager {
   std::function<void(ITcpSock*)> onConnect;
 
  private:
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   int connects_ = 0;
   std::string data_;
   std::vector<std::wstring> errors_;
@@ -88,7 +79,7 @@ class AcceptingOwner : public ITcpListenSockManager {
   std::function<void(ITcpSock*)> onAccept;
 
  private:
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   std::vector<std::shared_ptr<ITcpSock>> sockets_;
   std::vector<std::shared_ptr<RecordingOwner>> owners_;
 };

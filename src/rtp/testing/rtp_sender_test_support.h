@@ -19,6 +19,7 @@
 #include "rtp/rtp_audio_sender_params.h"
 #include "rtp_testing/collected_metric.h"
 #include "rtp_testing/media_environment.h"
+#include "base/mutex.h"
 
 namespace rtp_testing {
 
@@ -53,21 +54,21 @@ class SenderTestBase : public ::testing::Test {
 class PipeCollector : public Network::IPacketPipeReceiver {
  public:
   void OnPipePacket(std::unique_ptr<Packet>& packet) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     packets_.push_back(packet->Vector());
     packet.reset();
   }
   std::vector<std::vector<uint8_t>> Packets() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return packets_;
   }
   size_t Count() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return packets_.size();
   }
 
  private:
-  mutable std::mutex mutex_;
+  mutable os::Mutex mutex_;
   std::vector<std::vector<uint8_t>> packets_;
 };
 
