@@ -29,7 +29,7 @@ function(orv_placeholder_images target)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_TABLE})
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:placeholder_images> ${ARG_TABLE} ${out_dir}
+            TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan/qt.supp $<TARGET_FILE:placeholder_images> ${ARG_TABLE} ${out_dir}
     DEPENDS placeholder_images ${ARG_TABLE}
     COMMENT "Drawing the placeholder images of ${target}" VERBATIM)
   qt_add_resources(${target} ${target}_placeholder_images PREFIX ${ARG_PREFIX} BASE ${out_dir}

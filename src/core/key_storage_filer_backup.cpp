@@ -130,6 +130,7 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
   // A file that cannot be applied is logged once, moved to "refused/" and passed over, so that it
   // never blocks the files after it.
   auto refuse = [&](const std::wstring& path, const std::wstring& reason) {
+    DCHECK_RUN_ON(&_idleSequence);
     const std::wstring folder = cmn::CombinePaths(*editFolder, kRefusedEditFolderName);
     fs->CreateDir(folder.c_str(), 0700);
     const std::wstring target = cmn::CombinePaths(folder, cmn::GetLastPathComponent(path));

@@ -24,7 +24,7 @@ enum class Rounding : int { TowardZero = 0, Up = 1, Down = 2, Nearest = 3 };
 // when a term is 0; false with out INT64_MAX when the result does not fit.
 bool ConvertSampleCount(int64_t value, cmn::Rational from, cmn::Rational to, int64_t& out, Rounding mode);
 
-class RationalTime;
+struct RationalTime;
 
 // A count of 1/rate seconds; rate 0 holds no time.
 struct SampleTime {
