@@ -147,6 +147,17 @@ TEST_F(GuiControllerRun, BrokenRootFileLogsEachWarningAndFails) {
   EXPECT_EQ(log_.Count(L"GuiController: Failed to load translation: :/qt_common_gui/translations/ru_RU"), 1u);
 }
 
+TEST_F(GuiControllerRun, TheBridgeCannotBeCreatedInQml) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  folder_.Write("MakesBridge.qml",
+                "import QtQuick\nimport org.orvalis.intercom.desktop.QmlBridge 1.0\nItem { QmlBridge {} }\n");
+  controller_->SetRootUrl(QUrl::fromLocalFile(QString::fromStdString(folder_.File("MakesBridge.qml"))));
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(log_.Count(L"Error: created in C++"), 1u);
+  EXPECT_EQ(log_.Count(L"GuiController: Failed to load QML engine"), 1u);
+}
+
 TEST_F(GuiControllerRun, CoreEventsReachTheBridgeOnTheGuiThread) {
   Make();
   testing_support::EnsureGuiApplication();

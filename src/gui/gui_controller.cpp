@@ -89,6 +89,8 @@ void GuiController::OnGui(std::function<void()> fn) {
 }
 
 int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallbackSniffer> logSniffer) {
+  // Caught from the start, so a signal during start-up also ends the program in order.
+  platform::TerminationSignalWaiter terminations;
   if (auto* sniffer = dynamic_cast<QtCommon::UiDebugLogSniffer*>(logSniffer.get())) {
     logSniffer.release();
     _bridge->debugLogger()->init(std::unique_ptr<QtCommon::UiDebugLogSniffer>(sniffer));
@@ -123,7 +125,6 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
   }
 
   // A termination signal closes the windows as the operator would, so the geometry is stored.
-  platform::TerminationSignalWaiter terminations;
   std::unique_ptr<QSocketNotifier> notifier;
   if (terminations.IsValid()) {
     notifier = std::make_unique<QSocketNotifier>(terminations.ReadyHandle(), QSocketNotifier::Read);
@@ -137,6 +138,8 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
   } else {
     Log(L"cannot catch SIGINT, SIGTERM and SIGHUP");
   }
+
+  Log(L"window shown");
   const int result = QGuiApplication::exec();
   notifier.reset();
   _engine.reset();

@@ -44,6 +44,14 @@ TestHost {
             verify(TestKit.saveWindowScreenshot(w, "desktop_root_window_first_start") !== "")
         }
 
+        function test_title_in_russian() {
+            verify(TestKit.setLanguage("ru_RU") >= 1)
+            const w = createTemporaryObject(appWindow, null)
+            compare(w.title, "Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442")
+            TestKit.setLanguage("en_US")
+            compare(w.title, "Corvane Abonent")
+        }
+
         function test_closing_windowed_stores_the_geometry() {
             const w = createTemporaryObject(appWindow, null)
             tryCompare(w, "visible", true)

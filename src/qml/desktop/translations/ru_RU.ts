@@ -27,4 +27,12 @@
         <translation>Назад</translation>
     </message>
 </context>
+<context>
+    <name>DesktopApplication</name>
+    <message>
+        <location filename="../qml/DesktopApplication.qml" line="16"/>
+        <source>Abonent</source>
+        <translation>Абонент</translation>
+    </message>
+</context>
 </TS>
