@@ -16,7 +16,7 @@
 #include "net/net_manager_multi.h"
 #include "net_testing/child_process.h"
 #include "net_testing/net_test_log.h"
-#include "net_testing/tls_test_support.h"
+#include "net_testing/free_port.h"
 
 namespace {
 
@@ -31,11 +31,13 @@ TEST(ProgramWindow, StartsOffscreenLogsInAndEndsInOrderOnSigterm) {
   options.log = netLog;
   Network::NetManagerMulti net(L"ProgramWindowServer", true, 1, false, options);
   CrvClient::testing::FakeJsonServer server(net, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), netLog);
-  const int port = Network::tls_testing::StartOnFreeLoopbackPort([&](int p) { return server.Start(p); });
+  const int port = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server.Start(p); });
   ASSERT_NE(port, 0);
 
   testing_support::TempFolder dir;
-  std::filesystem::copy_file(ORV_PROGRAM_PATH, dir.File("orvalis"));
+  std::error_code linked;  // a hard link where possible: the program is large
+  std::filesystem::create_hard_link(ORV_PROGRAM_PATH, dir.File("orvalis"), linked);
+  if (linked) std::filesystem::copy_file(ORV_PROGRAM_PATH, dir.File("orvalis"));
   std::filesystem::create_directories(dir.File("logs"));
   dir.Write("orvalis.log_settings.json", "{\"LogFolderPath\": \"logs\"}");
   {

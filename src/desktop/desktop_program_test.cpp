@@ -27,7 +27,10 @@ const char kRunning[] = "HeadlessGui: running without a window until SIGINT, SIG
 // A copy of the program with its log inside the folder.
 struct Installed {
   Installed() {
-    std::filesystem::copy_file(ORV_PROGRAM_PATH, program());
+    // A hard link where the folders share a file system (the program is large); else a copy.
+    std::error_code linked;
+    std::filesystem::create_hard_link(ORV_PROGRAM_PATH, program(), linked);
+    if (linked) std::filesystem::copy_file(ORV_PROGRAM_PATH, program());
     // The log makes only its own folder inside the configured one.
     std::filesystem::create_directories(dir.File("logs"));
     dir.Write("orvalis.log_settings.json", "{\"LogFolderPath\": \"logs\"}");
