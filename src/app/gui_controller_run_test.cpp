@@ -14,6 +14,7 @@
 #include "base_log/environment.h"
 #include "base_testing/temp_folder.h"
 #include "core/key_storage.h"
+#include "core/stored_value.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_events.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
@@ -133,6 +134,45 @@ TEST_F(GuiControllerRun, WindowRunsUntilASignalAndTheGeometryIsStored) {
   EXPECT_EQ(log_.Count(L"GuiController: signal 15 received, closing the window"), 1u);
   EXPECT_EQ(log_.Count(L"QML warning: "), 0u);
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
+}
+
+// A stored language change reloads the catalogues and retranslates the window; an unchanged rewrite
+// of the record does nothing.
+TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  QString titleBefore, titleAfter;
+  size_t reloadsOnRewrite = 0;
+  auto setLanguage = [this](CorvaneCommon::UiLanguage language) {
+    ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+      auto prefs = Storage::ValueCast<CrvDesktop::UserPreferences>(
+          brain_->GetStorage()->GetValue(DesktopBrain::GetUserPreferencesKey()));
+      CrvDesktop::UserPreferences next = prefs ? prefs->Record() : CrvDesktop::UserPreferences{};
+      next.Language = language;
+      brain_->GetStorage()->SetValue(DesktopBrain::GetUserPreferencesKey(), Storage::MakeValue(next),
+                                     Storage::MakeOperationInfo(L"test"));
+    }));
+  };
+  std::function<void(int)> step = [&](int triesLeft) {
+    QTimer::singleShot(5, [&, triesLeft] {
+      const auto windows = QGuiApplication::topLevelWindows();
+      if ((windows.isEmpty() || !windows.front()->isExposed()) && triesLeft > 0) return step(triesLeft - 1);
+      titleBefore = windows.front()->title();
+      setLanguage(CorvaneCommon::UiLanguage::ru);
+      ASSERT_TRUE(testing_support::ProcessEventsUntil(
+          [&] { return windows.front()->title() != titleBefore; }));
+      titleAfter = windows.front()->title();
+      const size_t failures = log_.Count(L"Failed to load translation: :/qt_common_gui/translations/ru_RU");
+      setLanguage(CorvaneCommon::UiLanguage::ru);
+      reloadsOnRewrite = log_.Count(L"Failed to load translation: :/qt_common_gui/translations/ru_RU") - failures;
+      ::raise(SIGTERM);
+    });
+  };
+  QMetaObject::invokeMethod(&controller_->Bridge(), [&] { step(2000); }, Qt::QueuedConnection);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(titleBefore, "Corvane Abonent");
+  EXPECT_EQ(titleAfter, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
+  EXPECT_EQ(reloadsOnRewrite, 0u);
 }
 
 TEST_F(GuiControllerRun, BrokenRootFileLogsEachWarningAndFails) {
