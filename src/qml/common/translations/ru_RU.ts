@@ -44,4 +44,15 @@
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>VolumeLevelsControlVerticalBase</name>
+    <message>
+        <source>Reset</source>
+        <translation>Сбросить</translation>
+    </message>
+    <message>
+        <source>Applied</source>
+        <translation>Применено</translation>
+    </message>
+</context>
 </TS>

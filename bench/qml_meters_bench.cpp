@@ -1,0 +1,106 @@
+// The level meters at the 10 Hz level tick: four dialer-sized scenes (8 desktop vertical bars of 92
+// cells with their scales), one tick = a new level on every bar up to the frame swapped, offscreen,
+// beside one Rectangle per bar recoloured the same way. Reports the p99 of the tick and how many
+// canvas paints the level changes caused (there should be none).
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickControls2/QQuickStyle>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QGuiApplication& App() {
+  static int argc = 1;
+  static char name[] = "bench_qml_meters";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    return new QGuiApplication(argc, argv);
+  }();
+  return *app;
+}
+
+const char kMeters[] =
+    "import QtQuick\nimport desktop.gui as DesktopUi\n"
+    "Row { width: 800; height: 320; spacing: 8; property int level: -100\n"
+    "  Repeater { model: 8\n"
+    "    Row { spacing: 4\n"
+    "      DesktopUi.VolumeLevelsControlVertical.AudioLevelIndicator { height: 300; objectName: 'bar'\n"
+    "        audioLevel: (level + index * 7) % 92 - 80 }\n"
+    "      DesktopUi.VolumeLevelsControlVertical.AudioLevelScale { height: 300 } } } }\n";
+
+const char kRectangles[] =
+    "import QtQuick\n"
+    "Row { width: 800; height: 320; spacing: 8; property int level: -100\n"
+    "  Repeater { model: 8\n"
+    "    Rectangle { width: 12; height: 300\n"
+    "      color: ((level + index * 7) % 92 - 80) > 0 ? 'red' : 'green' } } }\n";
+
+int CanvasPaints(QObject* root) {
+  int paints = 0;
+  for (QObject* o : root->findChildren<QObject*>()) {
+    const QVariant v = o->property("paintCount");
+    if (v.isValid()) paints += v.toInt();
+  }
+  return paints;
+}
+
+void LevelTick(benchmark::State& state, const char* qml) {
+  App();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
+  std::unique_ptr<QObject> root(component.create());
+  auto* item = qobject_cast<QQuickItem*>(root.get());
+  if (!item) {
+    state.SkipWithError(component.errorString().toUtf8().constData());
+    return;
+  }
+  QQuickWindow window;
+  window.resize(800, 320);
+  item->setParentItem(window.contentItem());
+  QEventLoop loop;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+  window.show();
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  // Let the canvases finish their first paints.
+  QTimer::singleShot(200, &loop, &QEventLoop::quit);
+  loop.exec();
+  const int paintsBefore = CanvasPaints(root.get());
+  std::vector<double> ticks;
+  int level = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    root->setProperty("level", ++level);
+    window.update();
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticks.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(ticks.begin(), ticks.end());
+  if (!ticks.empty()) state.counters["p99_ms"] = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+  state.counters["canvas_paints"] = CanvasPaints(root.get()) - paintsBefore;
+}
+
+void BM_RectanglePerBarTick(benchmark::State& state) { LevelTick(state, kRectangles); }
+void BM_EightMeterBarsTick(benchmark::State& state) { LevelTick(state, kMeters); }
+
+BENCHMARK(BM_RectanglePerBarTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_EightMeterBarsTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
