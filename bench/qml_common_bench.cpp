@@ -2,9 +2,12 @@
 // frame swapped (offscreen, software scene graph), for a rectangle with 20 colour properties bound to
 // the common `Style` singleton, beside a plain Rectangle window started the same way. Each iteration
 // starts a fresh engine, so the singleton and its palettes are built every time.
+// Also: opening the login dialog (needUserAuthorization) up to the first frame swapped in a window
+// that is already shown, beside opening a plain modal Popup with two TextFields.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QMetaObject>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
@@ -22,6 +25,7 @@ QGuiApplication& App() {
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     return new QGuiApplication(argc, argv);
   }();
   return *app;
@@ -76,6 +80,87 @@ void StartToFirstFrame(benchmark::State& state, const char* qml) {
     root.reset();
   }
 }
+
+const char kPlainPopup[] = R"(import QtQuick
+import QtQuick.Controls
+Item {
+  anchors.fill: parent
+  function open() { popup.open() }
+  function close() { popup.close() }
+  Popup {
+    id: popup
+    anchors.centerIn: Overlay.overlay
+    width: 260; height: 200; modal: true; focus: true
+    onOpened: login.forceActiveFocus()
+    Column {
+      TextField { id: login; text: "operator" }
+      TextField { echoMode: TextInput.Password }
+    }
+  }
+})";
+
+const char kLoginDialog[] = R"(import QtQuick
+import corvane_common.gui as CrvCommonUi
+Item {
+  anchors.fill: parent
+  function open() { dialog.needUserAuthorization("operator", "Enter login and password") }
+  function close() { dialog.closeDialog() }
+  CrvCommonUi.LoginPasswordDialogWindow { id: dialog }
+})";
+
+// Runs call on root, then spins the event loop until the window has swapped a frame.
+bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call) {
+  QEventLoop loop;
+  bool swapped = false;
+  auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+    swapped = true;
+    loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  if (call) QMetaObject::invokeMethod(root, call);
+  window.update();
+  loop.exec();
+  QObject::disconnect(c);
+  return swapped;
+}
+
+void OpenToFirstFrame(benchmark::State& state, const char* qml) {
+  App();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl(QStringLiteral("qrc:/bench_popup.qml")));
+  std::unique_ptr<QObject> root(component.create());
+  auto* item = qobject_cast<QQuickItem*>(root.get());
+  if (!item) {
+    state.SkipWithError(component.errorString().toUtf8().constData());
+    return;
+  }
+  QQuickWindow window;
+  window.resize(800, 600);
+  item->setParentItem(window.contentItem());
+  window.show();
+  if (!CallToFrameSwapped(window, nullptr, nullptr)) {
+    state.SkipWithError("no first frame");
+    return;
+  }
+  for (auto _ : state) {
+    if (!CallToFrameSwapped(window, item, "open")) {
+      state.SkipWithError("no frame after opening");
+      break;
+    }
+    state.PauseTiming();
+    CallToFrameSwapped(window, item, "close");
+    state.ResumeTiming();
+  }
+  root.reset();
+}
+
+void BM_PlainPopupOpen(benchmark::State& state) { OpenToFirstFrame(state, kPlainPopup); }
+void BM_LoginDialogOpen(benchmark::State& state) { OpenToFirstFrame(state, kLoginDialog); }
+
+BENCHMARK(BM_PlainPopupOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoginDialogOpen)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainRectangleWindow(benchmark::State& state) { StartToFirstFrame(state, kPlain); }
 void BM_StyleBoundWindow(benchmark::State& state) { StartToFirstFrame(state, kStyled); }
