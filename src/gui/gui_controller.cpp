@@ -16,6 +16,7 @@
 #include "base_log/environment.h"
 #include "desktop/desktop_brain.h"
 #include "gui/qml_bridge.h"
+#include "storage_change.h"
 #include "platform/termination_signal.h"
 #include "uicommon/core_ui_enum_maps.h"
 #include "uicommon/qstring_convert.h"
@@ -28,18 +29,6 @@ namespace {
 
 const char kRootUrl[] = "qrc:/qt/qml/desktop/gui/qml/DesktopApplication.qml";
 const char kTypeUriPrefix[] = "org.orvalis.intercom.desktop.";
-
-// The first change of a batch as T's record: the new value, or null when nothing is to be done (the
-// key was deleted, or the record was rewritten unchanged).
-template <typename T>
-std::shared_ptr<const Storage::Value<T>> ChangedRecord(const Storage::NotifyBatch& batch) {
-  if (batch.empty()) return {};
-  auto next = Storage::ValueCast<T>(batch.front().NewValue);
-  if (!next) return {};
-  auto previous = Storage::ValueCast<T>(batch.front().OldValue);
-  if (previous && previous->Record() == next->Record()) return {};
-  return next;
-}
 
 int UiLanguageOf(const UserPreferences& prefs) {
   return static_cast<int>(CorvaneCommon::Ui::uiLanguageMap().ToUi(prefs.Language));

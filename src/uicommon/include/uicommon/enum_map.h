@@ -29,6 +29,7 @@ class EnumMap {
   }
 
   size_t size() const noexcept { return coreToUi_.size(); }
+  UiEnum DefaultUi() const noexcept { return defaultUi_; }
 
  private:
   std::map<Core, UiEnum> coreToUi_;

@@ -1,0 +1,243 @@
+#include "gui/abonents_table_model.h"
+
+#include <gtest/gtest.h>
+
+#include "core/event.h"
+#include "gui_testing/grid_fixture.h"
+#include "uicommon/ui_enums.h"
+
+namespace GuiTest {
+namespace {
+
+using CrvDesktop::AbonentsTableModel;
+using M = AbonentsTableModel;
+namespace Ui = CorvaneCommon::Ui;
+
+int Int(const QVariant& v) { return v.toInt(); }
+
+QList<int> AllCellRoles() {
+  QList<int> roles = {M::InitializedRole, M::SlotRole, M::ConnectionIdRole};
+  for (int r = M::SlotNameRole; r <= M::ChannelOutGainRole; ++r) roles.append(r);
+  return roles;
+}
+
+class AbonentsTableModelTest : public GridFixture {};
+
+TEST_F(AbonentsTableModelTest, ResetFillsCellsAndMergesSeveralConnections) {
+  Build();
+  Reset({{"c1", {0}, "p1", "Alpha", "Listen", "Off", R"(,"InGain":0.5,"OutGain":0.25)"},
+         {"c2", {0}, "p2", "Beta", "Speak", "Off", R"(,"InGain":0.75)"},
+         {"c3", {2}, "p3", "Gamma"},
+         {"c4", {}, "p4", "Nowhere"}});
+  EXPECT_EQ(InitializedCells(), 2);
+  EXPECT_EQ(At(0, 0, M::PartnerTypeRole).value<Ui::AbonentType>(), Ui::AbonentType::Group);
+  EXPECT_EQ(At(0, 0, M::PartnerAbonentId).toString(), QString());
+  EXPECT_EQ(Int(At(0, 0, M::SipStatusRole)), int(Ui::SipStatus::None));
+  EXPECT_EQ(At(0, 0, M::ChannelInGainRole).toFloat(), 0.5f);
+  EXPECT_EQ(At(0, 0, M::ChannelOutGainRole).toFloat(), 0.25f);
+  EXPECT_EQ(At(0, 0, M::ConnectionIdRole).toString(), QStringLiteral("c1"));
+  EXPECT_EQ(At(0, 0, M::SlotNameRole).toString(), QStringLiteral("Alpha"));
+  EXPECT_EQ(At(0, 0, M::SelfIntercomConnectionStateRole).value<Ui::IntercomConnectionState>(),
+            Ui::IntercomConnectionState::Dialog);
+  EXPECT_EQ(At(0, 2, M::PartnerAbonentId).toString(), QStringLiteral("p3"));
+  EXPECT_EQ(Int(At(0, 2, M::SlotRole)), 2);
+  EXPECT_FALSE(At(0, 1, M::InitializedRole).toBool());
+  EXPECT_EQ(Int(At(0, 1, M::SelfIntercomConnectionStateRole)), int(Ui::IntercomConnectionState::Off));
+  // Each newly filled cell reports every cell role.
+  ASSERT_EQ(ChangesAt(0, 0).size(), 1u);
+  EXPECT_EQ(ChangesAt(0, 0)[0].roles, AllCellRoles());
+}
+
+TEST_F(AbonentsTableModelTest, NamesFallBackToTheIdAndGroupPartnersShowNoId) {
+  Build();
+  Reset({{"c1", {0}, "p1", ""}, {"", {1}, "p2", ""}, {"c3", {2}, "grp", "G", "Off", "Off", "", "Group"}});
+  EXPECT_EQ(At(0, 0, M::SlotNameRole).toString(), QStringLiteral("c1"));
+  EXPECT_EQ(At(0, 1, M::SlotNameRole).toString(), QStringLiteral("Unnamed connection"));
+  EXPECT_EQ(At(0, 2, M::PartnerTypeRole).value<Ui::AbonentType>(), Ui::AbonentType::Group);
+  EXPECT_EQ(At(0, 2, M::PartnerAbonentId).toString(), QString());
+}
+
+TEST_F(AbonentsTableModelTest, GainUpdateSignalsOnlyTheGainRolesWhereTheConnectionIsFirst) {
+  Build();
+  Reset({{"c1", {0, 1}, "p1", "A"}, {"c0", {1}, "p0", "Z"}});
+  changes_.clear();
+  Update({{"c1", {0, 1}, "p1", "A", "Off", "Off", R"(,"InGain":0.5,"OutGain":0.5)"}});
+  ASSERT_EQ(changes_.size(), 1u);
+  EXPECT_EQ(changes_[0].row, 0);
+  EXPECT_EQ(changes_[0].column, 0);
+  EXPECT_EQ(changes_[0].roles, (QList<int>{M::ChannelInGainRole, M::ChannelOutGainRole}));
+  EXPECT_EQ(At(0, 0, M::ChannelInGainRole).toFloat(), 0.5f);
+}
+
+TEST_F(AbonentsTableModelTest, RemovalMoveAndSlotsOutsideTheGrid) {
+  Build();  // 4 x 3: slots 0..11
+  Reset({{"c1", {1, 4}, "p1", "A"}, {"c2", {3}, "p2", "B"}, {"c3", {12}, "p3", "C"}});
+  EXPECT_EQ(InitializedCells(), 3);
+  changes_.clear();
+  // One package: c1 removed from both slots, c2 moved from 3 to 5.
+  Update({{"c2", {5}, "p2", "B"}}, {"c1"});
+  EXPECT_FALSE(At(0, 1, M::InitializedRole).toBool());
+  EXPECT_FALSE(At(1, 0, M::InitializedRole).toBool());
+  EXPECT_FALSE(At(0, 3, M::InitializedRole).toBool());
+  EXPECT_EQ(At(1, 1, M::ConnectionIdRole).toString(), QStringLiteral("c2"));
+  EXPECT_EQ(changes_.size(), 4u);
+  EXPECT_EQ(InitializedCells(), 1);
+}
+
+TEST_F(AbonentsTableModelTest, FirstConnectionIdChangeIsSignalled) {
+  Build();
+  Reset({{"c5", {0}, "p", "Same"}});
+  changes_.clear();
+  Update({{"c1", {0}, "p", "Same"}, {"c5", {}, "p", "Same"}});
+  ASSERT_EQ(changes_.size(), 1u);
+  EXPECT_EQ(changes_[0].roles, QList<int>{M::ConnectionIdRole});
+  EXPECT_EQ(At(0, 0, M::ConnectionIdRole).toString(), QStringLiteral("c1"));
+}
+
+TEST_F(AbonentsTableModelTest, SessionInfoFillsEveryCellOfTheSipAbonent) {
+  Build();
+  const std::string sip = R"(,"SipAbonent":{"DeviceId":"d","AbonentId":"s1","Title":"t","Status":"Online"})";
+  Reset({{"c1", {0, 2}, "p1", "A", "Off", "Off", sip}, {"c2", {1}, "p2", "B"}});
+  changes_.clear();
+  CorvaneCommon::SipAbonentSessionInfo info;
+  info.Self.Id = L"s1";
+  info.LastAbonentStatus.StartTime = L"10:00";
+  info.LastAbonentStatus.EndTime = L"10:05";
+  info.LastCallStatus.CallState = CorvaneCommon::SipCallState::CONFIRMED;
+  info.LastCallStatus.Direction = L"outgoing";
+  info.LastCallStatus.RemoteUri = L"sip:x@y";
+  info.LastAccountStatus.AccountUri = L"sip:me@y";
+  brain_->PostEvent(std::make_shared<CrvDesktop::AbonentSipSessionInfoUpdatedEvent>(info));
+  Settle();
+  for (int column : {0, 2}) {
+    EXPECT_EQ(At(0, column, M::SipStartTimeRole).toString(), QStringLiteral("10:00"));
+    EXPECT_EQ(At(0, column, M::SipEndTimeRole).toString(), QStringLiteral("10:05"));
+    EXPECT_EQ(Int(At(0, column, M::SipCallStateRole)), int(Ui::SipCallState::Confirmed));
+    EXPECT_EQ(Int(At(0, column, M::SipCallDirectionRole)), int(Ui::SipCallDirection::Undefined));
+    EXPECT_EQ(At(0, column, M::SipCallRemoteUriRole).toString(), QStringLiteral("sip:x@y"));
+    EXPECT_EQ(At(0, column, M::SipAccountUriRole).toString(), QStringLiteral("sip:me@y"));
+    ASSERT_EQ(ChangesAt(0, column).size(), 1u);
+    EXPECT_EQ(ChangesAt(0, column)[0].roles,
+              (QList<int>{M::SipStartTimeRole, M::SipEndTimeRole, M::SipCallStateRole,
+                          M::SipCallDirectionRole, M::SipCallRemoteUriRole, M::SipAccountUriRole}));
+  }
+  EXPECT_TRUE(ChangesAt(0, 1).empty());
+  // An empty id names no abonent: the empty cells stay untouched.
+  changes_.clear();
+  info.Self.Id.clear();
+  brain_->PostEvent(std::make_shared<CrvDesktop::AbonentSipSessionInfoUpdatedEvent>(info));
+  Settle();
+  EXPECT_TRUE(changes_.empty());
+}
+
+const char kOnlineSip[] = R"(,"SipAbonent":{"DeviceId":"d","AbonentId":"s1","Title":"t","Status":"Online"})";
+const char kOnlineSip2[] = R"(,"SipAbonent":{"DeviceId":"d","AbonentId":"s2","Title":"t","Status":"Online"})";
+
+TEST_F(AbonentsTableModelTest, OneSipConnectionAtTheFirstListOpensTheDialer) {
+  Build(4, 3, /*openDialer=*/true);
+  Reset({{"c1", {0}, "p1", "A", "Off", "Off", kOnlineSip}, {"c2", {1}, "p2", "B"}});
+  EXPECT_TRUE(At(0, 0, M::OpenSipDialer).toBool());
+  EXPECT_FALSE(At(0, 1, M::OpenSipDialer).toBool());
+  EXPECT_TRUE(ChangesAt(0, 0)[0].roles.contains(M::OpenSipDialer));
+  // reopenDialerWindows gives a falling then a rising edge.
+  changes_.clear();
+  model_->reopenDialerWindows();
+  ASSERT_EQ(changes_.size(), 2u);
+  EXPECT_EQ(changes_[0].roles, QList<int>{M::OpenSipDialer});
+  EXPECT_TRUE(At(0, 0, M::OpenSipDialer).toBool());
+  // Only the first update checks.
+  Reset({{"c1", {0}, "p1", "A", "Off", "Off", kOnlineSip}});
+  EXPECT_FALSE(At(0, 0, M::OpenSipDialer).toBool());
+}
+
+TEST_F(AbonentsTableModelTest, TwoSipConnectionsAtTheFirstListOpenNoDialer) {
+  Build(4, 3, /*openDialer=*/true);
+  Reset(
+      {{"c1", {0}, "p1", "A", "Off", "Off", kOnlineSip}, {"c2", {1}, "p2", "B", "Off", "Off", kOnlineSip2}});
+  EXPECT_FALSE(At(0, 0, M::OpenSipDialer).toBool());
+  EXPECT_FALSE(At(0, 1, M::OpenSipDialer).toBool());
+}
+
+TEST_F(AbonentsTableModelTest, SetDataStoresOnlyTheUserDestinationAddress) {
+  Build();
+  Reset({{"c1", {0}, "p1", "A"}});
+  changes_.clear();
+  EXPECT_FALSE(model_->setData(model_->index(0, 0), QStringLiteral("x"), M::SipAccountUriRole));
+  EXPECT_TRUE(changes_.empty());
+  EXPECT_TRUE(model_->setData(model_->index(0, 0), QStringLiteral("sip:1@h"), M::SipUserDestAddrRole));
+  ASSERT_EQ(changes_.size(), 1u);
+  EXPECT_EQ(changes_[0].roles, QList<int>{M::SipUserDestAddrRole});
+  EXPECT_EQ(At(0, 0, M::SipUserDestAddrRole).toString(), QStringLiteral("sip:1@h"));
+  EXPECT_FALSE(model_->setData(QModelIndex(), QStringLiteral("x"), M::SipUserDestAddrRole));
+  EXPECT_FALSE(At(3, 0, M::SlotRole).isValid());
+  EXPECT_FALSE(At(0, 0, Qt::DisplayRole).isValid());
+}
+
+TEST_F(AbonentsTableModelTest, FreeChannelFollowsAPartnerThatStoppedSpeaking) {
+  Build();
+  const std::string kMode = "OffListenDialog";
+  auto second = [&] {
+    brain_->PostEvent(std::make_shared<Sync::NewSecondEvent>(0, 0));
+    Settle();
+  };
+  // nextFreeChAbo on an empty list.
+  model_->nextFreeChAbo();
+  EXPECT_EQ(model_->FreeChannelIndex(), 0);
+  EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("slotName")).toString(), QStringLiteral("Reply"));
+  EXPECT_EQ(Int(model_->freeChAbonent().value(QStringLiteral("selfIcomConnState"))),
+            int(Ui::IntercomConnectionState::Off));
+
+  Reset({{"c1", {0}, "p1", "Alpha", "Off", "Speak", "", "Abonent", kMode},
+         {"c2", {1}, "p2", "Beta", "Off", "Speak", "", "Abonent", kMode}});
+  Update({{"c1", {0}, "p1", "Alpha", "Off", "Off", "", "Abonent", kMode}});
+  ASSERT_EQ(model_->FreeChannels().size(), 1u);
+  EXPECT_EQ(model_->FreeChannels()[0].abonentId, QStringLiteral("p1"));
+  EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("slotName")).toString(), QStringLiteral("Alpha"));
+  EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("connectionId")).toString(), QStringLiteral("c1"));
+  // p2 is appended and becomes current.
+  Update({{"c2", {1}, "p2", "Beta", "Off", "Off", "", "Abonent", kMode}});
+  ASSERT_EQ(model_->FreeChannels().size(), 2u);
+  EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("slotName")).toString(), QStringLiteral("Beta"));
+  // The operator speaks to p2 (Dialog): its entry is never pruned.
+  Update({{"c2", {1}, "p2", "Beta", "Dialog", "Off", "", "Abonent", kMode}});
+  clock_.Advance(std::chrono::milliseconds(1000));
+  second();
+  EXPECT_EQ(model_->FreeChannels().size(), 2u) << "exactly at the timeout the entries stay";
+  clock_.Advance(std::chrono::milliseconds(1500));
+  second();
+  ASSERT_EQ(model_->FreeChannels().size(), 1u);
+  EXPECT_EQ(model_->FreeChannels()[0].abonentId, QStringLiteral("p2"));
+  clock_.Advance(std::chrono::seconds(10));
+  second();
+  EXPECT_EQ(model_->FreeChannels().size(), 1u);
+  // Once the operator stops speaking, the timeout counts from that update.
+  Update({{"c2", {1}, "p2", "Beta", "Off", "Off", "", "Abonent", kMode}});
+  clock_.Advance(std::chrono::milliseconds(2500));
+  second();
+  EXPECT_TRUE(model_->FreeChannels().empty());
+  EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("slotName")).toString(), QStringLiteral("Reply"));
+}
+
+TEST_F(AbonentsTableModelTest, TheTimeoutFollowsTheStoredConfiguration) {
+  Build();
+  EXPECT_EQ(model_->InactivityTimeoutSec(), 1u);
+  auto config = StoredConfig();
+  config.FreeChannelInactivityTimeoutSec = 30;
+  WriteConfig(config);
+  EXPECT_EQ(model_->InactivityTimeoutSec(), 30u);
+}
+
+TEST_F(AbonentsTableModelTest, AnEmptyGridSkipsEverySlot) {
+  Build();
+  Reset({{"c1", {0}, "p1", "A"}});
+  model_->Relayout(0, 3);
+  EXPECT_EQ(model_->columnCount(), 0);
+  Update({{"c2", {0, 5}, "p2", "B"}});
+  model_->ClearAll();
+  EXPECT_FALSE(At(0, 0, M::SlotRole).isValid());
+  model_->Relayout(4, 3);
+  EXPECT_EQ(InitializedCells(), 0);
+}
+
+}  // namespace
+}  // namespace GuiTest

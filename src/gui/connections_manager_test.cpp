@@ -1,0 +1,73 @@
+#include "gui/connections_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "gui_testing/grid_fixture.h"
+
+namespace GuiTest {
+namespace {
+
+using M = CrvDesktop::AbonentsTableModel;
+
+class ConnectionsManagerTest : public GridFixture {};
+
+TEST_F(ConnectionsManagerTest, NetworkAndLayoutChangeClearsBeforeRelayout) {
+  Build(4, 3);
+  Reset({{"c1", {0}, "p1", "A"}});
+  log_.clear();
+  auto config = StoredConfig();
+  config.AbonentsLayout.Columns = 5;
+  config.ServerIpAddrA1 = L"10.0.0.9";
+  WriteConfig(config);
+  EXPECT_EQ(log_, (std::vector<std::string>{"clear", "reset"}));
+  EXPECT_EQ(model_->columnCount(), 5);
+  EXPECT_EQ(InitializedCells(), 0);
+  // An unchanged rewrite queues nothing.
+  log_.clear();
+  WriteConfig(config);
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(ConnectionsManagerTest, RelayoutKeepsSlotNumbersAndDropsWhatNoLongerFits) {
+  Build(4, 4);
+  Reset({{"c5", {5}, "p5", "Five"}, {"c8", {8}, "p8", "Eight"}, {"c3", {3}, "p3", "Three"}});
+  EXPECT_EQ(At(1, 1, M::ConnectionIdRole).toString(), QStringLiteral("c5"));
+  auto config = StoredConfig();
+  config.AbonentsLayout.Columns = 2;
+  config.AbonentsLayout.Rows = 4;
+  WriteConfig(config);
+  EXPECT_EQ(model_->columnCount(), 2);
+  EXPECT_EQ(At(2, 1, M::ConnectionIdRole).toString(), QStringLiteral("c5"));
+  EXPECT_EQ(At(2, 1, M::SlotNameRole).toString(), QStringLiteral("Five"));
+  EXPECT_EQ(At(1, 1, M::ConnectionIdRole).toString(), QStringLiteral("c3"));
+  EXPECT_EQ(InitializedCells(), 2);
+}
+
+TEST_F(ConnectionsManagerTest, ConnectionInTwoSlotsLeavesTheOtherOnRemovalFromOne) {
+  Build(4, 5);
+  Reset({{"c1", {3, 17}, "p1", "A"}});
+  changes_.clear();
+  Update({{"c1", {17}, "p1", "A"}});
+  EXPECT_FALSE(At(0, 3, M::InitializedRole).toBool());
+  EXPECT_TRUE(At(4, 1, M::InitializedRole).toBool());
+  EXPECT_EQ(changes_.size(), 1u);
+}
+
+TEST_F(ConnectionsManagerTest, NothingReachesTheModelAfterTheManagerIsGone) {
+  Build(4, 3);
+  Reset({{"c1", {0}, "p1", "A"}});
+  for (const auto& h : handles_) brain_->Unsubscribe(h);
+  handles_.clear();
+  tester_.reset();
+  manager_.reset();
+  model_ = nullptr;
+  auto config = StoredConfig();
+  config.AbonentsLayout.Columns = 6;
+  config.FreeChannelInactivityTimeoutSec = 5;
+  WriteConfig(config);
+  brain_->PostEvent(std::make_shared<Sync::NewSecondEvent>(0, 1));
+  Settle();
+}
+
+}  // namespace
+}  // namespace GuiTest

@@ -1,0 +1,170 @@
+#pragma once
+// The abonent grid: rows x columns cells, one per slot (slot = row x columns + column), each showing
+// the connections that the server placed in its slot, and the free-channel list of partners that
+// stopped speaking to the operator. Lives on the GUI thread; the connections manager and the brain
+// reach it only through Post.
+#include <QtCore/QAbstractTableModel>
+#include <QtCore/QHash>
+#include <QtCore/QVariantMap>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/sequence_checker.h"
+#include "core/event.h"
+#include "gui/connection_row.h"
+#include "gui/gui_thread_queue.h"
+#include "intercom/sip_records.h"
+
+namespace CrvDesktop {
+
+class DesktopBrain;
+class QmlBridge;
+
+class AbonentsTableModel : public QAbstractTableModel {
+  Q_OBJECT
+  Q_PROPERTY(QVariantMap freeChAbonent READ freeChAbonent NOTIFY freeChAbonentChanged)
+
+ public:
+  enum RoleNames {
+    SlotRole = Qt::UserRole,  // 256
+    InitializedRole,
+    ConnectionIdRole,
+    SlotNameRole,
+    PartnerAbonentId,
+    PartnerTypeRole,
+    CellTypeRole,
+    SelfIntercomConnectionStateRole,
+    PartnerIntercomConnectionStateRole,
+    PartnerNetStatusRole,
+    PartnerCapsRole,
+    PartnerDevTypeRole,
+    SipDefaultDestAddrRole,
+    SipStatusRole,
+    PartnerDesktopSystemNameRole,
+    SipAbonentId,
+    SipStartTimeRole,
+    SipEndTimeRole,
+    SipCallStateRole,
+    SipCallDirectionRole,
+    SipCallRemoteUriRole,
+    SipAccountUriRole,
+    SipUserDestAddrRole,
+    ChannelInGainRole,
+    ChannelOutGainRole,
+    OpenSipDialer,  // 281
+  };
+  Q_ENUM(RoleNames)
+
+  struct FreeChannelEntry {
+    QString abonentId;
+    uint64_t since = 0;  // ms since 1970
+    bool inactive = true;
+  };
+
+  // Subscribes to the brain's second tick and listens to "DesktopConfig0" (for the free-channel
+  // timeout) until destroyed. clock: "now" of the free channel (null: the system clock).
+  AbonentsTableModel(DesktopBrain& brain, int columns, int rows, QmlBridge& bridge, QObject* parent = nullptr,
+                     cmn::Clock* clock = nullptr);
+  ~AbonentsTableModel() override;
+
+  // Any thread: runs fn on the model's thread, in posting order; dropped once the model is gone.
+  void Post(std::function<void(AbonentsTableModel&)> fn);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  QVariantMap freeChAbonent() const { return freeChAbonent_; }
+  Q_INVOKABLE void nextFreeChAbo();
+  Q_INVOKABLE void prevFreeChAbo();
+  Q_INVOKABLE void reopenDialerWindows();
+
+  // GUI thread, from the connections manager.
+  void ApplyReset(const SlotUpdate& update);
+  void ApplyUpdate(const SlotUpdate& update);
+  void ApplySipSessionInfo(const std::shared_ptr<const CorvaneCommon::SipAbonentSessionInfo>& info);
+  void ClearAll();
+  void Relayout(int columns, int rows);
+
+  // Tests.
+  const std::vector<FreeChannelEntry>& FreeChannels() const { return freeChannels_; }
+  int FreeChannelIndex() const { return freeIndex_; }
+  uint32_t InactivityTimeoutSec() const { return timeoutSec_; }
+
+ signals:
+  void freeChAbonentChanged();
+
+ private:
+  struct CellInfo {
+    std::optional<int> slot;
+    std::map<QString, ConnectionRow> connections;
+    QString slotName;
+    QString partnerAbonentId;
+    int partnerType = 0;
+    int cellType = 0;
+    int selfIcomConnState = 1;
+    int partnerIcomConnState = 1;
+    float channelInGain = 0.0f;
+    float channelOutGain = 0.0f;
+    int partnerNetStatus = 0;
+    int partnerCaps = 1;
+    int partnerDevType = 0;
+    QString sipDefaultDestAddr;
+    int sipStatus = 0;
+    int partnerDesktopSystemName = 0;
+    std::optional<QString> sipAbonentId;
+    std::optional<QString> sipStartTime;
+    std::optional<QString> sipEndTime;
+    std::optional<int> sipCallState;
+    std::optional<int> sipCallDirection;
+    std::optional<QString> sipCallRemoteUri;
+    std::optional<QString> sipAccountUri;
+    std::optional<QString> sipUserDestAddr;
+    bool openSipDialer = false;
+    bool sipEndedInDialog = false;
+    bool stale = false;
+  };
+
+  static std::vector<CellInfo> BuildGrid(int columns, int rows);
+  static void RecomputeCell(CellInfo& cell);
+  static QList<int> ChangedRoles(const CellInfo& next, const CellInfo& current);
+  QVariant CellValue(const CellInfo& cell, int role) const;
+  // The cell of a slot, or null when the slot lies outside the grid.
+  CellInfo* CellOfSlot(uint32_t slot);
+  QModelIndex IndexOfSlot(int slot) const;
+  void ClearCells();
+  int FindFreeChannel(const QString& abonentId) const;
+  void RefreshFreeChannel();
+  void SelectFreeChannel(const QString& abonentId);
+  void PruneFreeChannels();
+  uint64_t NowMs() const;
+
+  os::SequenceChecker guiThread_{os::SequenceChecker::BindNow{}};
+  DesktopBrain& brain_;
+  QmlBridge& bridge_;
+  cmn::Clock& clock_;
+  int columns_;
+  int rows_;
+  std::vector<CellInfo> cells_;
+  std::vector<FreeChannelEntry> freeChannels_;
+  int freeIndex_ = -1;
+  QVariantMap freeChAbonent_;
+  uint32_t timeoutSec_ = 600;
+  QHash<int, QByteArray> roleNames_;
+  bool firstUpdateDone_ = false;
+  // Set false on destruction (GUI thread); posted work checks it there before touching the model.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  GuiThreadQueue::Poster poster_;
+  uint64_t storageListener_ = 0;
+  Sync::SubscriptionHandle secondSubscription_;
+};
+
+}  // namespace CrvDesktop
