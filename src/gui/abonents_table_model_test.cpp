@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "core/event.h"
+#include "intercom/messages/conversation_list_messages.h"
+#include "uicommon/core_ui_enum_maps.h"
 #include "gui_testing/grid_fixture.h"
 #include "uicommon/ui_enums.h"
 
@@ -237,6 +242,44 @@ TEST_F(AbonentsTableModelTest, AnEmptyGridSkipsEverySlot) {
   EXPECT_FALSE(At(0, 0, M::SlotRole).isValid());
   model_->Relayout(4, 3);
   EXPECT_EQ(InitializedCells(), 0);
+}
+
+}  // namespace
+}  // namespace GuiTest
+
+namespace GuiTest {
+namespace {
+
+// Over a logged-in server link, so that the brain's own table answers the speak key.
+TEST_F(AbonentsTableModelTest, SipCallEndingInDialogOperatesTheSpeakKeyOnce) {
+  Build(4, 3, false, /*withServer=*/true);
+  WaitLoggedIn();
+  auto requests = std::make_shared<std::atomic<int>>(0);
+  handles_.push_back(brain_->Subscribe(CrvDesktop::EventIdMultipleSelfIntercomStateChangeRequested,
+                                       [requests](const Sync::Event&) { ++*requests; }));
+  auto conversation = [](CorvaneCommon::SipStatus status) {
+    auto c = Conversation(L"c1", L"p1", 2);
+    c.SelfIntercomState.ConnectState = CorvaneCommon::IntercomConnectionState::Dialog;
+    c.SipAbonent = CorvaneCommon::ConversationSipAbonent{L"dev", L"s1", L"t", status};
+    return c;
+  };
+  auto send = [&](CorvaneCommon::SipStatus status) {
+    auto update = std::make_shared<Network::Corvane::JsonMsgConversationsListUpdate>();
+    update->Conversations = std::make_shared<Network::Corvane::JsonMsgConversationsList::List>(
+        Network::Corvane::JsonMsgConversationsList::List{conversation(status)});
+    ASSERT_TRUE(server_->PostToLinks(update));
+    const int want = int(CorvaneCommon::Ui::sipStatusMap().ToUi(status));
+    ASSERT_TRUE(GuiUntil([&] { return At(0, 2, M::SipStatusRole).toInt() == want; }));
+    OnBrain([] {});  // the speak request, if any, is queued by now
+    OnBrain([] {});
+  };
+  ServerList({conversation(CorvaneCommon::SipStatus::Conversation)});
+  ASSERT_TRUE(GuiUntil([&] { return At(0, 2, M::InitializedRole).toBool(); }));
+  ASSERT_EQ(Int(At(0, 2, M::SelfIntercomConnectionStateRole)), int(Ui::IntercomConnectionState::Dialog));
+  send(CorvaneCommon::SipStatus::Online);
+  EXPECT_EQ(requests->load(), 1);
+  send(CorvaneCommon::SipStatus::Connecting);
+  EXPECT_EQ(requests->load(), 1);
 }
 
 }  // namespace

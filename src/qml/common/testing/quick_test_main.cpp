@@ -36,6 +36,9 @@ void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QS
 
 class Setup : public QObject {
   Q_OBJECT
+ public:
+  explicit Setup(std::function<void(QQmlEngine*)> afterFakes) : afterFakes_(std::move(afterFakes)) {}
+
  public slots:
   void applicationAvailable() {
     for (const char* scheme : {"http", "https", "file", "mailto"})
@@ -52,17 +55,22 @@ class Setup : public QObject {
     auto* rows = new FakeAbonentRows(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), bridge);
     engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), rows);
+    if (afterFakes_) afterFakes_(engine);
   }
+
+ private:
+  std::function<void(QQmlEngine*)> afterFakes_;
 };
 
 }  // namespace
 
 int UnexpectedWarningCount() { return g_warnings.load(); }
 
-int RunQuickTests(int argc, char** argv, const char* name, const char* sourceDir) {
+int RunQuickTests(int argc, char** argv, const char* name, const char* sourceDir,
+                  std::function<void(QQmlEngine*)> afterFakes) {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   g_previous = qInstallMessageHandler(CountingHandler);
-  Setup setup;
+  Setup setup(std::move(afterFakes));
   int rc = quick_test_main_with_setup(argc, argv, name, sourceDir, &setup);
   qInstallMessageHandler(g_previous);
   if (rc == 0 && g_warnings.load() > 0) {

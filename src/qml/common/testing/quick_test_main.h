@@ -4,9 +4,16 @@
 // test file's engine, a recorder instead of the desktop's URL opener, and a non-zero exit when any
 // warning escaped the tests (inside a test function CrvTestCase fails on it at once).
 
+#include <functional>
+
+class QQmlEngine;
+
 namespace orvqmltest {
 
-int RunQuickTests(int argc, char** argv, const char* name, const char* sourceDir);
+// afterFakes runs for each test file's engine after the fakes are set: a program may put real
+// objects in their place.
+int RunQuickTests(int argc, char** argv, const char* name, const char* sourceDir,
+                  std::function<void(QQmlEngine*)> afterFakes = {});
 
 // QML warnings logged outside the test functions so far.
 int UnexpectedWarningCount();

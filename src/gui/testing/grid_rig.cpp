@@ -1,0 +1,77 @@
+#include "gui_testing/grid_rig.h"
+
+#include "core/stored_value.h"
+#include "desktop_testing/recording_rtp_audio_client.h"
+#include "platform/net_adapters.h"
+
+namespace GuiTest {
+
+using CS = CorvaneCommon::IntercomConnectionState;
+
+CorvaneCommon::ConversationInfo GridConversation(const std::wstring& id, uint32_t slot, CS self, float gain) {
+  CorvaneCommon::ConversationInfo c;
+  c.ConnectionId = id;
+  c.PartnerInfo.Ref = {CorvaneCommon::AbonentType::Abonent, L"p-" + id};
+  c.PartnerInfo.Name = L"Name " + id;
+  CorvaneCommon::PageSlotInfo page;
+  page.Type = CorvaneCommon::SlotType::Slot;
+  page.Slots = {slot};
+  c.PageSlot = page;
+  c.SelfIntercomState.OperationMode = CorvaneCommon::IntercomOperationMode::Any;
+  c.SelfIntercomState.ConnectState = self;
+  c.InGain = gain;
+  return c;
+}
+
+void GridProbe::resetList() {
+  auto list = std::make_shared<CrvDesktop::ConversationList>(CrvDesktop::ConversationList{
+      GridConversation(L"a", 0, CS::Listen, 1.0f), GridConversation(L"b", 0, CS::Speak, 1.0f),
+      GridConversation(L"c", 1, CS::Off, 1.0f)});
+  brain_.PostEvent(std::make_shared<CrvDesktop::AbonentListResetEvent>(list));
+}
+
+void GridProbe::changeGainOfSlot1(double gain) {
+  auto list = std::make_shared<CrvDesktop::ConversationList>(
+      CrvDesktop::ConversationList{GridConversation(L"c", 1, CS::Off, float(gain))});
+  brain_.PostEvent(std::make_shared<CrvDesktop::AbonentListUpdatedEvent>(list, nullptr));
+}
+
+GridRig::GridRig(uint32_t columns, uint32_t rows) {
+  CrvDesktop::DesktopConfig config;
+  config.InitNew(L"grid", L"grid@host");
+  config.AbonentsLayout.Columns = columns;
+  config.AbonentsLayout.Rows = rows;
+  Core::BrainParams params;
+  params.BaseFolder = folder.wpath();
+  params.SuppressTimeEvents = true;
+  params.InitialValues = {{CrvDesktop::DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue(config)}};
+  brain = std::make_unique<CrvDesktop::DesktopBrain>(params);
+  brain->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(
+      std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>()));
+  brain->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+  initialised = brain->Init().IsOk();
+  if (!initialised) return;
+  bridge = std::make_unique<CrvDesktop::QmlBridge>(*brain);
+  manager = std::make_unique<CrvDesktop::ConnectionsManager>(*brain, *bridge);
+  probe = std::make_unique<GridProbe>(*brain);
+  ready = brain->Start().IsOk();
+  auto* m = manager.get();
+  handles.push_back(brain->Subscribe(CrvDesktop::EventIdAbonentListReset, [m](const Sync::Event& e) {
+    m->OnAbonentListReset(static_cast<const CrvDesktop::AbonentListResetEvent&>(e).Conversations);
+  }));
+  handles.push_back(brain->Subscribe(CrvDesktop::EventIdAbonentListUpdated, [m](const Sync::Event& e) {
+    const auto& u = static_cast<const CrvDesktop::AbonentListUpdatedEvent&>(e);
+    m->OnAbonentListUpdated(u.Conversations, u.DeletedConversations);
+  }));
+}
+
+GridRig::~GridRig() {
+  for (const auto& h : handles) brain->Unsubscribe(h);
+  probe.reset();
+  manager.reset();
+  bridge.reset();
+  if (ready) brain->Stop();
+  if (initialised) brain->Deinit();
+}
+
+}  // namespace GuiTest

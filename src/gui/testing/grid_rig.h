@@ -1,0 +1,48 @@
+#pragma once
+// A started desktop brain without a server, the bridge and the connections manager on the calling
+// (GUI) thread, with events 24 and 25 subscribed as the GUI controller does; the probe posts list
+// events to the brain from QML.
+#include <QtCore/QObject>
+
+#include <memory>
+#include <vector>
+
+#include "base_testing/temp_folder.h"
+#include "desktop/desktop_brain.h"
+#include "desktop/desktop_events.h"
+#include "gui/connections_manager.h"
+#include "gui/qml_bridge.h"
+
+namespace GuiTest {
+
+CorvaneCommon::ConversationInfo GridConversation(const std::wstring& id, uint32_t slot,
+                                                 CorvaneCommon::IntercomConnectionState self, float gain);
+
+class GridProbe : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit GridProbe(CrvDesktop::DesktopBrain& brain) : brain_(brain) {}
+  // Slot 0: Listen and Speak (shown as Dialog); slot 1: one connection in Off.
+  Q_INVOKABLE void resetList();
+  // A new input gain of slot 1's connection.
+  Q_INVOKABLE void changeGainOfSlot1(double gain);
+
+ private:
+  CrvDesktop::DesktopBrain& brain_;
+};
+
+struct GridRig {
+  GridRig(uint32_t columns = 4, uint32_t rows = 3);
+  ~GridRig();
+
+  testing_support::TempFolder folder;
+  std::unique_ptr<CrvDesktop::DesktopBrain> brain;
+  std::unique_ptr<CrvDesktop::QmlBridge> bridge;
+  std::unique_ptr<CrvDesktop::ConnectionsManager> manager;
+  std::unique_ptr<GridProbe> probe;
+  std::vector<Sync::SubscriptionHandle> handles;
+  bool initialised = false, ready = false;
+};
+
+}  // namespace GuiTest
