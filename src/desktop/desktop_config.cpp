@@ -338,14 +338,14 @@ bool DesktopConfig::operator==(const DesktopConfig& o) const {
          OpenDialerOnStartup == o.OpenDialerOnStartup && DialerWindowBehavior == o.DialerWindowBehavior;
 }
 
+DesktopNetworkSettings DesktopConfig::NetworkSettings() const {
+  return {ServerSecureTCP, ServerIpAddrA1, ServerIpAddrA2, ServerJsonPortA, ServerIpAddrB1,
+          ServerIpAddrB2, ServerJsonPortB, AutoSelfIpEnabled, DesktopIpAddr1, DesktopIpAddr2,
+          DesktopIpMask1, DesktopIpMask2, DesktopRtpPort};
+}
+
 bool IsNetworkConfigChanged(const DesktopConfig& a, const DesktopConfig& b) {
-  return a.ServerSecureTCP != b.ServerSecureTCP || a.ServerIpAddrA1 != b.ServerIpAddrA1 ||
-         a.ServerIpAddrA2 != b.ServerIpAddrA2 || a.ServerJsonPortA != b.ServerJsonPortA ||
-         a.ServerIpAddrB1 != b.ServerIpAddrB1 || a.ServerIpAddrB2 != b.ServerIpAddrB2 ||
-         a.ServerJsonPortB != b.ServerJsonPortB || a.AutoSelfIpEnabled != b.AutoSelfIpEnabled ||
-         a.DesktopIpAddr1 != b.DesktopIpAddr1 || a.DesktopIpAddr2 != b.DesktopIpAddr2 ||
-         a.DesktopIpMask1 != b.DesktopIpMask1 || a.DesktopIpMask2 != b.DesktopIpMask2 ||
-         a.DesktopRtpPort != b.DesktopRtpPort;
+  return a.NetworkSettings() != b.NetworkSettings();
 }
 
 }  // namespace CrvDesktop

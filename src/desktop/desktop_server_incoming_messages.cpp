@@ -1,6 +1,8 @@
 // The server's messages applied to the stored records, the connection table and the GUI.
 
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 #include "base/process_log.h"
 #include "desktop/connections_controller.h"
@@ -67,34 +69,29 @@ void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& eve
     _log->WriteAlways(_prefix + link + L": server has said: " + name);
   }
 
-  namespace msgs = Network::Corvane;
-  // The name selects the handler; a message of another class under a known name is ignored.
-  if (name == L"error" || name == L"ok") return;
-  if (name == L"get_metrics") {
-    _HandleServerMsgGetMetrics();
-  } else if (name == L"connect") {
-    if (auto* m = dynamic_cast<const msgs::Core::JsonMsgBasicConnect*>(&message)) _HandleServerMsgConnect(*m);
-  } else if (name == L"setup") {
-    if (auto* m = dynamic_cast<const msgs::Core::JsonMsgBasicSetup*>(&message)) _HandleServerMsgSetup(*m);
-  } else if (name == L"server_mode") {
-    if (auto* m = dynamic_cast<const msgs::Core::JsonMsgServerMode*>(&message))
-      _HandleServerMsgServerMode(*m);
-  } else if (name == L"conversations-list") {
-    if (auto* m = dynamic_cast<const msgs::JsonMsgConversationsList*>(&message))
-      _HandleServerMsgConversationsList(*m);
-  } else if (name == L"conversations-list-update") {
-    if (auto* m = dynamic_cast<const msgs::JsonMsgConversationsListUpdate*>(&message))
-      _HandleServerMsgConversationsListUpdate(*m);
-  } else if (name == L"abonent-sip-session-info") {
-    if (auto* m = dynamic_cast<const msgs::JsonMsgAbonentSipSessionInfo*>(&message))
-      _HandleServerMsgAbonentSipSessionInfo(*m);
-  } else if (name == L"intercom-device-settings") {
-    if (auto* m = dynamic_cast<const msgs::JsonMsgIntercomDeviceSettings*>(&message))
-      _HandleServerMsgIntercomDeviceSettings(*m);
-  } else if (name == L"user-authorization") {
-    if (auto* m = dynamic_cast<const msgs::JsonMsgUserAuthorization*>(&message))
-      _HandleServerMsgUserAuthorization(*m);
-  }
+  using Controller = DesktopServerMessageController;
+  using Handler = std::function<void(Controller&, const Network::JsonMsg&)>;
+  // One table, built once: the name selects the handler, and a message of another class under a
+  // known name is ignored. "error" and "ok" need nothing.
+  static const std::unordered_map<std::wstring, Handler> handlers = [] {
+    std::unordered_map<std::wstring, Handler> table;
+    auto add = [&table]<class M>(const wchar_t* messageName, void (Controller::*handle)(const M&)) {
+      table.emplace(messageName, [handle](Controller& controller, const Network::JsonMsg& m) {
+        if (const auto* typed = dynamic_cast<const M*>(&m)) (controller.*handle)(*typed);
+      });
+    };
+    table.emplace(L"get_metrics", [](Controller& c, const Network::JsonMsg&) { c._HandleServerMsgGetMetrics(); });
+    add(L"connect", &Controller::_HandleServerMsgConnect);
+    add(L"setup", &Controller::_HandleServerMsgSetup);
+    add(L"server_mode", &Controller::_HandleServerMsgServerMode);
+    add(L"conversations-list", &Controller::_HandleServerMsgConversationsList);
+    add(L"conversations-list-update", &Controller::_HandleServerMsgConversationsListUpdate);
+    add(L"abonent-sip-session-info", &Controller::_HandleServerMsgAbonentSipSessionInfo);
+    add(L"intercom-device-settings", &Controller::_HandleServerMsgIntercomDeviceSettings);
+    add(L"user-authorization", &Controller::_HandleServerMsgUserAuthorization);
+    return table;
+  }();
+  if (const auto it = handlers.find(name); it != handlers.end()) it->second(*this, message);
 }
 
 void DesktopServerMessageController::_HandleServerMsgGetMetrics() {
@@ -122,21 +119,21 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
 bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnectionState& state) const {
   std::wstring address1, address2;
   if (state.ActiveServer == 0) {
-    address1 = _serverIpAddrA1;
-    address2 = _serverIpAddrA2;
+    address1 = _network.ServerIpAddrA1;
+    address2 = _network.ServerIpAddrA2;
   } else if (state.ActiveServer == 1) {
-    address1 = _serverIpAddrB1;
-    address2 = _serverIpAddrB2;
+    address1 = _network.ServerIpAddrB1;
+    address2 = _network.ServerIpAddrB2;
   }
   if (state.ActiveServerIpAddr1 == address1 && state.ActiveServerIpAddr2 == address2 &&
-      state.ClientIpAddr1 == _desktopIpAddr1 && state.ClientIpAddr2 == _desktopIpAddr2 &&
-      state.ClientRtpPort == _desktopRtpPort)
+      state.ClientIpAddr1 == _network.DesktopIpAddr1 && state.ClientIpAddr2 == _network.DesktopIpAddr2 &&
+      state.ClientRtpPort == _network.DesktopRtpPort)
     return false;
   state.ActiveServerIpAddr1 = address1;
   state.ActiveServerIpAddr2 = address2;
-  state.ClientIpAddr1 = _desktopIpAddr1;
-  state.ClientIpAddr2 = _desktopIpAddr2;
-  state.ClientRtpPort = _desktopRtpPort;
+  state.ClientIpAddr1 = _network.DesktopIpAddr1;
+  state.ClientIpAddr2 = _network.DesktopIpAddr2;
+  state.ClientRtpPort = _network.DesktopRtpPort;
   return true;
 }
 

@@ -130,28 +130,14 @@ void DesktopServerMessageController::_StartJsonEngine() {
 
 void DesktopServerMessageController::_ApplyNetworkConfig(const DesktopConfig* config) {
   if (!config) return;
-  const bool changed =
-      config->ClientUniq != _clientUniq || config->ServerSecureTCP != _serverSecureTcp ||
-      config->ServerIpAddrA1 != _serverIpAddrA1 || config->ServerIpAddrA2 != _serverIpAddrA2 ||
-      config->ServerJsonPortA != _serverJsonPortA || config->ServerIpAddrB1 != _serverIpAddrB1 ||
-      config->ServerIpAddrB2 != _serverIpAddrB2 || config->ServerJsonPortB != _serverJsonPortB ||
-      config->DesktopIpAddr1 != _desktopIpAddr1 || config->DesktopIpAddr2 != _desktopIpAddr2 ||
-      config->DesktopRtpPort != _desktopRtpPort;
+  DesktopNetworkSettings network = config->NetworkSettings();
+  const bool changed = config->ClientUniq != _clientUniq || network != _network;
   _clientUniq = config->ClientUniq;
   _clientName = config->ClientName;
-  _serverSecureTcp = config->ServerSecureTCP;
-  _serverIpAddrA1 = config->ServerIpAddrA1;
-  _serverIpAddrA2 = config->ServerIpAddrA2;
-  _serverJsonPortA = config->ServerJsonPortA;
-  _serverIpAddrB1 = config->ServerIpAddrB1;
-  _serverIpAddrB2 = config->ServerIpAddrB2;
-  _serverJsonPortB = config->ServerJsonPortB;
-  _desktopIpAddr1 = config->DesktopIpAddr1;
-  _desktopIpAddr2 = config->DesktopIpAddr2;
-  _desktopRtpPort = config->DesktopRtpPort;
+  _network = std::move(network);
   if (changed) _SetupJsonConnections();
-  if (_serverIpAddrA1.empty() && _serverIpAddrA2.empty() && _serverIpAddrB1.empty() &&
-      _serverIpAddrB2.empty())
+  if (_network.ServerIpAddrA1.empty() && _network.ServerIpAddrA2.empty() && _network.ServerIpAddrB1.empty() &&
+      _network.ServerIpAddrB2.empty())
     _ClearServerConnectionState();
 }
 
@@ -166,10 +152,10 @@ void DesktopServerMessageController::_SetupJsonConnections() {
     int index;
   };
   const Row rows[] = {
-      {L"A", L" (main)", _serverIpAddrA1, _serverJsonPortA, _desktopIpAddr1, 0},
-      {L"A", L" (reserve)", _serverIpAddrA2, _serverJsonPortA, _desktopIpAddr2, 0},
-      {L"B", L" (main)", _serverIpAddrB1, _serverJsonPortB, _desktopIpAddr1, 1},
-      {L"B", L" (reserve)", _serverIpAddrB2, _serverJsonPortB, _desktopIpAddr2, 1},
+      {L"A", L" (main)", _network.ServerIpAddrA1, _network.ServerJsonPortA, _network.DesktopIpAddr1, 0},
+      {L"A", L" (reserve)", _network.ServerIpAddrA2, _network.ServerJsonPortA, _network.DesktopIpAddr2, 0},
+      {L"B", L" (main)", _network.ServerIpAddrB1, _network.ServerJsonPortB, _network.DesktopIpAddr1, 1},
+      {L"B", L" (reserve)", _network.ServerIpAddrB2, _network.ServerJsonPortB, _network.DesktopIpAddr2, 1},
   };
   std::vector<CrvClient::JsonClientParams> list;
   for (const Row& row : rows) {
@@ -184,7 +170,7 @@ void DesktopServerMessageController::_SetupJsonConnections() {
     params.name = row.server;
     params.serverAddress = row.address;
     params.serverPort = int32_t(row.port);
-    params.secure = _serverSecureTcp;
+    params.secure = _network.ServerSecureTCP;
     params.selfAddress = row.own;
     params.selfPort = 0;
     params.toTcpPipeName = Corvane::Core::MakeToTcpPipeName(kAudioPipeBase, row.index);
@@ -237,15 +223,16 @@ void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::I
     const uint32_t channels = config->RtpAudioFormat.GetNumChans();
     login->PeerType = CorvaneCommon::DeviceType::Desktop;
     login->PeerId = _clientUniq;
-    login->RtpAddr = config->DesktopIpAddr1;
-    login->RtpAddr2 = config->DesktopIpAddr2;
-    login->RtpPort = int32_t(config->DesktopRtpPort);
-    login->TcpAddrServerA = _serverIpAddrA1;
-    login->TcpAddrServerA2 = _serverIpAddrA2;
-    login->TcpPortServerA = int32_t(_serverJsonPortA);
-    login->TcpAddrServerB = _serverIpAddrB1;
-    login->TcpAddrServerB2 = _serverIpAddrB2;
-    login->TcpPortServerB = int32_t(_serverJsonPortB);
+    // Addresses and ports as the links were made, all from the same settings.
+    login->RtpAddr = _network.DesktopIpAddr1;
+    login->RtpAddr2 = _network.DesktopIpAddr2;
+    login->RtpPort = int32_t(_network.DesktopRtpPort);
+    login->TcpAddrServerA = _network.ServerIpAddrA1;
+    login->TcpAddrServerA2 = _network.ServerIpAddrA2;
+    login->TcpPortServerA = int32_t(_network.ServerJsonPortA);
+    login->TcpAddrServerB = _network.ServerIpAddrB1;
+    login->TcpAddrServerB2 = _network.ServerIpAddrB2;
+    login->TcpPortServerB = int32_t(_network.ServerJsonPortB);
     login->NumChans = int32_t(channels);
     login->ChanMask = channels >= 32 ? 0xFFFFFFFFu : (1u << channels) - 1u;
     login->ProtocolVersion = kProtocolVersion;
@@ -261,8 +248,8 @@ void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::I
     Corvane::Core::LoginCapabilities capabilities;
     capabilities.RtpOverTcp = true;
     login->Capabilities = capabilities;
-    if (auto mac = _findMac(config->DesktopIpAddr1)) login->MacAddr = MacAddress::ToString(*mac);
-    if (auto mac = _findMac(config->DesktopIpAddr2)) login->MacAddr2 = MacAddress::ToString(*mac);
+    if (auto mac = _findMac(_network.DesktopIpAddr1)) login->MacAddr = MacAddress::ToString(*mac);
+    if (auto mac = _findMac(_network.DesktopIpAddr2)) login->MacAddr2 = MacAddress::ToString(*mac);
   }
   if (auto device = _Storage().GetValue<DeviceState>(DesktopBrain::GetDeviceStateKey()))
     login->Guid = device->guid;
@@ -278,13 +265,13 @@ void DesktopServerMessageController::_SendConnectionsState() {
     const auto matches = [&](const std::wstring& address, uint32_t port) {
       return entry.serverAddress == address && entry.serverPort >= 0 && uint32_t(entry.serverPort) == port;
     };
-    if (matches(_serverIpAddrA1, _serverJsonPortA))
+    if (matches(_network.ServerIpAddrA1, _network.ServerJsonPortA))
       states.a1 = v;
-    else if (matches(_serverIpAddrA2, _serverJsonPortA))
+    else if (matches(_network.ServerIpAddrA2, _network.ServerJsonPortA))
       states.a2 = v;
-    else if (matches(_serverIpAddrB1, _serverJsonPortB))
+    else if (matches(_network.ServerIpAddrB1, _network.ServerJsonPortB))
       states.b1 = v;
-    else if (matches(_serverIpAddrB2, _serverJsonPortB))
+    else if (matches(_network.ServerIpAddrB2, _network.ServerJsonPortB))
       states.b2 = v;
   }
   message->ConnectionStateA1 = states.a1;

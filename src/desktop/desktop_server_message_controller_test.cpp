@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,48 @@ TEST_P(ServerLinksTest, StoredConfigurationChangesBecomeSetupReconnectOrNewLinks
   ASSERT_EQ(lists.back().size(), 2u);
   EXPECT_EQ(lists.back()[1].serverAddress, kHosts[kA2]);
   ASSERT_TRUE(servers_[kB1]->WaitUntil([&] { return servers_[kB1]->Links().empty(); }));
+}
+
+// Every field of the network settings, and only those, makes the links anew, exactly once.
+TEST_P(ServerLinksTest, EachNetworkFieldMakesTheLinksAnewOnce) {
+  Make(Config());
+  WaitAllUp();
+  const struct {
+    const char* field;
+    std::function<void(DesktopConfig&)> change;
+  } steps[] = {
+      {"ServerSecureTCP", [](DesktopConfig& c) { c.ServerSecureTCP = !c.ServerSecureTCP; }},
+      {"ServerIpAddrA1", [](DesktopConfig& c) { c.ServerIpAddrA1 = L"127.0.0.9"; }},
+      {"ServerIpAddrA2", [](DesktopConfig& c) { c.ServerIpAddrA2 = L"127.0.0.10"; }},
+      {"ServerJsonPortA", [](DesktopConfig& c) { c.ServerJsonPortA += 1; }},
+      {"ServerIpAddrB1", [](DesktopConfig& c) { c.ServerIpAddrB1 = L"127.0.0.11"; }},
+      {"ServerIpAddrB2", [](DesktopConfig& c) { c.ServerIpAddrB2 = L"127.0.0.12"; }},
+      {"ServerJsonPortB", [](DesktopConfig& c) { c.ServerJsonPortB += 1; }},
+      {"AutoSelfIpEnabled", [](DesktopConfig& c) { c.AutoSelfIpEnabled = !c.AutoSelfIpEnabled; }},
+      {"DesktopIpAddr1", [](DesktopConfig& c) { c.DesktopIpAddr1 = L"127.0.0.2"; }},
+      {"DesktopIpAddr2", [](DesktopConfig& c) { c.DesktopIpAddr2 = L"127.0.0.1"; }},
+      {"DesktopIpMask1", [](DesktopConfig& c) { c.DesktopIpMask1 = L"255.255.0.0"; }},
+      {"DesktopIpMask2", [](DesktopConfig& c) { c.DesktopIpMask2 = L"255.255.0.0"; }},
+      {"DesktopRtpPort", [](DesktopConfig& c) { c.DesktopRtpPort += 2; }},
+      {"ClientName (not a network field)", [](DesktopConfig& c) { c.ClientName = L"Other"; }},
+  };
+  DesktopConfig config = Config();
+  for (const auto& step : steps) {
+    const size_t lists = recorder_->Lists().size();
+    const int reconnects = recorder_->Reconnects();
+    step.change(config);
+    StoreConfig(config);
+    const bool network = std::string(step.field).find(' ') == std::string::npos;
+    EXPECT_EQ(recorder_->Lists().size(), lists + (network ? 1 : 0)) << step.field;
+    EXPECT_EQ(recorder_->Reconnects(), reconnects) << step.field;
+    const auto all = recorder_->Lists();
+    ASSERT_FALSE(all.empty());
+    const auto& made = all.back();
+    if (network && !made.empty()) {
+      EXPECT_EQ(made.front().secure, config.ServerSecureTCP) << step.field;
+      EXPECT_EQ(made.front().serverPort, int32_t(config.ServerJsonPortA)) << step.field;
+    }
+  }
 }
 
 TEST_P(ServerLinksTest, AColumnChangeSendsTheMovedSlotsInOneGuiActionsMessage) {

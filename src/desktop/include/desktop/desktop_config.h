@@ -48,6 +48,25 @@ struct AbonentsLayoutInfo {
   bool operator==(const AbonentsLayoutInfo&) const = default;
 };
 
+// The settings the server links are made from; a change of any of them makes the links anew.
+struct DesktopNetworkSettings {
+  bool ServerSecureTCP = false;
+  std::wstring ServerIpAddrA1;
+  std::wstring ServerIpAddrA2;
+  uint32_t ServerJsonPortA = 0;
+  std::wstring ServerIpAddrB1;
+  std::wstring ServerIpAddrB2;
+  uint32_t ServerJsonPortB = 0;
+  bool AutoSelfIpEnabled = false;
+  std::wstring DesktopIpAddr1;
+  std::wstring DesktopIpAddr2;
+  std::wstring DesktopIpMask1;
+  std::wstring DesktopIpMask2;
+  uint32_t DesktopRtpPort = 0;
+
+  bool operator==(const DesktopNetworkSettings&) const = default;
+};
+
 struct DesktopConfig {
   std::wstring ClientUniq;
   std::wstring ClientName;
@@ -108,12 +127,15 @@ struct DesktopConfig {
   // default. True when a port changed.
   bool RepairJsonPorts();
 
+  DesktopNetworkSettings NetworkSettings() const;
+
   // Version and RtpSyncProtocolVersion take no part.
   bool operator==(const DesktopConfig& other) const;
   bool operator!=(const DesktopConfig& other) const { return !(*this == other); }
 };
 
-// True when a server or own address, port, TLS flag or the automatic address choice differs.
+// True when a server or own address, mask, port, TLS flag or the automatic address choice differs
+// (the DesktopNetworkSettings).
 bool IsNetworkConfigChanged(const DesktopConfig& a, const DesktopConfig& b);
 
 }  // namespace CrvDesktop

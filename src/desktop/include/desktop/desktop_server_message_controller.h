@@ -15,6 +15,7 @@
 
 #include "core/base_brain.h"
 #include "core/metric_family.h"
+#include "desktop/desktop_config.h"
 #include "intercom/abonent_json_client.h"
 #include "intercom/abonent_ref.h"
 
@@ -139,16 +140,8 @@ class DesktopServerMessageController : public Core::BaseController {
 
   std::wstring _clientUniq;
   std::wstring _clientName;
-  bool _serverSecureTcp = false;
-  std::wstring _serverIpAddrA1;
-  std::wstring _serverIpAddrA2;
-  uint32_t _serverJsonPortA = 0;
-  std::wstring _serverIpAddrB1;
-  std::wstring _serverIpAddrB2;
-  uint32_t _serverJsonPortB = 0;
-  std::wstring _desktopIpAddr1;
-  std::wstring _desktopIpAddr2;
-  uint32_t _desktopRtpPort = 0;
+  // What the links were last made from; the login and the link states read it too.
+  DesktopNetworkSettings _network;
 
   std::vector<CrvClient::JsonClientState> _clientStates;
   LinkStates _reportedLinkStates;
