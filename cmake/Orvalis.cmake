@@ -66,10 +66,14 @@ endfunction()
 # orv_subsystem(<name> LABEL <label> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
 # The usual shape of a library folder: every .cpp below src/<name> (headers in include/<name>/)
 # goes into the static library orv_<name>, except *_test.cpp, which make up the test program
-# <name>_tests (each test case registered with CTest under the label), and testing/*.cpp, the kit
+# <name>_tests (each test case registered with CTest under the label, which is <name>), and testing/*.cpp, the kit
 # <name>_testing that the tests link.
 function(orv_subsystem name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  # One label per library, named as the library, so that `scripts/test -L <library>` finds its tests.
+  if(NOT ARG_LABEL STREQUAL name)
+    message(FATAL_ERROR "orv_subsystem(${name}): the test label must be the library's name, not '${ARG_LABEL}'")
+  endif()
   file(GLOB_RECURSE all_cpp CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # A subfolder with a CMakeLists.txt of its own is another library.
   file(GLOB_RECURSE sub_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)

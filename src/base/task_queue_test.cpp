@@ -1,6 +1,8 @@
 #include "base/task_queue.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 #include <pthread.h>
 
 #include <atomic>
@@ -177,15 +179,22 @@ TEST(TaskQueueTest, RunSyncRunsInlineOnTheQueueAndFailsOnceStopped) {
 }
 
 TEST(TaskQueueTest, StopAndDestroyFromItsOwnTask) {
-  std::atomic<bool> done{false};
+  std::promise<void> bothPosted, destroyed;
+  std::shared_future<void> posted = bothPosted.get_future().share();
   auto* queue = new os::TaskQueue("orv-test-self");
-  queue->PostTask([queue] { queue->Stop(true); });
-  queue->PostTask([queue, &done] {
+  // The first task stops the queue only once the second is posted: a post after Stop is refused.
+  ASSERT_TRUE(queue->PostTask([queue, posted] {
+    posted.wait();
+    queue->Stop(true);
+  }));
+  ASSERT_TRUE(queue->PostTask([queue, &destroyed] {
     // Runs: Stop(true) from a task lets the pending ones finish.
     delete queue;
-    done = true;
-  });
-  while (!done) std::this_thread::yield();
+    destroyed.set_value();
+  }));
+  bothPosted.set_value();
+  ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "waited for the second task to delete its own stopped queue";
 }
 
 TEST(SequenceCheckerTest, BindsToTheFirstCallerUntilDetached) {

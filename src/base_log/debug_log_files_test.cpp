@@ -149,8 +149,8 @@ TEST_F(LogFilesTest, SegmentRotationKeepsTheCrossingLineInTheOldFile) {
       bytes += lines[i].size() + 2;
       bool last = i + 2 == lines.size();
       // Only the last record line takes a file beyond the segment size.
-      if (!last) EXPECT_LE(bytes, 1000u);
-      if (last && f + 1 < files.size()) EXPECT_GT(bytes, 1000u);
+      if (!last) { EXPECT_LE(bytes, 1000u); }
+      if (last && f + 1 < files.size()) { EXPECT_GT(bytes, 1000u); }
     }
   }
   EXPECT_EQ(next, 30);
@@ -318,7 +318,7 @@ TEST_F(LogFilesTest, UnusableFoldersWriteNothingAndNeverCrash) {
     EXPECT_EQ(s.Items().size(), 1u);
   }
   EXPECT_TRUE(Files().empty());
-  if (::geteuid() == 0) EXPECT_TRUE(std::filesystem::is_empty(tmp_.File("foreign")));
+  if (::geteuid() == 0) { EXPECT_TRUE(std::filesystem::is_empty(tmp_.File("foreign"))); }
 }
 
 TEST_F(LogFilesTest, RawLinesGoStraightIntoTheFile) {

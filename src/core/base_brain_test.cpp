@@ -437,7 +437,7 @@ TEST_F(BrainTest, ForeignCallsOnTheCheckedStorageAssertOnceEachAndProceed) {
   EXPECT_EQ(storage->GetCount(), 2u);  // "k" and the brain's config
   EXPECT_EQ(log->CountStartingWith(assertPrefix), 2u);
   for (const auto& line : log->Lines())
-    if (line.rfind(assertPrefix, 0) == 0) EXPECT_EQ(line.substr(line.size() - 10), L"' Line=124");
+    if (line.rfind(assertPrefix, 0) == 0) { EXPECT_EQ(line.substr(line.size() - 10), L"' Line=124"); }
 
   // Through the proxy: no assertion, listeners and visitors on the brain thread.
   std::atomic<uint32_t> listenerThread{0};

@@ -401,7 +401,7 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
       // A regular file is restored from the mirror; its bad bytes are kept beside it, within the bound.
       EXPECT_EQ(ReadFile(main), NumRecordText(c.name, int(i))) << c.name;
       struct stat st {};
-      if (::stat((main + ".err").c_str(), &st) == 0) EXPECT_LE(uint64_t(st.st_size), Storage::kMaxRecordBytes);
+      if (::stat((main + ".err").c_str(), &st) == 0) { EXPECT_LE(uint64_t(st.st_size), Storage::kMaxRecordBytes); }
     } else {
       // An entry no write could replace goes aside, and the mirror's record takes its name.
       EXPECT_EQ(ReadFile(main), NumRecordText(c.name, int(i))) << c.name;

@@ -75,7 +75,7 @@ TEST(PayloadRecords, RowAndSlotReadingRules) {
     row = Read(c.text, row);
     EXPECT_EQ(row.SelectedPageNumber, c.selected) << c.text;
     EXPECT_EQ(row.Pages.has_value(), c.pagesSet) << c.text;
-    if (row.Pages) EXPECT_EQ(row.Pages->size(), c.pages) << c.text;
+    if (row.Pages) { EXPECT_EQ(row.Pages->size(), c.pages) << c.text; }
     EXPECT_EQ(row.SlotType, c.type) << c.text;
   }
   EXPECT_EQ(Read<IcomStateAndGain>(R"({"OutGain":3})").OutGain, 3.0f);

@@ -164,7 +164,7 @@ TEST(JsonFuzz, RandomAndMutatedDocuments) {
     // Bytes read directly must give what their wide conversion gives.
     Value wide;
     ASSERT_EQ(ParseText(cmn::Utf8ToWide(doc), wide), ok) << i;
-    if (ok) EXPECT_EQ(TextOrError(v), TextOrError(wide)) << i;
+    if (ok) { EXPECT_EQ(TextOrError(v), TextOrError(wide)) << i; }
     // The same bytes through the stream parser, cut at a random place, followed by a good text.
     StreamParser stream;
     std::string block = doc;

@@ -341,7 +341,7 @@ TEST(JsonParser, Utf8StringRunEndsAtEveryOffset) {
       bool wideOk = false;
       EXPECT_EQ(parser.GetErrorCode(), ParseCode(cmn::Utf8ToWide(text), &wide, &wideOk)) << text;
       EXPECT_EQ(utf8Ok, wideOk) << text;
-      if (utf8Ok) EXPECT_EQ(utf8.ToString(), wide.ToString()) << text;
+      if (utf8Ok) { EXPECT_EQ(utf8.ToString(), wide.ToString()) << text; }
     }
   }
 }

@@ -295,7 +295,7 @@ TEST(JsonValue, ParsedObjectInKeyOrderFirstRepeatWins) {
   std::wstring previous;
   bool firstKey = true;
   v.ForEachItem([&](const std::wstring& key, const Value&) {
-    if (!firstKey) EXPECT_TRUE(KeyLess::Less(previous, key));
+    if (!firstKey) { EXPECT_TRUE(KeyLess::Less(previous, key)); }
     firstKey = false;
     previous = key;
   });

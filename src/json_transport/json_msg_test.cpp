@@ -211,7 +211,7 @@ TEST(JsonMsgTest, AnnouncedAttachmentHasOneWidth) {
     EXPECT_EQ(announced.bytes, c.bytes) << c.att;
     auto msg = JsonMsg::CreateFromValue(value, nullptr, nullptr);
     EXPECT_EQ(msg != nullptr, c.readable) << c.att;
-    if (msg) EXPECT_EQ(msg->att, c.bytes) << c.att;
+    if (msg) { EXPECT_EQ(msg->att, c.bytes) << c.att; }
   }
 }
 

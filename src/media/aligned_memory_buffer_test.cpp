@@ -78,7 +78,7 @@ TEST(AlignedMemoryBufferTest, EraseFront) {
     Fill(buffer, 10);
     EXPECT_EQ(buffer.EraseFront(c.erase), c.result);
     EXPECT_EQ(buffer.GetSize(), c.left);
-    if (c.left) EXPECT_EQ(buffer.GetData()[0], 1 + c.erase);
+    if (c.left) { EXPECT_EQ(buffer.GetData()[0], 1 + c.erase); }
   }
 }
 

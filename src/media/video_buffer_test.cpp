@@ -147,9 +147,9 @@ void ExpectNodeIds(uint32_t ownId) {
   EXPECT_EQ(base.QueryIface(kIfaceMediaSource), static_cast<IMediaSource*>(&node));
   EXPECT_EQ(base.QueryIface(kIfaceMediaConnPoint), static_cast<IMediaConnPoint*>(&node));
   EXPECT_EQ(base.QueryIface(kIfaceMediaProcessor), static_cast<IMediaProcessor*>(&node));
-  if (ownId) EXPECT_EQ(base.QueryIface(ownId), static_cast<Iface*>(&node));
+  if (ownId) { EXPECT_EQ(base.QueryIface(ownId), static_cast<Iface*>(&node)); }
   for (uint32_t k = 0; k < IMediaIfaceBase::kQueryCount; ++k)
-    if (k != 1 && k != 2 && k != 8 && k != ownId) EXPECT_EQ(base.QueryIface(k), nullptr) << k;
+    if (k != 1 && k != 2 && k != 8 && k != ownId) { EXPECT_EQ(base.QueryIface(k), nullptr) << k; }
 }
 
 

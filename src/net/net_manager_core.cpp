@@ -48,9 +48,9 @@ NetManagerCore::NetManagerCore(const wchar_t* name, bool start, bool postProcess
                                NetManagerOptions options, INetManager* face)
     : log_(options.log ? options.log : cmn::GetProcessLog()),
       options_(std::move(options)),
+      clock_(options_.clock ? *options_.clock : cmn::SystemClock()),
       postProcessing_(postProcessing),
       name_(name ? name : L""),
-      clock_(options_.clock ? *options_.clock : cmn::SystemClock()),
       collectionMutex_(L"NetManager::ServicedSocketsMutex", true),
       tlsTimers_(std::make_unique<TlsTimerManagerImpl>(clock_)),
       face_(face ? face : this) {

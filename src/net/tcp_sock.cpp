@@ -14,19 +14,6 @@
 
 namespace Network {
 
-namespace {
-const wchar_t* StateText(int state) {
-  switch (state) {
-    case ITcpSock::Connecting:
-      return L"Connecting";
-    case ITcpSock::Connected:
-      return L"Connected";
-    default:
-      return L"Disconnected";
-  }
-}
-}  // namespace
-
 // Delivers one received chunk on the post-processing thread.
 class TcpSock::CallbackJob : public ICallbackJob {
  public:

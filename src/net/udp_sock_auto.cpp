@@ -177,11 +177,13 @@ ErrInfo UdpSockAuto::Send(const void* data, size_t length, const SockAddr& dest)
   return inner->Send(data, length, dest);
 }
 
-UdpSockAutoOpener::UdpSockAutoOpener(cmn::Clock& clock) : queue_("udp-reopen", clock) {
+UdpSockAutoOpener::UdpSockAutoOpener(cmn::Clock& clock) : lastPass_(clock.SteadyNow()), queue_("udp-reopen", clock) {
+  // The first pass is one period after construction on the opener's clock, however late its
+  // thread gets to schedule it: a clock moved meanwhile does not push the pass back.
   queue_.PostTask([this] {
     DCHECK_RUN_ON(&queue_);
     sockets_.reserve(500);
-    Pass(generation_);
+    ScheduleNext();
   });
   g_opener = this;
 }

@@ -93,7 +93,9 @@ TEST_F(UdpSockAutoTest, RetriesFollowTheOpenersClock) {
   clock.Advance(UdpSockAutoOpener::kDefaultRetryPeriod - 1ms);
   EXPECT_EQ(sock->GetUdpSock(), nullptr);
   clock.Advance(1ms);
-  EXPECT_TRUE(WaitUntil([&] { return sock->GetUdpSock() != nullptr; }, 10s));
+  // Far below the process-wide opener's real 5 s, so only this opener's pass can open it.
+  EXPECT_TRUE(WaitUntil([&] { return sock->GetUdpSock() != nullptr; }, 2s))
+      << "waited for the pass due on the moved fake clock";
 }
 
 // The retry period at its real value: the port held by another socket is taken over within

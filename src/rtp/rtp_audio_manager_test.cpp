@@ -218,7 +218,7 @@ TEST_F(RtpAudioManagerTest, TimelineUnwrapsResynchronisesAndReportsEmptySlots) {
     peer_.SendBytes(in, MakePacket(100, seq, ts, 0));
     ticks += expectedTicks;
     // A packet that ticks nothing is seen through the next one.
-    if (expectedTicks) ASSERT_TRUE(device.WaitForTicks(ticks)) << seq;
+    if (expectedTicks) { ASSERT_TRUE(device.WaitForTicks(ticks)) << seq; }
   };
   send(65534, 4294967000u, 2);  // LOCK: -1 and the timestamp
   send(65535, 4294967000u, 0);  // the same timestamp: no tick
@@ -240,7 +240,7 @@ TEST_F(RtpAudioManagerTest, TimelineUnwrapsResynchronisesAndReportsEmptySlots) {
     manager.GetRecvPackets(packets);
     ASSERT_EQ(packets.size(), 1u);
     present.push_back(packets[0] != nullptr);
-    if (i == 5) EXPECT_EQ(GetRtpSequence(packets[0]->Data()), 2);
+    if (i == 5) { EXPECT_EQ(GetRtpSequence(packets[0]->Data()), 2); }
   }
   EXPECT_EQ(present, (std::vector<bool>{false, false, false, false, false, true, true, true, false}));
   EXPECT_TRUE(log_->Contains(L"Timeline.Recv[0]: Stream OK"));

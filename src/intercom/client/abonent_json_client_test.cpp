@@ -97,8 +97,6 @@ struct PipeSink : Network::IPacketPipeReceiver {
   std::vector<std::string> received;
 };
 
-std::string ToUtf8Ascii(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 const std::array<const wchar_t*, 4> kHosts = {L"127.0.0.1", L"127.0.0.2", L"127.0.0.3", L"127.0.0.4"};
 
 class AbonentJsonClientTest : public ::testing::Test {

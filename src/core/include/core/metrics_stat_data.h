@@ -11,11 +11,16 @@ namespace metrics {
 // Every collected metric record writes itself into a JSON value and reads itself back.
 class IJsonSerializable {
  public:
+  // Virtual: the records are copied into and destroyed from containers by their own types, and
+  // clang rightly warns of deleting a polymorphic type without one.
+  virtual ~IJsonSerializable() = default;
   virtual void ToJson(JSON::Value& out) const = 0;
   virtual bool FromJson(const JSON::Value& in) = 0;
 
  protected:
-  ~IJsonSerializable() = default;
+  IJsonSerializable() = default;
+  IJsonSerializable(const IJsonSerializable&) = default;
+  IJsonSerializable& operator=(const IJsonSerializable&) = default;
 };
 
 template <typename T>
