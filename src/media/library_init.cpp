@@ -18,7 +18,7 @@ bool LibraryLifetime::Release() {
 }
 
 bool LibraryLifetime::Register(int order, std::function<void()> init, std::function<void()> term) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   auto [it, added] = steps_.try_emplace(order);
   if (!added) return false;
   it->second.init = std::move(init);
@@ -31,12 +31,12 @@ bool LibraryLifetime::Register(int order, std::function<void()> init, std::funct
 }
 
 bool LibraryLifetime::IsInitialized() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return initialised_;
 }
 
 void LibraryLifetime::RunInit() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   for (auto& [order, step] : steps_) {
     if (step.init) step.init();
     step.done = true;
@@ -45,7 +45,7 @@ void LibraryLifetime::RunInit() {
 }
 
 void LibraryLifetime::RunTerm() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
     if (it->second.done && it->second.term) it->second.term();
     it->second.done = false;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/shared_init_guard.h"
+#include "base/mutex.h"
 
 namespace media::impl {
 
@@ -28,9 +29,9 @@ class LibraryLifetime {
   };
 
   cmn::SharedInitGuard guard_;
-  std::mutex mutex_;
-  std::map<int, Step> steps_;
-  bool initialised_ = false;
+  os::Mutex mutex_;
+  std::map<int, Step> steps_ GUARDED_BY(mutex_);
+  bool initialised_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace media::impl

@@ -80,7 +80,7 @@ void RtpAudioReceiverMetrics::OnStreamReset() {
 }
 
 bool RtpAudioReceiverMetrics::WriteStats(std::wostream& out) {
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   const long long drops = droppedPackets_ ? droppedPackets_->Exchange(0) : 0;
   const long long errors = streamErrors_ ? streamErrors_->Exchange(0) : 0;
   if (drops == 0 && errors == 0) return false;
@@ -89,7 +89,7 @@ bool RtpAudioReceiverMetrics::WriteStats(std::wostream& out) {
 }
 
 void RtpAudioReceiverMetrics::ResetStats() {
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   for (PerNet& n : net_) {
     if (n.processingTotal) n.processingTotal->Reset();
     if (n.processingIdle) n.processingIdle->Reset();

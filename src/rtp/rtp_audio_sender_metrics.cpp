@@ -68,7 +68,7 @@ void RtpAudioSenderMetrics::OnEncodeEnd() {
 }
 
 bool RtpAudioSenderMetrics::WriteStats(std::wostream& out) {
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   using Data = metrics::DurationStatData<long long>;
   const Data total = processingTotal_ ? processingTotal_->Snapshot(true) : Data{};
   const Data idle = processingIdle_ ? processingIdle_->Snapshot(true) : Data{};

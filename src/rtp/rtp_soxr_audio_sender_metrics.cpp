@@ -23,7 +23,7 @@ void RtpSoxrAudioSenderMetrics::AddIoRatio(double ratio) {
 }
 
 bool RtpSoxrAudioSenderMetrics::WriteStats(std::wostream& out) {
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   const metrics::ValueStatData<double> ratio =
       ratioPpm_ ? ratioPpm_->Snapshot(true) : metrics::ValueStatData<double>{};
   const std::wstring sep = Separator();

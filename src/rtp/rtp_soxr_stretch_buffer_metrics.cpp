@@ -54,7 +54,7 @@ bool RtpSoxrStretchBufferMetrics::WriteStats(std::wostream& out) {
   ValueData ratio, size;
   TimingData push, pull, conversion, resampling;
   {
-    std::lock_guard lock(soxrMutex_);
+    os::MutexLock lock(soxrMutex_);
     if (traceOn_ && ioRatio_) ratio = ioRatio_->Snapshot(true);
     if (bufferSize_) size = bufferSize_->Snapshot(true);
     if (pushTime_) push = pushTime_->Snapshot(true);
@@ -80,7 +80,7 @@ bool RtpSoxrStretchBufferMetrics::WriteStats(std::wostream& out) {
 
 void RtpSoxrStretchBufferMetrics::ResetStats() {
   RtpStretchBufferMetrics::ResetStats();
-  std::lock_guard lock(soxrMutex_);
+  os::MutexLock lock(soxrMutex_);
   if (traceOn_ && ioRatio_) ioRatio_->Reset();
   if (stateOn_) {
     if (conversionTime_) conversionTime_->Reset();

@@ -95,7 +95,7 @@ double RtpStretchBufferMetrics::FillMs() const {
 
 void RtpStretchBufferMetrics::OnPullDone(int64_t start, bool ok) {
   const int64_t t = now_();
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   if (bufferSize_) bufferSize_->Add(FillMs());
   if (!ok) {
     if (total_.pullErrors) total_.pullErrors->Increment();
@@ -107,7 +107,7 @@ void RtpStretchBufferMetrics::OnPullDone(int64_t start, bool ok) {
 
 void RtpStretchBufferMetrics::OnPushDone(int64_t start, bool ok) {
   const int64_t t = now_();
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   if (bufferSize_) bufferSize_->Add(FillMs());
   if (!ok && stateOn_) {
     if (total_.pushErrors) total_.pushErrors->Increment();
@@ -118,7 +118,7 @@ void RtpStretchBufferMetrics::OnPushDone(int64_t start, bool ok) {
 }
 
 void RtpStretchBufferMetrics::OnDroppedPacket() {
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   if (period_.droppedPackets) period_.droppedPackets->Increment();
   if (total_.droppedPackets) total_.droppedPackets->Increment();
   if (lastDropPacketTime_) lastDropPacketTime_->Set(metrics::NowTicks100ns());
@@ -138,7 +138,7 @@ bool RtpStretchBufferMetrics::WriteStats(std::wostream& out) {
   ValueData size;
   TimingData push, pull;
   {
-    std::lock_guard lock(statsMutex_);
+    os::MutexLock lock(statsMutex_);
     if (!bufferSize_ || bufferSize_->Snapshot(false).steps == 0) return false;
     pullP = take(period_.pullErrors);
     pushP = take(period_.pushErrors);
@@ -169,7 +169,7 @@ bool RtpStretchBufferMetrics::WriteStats(std::wostream& out) {
 }
 
 void RtpStretchBufferMetrics::ResetStats() {
-  std::lock_guard lock(statsMutex_);
+  os::MutexLock lock(statsMutex_);
   for (ErrorCounters* g : {&period_, &total_})
     for (MetricRef<Counter>* c : {&g->pullErrors, &g->pushErrors, &g->droppedPackets})
       if (*c) (*c)->Reset();

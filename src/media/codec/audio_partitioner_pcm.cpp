@@ -13,7 +13,7 @@ AudioPartitionerPcm::AudioPartitionerPcm(const AudioFormat& format, SampleCounte
 AudioPartitionerPcm::~AudioPartitionerPcm() {
   std::function<void(const AudioBuffer&, const SampleCounter&)> callback;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     frame_ = AudioBufferHandle();
     fill_ = 0;
     frameLength_ = 0;
@@ -24,7 +24,7 @@ AudioPartitionerPcm::~AudioPartitionerPcm() {
 // copy(dstOffset, srcOffset, count) returns the frames actually copied.
 template <typename Copy>
 void AudioPartitionerPcm::Push(SampleCounter offered, Copy&& copy) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (!frame_ || frameLength_ <= 0 || offered <= 0) return;
   const int64_t n = offered, length = frameLength_;
   int64_t consumed = 0;

@@ -9,6 +9,7 @@
 
 #include "frame_header.h"
 #include "media/mpeg_decoder.h"
+#include "base/mutex.h"
 
 namespace MPEG {
 
@@ -19,13 +20,13 @@ void Quiet(const char*, va_list) {}
 
 // mpglib keeps process-wide state: it rebuilds its tables in place whenever a decoder starts and
 // decoders disturb each other when they run at the same time. Every call into it is serialised.
-std::mutex& LibraryLock() {
-  static std::mutex lock;
+os::Mutex& LibraryLock() {
+  static os::Mutex lock;
   return lock;
 }
 
 hip_t NewHip() {
-  std::lock_guard<std::mutex> lock(LibraryLock());
+  os::MutexLock lock(LibraryLock());
   hip_t hip = hip_decode_init();
   if (hip) {
     hip_set_errorf(hip, Quiet);
@@ -75,7 +76,7 @@ class implDecoder final : public Decoder {
     hip_ = NewHip();
   }
   ~implDecoder() override {
-    std::lock_guard<std::mutex> lock(LibraryLock());
+    os::MutexLock lock(LibraryLock());
     if (hip_) hip_decode_exit(hip_);
   }
 
@@ -196,7 +197,7 @@ class implDecoder final : public Decoder {
 
   void ResetState(bool keep_format) {
     {
-      std::lock_guard<std::mutex> lock(LibraryLock());
+      os::MutexLock lock(LibraryLock());
       if (hip_) hip_decode_exit(hip_);
     }
     hip_ = NewHip();
@@ -259,7 +260,7 @@ class implDecoder final : public Decoder {
     if (decode && hip_holds_) {
       hip_holds_ = false;
       mp3data_struct md{};
-      std::lock_guard<std::mutex> library(LibraryLock());
+      os::MutexLock library(LibraryLock());
       const int n = hip_decode1_headers(hip_, pcm_scratch_, 0, left_, right_, &md);
       if (n < 0) return kCodeError;
       if (n > 0) {
@@ -299,7 +300,7 @@ class implDecoder final : public Decoder {
     }
     if (!decode) return kCodeOk;
     mp3data_struct md{};
-    std::lock_guard<std::mutex> library(LibraryLock());
+    os::MutexLock library(LibraryLock());
     // mpglib only reads the frame.
     const int n = hip_decode1_headers(hip_, const_cast<uint8_t*>(frame), static_cast<size_t>(h.frame_size),
                                       left_, right_, &md);

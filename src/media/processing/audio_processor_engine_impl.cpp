@@ -74,7 +74,7 @@ void AudioProcessorEngineImpl::TakeWholeRecord(const AudioProcessorInfo& info) {
 }
 
 AudioProcessorInfo AudioProcessorEngineImpl::GetInfo() const {
-  std::lock_guard<std::mutex> lock(configureMutex_);
+  os::MutexLock lock(configureMutex_);
   return info_;
 }
 

@@ -11,6 +11,7 @@
 #include "base_log/duration_statistics.h"
 #include "base_log/period_gate.h"
 #include "media/audio_processor_engine.h"
+#include "base/mutex.h"
 
 namespace Media::AudioProcessing {
 
@@ -58,7 +59,7 @@ class AudioProcessorEngineImpl : public IAudioProcessorEngine {
   const int blockLengthMs_ = kEngineBlockLengthMs;
   int64_t silentBlocks_ = 0;
   const int64_t silenceLimit_;
-  mutable std::mutex configureMutex_;
+  mutable os::Mutex configureMutex_;
 };
 
 }  // namespace Media::AudioProcessing

@@ -90,7 +90,7 @@ void AudioProcessorEngineWebRTC::BuildApm(const webrtc::AudioProcessing::Config&
 }
 
 ErrInfo AudioProcessorEngineWebRTC::Configure(const AudioProcessorInfo& info) {
-  std::lock_guard<std::mutex> lock(configureMutex_);
+  os::MutexLock lock(configureMutex_);
   ErrInfo err = ERR_INFO_HERE("Media::AudioProcessing::AudioProcessorEngineWebRTC::Configure");
   if (RatesDiffer(info)) {
     err.SetErrorText(L"The near-end, far-end and output formats differ in sample rate");

@@ -162,7 +162,7 @@ DurationStatistics* AudioProcessorAsync::GetStatistics() {
 }
 
 ErrInfo AudioProcessorAsync::Configure(const AudioProcessorInfo& info) {
-  std::unique_lock<std::mutex> lock(core_->mutex);
+  std::unique_lock<os::Mutex> lock(core_->mutex);
   core_->idleCv.wait(lock, [this] { return core_->idle.load() || !WorkerRunning(); });
   if (!RatesAgree(info)) return RatesDifferError("Media::AudioProcessing::AudioProcessorAsync::Configure");
   if (!core_->processing || core_->processing->FormatsDiffer(info)) BuildSets(info);
@@ -183,7 +183,7 @@ void AudioProcessorAsync::OnBlockComplete() {
   core.processing->ResetPositions();
   if (!core.engine || !WorkerRunning()) {
     if (core.idle.load()) {
-      std::lock_guard<std::mutex> lock(core.mutex);
+      os::MutexLock lock(core.mutex);
       std::swap(core.filling, core.processing);
       core.processing->PassThrough();
     } else {
@@ -193,7 +193,7 @@ void AudioProcessorAsync::OnBlockComplete() {
   }
   if (core.idle.load() || !info_.skipWhenBusy) {
     {
-      std::unique_lock<std::mutex> lock(core.mutex);
+      std::unique_lock<os::Mutex> lock(core.mutex);
       core.idleCv.wait(lock, [&core] { return core.idle.load(); });
       std::swap(core.filling, core.processing);
       core.idle = false;
@@ -202,7 +202,7 @@ void AudioProcessorAsync::OnBlockComplete() {
     info_.worker->Post(this, [weak] {
       std::shared_ptr<Core> core = weak.lock();
       if (!core) return;
-      std::lock_guard<std::mutex> lock(core->mutex);
+      os::MutexLock lock(core->mutex);
       core->processing->ProcessWithEngine(*core->engine);
       core->idle = true;
       core->idleCv.notify_all();

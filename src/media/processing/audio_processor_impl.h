@@ -9,6 +9,7 @@
 
 #include "audio_processor_buffer_set.h"
 #include "media/audio_processor.h"
+#include "base/mutex.h"
 
 namespace Media::AudioProcessing {
 
@@ -74,8 +75,8 @@ class AudioProcessorAsync : public AudioProcessorImpl {
  private:
   // What a worker job touches; a job that runs after the processor is gone finds nothing.
   struct Core {
-    std::mutex mutex;
-    std::condition_variable idleCv;
+    os::Mutex mutex;
+    std::condition_variable_any idleCv;
     std::atomic<bool> idle{true};
     std::unique_ptr<AudioProcessorBufferSet> processing;  // under mutex
     std::unique_ptr<AudioProcessorBufferSet> filling;     // the caller's; swapped under mutex

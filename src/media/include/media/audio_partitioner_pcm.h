@@ -7,6 +7,7 @@
 #include "media/audio_buffer.h"
 #include "media/audio_format.h"
 #include "media/sample_time.h"
+#include "base/mutex.h"
 
 namespace media {
 
@@ -34,7 +35,7 @@ class AudioPartitionerPcm {
   SampleCounter fill_ = 0;
   SampleCounter frameLength_ = 0;
   AudioBufferHandle frame_;
-  std::mutex mutex_;
+  os::Mutex mutex_;
 };
 
 }  // namespace media

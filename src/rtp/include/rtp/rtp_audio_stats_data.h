@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/metrics_registry.h"
+#include "base/mutex.h"
 
 namespace Network {
 
@@ -71,7 +72,7 @@ class IRtpAudioStatsData {
   const std::wstring name_;
   const std::wstring exceptionPrefix_;
   const NowUsFn now_;
-  std::mutex statsMutex_;
+  os::Mutex statsMutex_;
 };
 
 }  // namespace Network

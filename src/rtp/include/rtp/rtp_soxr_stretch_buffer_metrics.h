@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "rtp/rtp_stretch_buffer_metrics.h"
+#include "base/mutex.h"
 
 namespace Network {
 
@@ -28,7 +29,7 @@ class RtpSoxrStretchBufferMetrics : public RtpStretchBufferMetrics {
   MetricRef<Values> ioRatio_;
   MetricRef<Timing> resamplingTime_;
   MetricRef<Timing> conversionTime_;
-  std::mutex soxrMutex_;
+  os::Mutex soxrMutex_;
 };
 
 }  // namespace Network
