@@ -22,6 +22,7 @@
 #include "gui/qml_bridge.h"
 #include "uicommon/ui_debug_log_sniffer.h"
 #include "uicommon_testing/gui_test_app.h"
+#include "base/mutex.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class LogLines {
  public:
   LogLines() : sniffer_(EnvironmentRef().Get()->GetDebugLog()) {
     sniffer_.StartDelivery([this](const IDebugLog::LogItem& item) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       lines_.push_back(item.text);
     });
   }
@@ -43,11 +44,11 @@ class LogLines {
     const std::wstring marker = L"log marker " + std::to_wstring(++markers_);
     EnvironmentRef().Get()->GetDebugLog()->WriteAlways(marker);
     const bool seen = testing_support::ProcessEventsUntil([&] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       return std::find(lines_.begin(), lines_.end(), marker) != lines_.end();
     });
     EXPECT_TRUE(seen);
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     size_t n = 0;
     for (const auto& l : lines_) n += l.find(part) != std::wstring::npos;
     return n;
@@ -55,7 +56,7 @@ class LogLines {
 
  private:
   QtCommon::UiDebugLogSniffer sniffer_;
-  std::mutex mutex_;
+  os::Mutex mutex_;
   std::vector<std::wstring> lines_;
   int markers_ = 0;
 };
