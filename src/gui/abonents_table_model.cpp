@@ -298,6 +298,11 @@ uint64_t AbonentsTableModel::NowMs() const {
 
 void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
   DCHECK_RUN_ON(&guiThread_);
+  // The settings check depends on where the connections are, not on their states or gains.
+  if (ApplyPackage(update)) bridge_.recheckSettings();
+}
+
+bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update) {
   bool dialerCheck = false;
   if (!firstUpdateDone_) {
     firstUpdateDone_ = true;
@@ -306,6 +311,7 @@ void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
     dialerCheck = bridge_.settings()->openDialerOnStartup() && withSip == 1;
   }
   bool refresh = false;
+  bool placementChanged = false;
   for (const auto& [slot, actions] : update.slotActions) {
     CellInfo* cell = CellOfSlot(slot);
     if (!cell) continue;
@@ -325,6 +331,7 @@ void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
           freeChannels_.push_back({shownPartner, NowMs(), true});
           freeIndex_ = int(freeChannels_.size()) - 1;
         }
+        placementChanged |= held == next.connections.end();
         next.connections[id] = row->second;
         next.stale = true;
         if (freeIndex_ >= 0 && freeIndex_ < int(freeChannels_.size()) &&
@@ -338,7 +345,7 @@ void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
             SelectFreeChannel(current);
           }
         }
-        next.connections.erase(id);
+        placementChanged |= next.connections.erase(id) > 0;
         next.stale = true;
       }
     }
@@ -366,8 +373,7 @@ void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
     if (cell->sipEndedInDialog && cell->slot) bridge_.changeSlotSpeakState(*cell->slot);
   }
   if (refresh) RefreshFreeChannel();
-  // The settings check depends on where the connections are.
-  bridge_.recheckSettings();
+  return placementChanged;
 }
 
 void AbonentsTableModel::ApplyReset(const SlotUpdate& update) {
@@ -375,7 +381,8 @@ void AbonentsTableModel::ApplyReset(const SlotUpdate& update) {
   ClearCells();
   freeChannels_.clear();
   RefreshFreeChannel();
-  ApplyUpdate(update);
+  ApplyPackage(update);
+  bridge_.recheckSettings();
 }
 
 void AbonentsTableModel::ClearCells() {

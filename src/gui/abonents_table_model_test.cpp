@@ -66,12 +66,18 @@ TEST_F(AbonentsTableModelTest, GainUpdateSignalsOnlyTheGainRolesWhereTheConnecti
   Build();
   Reset({{"c1", {0, 1}, "p1", "A"}, {"c0", {1}, "p0", "Z"}});
   changes_.clear();
+  int checks = 0;
+  QObject::connect(bridge_.get(), &CrvDesktop::QmlBridge::settingsCheckPendingChanged, [&] { ++checks; });
+  QObject::connect(bridge_.get(), &CrvDesktop::QmlBridge::isSettingsValidChanged, [&] { ++checks; });
   Update({{"c1", {0, 1}, "p1", "A", "Off", "Off", R"(,"InGain":0.5,"OutGain":0.5)"}});
+  EXPECT_EQ(checks, 0) << "the settings check looks only at placements";
   ASSERT_EQ(changes_.size(), 1u);
   EXPECT_EQ(changes_[0].row, 0);
   EXPECT_EQ(changes_[0].column, 0);
   EXPECT_EQ(changes_[0].roles, (QList<int>{M::ChannelInGainRole, M::ChannelOutGainRole}));
   EXPECT_EQ(At(0, 0, M::ChannelInGainRole).toFloat(), 0.5f);
+  Update({{"c1", {2}, "p1", "A"}});
+  EXPECT_GT(checks, 0);
 }
 
 TEST_F(AbonentsTableModelTest, RemovalMoveAndSlotsOutsideTheGrid) {

@@ -133,6 +133,8 @@ class AbonentsTableModel : public QAbstractTableModel {
     bool stale = false;
   };
 
+  // ApplyUpdate's work; true when a connection entered or left a cell.
+  bool ApplyPackage(const SlotUpdate& update);
   static std::vector<CellInfo> BuildGrid(int columns, int rows);
   static void RecomputeCell(CellInfo& cell);
   static QList<int> ChangedRoles(const CellInfo& next, const CellInfo& current);
