@@ -438,7 +438,8 @@ TEST(DesktopBrain, AnEditedRecordGetsTheStartUpPortRule) {
   f.Init();
   ASSERT_TRUE(f.brain->Start().IsOk());
   f.started = true;
-  DesktopConfig config = f.Config();
+  DesktopConfig config;
+  f.brain->DoVoidFuncSync([&] { config = f.Config(); });
   config.ServerSecureTCP = false;
   config.ServerJsonPortA = config.ServerJsonPortB = 15352;
   f.brain->DoVoidFuncSync([&] {
