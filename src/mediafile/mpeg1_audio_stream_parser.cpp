@@ -288,7 +288,10 @@ bool Mpeg1AudioStreamParser::Scan() {
               ? (uint64_t{bitRate_} * 1000 * samplesPerFrame_ * skipFrames / sampleRate_) / 8
               : uint64_t{minLength_} * skipFrames;
       const uint64_t tail = kProbeFrames * minLength_;
-      const uint64_t probeStart = tail + skipBytes < dataLength_ ? dataLength_ - tail : skipBytes;
+      // The skip estimate runs past the end on long streams (the frame-count estimate is a little
+      // high): the probe then starts 100 frames before the end, not at the estimate.
+      const uint64_t probeStart =
+          tail + skipBytes < dataLength_ || tail < dataLength_ ? dataLength_ - tail : skipBytes;
       ScanResult b;
       const bool found = probeStart < StreamEnd() &&
                          FrameScan(probeStart, StreamEnd() - probeStart, kProbeFrames, false, false, &b);

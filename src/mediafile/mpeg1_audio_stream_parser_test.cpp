@@ -59,7 +59,8 @@ class JunkSplicingReader : public IAbstractFileReader {
  public:
   JunkSplicingReader(Bytes head, uint64_t junk, Bytes tail)
       : head_(std::move(head)), junk_(junk), tail_(std::move(tail)) {}
-  uint64_t Size() const { return head_.size() + junk_ + tail_.size(); }
+  uint64_t Size() const { return repeat ? repeat : head_.size() + junk_ + tail_.size(); }
+  uint64_t repeat = 0;  // when set: the head repeated up to this size
   void BeginRead() override {}
   void EndRead() override {}
   bool IsOpen() override { return true; }
@@ -74,7 +75,9 @@ class JunkSplicingReader : public IAbstractFileReader {
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t n = 0;
     for (; n < size && pos_ < Size(); ++n, ++pos_) {
-      if (pos_ < head_.size()) {
+      if (repeat) {
+        out[n] = head_[pos_ % head_.size()];
+      } else if (pos_ < head_.size()) {
         out[n] = head_[pos_];
       } else if (pos_ < head_.size() + junk_) {
         uint32_t x = static_cast<uint32_t>(pos_ - head_.size()) * 2654435761u;
@@ -344,6 +347,22 @@ TEST(Mpeg1AudioStreamParser, CbrOpenReadsDoNotGrowWithTheFile) {
   EXPECT_LE(large.reader->largestRead, 16384u);
   EXPECT_NEAR(static_cast<double>(large.parser->GetDurationSamples()),
               static_cast<double>(WalkFrames(big, 0).size() * 1152), 1152);
+}
+
+TEST(Mpeg1AudioStreamParser, LongCbrStreamOpensFromTheTailProbe) {
+  // 100 MiB of padded CBR frames, served from memory without holding them.
+  const Bytes raw = Fixtures::Get().Stream("l3_44k");
+  const Bytes b = FramesOnly(raw, WalkFrames(raw, 0));
+  const uint64_t size = (100ull << 20) / b.size() * b.size();
+  JunkSplicingReader reader(b, 0, {});
+  reader.repeat = size;
+  auto parser = Mpeg1AudioStreamParser::Create(&reader, 0, size);
+  ASSERT_TRUE(parser->Open(1));
+  EXPECT_TRUE(parser->GetFrameIndex().empty());
+  EXPECT_LT(reader.bytesRead, 1u << 20);
+  EXPECT_NEAR(static_cast<double>(parser->GetDurationSamples()),
+              static_cast<double>(size / b.size() * WalkFrames(b, 0).size() * 1152),
+              8 * 1152);  // each repetition restarts the encoder's padding pattern
 }
 
 // Next frame after a seek, checked against the walk: its bytes and PTS.
