@@ -199,6 +199,25 @@ TEST_F(GuiControllerRun, TheBridgeCannotBeCreatedInQml) {
   EXPECT_EQ(log_.Count(L"GuiController: Failed to load QML engine"), 1u);
 }
 
+TEST_F(GuiControllerRun, TheGridModelIsAContextPropertyAndNotCreatableInQml) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  folder_.Write("ReadsGrid.qml",
+                "import QtQuick\nItem { Component.onCompleted: { Qt.callLater(Qt.quit);"
+                " if (_abonents_table_model.rowCount() > 0 && _abonents_table_model.columnCount() > 0)"
+                " console.info('grid ok') } }\n");
+  controller_->SetRootUrl(QUrl::fromLocalFile(QString::fromStdString(folder_.File("ReadsGrid.qml"))));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(log_.Count(L"GuiController: QML warning: "), 0u);
+
+  folder_.Write("MakesGrid.qml",
+                "import QtQuick\nimport org.orvalis.intercom.desktop.AbonentsTableModel 1.0\n"
+                "Item { AbonentsTableModel {} }\n");
+  controller_->SetRootUrl(QUrl::fromLocalFile(QString::fromStdString(folder_.File("MakesGrid.qml"))));
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(log_.Count(L"Not creatable as it is an enum type."), 1u);
+}
+
 TEST_F(GuiControllerRun, CoreEventsReachTheBridgeOnTheGuiThread) {
   Make();
   testing_support::EnsureGuiApplication();

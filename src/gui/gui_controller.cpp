@@ -15,6 +15,9 @@
 #include "base_log/debug_log.h"
 #include "base_log/environment.h"
 #include "desktop/desktop_brain.h"
+#include "gui/abonents_table_model.h"
+#include "gui/connections_manager.h"
+#include "desktop/desktop_events.h"
 #include "gui/qml_bridge.h"
 #include "storage_change.h"
 #include "platform/termination_signal.h"
@@ -58,6 +61,8 @@ GuiController::~GuiController() {
     for (const auto& handle : _subscriptions) _brain.Unsubscribe(handle);
   });
   _engine.reset();
+  for (const auto& handle : _gridSubscriptions) _brain.Unsubscribe(handle);
+  _connections.reset();
   _logViewTranslator.reset();
   _commonTranslator.reset();
   _desktopTranslator.reset();
@@ -86,6 +91,9 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
   }
   qmlRegisterUncreatableType<QmlBridge>((std::string(kTypeUriPrefix) + "QmlBridge").c_str(), 1, 0, "QmlBridge",
                                         QStringLiteral("Error: created in C++"));
+  qmlRegisterUncreatableType<AbonentsTableModel>((std::string(kTypeUriPrefix) + "AbonentsTableModel").c_str(), 1,
+                                                 0, "AbonentsTableModel",
+                                                 QStringLiteral("Not creatable as it is an enum type."));
   qRegisterMetaType<Ui::Settings*>("Ui::Settings*");
   LoadStoredState();
 
@@ -101,11 +109,29 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
     language = UiLanguageOf(prefs->Record());
   ReloadTranslations(language);
 
+  // The grid model lives on this thread; the abonent list events reach it from the brain thread.
+  if (!_connections) {
+    _connections = std::make_unique<ConnectionsManager>(_brain, *_bridge);
+    ConnectionsManager* manager = _connections.get();
+    _gridSubscriptions.push_back(_brain.Subscribe(EventIdAbonentListReset, [manager](const Sync::Event& e) {
+      manager->OnAbonentListReset(Sync::EventCast<AbonentListResetEvent>(e).Conversations);
+    }));
+    _gridSubscriptions.push_back(_brain.Subscribe(EventIdAbonentListUpdated, [manager](const Sync::Event& e) {
+      const auto& update = Sync::EventCast<AbonentListUpdatedEvent>(e);
+      manager->OnAbonentListUpdated(update.Conversations, update.DeletedConversations);
+    }));
+    _gridSubscriptions.push_back(
+        _brain.Subscribe(EventIdAbonentSipSessionInfoUpdated, [manager](const Sync::Event& e) {
+          manager->OnSipSessionInfoUpdated(Sync::EventCast<AbonentSipSessionInfoUpdatedEvent>(e).SessionInfo);
+        }));
+  }
+
   _engine = std::make_unique<QQmlApplicationEngine>();
   QObject::connect(_engine.get(), &QQmlEngine::warnings, _engine.get(),
                    [this](const QList<QQmlError>& warnings) { LogQmlWarnings(warnings); }, Qt::DirectConnection);
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
   _engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), _bridge.get());
+  _engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), _connections->Model());
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/desktop/gui/qml/resources/corvane-abonent.ico")));
   _engine->load(_rootUrl);
   if (_engine->rootObjects().isEmpty()) {

@@ -24,6 +24,8 @@ class QQmlError;
 
 namespace CrvDesktop {
 
+class ConnectionsManager;
+
 class QmlBridge;
 
 class GuiController final : public IDesktopGuiController {
@@ -72,6 +74,9 @@ class GuiController final : public IDesktopGuiController {
   // Brain thread: what InitInBrainThread subscribed, ended with the controller.
   std::vector<uint64_t> _storageListeners;
   std::vector<Sync::SubscriptionHandle> _subscriptions;
+  // GUI thread: the grid model's owner, fed by the abonent list events it subscribes in Run.
+  std::unique_ptr<ConnectionsManager> _connections;
+  std::vector<Sync::SubscriptionHandle> _gridSubscriptions;
 };
 
 }  // namespace CrvDesktop
