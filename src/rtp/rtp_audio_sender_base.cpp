@@ -25,11 +25,14 @@ RtpAudioSenderBase::RtpAudioSenderBase(metrics::Registry& registry, const metric
       name_(name + L".Sender"),
       log_(cmn::GetProcessLog()),
       logOn_(LogSwitchOn(log_, name_)),
-      netManager_(std::move(netManager)) {
+      netManager_(std::move(netManager)),
+      registry_(registry),
+      labels_(labels) {
   if (logOn_) Log(5, name + L".AudioSender created");
 }
 
 RtpAudioSenderBase::~RtpAudioSenderBase() {
+  DropRenderer();
   CloseSockets();
   if (pipe_) pipe_->Release(this);
 }
@@ -39,6 +42,8 @@ bool RtpAudioSenderBase::WriteStats(std::wostream& out) { return RtpAudioSenderM
 ErrInfo RtpAudioSenderBase::Init(const RtpAudioSenderParams& params) {
   ErrInfo result = ERR_INFO_HERE("Network::RtpAudioSenderBase::Init");
   ready_ = false;
+  // The old renderer's clock thread may be the current pusher.
+  DropRenderer();
   pushSequence_.Detach();
   if (!media::IsValidAudioCodecType(params.RtpFormat.GetCodecType()) ||
       params.RtpFormat.GetCodecType() == media::AudioCodecUndefined)
@@ -47,6 +52,13 @@ ErrInfo RtpAudioSenderBase::Init(const RtpAudioSenderParams& params) {
   if (params.UseTcp && (!params.PipeManager || params.PipeId.empty()))
     return result.SetErrorText(L"Can't initialize RtpAudioSender: the TCP transport has no packet pipe");
   params_ = params;
+
+  if (params_.StretchBufferType == static_cast<uint32_t>(StretchBufferType::Channels)) {
+    auto renderer = std::make_unique<RtpAudioChannelsRenderer>(registry_, labels_, name_, this, log_);
+    ErrInfo rendered = renderer->Init(params_);
+    channelsRenderer_ = std::move(renderer);
+    if (!rendered.IsOk()) return rendered;
+  }
 
   if (pipe_) {
     pipe_->Release(this);
@@ -98,8 +110,19 @@ ErrInfo RtpAudioSenderBase::Init(const RtpAudioSenderParams& params) {
 
 void RtpAudioSenderBase::Deinit() {
   ready_ = false;
+  DropRenderer();
   pushSequence_.Detach();
   CloseSockets();
+}
+
+void RtpAudioSenderBase::DropRenderer() {
+  if (!channelsRenderer_) return;
+  channelsRenderer_->Deinit();
+  channelsRenderer_.reset();
+}
+
+void RtpAudioSenderBase::PushChannel(const float* samples, uint32_t frames, uint32_t channel) {
+  if (channelsRenderer_) channelsRenderer_->PushChannel(samples, media::SampleCounter(frames), channel);
 }
 
 void RtpAudioSenderBase::CloseSockets() {

@@ -13,6 +13,7 @@
 #include "net/packet.h"
 #include "net/packet_pipe.h"
 #include "net/udp_sock.h"
+#include "rtp/rtp_audio_channels_renderer.h"
 #include "rtp/rtp_audio_sender.h"
 #include "rtp/rtp_audio_sender_metrics.h"
 
@@ -29,8 +30,8 @@ class RtpAudioSenderBase : public IRtpAudioSender, public RtpAudioSenderMetrics 
   void Deinit() override;
   void PushChannels(const std::vector<float*>& channels, uint32_t frames) override;
   void Push(const media::AudioBuffer& buffer) override;
-  // Nothing until the Channels scheme's renderer exists.
-  void PushChannel(const float* samples, uint32_t frames, uint32_t channel) override {}
+  // To the channels renderer of the Channels scheme; nothing without one.
+  void PushChannel(const float* samples, uint32_t frames, uint32_t channel) override;
 
   const std::wstring& GetSenderName() const { return name_; }
 
@@ -58,9 +59,14 @@ class RtpAudioSenderBase : public IRtpAudioSender, public RtpAudioSenderMetrics 
 
  private:
   void CloseSockets();
+  void DropRenderer();
   void SendOne(std::unique_ptr<Packet> packet) REQUIRES(sendMutex_);
 
   const std::shared_ptr<INetManager> netManager_;
+  metrics::Registry& registry_;
+  const metrics::Labels labels_;
+  // Channels scheme only; replaced by Init while nothing pushes.
+  std::unique_ptr<IRtpAudioChannelsRenderer> channelsRenderer_;
   std::atomic<bool> ready_{false};
   os::Mutex sendMutex_;
   uint64_t packetCount_ GUARDED_BY(sendMutex_) = 0;

@@ -11,8 +11,8 @@
 #include "audiodev/audio_device_ref.h"
 #include "base/err_info.h"
 #include "media/audio_processor_info.h"
+#include "rtp/rtp_input_event.h"
 #include "rtp/rtp_io_info.h"
-#include "rtp_client/rtp_input_event.h"
 
 namespace metrics {
 class Registry;

@@ -1,0 +1,498 @@
+#include "rtp/rtp_stretch_receiver.h"
+
+#include <algorithm>
+#include <exception>
+#include <sstream>
+#include <utility>
+
+#include "base/string_format.h"
+#include "base/string_utils.h"
+#include "base/time_utils.h"
+#include "media/audio_codec_type.h"
+#include "media/g726_parameters.h"
+#include "media/opus_parameters.h"
+#include "net/net_interfaces.h"
+#include "net/udp_sock_auto.h"
+#include "rtp/rtp_audio_depacketizer_compressed.h"
+#include "rtp/rtp_audio_depacketizer_pcm.h"
+#include "rtp/rtp_header.h"
+#include "rtp/rtp_payload_type.h"
+#include "rtp/stretch_buffer_factory.h"
+
+namespace Network {
+
+namespace {
+
+bool Switch(const std::shared_ptr<cmn::IProcessLog>& log, const std::wstring& name, const wchar_t* suffix) {
+  return log && (log->IsLogEnabled(name + suffix) || log->IsLogEnabled(std::wstring(L"*.Receiver") + suffix));
+}
+
+// Payload types a PCM depacketizer reads.
+bool IsPcmPayloadType(uint8_t pt) { return pt == 72 || pt == 74 || pt == 80 || (pt >= 84 && pt <= 127); }
+
+}  // namespace
+
+std::shared_ptr<RtpStretchReceiver> RtpStretchReceiver::Create(metrics::Registry& registry,
+                                                               const metrics::Labels& labels,
+                                                               const ComponentInfo& info,
+                                                               std::shared_ptr<INetManager> manager,
+                                                               cmn::Clock& clock) {
+  return std::shared_ptr<RtpStretchReceiver>(new RtpStretchReceiver(registry, labels, info, std::move(manager), clock));
+}
+
+RtpStretchReceiver::RtpStretchReceiver(metrics::Registry& registry, const metrics::Labels& labels,
+                                       const ComponentInfo& info, std::shared_ptr<INetManager> manager,
+                                       cmn::Clock& clock)
+    : RtpAudioReceiverMetrics(registry, labels),
+      receiverName_(info.name + L".Receiver"),
+      log_(cmn::GetProcessLog()),
+      logOn_(Switch(log_, receiverName_, L".Log")),
+      stateOn_(Switch(log_, receiverName_, L".State")),
+      traceOn_(Switch(log_, receiverName_, L".Trace")),
+      streamStateLogOn_(!log_ || log_->GetLogStreamState(L"RtpStreams") != 1),
+      clock_(clock),
+      manager_(std::move(manager)),
+      queue_(receiverName_) {
+  try {
+    RegisterMetrics();
+  } catch (const std::exception& e) {
+    Log(0, L"RtpStretchReceiver exception: " + cmn::Utf8ToWide(e.what()));
+  }
+}
+
+RtpStretchReceiver::~RtpStretchReceiver() {
+  CloseSockets();
+  if (pipe_) pipe_->Release(this);
+}
+
+int64_t RtpStretchReceiver::NowNs() const {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.SteadyNow().time_since_epoch()).count();
+}
+
+void RtpStretchReceiver::Log(int level, const std::wstring& text) const {
+  if (log_) log_->Write(level, text);
+}
+
+ErrInfo RtpStretchReceiver::Init(const RtpStretchReceiverParams& params) {
+  ErrInfo result = ERR_INFO_HERE("Network::RtpStretchReceiver::Init");
+  Deinit();
+  streamState_.exchange(StreamStateNone);
+  lastPacketNs_.exchange(NowNs());
+
+  queue_.Init({params.QueueSize, params.LateTolerance});
+  if (!queueWired_) {
+    queue_.SetDeliverCallback([this](std::unique_ptr<Packet> packet) { DeliverPacket(std::move(packet)); });
+    queue_.AddEventCallback([this](RtpInQueueEvent event) { OnQueueEvent(event); });
+    queueWired_ = true;
+  }
+
+  ErrInfo stretch = InitStretchBuffer(params);
+  if (!stretch.IsOk()) return stretch;
+
+  // What the packet path reads is in place before the first packet can arrive.
+  params_ = params;
+  expectedPayloadType_ = GetRtpPayloadType(params.RtpFormat, params.ProtocolVersion);
+  missedPacketTemplate_.reset();
+  syncPosition_ = 0;
+
+  if (params.RtpFormat.IsCompressed()) {
+    const std::optional<uint32_t> frames = params.GetPacketSamples();
+    // The decode buffer is sized by the packet; a stream that cannot say its packet size would
+    // leave nothing to decode into.
+    if (!frames || *frames == 0)
+      return result.SetErrorText(StringFormat(L"Init: Can't size the decode buffer of %ls: packet length is not set",
+                                              media::AudioCodecTypeToString(params.RtpFormat.GetCodecType()).c_str()));
+    media::AudioFormat decoded(params.RtpFormat);
+    decoded.SetCodecType(params.StretchBufferType == static_cast<uint32_t>(StretchBufferType::Channels)
+                             ? media::PCM32FloatP
+                             : media::PCM32Float);
+    decoded.SetCodecParameters(nullptr);
+    decodeBuffer_ = media::AudioBuffer::CreateWithFrames(decoded, media::SampleCounter(int64_t{*frames}));
+    ErrInfo decoder = InitDecoder(params.RtpFormat);
+    if (!decoder.IsOk()) return decoder;
+    renderer_ = CreateRtpAudioPacketRenderer(params);
+    if (renderer_) {
+      ErrInfo rendered = renderer_->Init([this](std::unique_ptr<Packet> packet) { return Render(packet); });
+      if (!rendered.IsOk()) return rendered;
+    }
+  } else {
+    renderer_.reset();
+  }
+
+  return InitTransport(params);
+}
+
+ErrInfo RtpStretchReceiver::InitStretchBuffer(const RtpStretchReceiverParams& params) {
+  ErrInfo result = ERR_INFO_HERE("Network::RtpStretchReceiver::InitStretchBuffer");
+  Media::SyncStretchBufferParams p;
+  p.Copy(params);
+  const media::AudioFormat& format = params.RtpFormat;
+  const auto codecParams = format.GetCodecParameters();
+  std::optional<uint32_t> frameMs;
+  if (format.GetCodecType() == media::OPUS && codecParams && codecParams->AsOpus())
+    frameMs = static_cast<uint32_t>(codecParams->AsOpus()->FrameSizeToMicroseconds() / 1000);
+  else if (format.GetCodecType() == media::G726 && codecParams && codecParams->AsG726() && format.GetSampleFreq())
+    frameMs = static_cast<uint32_t>(uint64_t{1000} * codecParams->AsG726()->FrameSizeSamples / format.GetSampleFreq());
+  if (frameMs) {
+    p.RecvDelay = std::max(p.RecvDelay, 3 * *frameMs);
+    p.RecvDelayMax = std::max(p.RecvDelayMax, 2 * p.RecvDelay);
+  }
+  p.LogOn = logOn_;
+  p.StateLogOn = stateOn_;
+  p.TraceLogOn = traceOn_;
+  const int32_t scheme = p.RtpIoSyncParams.Scheme;
+  p.UseIoRatioMeter = scheme >= 2 && (scheme & 4) == 0;
+  stretchBuffer_ = Media::CreateAndInitSyncStretchBuffer(registry_, p);
+  asyncBuffer_ = dynamic_cast<Media::IAsyncStretchBuffer*>(stretchBuffer_.get());
+  stretchParams_ = p;
+  if (!stretchBuffer_)
+    return result.SetErrorText(L"Can't create stretch buffer. CreateAndInitSyncStretchBuffer returned null");
+  stretchMetrics_ = std::make_unique<RtpStretchBufferMetrics>(
+      registry_, MakeDeviceLabels(p.BufferName), cmn::WideToUtf8(receiverName_ + L".StretchBuffer"), p,
+      stretchBuffer_.get());
+  std::weak_ptr<cmn::IProcessLog> log = log_;
+  stretchBuffer_->SetErrorTextCallback([log](const std::wstring& text) {
+    if (auto l = log.lock()) l->Write(0, text);
+  });
+  return result;
+}
+
+ErrInfo RtpStretchReceiver::InitDecoder(const media::AudioFormat& format) {
+  ErrInfo result = ERR_INFO_HERE("Network::RtpStretchReceiver::InitDecoder");
+  const std::wstring codec = media::AudioCodecTypeToString(format.GetCodecType());
+  try {
+    if (decoder_) decoder_->Reset();
+    decoder_ = media::CreateAudioStreamDecoderSync(format.GetCodecType());
+    if (!decoder_) {
+      const std::wstring text = StringFormat(L"Init: Can't create Decoder %ls", codec.c_str());
+      Log(0, StringFormat(L"RtpStretchReceiver \"%ls\": %ls", receiverName_.c_str(), text.c_str()));
+      return result.SetErrorText(text);
+    }
+    if (!decoder_->Init(format)) {
+      Log(0, StringFormat(L"RtpStretchReceiver \"%ls\": Init: Decoder %ls setup failed", receiverName_.c_str(),
+                          codec.c_str()));
+      return result.SetErrorText(StringFormat(L"Init: Decoder %ls setup failed", codec.c_str()));
+    }
+  } catch (const std::exception& e) {
+    return result.SetErrorText(cmn::Utf8ToWide(e.what()));
+  }
+  return result;
+}
+
+ErrInfo RtpStretchReceiver::InitTransport(const RtpStretchReceiverParams& params) {
+  ErrInfo result = ERR_INFO_HERE("Network::RtpStretchReceiver::InitTransport");
+  if (params.UseTcp && params.PipeManager && !params.PipeId.empty()) {
+    pipe_ = params.PipeManager->GetPipe(params.PipeId, this);
+    if (pipe_) pipe_->AddReceiver(this, this);
+    return result;
+  }
+  if (pipe_) {
+    pipe_->Release(this);
+    pipe_.reset();
+  }
+  int opened = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (sockets_[i]) {
+      sockets_[i]->Close();
+      sockets_[i].reset();
+      socketIds_[i].store(nullptr);
+    }
+    const SockAddr& address = i == 0 ? params.IpAddress1 : params.IpAddress2;
+    if (!address.IsAddrSet()) continue;
+    UdpSockParams settings;
+    settings.RecvAddr = address;
+    settings.Receiver = weak_from_this();
+    Log(2, StringFormat(L"%ls: Init: RTP %ls input #%u at %ls, delay=%d, delay_max=%d", receiverName_.c_str(),
+                        media::AudioCodecTypeToString(params.RtpFormat.GetCodecType()).c_str(), i,
+                        address.ToString().c_str(), static_cast<int>(params.RecvDelay),
+                        static_cast<int>(params.RecvDelayMax)));
+    std::shared_ptr<IUdpSock> socket =
+        params.AutoReopenSockets ? std::static_pointer_cast<IUdpSock>(UdpSockAuto::Create(manager_))
+                                 : manager_->CreateUdpSock();
+    if (!socket) continue;
+    sockets_[i] = socket;
+    socketIds_[i].store(socket.get());
+    // An open error reaches the log when the dropped value goes; the socket still counts.
+    ErrInfo open = socket->Open(settings);
+    ++opened;
+  }
+  if (opened == 0) {
+    Deinit();
+    return result.SetErrorText(L"Can't initialize RTP receiver. None of sockets could be opened");
+  }
+  return result;
+}
+
+void RtpStretchReceiver::CloseSockets() {
+  for (int i = 0; i < 2; ++i) {
+    if (sockets_[i]) sockets_[i]->Close();
+    sockets_[i].reset();
+    socketIds_[i].store(nullptr);
+  }
+}
+
+void RtpStretchReceiver::Deinit() {
+  CloseSockets();
+  if (pipe_) {
+    pipe_->Release(this);
+    pipe_.reset();
+  }
+  // Nothing is delivered any more.
+  queue_.Release();
+  decodeBuffer_ = media::AudioBufferHandle();
+  if (decoder_) decoder_->Reset();
+}
+
+void RtpStretchReceiver::OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) {
+  if (!packet || packet->Size() < kRtpHeaderSize) return;
+  if (!peerHosts_.empty()) {
+    bool known = false;
+    for (const SockAddr& host : peerHosts_) known |= host.In().sin_addr.s_addr == sender.In().sin_addr.s_addr;
+    if (!known) {
+      foreignDrops_.fetch_add(1);
+      return;
+    }
+  }
+  const uint32_t input = socket && socket == socketIds_[1].load() ? 1 : 0;
+  Arrive(input, std::move(packet));
+}
+
+void RtpStretchReceiver::OnError(IUdpSock*, ErrInfo err) {}
+
+void RtpStretchReceiver::OnPipePacket(std::unique_ptr<Packet>& packet) {
+  std::unique_ptr<Packet> taken = std::move(packet);
+  if (!taken || taken->Size() < kRtpHeaderSize) return;
+  Arrive(0, std::move(taken));
+}
+
+bool RtpStretchReceiver::Accepts(uint8_t pt) const {
+  if (params_.PayloadType) return pt == *params_.PayloadType;
+  if (pt != expectedPayloadType_) return false;
+  const auto format = AudioFormatFromPayloadType(pt);
+  if (format && format->IsValid()) return true;
+  return (pt == 80 || pt == 81 || pt == 82) && params_.RtpFormat.IsValid();
+}
+
+void RtpStretchReceiver::Arrive(uint32_t input, std::unique_ptr<Packet> packet) {
+  OnPacketBegin(input, static_cast<int64_t>(packet->Size()));
+  const uint8_t pt = GetRtpPacketPayloadType(packet->Data());
+  if (Accepts(pt)) {
+    if (!missedPacketTemplate_ && params_.RtpFormat.IsPcm()) {
+      auto filler = std::make_unique<Packet>(packet->Size());
+      filler->Resize(packet->Size());
+      InitRtpHeader(filler->Data(), 2);
+      SetRtpPayloadType(filler->Data(), expectedPayloadType_);
+      missedPacketTemplate_ = std::move(filler);
+    }
+    queue_.Push(std::move(packet));
+  }
+  OnPacketEnd(input);
+}
+
+void RtpStretchReceiver::DeliverPacket(std::unique_ptr<Packet> packet) {
+  if (packet) {
+    lastPacketNs_.exchange(NowNs());
+    SetStreamState(StreamStateOk);
+    if (renderer_) {
+      ErrInfo processed = renderer_->Process(std::move(packet));
+      if (!processed.IsOk() && logOn_) Log(0, receiverName_ + L": " + processed.GetText());
+      processed.SetChecked();
+    } else {
+      Render(packet);
+    }
+    return;
+  }
+  if (renderer_) {
+    ErrInfo processed = renderer_->Process(nullptr);
+    processed.SetChecked();
+  } else if (missedPacketTemplate_) {
+    Render(missedPacketTemplate_);
+  }
+}
+
+media::SampleCounter RtpStretchReceiver::Render(std::unique_ptr<Packet>& packet) {
+  const uint32_t rate = params_.RtpFormat.GetSampleFreq();
+  {
+    os::MutexLock lock(targetsMutex_);
+    for (ISyncTarget* target : targets_) target->Sync(this, syncPosition_, rate);
+  }
+  OnDecodeBegin();
+  const media::SampleCounter n = PushPacket(packet);
+  syncPosition_ += n.Get();
+  OnDecodeEnd(rate ? static_cast<uint32_t>(n.Get() * 1000000 / rate) : 0);
+  return n;
+}
+
+media::SampleCounter RtpStretchReceiver::PushPacket(std::unique_ptr<Packet>& packet) {
+  if (!packet || packet->Size() < kRtpHeaderSize || !stretchBuffer_) return 0;
+  const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
+  const uint8_t pt = GetRtpPacketPayloadType(packet->Data());
+  const bool compressed = params_.RtpFormat.IsCompressed();
+  if (pt == 81 || pt == 82 || params_.PayloadType) {
+    if (!compressed || !decodeBuffer_) return 0;
+    RtpAudioDepacketizerCompressed depacketizer(packet, params_, decoder_);
+    const media::SampleCounter count = depacketizer.GetFrameCount();
+    decodeBuffer_->ResizeFrames(0);
+    const media::SampleCounter decoded = depacketizer.ReadToBuffer(*decodeBuffer_, count, 0, 0);
+    if (decoded != count || count <= 0) return 0;
+    const bool ok = stretchBuffer_->PushBuffer(*decodeBuffer_);
+    if (stretchMetrics_) stretchMetrics_->OnPushDone(start, ok);
+    return count;
+  }
+  if (!IsPcmPayloadType(pt) || !params_.RtpFormat.IsPcm()) return 0;
+  RtpAudioDepacketizerPcm depacketizer(packet, params_);
+  const media::SampleCounter count = depacketizer.GetFrameCount();
+  const media::AudioFormat& format = params_.RtpFormat;
+  const bool ok = stretchBuffer_->PushWriter(
+      [&](float* dst, const media::SampleCounter& frames, const media::SampleCounter& offset,
+          dsp::AudioChannelPlacement placement, std::optional<size_t> channel) {
+        if (frames <= 0 || depacketizer.GetContext().RtpFormat.GetNumChans() != depacketizer.GetChannelCount())
+          return;
+        const uint32_t channels = format.GetNumChans();
+        if (placement == dsp::AudioChannelPlacement::Plane && channels > 1) {
+          if (channel)
+            depacketizer.ReadChannelFloat(dst, static_cast<uint32_t>(*channel), channels, offset, frames);
+          return;
+        }
+        media::AudioFormat wrapped(placement == dsp::AudioChannelPlacement::Plane ? media::PCM32FloatP
+                                                                                  : media::PCM32Float,
+                                   format.GetSampleFreq(), channels);
+        auto view = media::AudioBuffer::WrapFloat(wrapped, dst, frames, 0);
+        if (view) depacketizer.ReadToBuffer(*view, frames, offset, 0);
+      },
+      count);
+  if (stretchMetrics_) stretchMetrics_->OnPushDone(start, ok);
+  return count;
+}
+
+void RtpStretchReceiver::OnQueueEvent(RtpInQueueEvent event) {
+  QueueObserver observer;
+  {
+    os::MutexLock lock(callbackMutex_);
+    observer = queueObserver_;
+  }
+  if (observer) observer(event);
+  switch (event) {
+    case RtpInQueueEvent::ResetBehind:
+    case RtpInQueueEvent::ResetAhead:
+      syncPosition_ = 0;
+      if (renderer_) renderer_->Reset();
+      OnStreamReset();
+      if (stretchBuffer_) stretchBuffer_->OnSyncError();
+      break;
+    case RtpInQueueEvent::PacketLost:
+      if (stretchMetrics_) stretchMetrics_->OnDroppedPacket();
+      OnDroppedPacket();
+      break;
+    default:
+      break;
+  }
+}
+
+void RtpStretchReceiver::CheckTimeout() {
+  const int64_t timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(kStreamTimeout).count();
+  if (NowNs() >= lastPacketNs_.load() + timeout) SetStreamState(StreamStateError);
+}
+
+void RtpStretchReceiver::SetStreamState(StreamState state) {
+  const int32_t old = streamState_.exchange(state);
+  if (old == state) return;
+  if (streamStateLogOn_ && log_) {
+    const std::wstring text = params_.ToString();
+    if (state == StreamStateOk)
+      Log(2, StringFormat(L"%ls: RTP STREAM OK (%ls)", receiverName_.c_str(), text.c_str()));
+    else
+      Log(2, StringFormat(L"%ls: RTP STREAM ERROR (%ls)", receiverName_.c_str(), text.c_str()));
+  }
+  StreamCallback callback;
+  {
+    os::MutexLock lock(callbackMutex_);
+    callback = streamCallback_;
+  }
+  if (callback) callback(state == StreamStateOk ? StreamOk : StreamError);
+}
+
+bool RtpStretchReceiver::IsStreamOk() {
+  CheckTimeout();
+  return streamState_.load() == StreamStateOk;
+}
+
+void RtpStretchReceiver::Pull(media::AudioBuffer& buffer) {
+  if (!buffer.IsValid() || !buffer.IsPcm() || !stretchBuffer_) return;
+  const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
+  const bool ok = stretchBuffer_->PullBuffer(buffer);
+  if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  CheckTimeout();
+}
+
+void RtpStretchReceiver::PullPlanar(float* const* channels, const media::SampleCounter& frames) {
+  if (frames <= 0 || !channels || !stretchBuffer_) return;
+  // Sized per request: a smaller later request must not be filled from a larger buffer.
+  if (!pullBuffer_ || pullBuffer_->GetFrameCount() != frames) {
+    media::AudioFormat planar(params_.RtpFormat);
+    planar.SetCodecType(media::PCM32FloatP);
+    planar.SetCodecParameters(nullptr);
+    if (!pullBuffer_ || pullBuffer_->GetCapacity() < uint64_t(frames.Get()) * planar.GetNumChans() * sizeof(float))
+      pullBuffer_ = media::AudioBuffer::CreateWithFrames(planar, frames);
+    if (!pullBuffer_) return;
+    pullBuffer_->ResizeFrames(frames);
+  }
+  const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
+  const bool ok = stretchBuffer_->PullBuffer(*pullBuffer_);
+  if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  pullBuffer_->ReadFloatChannels(channels, params_.RtpFormat.GetNumChans());
+  CheckTimeout();
+}
+
+void RtpStretchReceiver::PullChannel(float* dst, const media::SampleCounter& frames, uint32_t channel) {
+  if (!dst || frames <= 0) return;
+  if (asyncBuffer_) {
+    const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
+    const bool ok = asyncBuffer_->PullChannel(channel, dst, frames);
+    if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  }
+  CheckTimeout();
+}
+
+bool RtpStretchReceiver::WriteStats(std::wostream& out) {
+  const bool result = RtpAudioReceiverMetrics::WriteStats(out);
+  if (stretchMetrics_ && stateOn_) {
+    std::wostringstream text;
+    stretchMetrics_->WriteStats(text);
+    out << text.str();
+    if (log_) log_->WriteAlways(text.str());
+  }
+  if (stretchBuffer_) stretchBuffer_->WriteStats(out);
+  return result;
+}
+
+void RtpStretchReceiver::OnSyncError() {
+  OnStreamReset();
+  if (stretchBuffer_) stretchBuffer_->OnSyncError();
+}
+
+double RtpStretchReceiver::GetStretchRatio() { return stretchBuffer_ ? stretchBuffer_->GetRatio() : 1.0; }
+
+void RtpStretchReceiver::AddTarget(ISyncTarget* target) {
+  os::MutexLock lock(targetsMutex_);
+  targets_.insert(target);
+}
+
+ErrInfo RtpStretchReceiver::DelTarget(ISyncTarget* target) {
+  ErrInfo result = ERR_INFO_HERE("Network::RtpStretchReceiver::DelTarget");
+  os::MutexLock lock(targetsMutex_);
+  if (targets_.erase(target) == 0) return result.SetErrorText(L"Sync target not found");
+  return result;
+}
+
+void RtpStretchReceiver::SetStreamCallback(StreamCallback callback) {
+  os::MutexLock lock(callbackMutex_);
+  streamCallback_ = std::move(callback);
+}
+
+void RtpStretchReceiver::SetQueueObserver(QueueObserver observer) {
+  os::MutexLock lock(callbackMutex_);
+  queueObserver_ = std::move(observer);
+}
+
+}  // namespace Network

@@ -1,0 +1,335 @@
+#include "rtp/rtp_stretch_transceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base_testing/fake_clock.h"
+#include "json_transport/json_message_xchange.h"
+#include "json_transport_testing/text_test_msg.h"
+#include "media/compressed_pcm_parameters.h"
+#include "media/g726_parameters.h"
+#include "media/opus_parameters.h"
+#include "net_testing/net_test_log.h"
+#include "net_testing/tls_test_support.h"
+#include "net_testing/udp_peer.h"
+#include "rtp/bypass_stretch_buffer.h"
+#include "rtp/media_metric_ids.h"
+#include "rtp/rtp_channels_stretch_buffer.h"
+#include "rtp/rtp_header.h"
+#include "rtp/soxr_stretch_buffer.h"
+#include "rtp_testing/rtp_sender_test_support.h"
+
+namespace Network {
+namespace {
+
+using namespace std::chrono_literals;
+using net_testing::RawUdpPeer;
+namespace ids = metrics::media_ids;
+
+const media::AudioFormat kStereo16(media::PCM16Fixed, 48000, 2);
+
+media::AudioFormat OpusFormat(media::OpusFrameSize frame) {
+  auto params = std::make_shared<media::OpusAudioCodecParameters>();
+  params->FrameSize = frame;
+  params->Application = media::OpusAppAudio;
+  params->Bitrate = 64000;
+  return media::AudioFormat(media::OPUS, 48000, 2, params);
+}
+
+media::AudioFormat CompressedPcmFormat() {
+  auto params = std::make_shared<media::CompressedPcmAudioCodecParameters>();
+  params->FrameLengthMs = 10;
+  return media::AudioFormat(media::CompressedPCM, 48000, 2, params);
+}
+
+// A 1 kHz tone, continuous across blocks, as 10 ms blocks of the format.
+class Tone {
+ public:
+  explicit Tone(const media::AudioFormat& format) : format_(format) {}
+  media::AudioBufferHandle Next(int64_t frames = 480) {
+    media::AudioFormat f(media::PCM32Float, format_.GetSampleFreq(), format_.GetNumChans());
+    auto buffer = media::AudioBuffer::CreateWithFrames(f, frames);
+    std::vector<float> samples;
+    for (int64_t i = 0; i < frames; ++i, ++n_)
+      for (uint32_t c = 0; c < f.GetNumChans(); ++c)
+        samples.push_back(static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * double(n_) / f.GetSampleFreq())));
+    buffer->WriteFloat(samples.data(), frames, f.GetNumChans(), false);
+    return buffer;
+  }
+
+ private:
+  media::AudioFormat format_;
+  int64_t n_ = 0;
+};
+
+// Sign changes of channel 0 and its peak.
+struct Signal {
+  int crossings = 0;
+  float peak = 0;
+};
+Signal Analyse(const std::vector<float>& mono) {
+  Signal s;
+  for (size_t i = 0; i < mono.size(); ++i) {
+    s.peak = std::max(s.peak, std::fabs(mono[i]));
+    if (i > 0 && (mono[i - 1] < 0) != (mono[i] < 0)) ++s.crossings;
+  }
+  return s;
+}
+
+class TransceiverTest : public ::rtp_testing::SenderTestBase {
+ protected:
+  ~TransceiverTest() override {
+    a_.reset();
+    b_.reset();
+  }
+
+  RtpIoInfo Info(const std::wstring& name, const SockAddr& recv, const SockAddr& send,
+                 const media::AudioFormat& format = kStereo16, uint32_t lengthMs = 10) {
+    RtpIoInfo info;
+    info.Name = name;
+    info.RtpFormat = format;
+    info.RtpAudioDataLength = lengthMs;
+    info.RecvTransport.IpAddress1 = recv;
+    info.RecvTransport.RecvDelay = 15;
+    info.RecvTransport.RecvDelayMax = 30;
+    info.SendTransport.IpAddress1 = send;
+    return info;
+  }
+  std::shared_ptr<RtpStretchTransceiver> Make(const std::wstring& name = L"") {
+    return RtpStretchTransceiver::Create(registry_, net_, name, clock_);
+  }
+  // A pair on loopback: A sends to B's port, B sends to A's.
+  void MakePair(const media::AudioFormat& format = kStereo16, uint32_t lengthMs = 10) {
+    portA_ = net_testing::FreeUdpLoopbackAddr();
+    portB_ = net_testing::FreeUdpLoopbackAddr();
+    a_ = Make(L"TA");
+    b_ = Make(L"TB");
+    b_->SetInputEventCallback([this](RtpInputEvent e) {
+      std::lock_guard<std::mutex> lock(eventsMutex_);
+      events_.push_back(e);
+    });
+    ASSERT_TRUE(a_->Init(Info(L"A", portA_, portB_, format, lengthMs)).IsOk()) << log_->Dump();
+    ASSERT_TRUE(b_->Init(Info(L"B", portB_, portA_, format, lengthMs)).IsOk()) << log_->Dump();
+    ASSERT_TRUE(a_->Start().IsOk());
+    ASSERT_TRUE(b_->Start().IsOk());
+  }
+  int64_t Counter(const std::string& device, const ids::LabelPair& param, bool net0 = false) {
+    metrics::Labels own{{metrics::kLabelDeviceId, device}, param};
+    if (net0) own.insert(ids::kNetworks[0]);
+    const auto m = ::rtp_testing::CollectedMetric(registry_, "Counters", own);
+    const auto* counter = m ? std::get_if<metrics::ClientMetric::Counter>(&m->value) : nullptr;
+    return counter ? counter->value : -1;
+  }
+  // Microseconds of audio B's receiver has pushed into its stretch buffer.
+  int64_t AudioUs(const std::string& device = "B") { return Counter(device, ids::kParamTotalAudioProcessedMks); }
+  std::vector<RtpInputEvent> Events() {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    return events_;
+  }
+  // Pushes one block into A, waits for B to have pushed `expectUs` in total, moves the clock 10 ms
+  // and pulls one block from B; returns channel 0 of it. Over UDP a 16-bit stereo packet holds
+  // 355 frames (1420 bytes), 7395 us each.
+  std::vector<float> Step(Tone& tone, int64_t expectUs) {
+    a_->PushCapture(*tone.Next());
+    EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() >= expectUs; })) << expectUs << " " << AudioUs();
+    return PullB();
+  }
+  std::vector<float> PullB() {
+    clock_.Advance(10ms);
+    auto out = media::AudioBuffer::CreateWithFrames(kStereo16, 480);
+    b_->PullPlayback(*out);
+    std::vector<float> left(480), right(480);
+    float* planes[] = {left.data(), right.data()};
+    out->ReadFloatChannels(planes, 2);
+    return left;
+  }
+
+  testing_support::FakeClock clock_;
+  SockAddr portA_, portB_;
+  std::shared_ptr<RtpStretchTransceiver> a_, b_;
+  std::mutex eventsMutex_;
+  std::vector<RtpInputEvent> events_;
+};
+
+TEST_F(TransceiverTest, ToneCrossesAndTheStreamGoesAndComesBack) {
+  MakePair();
+  const std::wstring port = std::to_wstring(portB_.GetPort());
+  EXPECT_TRUE(log_->Contains(L"TB.Receiver: Init: RTP PCM16Fixed input #0 at 127.0.0.1:" + port +
+                             L", delay=15, delay_max=30"))
+      << log_->Dump();
+  EXPECT_NE(dynamic_cast<Media::BypassStretchBuffer*>(b_->GetReceiver()->GetStretchBuffer().get()), nullptr);
+
+  Tone tone(kStereo16);
+  std::vector<float> heard;
+  for (int i = 1; i <= 30; ++i) {
+    const auto block = Step(tone, (480 * i / 355) * 7395);
+    if (i > 5) heard.insert(heard.end(), block.begin(), block.end());
+  }
+  // 25 blocks of 10 ms at 1 kHz: two sign changes a period.
+  const Signal s = Analyse(heard);
+  EXPECT_NEAR(s.crossings, 500, 2);
+  EXPECT_GT(s.peak, 0.45f);
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 1) << log_->Dump();
+  EXPECT_EQ(Events(), std::vector<RtpInputEvent>{RtpInputOk});
+  EXPECT_TRUE(b_->IsInputStreamOk());
+
+  // A second without packets: one error at the next pull, none at the pulls after it.
+  clock_.Advance(990ms);
+  PullB();
+  PullB();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM ERROR ("), 1) << log_->Dump();
+  EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputOk, RtpInputLost}));
+  EXPECT_FALSE(b_->IsInputStreamOk());
+
+  Step(tone, (480 * 31 / 355) * 7395);
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 2);
+  EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputOk, RtpInputLost, RtpInputOk}));
+}
+
+TEST_F(TransceiverTest, NothingIsSentOrPulledWhileNotStarted) {
+  RawUdpPeer peer;
+  auto t = Make();
+  auto info = Info(L"A", net_testing::FreeUdpLoopbackAddr(), peer.Addr());
+  ASSERT_TRUE(t->Init(info).IsOk());
+  Tone tone(kStereo16);
+  t->PushCapture(*tone.Next());
+  auto out = media::AudioBuffer::CreateWithFrames(kStereo16, 480);
+  std::memset(out->GetData(), 0x5A, out->GetDataSize());
+  t->PullPlayback(*out);
+  EXPECT_EQ(out->GetData()[0], 0x5A);
+  EXPECT_FALSE(t->IsInputStreamOk());
+  EXPECT_FALSE(peer.Receive(50));
+
+  ASSERT_TRUE(t->Start().IsOk());
+  t->PushCapture(*tone.Next());
+  EXPECT_TRUE(peer.Receive(5000));
+  t->Stop();
+  t->PushCapture(*tone.Next());
+  EXPECT_FALSE(peer.Receive(50));
+  // An empty name names the transceiver and its receiver.
+  EXPECT_EQ(t->GetName(), L"RtpStretchTransceiver");
+  EXPECT_EQ(t->GetReceiver()->GetReceiverName(), L"RtpStretchTransceiver.Receiver");
+}
+
+TEST_F(TransceiverTest, SchemesPickBuffersSendersAndDelays) {
+  struct Case {
+    const char* what;
+    int32_t scheme;
+    bool alt;
+    media::AudioFormat format;
+    std::function<bool(Media::ISyncStretchBuffer*)> buffer;
+    bool stretchSender;
+    double initialRatio;
+    uint32_t delay, delayMax;
+  };
+  auto bypass = [](Media::ISyncStretchBuffer* b) { return dynamic_cast<Media::BypassStretchBuffer*>(b) != nullptr; };
+  auto soxr = [](Media::ISyncStretchBuffer* b) { return dynamic_cast<Media::SoxrStretchBuffer*>(b) != nullptr; };
+  auto channels = [](Media::ISyncStretchBuffer* b) {
+    return dynamic_cast<Media::RtpChannelsStretchBuffer*>(b) != nullptr;
+  };
+  const Case cases[] = {
+      {"NoSync", 0, false, kStereo16, bypass, false, 1.0, 15, 30},
+      {"PtpOff", 2, false, kStereo16, soxr, false, 1.0, 15, 30},
+      {"VQ5XX", 10, false, kStereo16, bypass, true, RtpStretchTransceiver::kVq5xxInitialRatio, 15, 30},
+      {"VQ5XX alt", 10, true, kStereo16, soxr, true, RtpStretchTransceiver::kVq5xxInitialRatio, 15, 30},
+      {"Channels", 1, false, kStereo16, channels, false, 1.0, 15, 30},
+      {"Opus 20 ms", 0, false, OpusFormat(media::OpusFrame20), bypass, false, 1.0, 60, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawUdpPeer peer;
+    auto t = Make(L"T");
+    auto info = Info(L"S", net_testing::FreeUdpLoopbackAddr(), peer.Addr(), c.format, 20);
+    info.RecvTransport.RecvDelay = 30;
+    info.RecvTransport.RecvDelayMax = 50;
+    if (c.format.IsPcm()) {
+      info.RecvTransport.RecvDelay = 15;
+      info.RecvTransport.RecvDelayMax = 30;
+    }
+    info.RtpIoSyncParams.Scheme = c.scheme;
+    info.AltStretchMapping = c.alt;
+    ASSERT_TRUE(t->Init(info).IsOk()) << log_->Dump();
+    auto receiver = t->GetReceiver();
+    EXPECT_TRUE(c.buffer(receiver->GetStretchBuffer().get()));
+    EXPECT_EQ(receiver->GetParams().InitialRatio, c.initialRatio);
+    EXPECT_EQ(receiver->GetParams().QueueSize, 2u);
+    EXPECT_EQ(receiver->GetStretchParams().RecvDelay, c.delay);
+    EXPECT_EQ(receiver->GetStretchParams().RecvDelayMax, c.delayMax);
+    EXPECT_EQ(t->GetStretchSender() != nullptr, c.stretchSender);
+    EXPECT_EQ(dynamic_cast<RtpSoxrStretchSender*>(t->GetSender().get()) != nullptr, c.stretchSender);
+  }
+}
+
+TEST_F(TransceiverTest, StretchSenderFollowsTheInverseOfTheReceiveRatio) {
+  RawUdpPeer peer;
+  auto t = Make(L"T");
+  auto info = Info(L"S", net_testing::FreeUdpLoopbackAddr(), peer.Addr());
+  info.RtpIoSyncParams.Scheme = 10;
+  info.AltStretchMapping = true;
+  ASSERT_TRUE(t->Init(info).IsOk());
+  ASSERT_TRUE(t->Start().IsOk());
+  Tone tone(kStereo16);
+  t->PushCapture(*tone.Next());
+  auto* sender = dynamic_cast<RtpSoxrStretchSender*>(t->GetSender().get());
+  ASSERT_NE(sender, nullptr);
+  EXPECT_DOUBLE_EQ(sender->GetCurrentRatio(), 1.0 / t->GetReceiver()->GetStretchRatio());
+  EXPECT_NE(sender->GetCurrentRatio(), 1.0);
+  EXPECT_TRUE(peer.Receive(5000));
+}
+
+TEST_F(TransceiverTest, ChannelsSchemeRendersBlocksOnItsOwnClock) {
+  RawUdpPeer peer;
+  auto t = Make(L"T");
+  auto info = Info(L"S", net_testing::FreeUdpLoopbackAddr(), peer.Addr());
+  info.RtpIoSyncParams.Scheme = 1;
+  ASSERT_TRUE(t->Init(info).IsOk()) << log_->Dump();
+  ASSERT_TRUE(t->Start().IsOk());
+  // Channel pushes reach the sender only through the renderer's clock, one 10 ms packet a tick.
+  std::vector<float> samples(480, 0.25f);
+  for (int i = 0; i < 10; ++i) {
+    t->PushCaptureChannel(samples.data(), 480, 0);
+    t->PushCaptureChannel(samples.data(), 480, 1);
+  }
+  auto first = peer.Receive(5000);
+  ASSERT_TRUE(first);
+  // 16-bit stereo over UDP: 355 frames a packet.
+  EXPECT_EQ(first->size(), 12u + 355 * 4);
+}
+
+TEST_F(TransceiverTest, InitErrors) {
+  // No address and no pipe: the receiver fails before a sender exists.
+  auto t = Make(L"T");
+  auto info = Info(L"S", SockAddr(), net_testing::FreeUdpLoopbackAddr());
+  ErrInfo r = t->Init(info);
+  EXPECT_EQ(r.GetText(), L"Can't initialize RTP receiver. None of sockets could be opened");
+  r.SetChecked();
+  EXPECT_EQ(t->GetSender(), nullptr);
+  EXPECT_NE(t->GetReceiver(), nullptr);
+
+  // A compressed type without a decoder.
+  auto mp2 = Info(L"S", net_testing::FreeUdpLoopbackAddr(), net_testing::FreeUdpLoopbackAddr(),
+                  media::AudioFormat(media::AAC, 48000, 2), 20);
+  r = t->Init(mp2);
+  EXPECT_EQ(r.GetText(), L"Init: Can't create Decoder AAC") << r.GetText();
+  r.SetChecked();
+  EXPECT_TRUE(log_->Contains(L"RtpStretchReceiver \"T.Receiver\": Init: Can't create Decoder AAC"));
+
+  // G.726 without a packet length cannot size its decode buffer.
+  auto g726params = std::make_shared<media::G726AudioCodecParameters>();
+  auto g726 = Info(L"S", net_testing::FreeUdpLoopbackAddr(), net_testing::FreeUdpLoopbackAddr(),
+                   media::AudioFormat(media::G726, 8000, 1, g726params), 20);
+  g726.RtpAudioDataLength.reset();
+  r = t->Init(g726);
+  EXPECT_FALSE(r.IsOk());
+  r.SetChecked();
+}
+
+}  // namespace
+}  // namespace Network
