@@ -332,7 +332,8 @@ media::SampleCounter RtpStretchReceiver::PushPacket(std::unique_ptr<Packet>& pac
     if (!compressed || !decodeBuffer_) return 0;
     RtpAudioDepacketizerCompressed depacketizer(packet, params_, decoder_);
     const media::SampleCounter count = depacketizer.GetFrameCount();
-    decodeBuffer_->ResizeFrames(0);
+    // The decoders write into the frames the buffer already holds.
+    if (count <= 0 || !decodeBuffer_->ResizeFrames(count)) return 0;
     const media::SampleCounter decoded = depacketizer.ReadToBuffer(*decodeBuffer_, count, 0, 0);
     if (decoded != count || count <= 0) return 0;
     const bool ok = stretchBuffer_->PushBuffer(*decodeBuffer_);

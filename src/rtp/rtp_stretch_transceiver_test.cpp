@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/string_utils.h"
 #include "base_testing/fake_clock.h"
 #include "json_transport/json_message_xchange.h"
 #include "json_transport_testing/text_test_msg.h"
@@ -23,6 +25,7 @@
 #include "rtp/media_metric_ids.h"
 #include "rtp/rtp_channels_stretch_buffer.h"
 #include "rtp/rtp_header.h"
+#include "rtp/rtp_payload_type.h"
 #include "rtp/soxr_stretch_buffer.h"
 #include "rtp_testing/rtp_sender_test_support.h"
 
@@ -138,7 +141,9 @@ class TransceiverTest : public ::rtp_testing::SenderTestBase {
   // 355 frames (1420 bytes), 7395 us each.
   std::vector<float> Step(Tone& tone, int64_t expectUs) {
     a_->PushCapture(*tone.Next());
-    EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() >= expectUs; })) << expectUs << " " << AudioUs();
+    // Each packet's microseconds are rounded down: allow a tenth of a per mille.
+    EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() + expectUs / 1000 >= expectUs; }))
+        << expectUs << " " << AudioUs();
     return PullB();
   }
   std::vector<float> PullB() {
@@ -192,6 +197,262 @@ TEST_F(TransceiverTest, ToneCrossesAndTheStreamGoesAndComesBack) {
   EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 2);
   EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputOk, RtpInputLost, RtpInputOk}));
 }
+
+// A PCM packet of the type with `frames` frames of 16-bit stereo silence.
+std::string PcmPacket(uint8_t type, uint16_t seq, uint32_t frames = 355) {
+  std::string p(12 + frames * 4, '\0');
+  auto* h = reinterpret_cast<uint8_t*>(p.data());
+  InitRtpHeader(h, 2);
+  SetRtpPayloadType(h, type);
+  SetRtpSequence(h, seq);
+  SetRtpTimestamp(h, seq * frames);
+  return p;
+}
+
+TEST_F(TransceiverTest, RelayLossesArePlayedAsSilenceAndCounted) {
+  MakePair();
+  // Datagrams from anyone but B go to B: A is re-pointed at the relay.
+  net_testing::LossyRelay relay(portB_, net_testing::FreeUdpLoopbackAddr(), {7, 0.05, 0.02, 0.05});
+  auto info = Info(L"A", portA_, relay.Addr());
+  ASSERT_TRUE(a_->Init(info).IsOk());
+  ASSERT_TRUE(a_->Start().IsOk());
+  // With two slots, a held packet next to a drop is given up with it and then arrives late.
+  std::atomic<int64_t> late{0};
+  b_->GetReceiver()->SetQueueObserver([&](RtpInQueueEvent e) {
+    if (e == RtpInQueueEvent::LatePacketDropped) late.fetch_add(1);
+  });
+  Tone tone(kStereo16);
+  // 200 blocks: 270 packets of 355 frames, paced by their arrival so that no socket overflows.
+  int64_t sent = 0;
+  for (int i = 1; i <= 200; ++i) {
+    a_->PushCapture(*tone.Next());
+    sent = 480 * i / 355;
+    ASSERT_TRUE(net_testing::Eventually([&] {
+      return Counter("B", ids::kParamPacketsCount, true) >=
+             static_cast<int64_t>(sent - relay.Dropped() + relay.Duplicated()) - 1;
+    }));
+    if (i % 10 == 0) PullB();
+  }
+  const int64_t dropped = Counter("B", ids::kParamDroppedPackets);
+  ASSERT_GT(relay.Dropped(), 5u);
+  // A drop among the last packets is not known yet.
+  const int64_t lost = static_cast<int64_t>(relay.Dropped()) + late.load();
+  EXPECT_LE(dropped, lost);
+  EXPECT_GE(dropped, lost - 2);
+  // Every packet given up was played as one packet of silence.
+  EXPECT_GE(AudioUs(), (sent - 3) * 7395);
+  EXPECT_LE(AudioUs(), sent * 7395);
+  b_->GetReceiver()->SetQueueObserver(nullptr);
+}
+
+TEST_F(TransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
+  MakePair();
+  Tone tone(kStereo16);
+  Step(tone, 7395);
+  RawUdpPeer local, foreign("127.0.0.2");
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const uint8_t pt = GetRtpPayloadType(kStereo16, RtpProtocolCompressedLavx);
+  for (int i = 0; i < 400; ++i) {
+    std::string d;
+    switch (i % 4) {
+      case 0:  // shorter than a header
+        d.assign(static_cast<size_t>(i % 12), '\x80');
+        break;
+      case 1:  // extension bit, shorter than the fragment header
+        d = PcmPacket(pt, static_cast<uint16_t>(i), 0).substr(0, 12 + i % 8);
+        d[0] = static_cast<char>(d[0] | 0x10);
+        break;
+      case 2:  // any type
+        d.resize(12 + static_cast<size_t>(byte(random)) * 4);
+        for (char& c : d) c = static_cast<char>(byte(random));
+        break;
+      default:  // the stream's own type, random content
+        d = PcmPacket(pt, static_cast<uint16_t>(byte(random) << 8 | byte(random)), 1 + byte(random));
+        for (size_t k = 12; k < d.size(); ++k) d[k] = static_cast<char>(byte(random));
+        break;
+    }
+    local.SendBytes(portB_, d);
+  }
+  // From another host, even well formed: dropped and counted.
+  for (uint16_t i = 0; i < 5; ++i) foreign.SendBytes(portB_, PcmPacket(pt, static_cast<uint16_t>(2 + i)));
+  ASSERT_TRUE(net_testing::Eventually([&] { return b_->GetReceiver()->GetForeignDropCount() == 5; }));
+  ASSERT_TRUE(net_testing::Eventually([&] { return Counter("B", ids::kParamPacketsCount, true) >= 300; }));
+
+  // The stream plays on: after a quiet second A's packets are delivered and rendered again.
+  clock_.Advance(1s);
+  PullB();
+  ASSERT_EQ(Events().back(), RtpInputLost);
+  a_->PushCapture(*tone.Next());
+  ASSERT_TRUE(net_testing::Eventually([&] { return Events().back() == RtpInputOk; }));
+  const int64_t before = AudioUs();
+  for (int i = 0; i < 20; ++i) a_->PushCapture(*tone.Next());
+  EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() >= before + 26 * 7395; })) << AudioUs() - before;
+  EXPECT_TRUE(b_->IsInputStreamOk());
+}
+
+TEST_F(TransceiverTest, OnlyTheStreamsPayloadTypeReachesTheQueue) {
+  RawUdpPeer peer;
+  auto b = Make(L"TB");
+  const SockAddr port = net_testing::FreeUdpLoopbackAddr();
+  auto info = Info(L"B", port, net_testing::FreeUdpLoopbackAddr());
+  ASSERT_TRUE(b->Init(info).IsOk());
+  ASSERT_TRUE(b->Start().IsOk());
+  const uint8_t pt = GetRtpPayloadType(kStereo16, RtpProtocolCompressedLavx);
+  for (uint16_t i = 0; i < 10; ++i) {
+    peer.SendBytes(port, PcmPacket(static_cast<uint8_t>(pt + 1), i));
+    peer.SendBytes(port, PcmPacket(static_cast<uint8_t>(pt - 1), i));
+  }
+  ASSERT_TRUE(net_testing::Eventually([&] { return Counter("B", ids::kParamPacketsCount, true) == 20; }));
+  EXPECT_EQ(AudioUs(), 0);
+  EXPECT_FALSE(log_->Contains(L"RTP STREAM OK"));
+  // The stream's own type is played.
+  peer.SendBytes(port, PcmPacket(pt, 0));
+  ASSERT_TRUE(net_testing::Eventually([&] { return AudioUs() == 7395; }));
+  EXPECT_TRUE(b->IsInputStreamOk());
+}
+
+TEST_F(TransceiverTest, G726IsReceivedOnlyWithItsPayloadType) {
+  auto g726params = std::make_shared<media::G726AudioCodecParameters>();
+  g726params->Bitrate = media::G726Rate32k;
+  g726params->FrameSizeSamples = 160;
+  const media::AudioFormat g726(media::G726, 8000, 1, g726params);
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed);
+    const std::string device = typed ? "B1" : "B0";
+    RawUdpPeer unused;
+    const SockAddr port = net_testing::FreeUdpLoopbackAddr();
+    auto a = Make(L"TA");
+    auto b = Make(L"TB");
+    auto ai = Info(L"A", net_testing::FreeUdpLoopbackAddr(), port, g726, 20);
+    ai.PayloadType = 97;
+    auto bi = Info(cmn::Utf8ToWide(device), port, unused.Addr(), g726, 20);
+    if (typed) bi.PayloadType = 97;
+    ASSERT_TRUE(a->Init(ai).IsOk()) << log_->Dump();
+    ASSERT_TRUE(b->Init(bi).IsOk()) << log_->Dump();
+    ASSERT_TRUE(a->Start().IsOk());
+    ASSERT_TRUE(b->Start().IsOk());
+    Tone tone(media::AudioFormat(media::PCM16Fixed, 8000, 1));
+    for (int i = 0; i < 10; ++i) a->PushCapture(*tone.Next(80));
+    ASSERT_TRUE(net_testing::Eventually([&] { return Counter(device, ids::kParamPacketsCount, true) >= 5; }));
+    if (typed)
+      EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs(device) >= 5 * 20000; }));
+    else
+      EXPECT_EQ(AudioUs(device), 0);
+  }
+}
+
+TEST_F(TransceiverTest, StreamLinesFollowTheRtpStreamsSwitch) {
+  log_->SetStreamState(L"RtpStreams", 1);
+  MakePair();
+  Tone tone(kStereo16);
+  Step(tone, 7395);
+  EXPECT_EQ(Events(), std::vector<RtpInputEvent>{RtpInputOk});
+  EXPECT_FALSE(log_->Contains(L"RTP STREAM"));
+}
+
+struct PipeCase {
+  const char* name;
+  media::AudioFormat format;
+  int64_t packetFrames;
+};
+
+class PipeTransceiverTest : public TransceiverTest, public ::testing::WithParamInterface<PipeCase> {};
+
+// A sends into its pipe, the client's JSON link carries it to the server's link, whose receive pipe
+// feeds B.
+TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack) {
+  using json_testing::TextTestFactory;
+  using json_testing::TextTestMsg;
+  struct Msg : TextTestMsg {
+    Msg() : TextTestMsg(L"text", L"") {}
+  };
+  TextTestFactory<Msg> factory;
+  std::mutex mutex;
+  std::vector<std::shared_ptr<IJsonTcpConnect>> serverLinks;
+  JsonXchangeParams serverParams;
+  serverParams.factory = &factory;
+  serverParams.ConnectHandler = [&](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t) {
+    std::lock_guard<std::mutex> lock(mutex);
+    serverLinks.push_back(c);
+  };
+  serverParams.idleTimeout = 0ms;
+  serverParams.idlePeriod = 0ms;
+  JsonXchangeParams clientParams = serverParams;
+  clientParams.ConnectHandler = nullptr;
+  std::unique_ptr<JsonMessageXchange> server(JsonMessageXchange::Create(L"server", 1, log_));
+  std::unique_ptr<JsonMessageXchange> client(JsonMessageXchange::Create(L"client", 0, log_));
+  ASSERT_TRUE(server->Init(*net_, serverParams).IsOk());
+  ASSERT_TRUE(client->Init(*net_, clientParams).IsOk());
+  const int port = tls_testing::StartOnFreeLoopbackPort(
+      [&](int p) { return server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false); });
+  ASSERT_NE(port, 0);
+  std::shared_ptr<IJsonTcpConnect> link;
+  ASSERT_TRUE(client->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
+  ASSERT_TRUE(tls_testing::WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !serverLinks.empty() && link->GetState() == 2;
+  }));
+  std::shared_ptr<IJsonTcpConnect> serverLink;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    serverLink = serverLinks.at(0);
+  }
+  PacketPipeManager clientPipes, serverPipes;
+  link->SetPacketPipes(&clientPipes, L"rtp-out", L"");
+  serverLink->SetRecvPipe(&serverPipes, L"rtp-in");
+
+  const PipeCase& c = GetParam();
+  RawUdpPeer unused;
+  auto ai = Info(L"A", net_testing::FreeUdpLoopbackAddr(), SockAddr(), c.format);
+  ai.SendTransport.SetPipe(&clientPipes, L"rtp-out");
+  auto bi = Info(L"B", SockAddr(), unused.Addr(), c.format);
+  bi.RecvTransport.SetPipe(&serverPipes, L"rtp-in");
+  bi.RecvTransport.RecvDelay = 15;
+  bi.RecvTransport.RecvDelayMax = 30;
+  a_ = Make(L"TA");
+  b_ = Make(L"TB");
+  b_->SetInputEventCallback([this](RtpInputEvent e) {
+    std::lock_guard<std::mutex> lock(eventsMutex_);
+    events_.push_back(e);
+  });
+  ASSERT_TRUE(a_->Init(ai).IsOk()) << log_->Dump();
+  ASSERT_TRUE(b_->Init(bi).IsOk()) << log_->Dump();
+  ASSERT_TRUE(a_->Start().IsOk());
+  ASSERT_TRUE(b_->Start().IsOk());
+
+  const int64_t packetUs = c.packetFrames * 1000000 / 48000;
+  Tone tone(kStereo16);
+  std::vector<float> heard;
+  for (int i = 1; i <= 40; ++i) {
+    const auto block = Step(tone, (480 * i / c.packetFrames) * packetUs);
+    if (i > 20) heard.insert(heard.end(), block.begin(), block.end());
+  }
+  const Signal s = Analyse(heard);
+  EXPECT_NEAR(s.crossings, 400, 4);
+  EXPECT_GT(s.peak, 0.4f);
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 1) << log_->Dump();
+
+  clock_.Advance(1s);
+  PullB();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM ERROR ("), 1);
+  for (int i = 41; i <= 44; ++i) Step(tone, (480 * i / c.packetFrames) * packetUs);
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 2);
+  EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputOk, RtpInputLost, RtpInputOk}));
+
+  a_.reset();
+  b_.reset();
+  link->ReleasePipes();
+  serverLink->ReleasePipes();
+  client.reset();
+  server.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PipeTransceiverTest,
+                         ::testing::Values(PipeCase{"Pcm", kStereo16, 480},
+                                           PipeCase{"Opus20", OpusFormat(media::OpusFrame20), 960},
+                                           PipeCase{"CompressedPcm", CompressedPcmFormat(), 480}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransceiverTest, NothingIsSentOrPulledWhileNotStarted) {
   RawUdpPeer peer;

@@ -17,14 +17,16 @@
 
 namespace Network::net_testing {
 
-// A plain datagram socket bound on 127.0.0.1 (a port of the system's choice).
+// A plain datagram socket bound on a loopback address, 127.0.0.1 unless named (a port of the
+// system's choice).
 class RawUdpPeer {
  public:
-  RawUdpPeer() {
+  // host: a dotted loopback address such as "127.0.0.2".
+  explicit RawUdpPeer(const char* host = "127.0.0.1") {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host, &a.sin_addr);
     bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
   }
   ~RawUdpPeer() { close(fd_); }
