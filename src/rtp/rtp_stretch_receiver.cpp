@@ -93,7 +93,7 @@ ErrInfo RtpStretchReceiver::Init(const RtpStretchReceiverParams& params) {
   params_ = params;
   expectedPayloadType_ = GetRtpPayloadType(params.RtpFormat, params.ProtocolVersion);
   missedPacketTemplate_.reset();
-  syncPosition_ = 0;
+  syncPosition_.store(0);
 
   if (params.RtpFormat.IsCompressed()) {
     const std::optional<uint32_t> frames = params.GetPacketSamples();
@@ -314,11 +314,11 @@ media::SampleCounter RtpStretchReceiver::Render(std::unique_ptr<Packet>& packet)
   const uint32_t rate = params_.RtpFormat.GetSampleFreq();
   {
     os::MutexLock lock(targetsMutex_);
-    for (ISyncTarget* target : targets_) target->Sync(this, syncPosition_, rate);
+    for (ISyncTarget* target : targets_) target->Sync(this, GetSyncPosition(), rate);
   }
   OnDecodeBegin();
   const media::SampleCounter n = PushPacket(packet);
-  syncPosition_ += n.Get();
+  syncPosition_.store(GetSyncPosition() + n.Get());
   OnDecodeEnd(rate ? static_cast<uint32_t>(n.Get() * 1000000 / rate) : 0);
   return n;
 }
@@ -376,7 +376,7 @@ void RtpStretchReceiver::OnQueueEvent(RtpInQueueEvent event) {
   switch (event) {
     case RtpInQueueEvent::ResetBehind:
     case RtpInQueueEvent::ResetAhead:
-      syncPosition_ = 0;
+      syncPosition_.store(0);
       if (renderer_) renderer_->Reset();
       OnStreamReset();
       if (stretchBuffer_) stretchBuffer_->OnSyncError();

@@ -245,14 +245,26 @@ TEST_F(TransceiverTest, RelayLossesArePlayedAsSilenceAndCounted) {
   b_->GetReceiver()->SetQueueObserver(nullptr);
 }
 
-TEST_F(TransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
-  MakePair();
+struct GarbageCase {
+  const char* name;
+  media::AudioFormat format;
+  int64_t packetFrames;  // over UDP
+};
+
+class GarbageTransceiverTest : public TransceiverTest, public ::testing::WithParamInterface<GarbageCase> {};
+
+TEST_P(GarbageTransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
+  const GarbageCase& c = GetParam();
+  const int64_t packetUs = c.packetFrames * 1000000 / 48000;
+  MakePair(c.format);
   Tone tone(kStereo16);
-  Step(tone, 7395);
+  for (int i = 0; i < 2; ++i) a_->PushCapture(*tone.Next());
+  ASSERT_TRUE(net_testing::Eventually([&] { return AudioUs() > 0; }));
+  PullB();
   RawUdpPeer local, foreign("127.0.0.2");
   std::mt19937 random(3);
   std::uniform_int_distribution<int> byte(0, 255);
-  const uint8_t pt = GetRtpPayloadType(kStereo16, RtpProtocolCompressedLavx);
+  const uint8_t pt = GetRtpPayloadType(c.format, RtpProtocolCompressedLavx);
   for (int i = 0; i < 400; ++i) {
     std::string d;
     switch (i % 4) {
@@ -283,13 +295,19 @@ TEST_F(TransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
   clock_.Advance(1s);
   PullB();
   ASSERT_EQ(Events().back(), RtpInputLost);
-  a_->PushCapture(*tone.Next());
+  for (int i = 0; i < 2; ++i) a_->PushCapture(*tone.Next());
   ASSERT_TRUE(net_testing::Eventually([&] { return Events().back() == RtpInputOk; }));
   const int64_t before = AudioUs();
   for (int i = 0; i < 20; ++i) a_->PushCapture(*tone.Next());
-  EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() >= before + 26 * 7395; })) << AudioUs() - before;
+  EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() >= before + (20 * 480 / c.packetFrames - 1) * packetUs; }))
+      << AudioUs() - before;
   EXPECT_TRUE(b_->IsInputStreamOk());
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, GarbageTransceiverTest,
+                         ::testing::Values(GarbageCase{"Pcm", kStereo16, 355},
+                                           GarbageCase{"Opus20", OpusFormat(media::OpusFrame20), 960}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransceiverTest, OnlyTheStreamsPayloadTypeReachesTheQueue) {
   RawUdpPeer peer;

@@ -99,7 +99,7 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   // The stretch buffer's parameters as adjusted for the stream.
   const Media::SyncStretchBufferParams& GetStretchParams() const { return stretchParams_; }
   std::shared_ptr<Media::ISyncStretchBuffer> GetStretchBuffer() const { return stretchBuffer_; }
-  int64_t GetSyncPosition() const { return syncPosition_; }
+  int64_t GetSyncPosition() const { return syncPosition_.load(); }
 
   // Delivery entry points.
   void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) override;
@@ -154,7 +154,8 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   std::unique_ptr<IRtpAudioPacketRenderer> renderer_;
   std::shared_ptr<media::IAudioStreamDecoderSync> decoder_;
   std::unique_ptr<Packet> missedPacketTemplate_;
-  int64_t syncPosition_ = 0;
+  // Written by the delivering thread only.
+  std::atomic<int64_t> syncPosition_{0};
   media::AudioBufferHandle decodeBuffer_;
   uint8_t expectedPayloadType_ = 0;
 
