@@ -6,12 +6,12 @@
 
 #include "base/process_log.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/wait_until.h"
 #include "core/metrics_registry.h"
 #include "media/audio_codec_sync.h"
 #include "media/library_init.h"
 #include "media/opus_parameters.h"
 #include "net/net_manager.h"
-#include "net_testing/net_test_log.h"
 #include "net_testing/udp_peer.h"
 #include "rtp/media_metric_ids.h"
 #include "rtp/rtp_header.h"
@@ -187,7 +187,7 @@ void BM_PushToPullLatency(benchmark::State& state) {
       // Whatever A has sent by now has reached B's stretch buffer before the pull.
       const int64_t packets = int64_t{480} * (i + 1) / 355;
       auto receiver = b->GetReceiver();
-      Network::net_testing::Eventually([&] { return receiver->GetSyncPosition() >= packets * 355; });
+      testing_support::WaitUntil([&] { return receiver->GetSyncPosition() >= packets * 355; });
       clock.Advance(10ms);
       b->PullPlayback(*out);
       out->ReadFloat(pulled.data(), 2, false);

@@ -9,8 +9,8 @@
 
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
+#include "base_testing/wait_until.h"
 #include "core/metrics_registry.h"
-#include "net_testing/net_test_log.h"
 #include "rtp/rtp_channels_stretch_buffer.h"
 #include "rtp_testing/media_environment.h"
 
@@ -96,12 +96,12 @@ TEST_F(ChannelsRendererTest, TicksOncePerPacketWithPlanarBlocksOfAllChannels) {
   EXPECT_NE(dynamic_cast<Media::RtpChannelsStretchBuffer*>(renderer->GetStretchBuffer().get()), nullptr);
   std::vector<float> left(480, 0.25f), right(480, -0.5f);
   // The first tick comes at once; then one a 10 ms step of the clock, a second making 100.
-  ASSERT_TRUE(net_testing::Eventually([&] { return sender_.Count() == 1; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return sender_.Count() == 1; }));
   for (size_t i = 1; i < 100; ++i) {
     renderer->PushChannel(left.data(), 480, 0);
     renderer->PushChannel(right.data(), 480, 1);
     clock_.Advance(10ms);
-    ASSERT_TRUE(net_testing::Eventually([&] { return sender_.Count() == i + 1; })) << i;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return sender_.Count() == i + 1; })) << i;
   }
   const auto blocks = sender_.Blocks();
   ASSERT_EQ(blocks.size(), 100u);

@@ -13,13 +13,13 @@
 
 #include "base/string_utils.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/wait_until.h"
 #include "json_transport/json_message_xchange.h"
 #include "json_transport_testing/text_test_msg.h"
 #include "media/compressed_pcm_parameters.h"
 #include "media/g726_parameters.h"
 #include "media/opus_parameters.h"
-#include "net_testing/net_test_log.h"
-#include "net_testing/tls_test_support.h"
+#include "net_testing/free_port.h"
 #include "net_testing/udp_peer.h"
 #include "rtp/bypass_stretch_buffer.h"
 #include "rtp/media_metric_ids.h"
@@ -142,7 +142,7 @@ class TransceiverTest : public ::rtp_testing::SenderTestBase {
   std::vector<float> Step(Tone& tone, int64_t expectUs) {
     a_->PushCapture(*tone.Next());
     // Each packet's microseconds are rounded down: allow a tenth of a per mille.
-    EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() + expectUs / 1000 >= expectUs; }))
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() + expectUs / 1000 >= expectUs; }))
         << expectUs << " " << AudioUs();
     return PullB();
   }
@@ -227,7 +227,7 @@ TEST_F(TransceiverTest, RelayLossesArePlayedAsSilenceAndCounted) {
   for (int i = 1; i <= 200; ++i) {
     a_->PushCapture(*tone.Next());
     sent = 480 * i / 355;
-    ASSERT_TRUE(net_testing::Eventually([&] {
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
       return Counter("B", ids::kParamPacketsCount, true) >=
              static_cast<int64_t>(sent - relay.Dropped() + relay.Duplicated()) - 1;
     }));
@@ -259,7 +259,7 @@ TEST_P(GarbageTransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
   MakePair(c.format);
   Tone tone(kStereo16);
   for (int i = 0; i < 2; ++i) a_->PushCapture(*tone.Next());
-  ASSERT_TRUE(net_testing::Eventually([&] { return AudioUs() > 0; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return AudioUs() > 0; }));
   PullB();
   RawUdpPeer local, foreign("127.0.0.2");
   std::mt19937 random(3);
@@ -288,18 +288,18 @@ TEST_P(GarbageTransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
   }
   // From another host, even well formed: dropped and counted.
   for (uint16_t i = 0; i < 5; ++i) foreign.SendBytes(portB_, PcmPacket(pt, static_cast<uint16_t>(2 + i)));
-  ASSERT_TRUE(net_testing::Eventually([&] { return b_->GetReceiver()->GetForeignDropCount() == 5; }));
-  ASSERT_TRUE(net_testing::Eventually([&] { return Counter("B", ids::kParamPacketsCount, true) >= 300; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return b_->GetReceiver()->GetForeignDropCount() == 5; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter("B", ids::kParamPacketsCount, true) >= 300; }));
 
   // The stream plays on: after a quiet second A's packets are delivered and rendered again.
   clock_.Advance(1s);
   PullB();
   ASSERT_EQ(Events().back(), RtpInputLost);
   for (int i = 0; i < 2; ++i) a_->PushCapture(*tone.Next());
-  ASSERT_TRUE(net_testing::Eventually([&] { return Events().back() == RtpInputOk; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Events().back() == RtpInputOk; }));
   const int64_t before = AudioUs();
   for (int i = 0; i < 20; ++i) a_->PushCapture(*tone.Next());
-  EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs() >= before + (20 * 480 / c.packetFrames - 1) * packetUs; }))
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() >= before + (20 * 480 / c.packetFrames - 1) * packetUs; }))
       << AudioUs() - before;
   EXPECT_TRUE(b_->IsInputStreamOk());
 }
@@ -321,12 +321,12 @@ TEST_F(TransceiverTest, OnlyTheStreamsPayloadTypeReachesTheQueue) {
     peer.SendBytes(port, PcmPacket(static_cast<uint8_t>(pt + 1), i));
     peer.SendBytes(port, PcmPacket(static_cast<uint8_t>(pt - 1), i));
   }
-  ASSERT_TRUE(net_testing::Eventually([&] { return Counter("B", ids::kParamPacketsCount, true) == 20; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter("B", ids::kParamPacketsCount, true) == 20; }));
   EXPECT_EQ(AudioUs(), 0);
   EXPECT_FALSE(log_->Contains(L"RTP STREAM OK"));
   // The stream's own type is played.
   peer.SendBytes(port, PcmPacket(pt, 0));
-  ASSERT_TRUE(net_testing::Eventually([&] { return AudioUs() == 7395; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return AudioUs() == 7395; }));
   EXPECT_TRUE(b->IsInputStreamOk());
 }
 
@@ -352,9 +352,9 @@ TEST_F(TransceiverTest, G726IsReceivedOnlyWithItsPayloadType) {
     ASSERT_TRUE(b->Start().IsOk());
     Tone tone(media::AudioFormat(media::PCM16Fixed, 8000, 1));
     for (int i = 0; i < 10; ++i) a->PushCapture(*tone.Next(80));
-    ASSERT_TRUE(net_testing::Eventually([&] { return Counter(device, ids::kParamPacketsCount, true) >= 5; }));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter(device, ids::kParamPacketsCount, true) >= 5; }));
     if (typed)
-      EXPECT_TRUE(net_testing::Eventually([&] { return AudioUs(device) >= 5 * 20000; }));
+      EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs(device) >= 5 * 20000; }));
     else
       EXPECT_EQ(AudioUs(device), 0);
   }
@@ -402,12 +402,12 @@ TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack)
   std::unique_ptr<JsonMessageXchange> client(JsonMessageXchange::Create(L"client", 0, log_));
   ASSERT_TRUE(server->Init(*net_, serverParams).IsOk());
   ASSERT_TRUE(client->Init(*net_, clientParams).IsOk());
-  const int port = tls_testing::StartOnFreeLoopbackPort(
+  const int port = net_testing::StartOnFreeLoopbackPort(
       [&](int p) { return server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false); });
   ASSERT_NE(port, 0);
   std::shared_ptr<IJsonTcpConnect> link;
   ASSERT_TRUE(client->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
-  ASSERT_TRUE(tls_testing::WaitUntil([&] {
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
     std::lock_guard<std::mutex> lock(mutex);
     return !serverLinks.empty() && link->GetState() == 2;
   }));
