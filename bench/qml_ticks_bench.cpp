@@ -1,7 +1,8 @@
-// The level meters at the 10 Hz level tick: four dialer-sized scenes (8 desktop vertical bars of 92
-// cells with their scales), one tick = a new level on every bar up to the frame swapped, offscreen,
-// beside one Rectangle per bar recoloured the same way. Reports the p99 of the tick and how many
-// canvas paints the level changes caused (there should be none).
+// The desktop controls at the 10 Hz model tick, offscreen; one tick = a new value on every control up
+// to the frame swapped. Level meters: four dialer-sized scenes (8 desktop vertical bars of 92 cells
+// with their scales) beside one Rectangle per bar recoloured the same way; the canvas paints the
+// level changes caused are counted (there should be none). Gain sliders: 100 GainSliders bound to
+// model values beside 100 Basic Sliders bound alike. Reports the p99 of the tick.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
@@ -22,7 +23,7 @@ namespace {
 
 QGuiApplication& App() {
   static int argc = 1;
-  static char name[] = "bench_qml_meters";
+  static char name[] = "bench_qml_ticks";
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -48,6 +49,20 @@ const char kRectangles[] =
     "    Rectangle { width: 12; height: 300\n"
     "      color: ((level + index * 7) % 92 - 80) > 0 ? 'red' : 'green' } } }\n";
 
+const char kGainSliders[] =
+    "import QtQuick\nimport desktop.gui as DesktopUi\n"
+    "Grid { width: 800; height: 600; columns: 25; spacing: 4; property int level: 0\n"
+    "  Repeater { model: 100\n"
+    "    DesktopUi.GainSlider { orientation: Qt.Vertical; height: 60; from: -12; to: 12\n"
+    "      value: (level + index) % 25 - 12 } } }\n";
+
+const char kBasicSliders[] =
+    "import QtQuick\nimport QtQuick.Controls\n"
+    "Grid { width: 800; height: 600; columns: 25; spacing: 4; property int level: 0\n"
+    "  Repeater { model: 100\n"
+    "    Slider { orientation: Qt.Vertical; height: 60; from: -12; to: 12; stepSize: 1\n"
+    "      value: (level + index) % 25 - 12 } } }\n";
+
 int CanvasPaints(QObject* root) {
   int paints = 0;
   for (QObject* o : root->findChildren<QObject*>()) {
@@ -70,7 +85,7 @@ void LevelTick(benchmark::State& state, const char* qml) {
     return;
   }
   QQuickWindow window;
-  window.resize(800, 320);
+  window.resize(800, 600);
   item->setParentItem(window.contentItem());
   QEventLoop loop;
   QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
@@ -100,7 +115,12 @@ void LevelTick(benchmark::State& state, const char* qml) {
 void BM_RectanglePerBarTick(benchmark::State& state) { LevelTick(state, kRectangles); }
 void BM_EightMeterBarsTick(benchmark::State& state) { LevelTick(state, kMeters); }
 
+void BM_BasicSlidersTick(benchmark::State& state) { LevelTick(state, kBasicSliders); }
+void BM_GainSlidersTick(benchmark::State& state) { LevelTick(state, kGainSliders); }
+
 BENCHMARK(BM_RectanglePerBarTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_EightMeterBarsTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_BasicSlidersTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_GainSlidersTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
