@@ -19,6 +19,7 @@
 #include "net/openssl_contexts.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
+#include "net_testing/free_port.h"
 #include "support/bench_support.h"
 #include "json_transport_testing/text_test_msg.h"
 
@@ -59,7 +60,7 @@ struct JsonPair : IPacketPipeReceiver {
     cp.ConnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>&, uint64_t) { connected.store(true); };
     server->Init(*net, sp);
     client->Init(*net, cp);
-    const int port = tls_testing::FreeLoopbackPort();
+    const int port = net_testing::FreeLoopbackPort();
     ErrInfo started = server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port), secure);
     started.SetChecked();
     ErrInfo linked = client->ConnectToJsonServer(link, L"127.0.0.1", port, L"server", secure);

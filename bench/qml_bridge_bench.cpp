@@ -2,7 +2,6 @@
 // a 1000-connection list, and the press-to-server latency beside the raw loopback round trip of the
 // same bytes.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include "intercom/messages/json_msg_factory.h"
 #include "intercom_testing/fake_json_server.h"
 #include "net/net_manager_multi.h"
+#include "net_testing/free_port.h"
 #include "platform/net_adapters.h"
 #include "support/bench_support.h"
 #include "uicommon_testing/gui_test_app.h"
@@ -78,7 +78,7 @@ struct BridgeRig {
     testing_support::EnsureGuiApplication();
     log = std::make_shared<bench::StderrLog>();
     net = std::make_unique<Network::NetManagerMulti>(L"BenchBridge", true, 1, false);
-    const int port = Network::tls_testing::FreeLoopbackPort();
+    const int port = Network::net_testing::FreeLoopbackPort();
     server = std::make_unique<CrvClient::testing::FakeJsonServer>(
         *net, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), log);
     server->onMessage = [this](const std::shared_ptr<Network::IJsonTcpConnect>&,
@@ -234,17 +234,12 @@ size_t RequestBytes() {
   return text.size() + 1;
 }
 
-bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
-  return ::send(from, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
-         bench::RawPair::ReadExactly(to, buffer.data(), bytes.size());
-}
-
 void BM_RawLoopbackRoundTrip(benchmark::State& state) {
   bench::RawPair pair;
   const std::string bytes(RequestBytes(), 'x');
   std::string buffer(bytes.size(), '\0');
   for (auto _ : state) {
-    if (!Transfer(pair.a_, pair.b_, bytes, buffer) || !Transfer(pair.b_, pair.a_, bytes, buffer)) {
+    if (!pair.RoundTrip(bytes, buffer)) {
       state.SkipWithError("loopback transfer failed");
       return;
     }

@@ -6,30 +6,15 @@
 // that is already shown, beside opening a plain modal Popup with two TextFields.
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QEventLoop>
-#include <QtCore/QMetaObject>
-#include <QtCore/QTimer>
-#include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
+#include <QtCore/QString>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
 
-namespace {
+#include "support/qml_bench_support.h"
 
-QGuiApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_qml_common";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    return new QGuiApplication(argc, argv);
-  }();
-  return *app;
-}
+namespace {
 
 const char kPlain[] = "import QtQuick\nRectangle { width: 400; height: 300; color: 'gray' }\n";
 
@@ -57,26 +42,18 @@ const char kStyled[] =
     "  property color c17: CrvCommonUi.Style.pageBorderColor\n" "}\n";
 
 void StartToFirstFrame(benchmark::State& state, const char* qml) {
-  App();
+  bench::OffscreenApp("bench_qml_common");
   for (auto _ : state) {
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto* item = qobject_cast<QQuickItem*>(root.get());
-    if (!item) {
-      state.SkipWithError(component.errorString().toUtf8().constData());
-      return;
-    }
     QQuickWindow window;
     window.resize(400, 300);
-    item->setParentItem(window.contentItem());
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    window.show();
-    loop.exec();
+    QString error;
+    std::unique_ptr<QObject> root = bench::CreateInWindow(engine, qml, window, error);
+    if (!root) {
+      state.SkipWithError(error.toUtf8().constData());
+      return;
+    }
+    bench::ShowToFrameSwapped(window);
     root.reset();
   }
 }
@@ -108,49 +85,28 @@ Item {
   CrvCommonUi.LoginPasswordDialogWindow { id: dialog }
 })";
 
-// Runs call on root, then spins the event loop until the window has swapped a frame.
-bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call) {
-  QEventLoop loop;
-  bool swapped = false;
-  auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-    swapped = true;
-    loop.quit();
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  if (call) QMetaObject::invokeMethod(root, call);
-  window.update();
-  loop.exec();
-  QObject::disconnect(c);
-  return swapped;
-}
-
 void OpenToFirstFrame(benchmark::State& state, const char* qml) {
-  App();
+  bench::OffscreenApp("bench_qml_common");
   QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  QQmlComponent component(&engine);
-  component.setData(qml, QUrl(QStringLiteral("qrc:/bench_popup.qml")));
-  std::unique_ptr<QObject> root(component.create());
-  auto* item = qobject_cast<QQuickItem*>(root.get());
-  if (!item) {
-    state.SkipWithError(component.errorString().toUtf8().constData());
-    return;
-  }
   QQuickWindow window;
   window.resize(800, 600);
-  item->setParentItem(window.contentItem());
-  window.show();
-  if (!CallToFrameSwapped(window, nullptr, nullptr)) {
+  QString error;
+  std::unique_ptr<QObject> root = bench::CreateInWindow(engine, qml, window, error);
+  if (!root) {
+    state.SkipWithError(error.toUtf8().constData());
+    return;
+  }
+  if (!bench::ShowToFrameSwapped(window)) {
     state.SkipWithError("no first frame");
     return;
   }
   for (auto _ : state) {
-    if (!CallToFrameSwapped(window, item, "open")) {
+    if (!bench::CallToFrameSwapped(window, root.get(), "open")) {
       state.SkipWithError("no frame after opening");
       break;
     }
     state.PauseTiming();
-    CallToFrameSwapped(window, item, "close");
+    bench::CallToFrameSwapped(window, root.get(), "close");
     state.ResumeTiming();
   }
   root.reset();

@@ -3,30 +3,16 @@
 // AlertDialog beside a window holding one Basic Button started the same way.
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
-#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtQuickControls2/QQuickStyle>
 
 #include <memory>
 
-namespace {
+#include "support/qml_bench_support.h"
 
-QGuiApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_qml_desktop";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    return new QGuiApplication(argc, argv);
-  }();
-  return *app;
-}
+namespace {
 
 const char kButton[] =
     "import QtQuick\nimport QtQuick.Controls\n"
@@ -41,7 +27,7 @@ const char kAlertOverScreen[] =
     "    Component.onCompleted: open() }\n}\n";
 
 void StartToFirstFrame(benchmark::State& state, const char* qml) {
-  App();
+  bench::OffscreenApp("bench_qml_desktop");
   for (auto _ : state) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -58,11 +44,7 @@ void StartToFirstFrame(benchmark::State& state, const char* qml) {
     // Parented before completion, so the dialog opens inside the window's overlay.
     item->setParentItem(window.contentItem());
     component.completeCreate();
-    QEventLoop loop;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    window.show();
-    loop.exec();
+    bench::ShowToFrameSwapped(window);
     root.reset();
   }
 }

@@ -8,30 +8,17 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
-#include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
+#include <QtCore/QString>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtQuickControls2/QQuickStyle>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-namespace {
+#include "support/qml_bench_support.h"
 
-QGuiApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_qml_ticks";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    return new QGuiApplication(argc, argv);
-  }();
-  return *app;
-}
+namespace {
 
 const char kMeters[] =
     "import QtQuick\nimport desktop.gui as DesktopUi\n"
@@ -73,26 +60,19 @@ int CanvasPaints(QObject* root) {
 }
 
 void LevelTick(benchmark::State& state, const char* qml) {
-  App();
+  bench::OffscreenApp("bench_qml_ticks");
   QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-  QQmlComponent component(&engine);
-  component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
-  std::unique_ptr<QObject> root(component.create());
-  auto* item = qobject_cast<QQuickItem*>(root.get());
-  if (!item) {
-    state.SkipWithError(component.errorString().toUtf8().constData());
-    return;
-  }
   QQuickWindow window;
   window.resize(800, 600);
-  item->setParentItem(window.contentItem());
-  QEventLoop loop;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-  window.show();
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  loop.exec();
+  QString error;
+  std::unique_ptr<QObject> root = bench::CreateInWindow(engine, qml, window, error);
+  if (!root) {
+    state.SkipWithError(error.toUtf8().constData());
+    return;
+  }
+  bench::ShowToFrameSwapped(window);
   // Let the canvases finish their first paints.
+  QEventLoop loop;
   QTimer::singleShot(200, &loop, &QEventLoop::quit);
   loop.exec();
   const int paintsBefore = CanvasPaints(root.get());
@@ -102,9 +82,7 @@ void LevelTick(benchmark::State& state, const char* qml) {
     QElapsedTimer timer;
     timer.start();
     root->setProperty("level", ++level);
-    window.update();
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    bench::CallToFrameSwapped(window, nullptr, nullptr);
     ticks.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
   std::sort(ticks.begin(), ticks.end());

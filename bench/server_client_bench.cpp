@@ -19,6 +19,7 @@
 #include "json/value.h"
 #include "json_transport_testing/text_test_msg.h"
 #include "net/net_manager_multi.h"
+#include "net_testing/free_port.h"
 #include "support/bench_support.h"
 
 namespace {
@@ -59,7 +60,7 @@ struct ClientRig {
   explicit ClientRig(size_t links) {
     log = std::make_shared<bench::StderrLog>();
     net = std::make_unique<NetManagerMulti>(L"BenchClient", true, 2, false);
-    const int port = tls_testing::FreeLoopbackPort();
+    const int port = net_testing::FreeLoopbackPort();
     std::vector<CrvClient::JsonClientParams> list;
     const wchar_t* hosts[] = {L"127.0.0.1", L"127.0.0.2"};
     for (size_t i = 0; i < links; ++i) {

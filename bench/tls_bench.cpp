@@ -22,6 +22,7 @@
 #include "net/net_manager.h"
 #include "net/openssl_contexts.h"
 #include "net/tcp_listen_sock.h"
+#include "net_testing/free_port.h"
 #include "support/bench_support.h"
 
 namespace {
@@ -33,7 +34,7 @@ using bench::Certs;
 // One TLS engine on two memory buffers with the contexts of the sockets, as a TLS socket runs it.
 class MemoryTls {
  public:
-  MemoryTls(const OpenSSLContexts& contexts, int mode) : ssl_(SSL_new(contexts.GetContext(mode))) {
+  MemoryTls(OpenSSLContexts& contexts, int mode) : ssl_(SSL_new(contexts.GetContext(mode))) {
     if (!ssl_) return;
     in_ = BIO_new(BIO_s_mem());
     out_ = BIO_new(BIO_s_mem());
@@ -168,7 +169,7 @@ void BM_TlsHandshakeLoopback(benchmark::State& state) {
   Network::NetManager client(L"BenchClient", true, false);
   auto counter = std::make_shared<Counter>();
   auto listener = server.CreateTcpListenSock();
-  const int port = Network::tls_testing::FreeLoopbackPort();
+  const int port = Network::net_testing::FreeLoopbackPort();
   Network::TcpListenSockParams lp;
   lp.LocalAddr = Network::SockAddr(L"127.0.0.1", port);
   lp.Secure = true;

@@ -66,4 +66,18 @@ bool RawPair::ReadExactly(int fd, char* buffer, size_t n) {
   return true;
 }
 
+namespace {
+
+bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
+  buffer.resize(bytes.size());
+  return ::send(from, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
+         RawPair::ReadExactly(to, buffer.data(), bytes.size());
+}
+
+}  // namespace
+
+bool RawPair::RoundTrip(const std::string& bytes, std::string& buffer) {
+  return Transfer(a_, b_, bytes, buffer) && Transfer(b_, a_, bytes, buffer);
+}
+
 }  // namespace bench

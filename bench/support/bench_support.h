@@ -46,6 +46,8 @@ struct RawPair {
   RawPair& operator=(const RawPair&) = delete;
   // False at the peer's close or an error before n bytes arrived.
   static bool ReadExactly(int fd, char* buffer, size_t n);
+  // Sends bytes from a to b and back again; false when either leg fails.
+  bool RoundTrip(const std::string& bytes, std::string& buffer);
 
   int a_ = -1, b_ = -1;
 };

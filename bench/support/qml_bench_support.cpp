@@ -1,0 +1,72 @@
+#include "qml_bench_support.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QMetaObject>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+namespace bench {
+namespace {
+
+constexpr int kFrameTimeoutMs = 10000;
+
+// Runs start, then spins the event loop until the window swaps a frame or the timeout.
+template <typename Start>
+bool UntilFrameSwapped(QQuickWindow& window, Start start) {
+  QEventLoop loop;
+  bool swapped = false;
+  auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
+    swapped = true;
+    loop.quit();
+  });
+  QTimer::singleShot(kFrameTimeoutMs, &loop, &QEventLoop::quit);
+  start();
+  loop.exec();
+  QObject::disconnect(c);
+  return swapped;
+}
+
+}  // namespace
+
+QGuiApplication& OffscreenApp(const char* program_name) {
+  static int argc = 1;
+  static char* argv[] = {const_cast<char*>(program_name), nullptr};
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    return new QGuiApplication(argc, argv);
+  }();
+  return *app;
+}
+
+std::unique_ptr<QObject> CreateInWindow(QQmlEngine& engine, const char* qml, QQuickWindow& window,
+                                        QString& error) {
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
+  std::unique_ptr<QObject> root(component.create());
+  auto* item = qobject_cast<QQuickItem*>(root.get());
+  if (!item) {
+    error = component.errorString();
+    return nullptr;
+  }
+  item->setParentItem(window.contentItem());
+  return root;
+}
+
+bool ShowToFrameSwapped(QQuickWindow& window) {
+  return UntilFrameSwapped(window, [&] { window.show(); });
+}
+
+bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call) {
+  return UntilFrameSwapped(window, [&] {
+    if (root && call) QMetaObject::invokeMethod(root, call);
+    window.update();
+  });
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+#pragma once
+// Shared set-up of the QML benchmarks: an offscreen application and waits for a swapped frame.
+
+#include <memory>
+
+class QGuiApplication;
+class QObject;
+class QQmlEngine;
+class QQuickWindow;
+class QString;
+
+namespace bench {
+
+// The program's application on the offscreen platform with the Basic controls style; the first
+// call creates it.
+QGuiApplication& OffscreenApp(const char* program_name);
+
+// Creates qml's root item with the engine, importing from qrc:/qt/qml, and parents it to the window's
+// content. Null with the component's errors in error when the root is not an item.
+std::unique_ptr<QObject> CreateInWindow(QQmlEngine& engine, const char* qml, QQuickWindow& window,
+                                        QString& error);
+
+// Shows the window and spins the event loop until it swapped its first frame (at most 10 s).
+bool ShowToFrameSwapped(QQuickWindow& window);
+
+// Invokes call on root (when both are given), then spins the event loop until the window swapped
+// a frame (at most 10 s).
+bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call);
+
+}  // namespace bench
