@@ -16,20 +16,7 @@
 #include "audiodev/audio_system.h"
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base/string_format.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -89,12 +76,12 @@ void BM_RoutingPass(benchmark::State& state) {
   std::vector<float> block(size_t(kPeriod) * kChannels);
   const uint32_t bytes = static_cast<uint32_t>(block.size() * 4);
   owner->OnPlaybackData(reinterpret_cast<uint8_t*>(block.data()), bytes);
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = bench::Allocations();
   for (auto _ : state) {
     benchmark::DoNotOptimize(owner->OnPlaybackData(reinterpret_cast<uint8_t*>(block.data()), bytes));
     benchmark::ClobberMemory();
   }
-  const uint64_t allocations = g_allocations.load() - before;
+  const uint64_t allocations = bench::Allocations() - before;
   state.counters["allocs_per_pass"] = double(allocations) / double(state.iterations());
   // The pass's share of the 10 ms period (shown with an SI prefix: 2m = 0.2%).
   state.counters["period_share"] =

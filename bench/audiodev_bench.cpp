@@ -16,20 +16,7 @@
 
 #include "audiodev/audio_system.h"
 #include "audiodev_testing/fake_wave_backend.h"
-
-namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -63,7 +50,7 @@ void BM_CaptureBlockToCallback(benchmark::State& state) {
   });
   if (!device->Start().IsOk()) return state.SkipWithError("start failed");
   while (blocks.load() < 64) std::this_thread::yield();  // warm up: the stream's first blocks
-  const uint64_t allocationsBefore = g_allocations.load();
+  const uint64_t allocationsBefore = bench::Allocations();
   const uint64_t startBlocks = blocks.load();
   uint64_t target = startBlocks;
   for (auto _ : state) {
@@ -72,7 +59,7 @@ void BM_CaptureBlockToCallback(benchmark::State& state) {
     }
   }
   const uint64_t delivered = blocks.load() - startBlocks;
-  const uint64_t allocations = g_allocations.load() - allocationsBefore;
+  const uint64_t allocations = bench::Allocations() - allocationsBefore;
   device->Stop();
   device->Deinit();
   state.counters["allocs_per_block"] = delivered ? double(allocations) / double(delivered) : 0.0;

@@ -10,22 +10,7 @@
 
 #include "media/audio_resampler_direct.h"
 #include "media/audio_resampler_sox.h"
-
-// Counts every allocation of the process, so a benchmark can show that its loop allocates nothing.
-namespace {
-std::atomic<size_t> g_allocations{0};
-}
-
-void* operator new(size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -53,12 +38,12 @@ void RunDirect(benchmark::State& state, unsigned type, double ratio) {
   std::vector<float> out((kBlock * 2) * channels);
   size_t consumed = 0, produced = 0;
   for (int k = 0; k < 100; ++k) r->Process(in.data(), kBlock, &consumed, out.data(), kBlock * 2, &produced);
-  const size_t before = g_allocations.load();
+  const size_t before = bench::Allocations();
   for (auto _ : state) {
     r->Process(in.data(), kBlock, &consumed, out.data(), kBlock * 2, &produced);
     benchmark::DoNotOptimize(out.data());
   }
-  const size_t allocs = g_allocations.load() - before;
+  const size_t allocs = bench::Allocations() - before;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kBlock));
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / kRate,
                                                     benchmark::Counter::kIsRate);
@@ -88,12 +73,12 @@ void BM_PassThroughBulkCopy(benchmark::State& state) {
   size_t consumed = 0, produced = 0;
   // Ratio 1.0 walks onto a whole frame (at most about 50000 frames) before passing through.
   for (int k = 0; k < 200; ++k) r->Process(in.data(), frames, &consumed, out.data(), frames, &produced);
-  const size_t before = g_allocations.load();
+  const size_t before = bench::Allocations();
   for (auto _ : state) {
     r->Process(in.data(), frames, &consumed, out.data(), frames, &produced);
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) / state.iterations();
+  state.counters["allocs"] = static_cast<double>(bench::Allocations() - before) / state.iterations();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frames * channels * sizeof(float)));
 }
 BENCHMARK(BM_PassThroughBulkCopy)->Arg(480)->Arg(4800);
@@ -126,12 +111,12 @@ void BM_SoXSteadyBlocks(benchmark::State& state) {
     r->Process(in.data(), kBlock);
     r->Consume(r->GetAvailableFrames());
   }
-  const size_t before = g_allocations.load();
+  const size_t before = bench::Allocations();
   for (auto _ : state) {
     r->Process(in.data(), kBlock);
     r->Consume(r->GetAvailableFrames());
   }
-  state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) / state.iterations();
+  state.counters["allocs"] = static_cast<double>(bench::Allocations() - before) / state.iterations();
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock) / kRate,
                                                     benchmark::Counter::kIsRate);
 }

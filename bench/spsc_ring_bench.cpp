@@ -22,18 +22,7 @@
 
 #include "base/realtime_thread.h"
 #include "base/spsc_ring.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_count.h"
 
 namespace {
 
@@ -90,7 +79,7 @@ void Produce(benchmark::State& state, Push push, std::vector<int64_t>& pushNs, c
              uint64_t& allocations) {
   std::array<int16_t, kFrames * 2> source{};
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<int16_t>(i);
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = bench::Allocations();
   auto next = Clock::now();
   int sent = 0;
   for (auto _ : state) {
@@ -102,7 +91,7 @@ void Produce(benchmark::State& state, Push push, std::vector<int64_t>& pushNs, c
     sent += taken;  // a full ring drops the block
   }
   while (received.load(std::memory_order_acquire) < sent) std::this_thread::yield();
-  allocations = g_allocations.load() - before;
+  allocations = bench::Allocations() - before;
 }
 
 void Report(benchmark::State& state, std::vector<int64_t>& pushNs, std::vector<int64_t>& deliveryNs,
