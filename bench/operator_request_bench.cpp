@@ -156,16 +156,7 @@ size_t RequestBytes() {
 }
 
 void BM_RawLoopbackRoundTripOfARequest(benchmark::State& state) {
-  bench::RawPair pair;
-  const std::string bytes(RequestBytes(), 'x');
-  std::string buffer(bytes.size(), '\0');
-  for (auto _ : state) {
-    if (!pair.RoundTrip(bytes, buffer)) {
-      state.SkipWithError("loopback transfer failed");
-      return;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size() * 2));
+  bench::RawLoopbackRoundTrips(state, RequestBytes());
 }
 BENCHMARK(BM_RawLoopbackRoundTripOfARequest)->UseRealTime();
 

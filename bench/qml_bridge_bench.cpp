@@ -234,17 +234,7 @@ size_t RequestBytes() {
   return text.size() + 1;
 }
 
-void BM_RawLoopbackRoundTrip(benchmark::State& state) {
-  bench::RawPair pair;
-  const std::string bytes(RequestBytes(), 'x');
-  std::string buffer(bytes.size(), '\0');
-  for (auto _ : state) {
-    if (!pair.RoundTrip(bytes, buffer)) {
-      state.SkipWithError("loopback transfer failed");
-      return;
-    }
-  }
-}
+void BM_RawLoopbackRoundTrip(benchmark::State& state) { bench::RawLoopbackRoundTrips(state, RequestBytes()); }
 BENCHMARK(BM_RawLoopbackRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

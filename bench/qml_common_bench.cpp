@@ -6,7 +6,6 @@
 // that is already shown, beside opening a plain modal Popup with two TextFields.
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QString>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -47,12 +46,8 @@ void StartToFirstFrame(benchmark::State& state, const char* qml) {
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(400, 300);
-    QString error;
-    std::unique_ptr<QObject> root = bench::CreateInWindow(engine, qml, window, error);
-    if (!root) {
-      state.SkipWithError(error.toUtf8().constData());
-      return;
-    }
+    std::unique_ptr<QObject> root = bench::CreateInWindow(state, engine, qml, window);
+    if (!root) return;
     bench::ShowToFrameSwapped(window);
     root.reset();
   }
@@ -90,12 +85,8 @@ void OpenToFirstFrame(benchmark::State& state, const char* qml) {
   QQmlEngine engine;
   QQuickWindow window;
   window.resize(800, 600);
-  QString error;
-  std::unique_ptr<QObject> root = bench::CreateInWindow(engine, qml, window, error);
-  if (!root) {
-    state.SkipWithError(error.toUtf8().constData());
-    return;
-  }
+  std::unique_ptr<QObject> root = bench::CreateInWindow(state, engine, qml, window);
+  if (!root) return;
   if (!bench::ShowToFrameSwapped(window)) {
     state.SkipWithError("no first frame");
     return;

@@ -8,7 +8,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
-#include <QtCore/QString>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -64,12 +63,8 @@ void LevelTick(benchmark::State& state, const char* qml) {
   QQmlEngine engine;
   QQuickWindow window;
   window.resize(800, 600);
-  QString error;
-  std::unique_ptr<QObject> root = bench::CreateInWindow(engine, qml, window, error);
-  if (!root) {
-    state.SkipWithError(error.toUtf8().constData());
-    return;
-  }
+  std::unique_ptr<QObject> root = bench::CreateInWindow(state, engine, qml, window);
+  if (!root) return;
   bench::ShowToFrameSwapped(window);
   // Let the canvases finish their first paints.
   QEventLoop loop;

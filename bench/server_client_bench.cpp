@@ -3,7 +3,6 @@
 // round trip of the same bytes.
 
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -124,29 +123,13 @@ void BM_ServerPostToBrainEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerPostToBrainEvent)->Arg(1)->Arg(2)->UseRealTime();
 
-// Sends the bytes on one socket and reads them whole from the other.
-bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
-  return ::send(from, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()) &&
-         bench::RawPair::ReadExactly(to, buffer.data(), bytes.size());
-}
-
 void BM_RawLoopbackRoundTrip(benchmark::State& state) {
-  bench::RawPair pair;
   // About the size of the note's packet.
   NoteMsg note(kText);
   std::wstring text;
   ErrInfo rendered = note.ToString(text);
   rendered.SetChecked();
-  const std::string bytes(text.size() + 1, 'x');
-  std::string buffer(bytes.size(), '\0');
-  for (auto _ : state) {
-    if (!Transfer(pair.a_, pair.b_, bytes, buffer) ||
-        !Transfer(pair.b_, pair.a_, bytes, buffer)) {
-      state.SkipWithError("loopback transfer failed");
-      return;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size() * 2));
+  bench::RawLoopbackRoundTrips(state, text.size() + 1);
 }
 BENCHMARK(BM_RawLoopbackRoundTrip)->UseRealTime();
 

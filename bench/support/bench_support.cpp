@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include <benchmark/benchmark.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -78,6 +80,19 @@ bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
 
 bool RawPair::RoundTrip(const std::string& bytes, std::string& buffer) {
   return Transfer(a_, b_, bytes, buffer) && Transfer(b_, a_, bytes, buffer);
+}
+
+void RawLoopbackRoundTrips(benchmark::State& state, size_t size) {
+  RawPair pair;
+  const std::string bytes(size, 'x');
+  std::string buffer(bytes.size(), '\0');
+  for (auto _ : state) {
+    if (!pair.RoundTrip(bytes, buffer)) {
+      state.SkipWithError("loopback transfer failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size() * 2));
 }
 
 }  // namespace bench

@@ -9,6 +9,10 @@
 #include "base_testing/temp_folder.h"
 #include "net_testing/tls_test_support.h"
 
+namespace benchmark {
+class State;
+}
+
 namespace Network {
 class OpenSSLContexts;
 }
@@ -51,5 +55,9 @@ struct RawPair {
 
   int a_ = -1, b_ = -1;
 };
+
+// The benchmark loop of a raw loopback round trip of size bytes each way, the figure the message
+// round trips compare against; counts the bytes both ways.
+void RawLoopbackRoundTrips(benchmark::State& state, size_t size);
 
 }  // namespace bench

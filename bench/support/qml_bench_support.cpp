@@ -1,5 +1,7 @@
 #include "qml_bench_support.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QMetaObject>
 #include <QtCore/QTimer>
@@ -43,15 +45,15 @@ QGuiApplication& OffscreenApp(const char* program_name) {
   return *app;
 }
 
-std::unique_ptr<QObject> CreateInWindow(QQmlEngine& engine, const char* qml, QQuickWindow& window,
-                                        QString& error) {
+std::unique_ptr<QObject> CreateInWindow(benchmark::State& state, QQmlEngine& engine, const char* qml,
+                                        QQuickWindow& window) {
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   QQmlComponent component(&engine);
   component.setData(qml, QUrl(QStringLiteral("qrc:/bench.qml")));
   std::unique_ptr<QObject> root(component.create());
   auto* item = qobject_cast<QQuickItem*>(root.get());
   if (!item) {
-    error = component.errorString();
+    state.SkipWithError(component.errorString().toUtf8().constData());
     return nullptr;
   }
   item->setParentItem(window.contentItem());

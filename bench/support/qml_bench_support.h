@@ -7,7 +7,10 @@ class QGuiApplication;
 class QObject;
 class QQmlEngine;
 class QQuickWindow;
-class QString;
+
+namespace benchmark {
+class State;
+}
 
 namespace bench {
 
@@ -16,9 +19,9 @@ namespace bench {
 QGuiApplication& OffscreenApp(const char* program_name);
 
 // Creates qml's root item with the engine, importing from qrc:/qt/qml, and parents it to the window's
-// content. Null with the component's errors in error when the root is not an item.
-std::unique_ptr<QObject> CreateInWindow(QQmlEngine& engine, const char* qml, QQuickWindow& window,
-                                        QString& error);
+// content. Null, with the benchmark skipped with the component's errors, when the root is not an item.
+std::unique_ptr<QObject> CreateInWindow(benchmark::State& state, QQmlEngine& engine, const char* qml,
+                                        QQuickWindow& window);
 
 // Shows the window and spins the event loop until it swapped its first frame (at most 10 s).
 bool ShowToFrameSwapped(QQuickWindow& window);
