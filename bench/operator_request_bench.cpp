@@ -5,9 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -29,22 +27,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Counts the listen requests that reach the server.
-struct Arrivals {
-  void Add() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++count;
-    cv.notify_one();
-  }
-  bool Wait(uint64_t expected) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return cv.wait_for(lock, 10s, [&] { return count >= expected; });
-  }
-  std::mutex mutex;
-  std::condition_variable cv;
-  uint64_t count = 0;
-};
 
 // A brain with the controller and a real client linked to one loopback server.
 struct ControllerRig {
@@ -108,7 +90,8 @@ struct ControllerRig {
   std::shared_ptr<cmn::IProcessLog> log;
   std::unique_ptr<Network::NetManagerMulti> net;
   std::unique_ptr<CrvClient::testing::FakeJsonServer> server;
-  Arrivals arrivals;
+  // Counts the listen requests that reach the server.
+  bench::Arrivals arrivals;
   std::unique_ptr<Core::BaseBrain> brain;
   CrvDesktop::ConnectionsController connections;
   std::shared_ptr<CrvClient::IAbonentJsonClient> client;

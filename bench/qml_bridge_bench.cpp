@@ -5,9 +5,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -32,25 +30,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Arrivals {
-  void Add() {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++count;
-    cv.notify_one();
-  }
-  bool Wait(uint64_t expected) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return cv.wait_for(lock, 10s, [&] { return count >= expected; });
-  }
-  uint64_t Count() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return count;
-  }
-  std::mutex mutex;
-  std::condition_variable cv;
-  uint64_t count = 0;
-};
 
 CorvaneCommon::ConversationInfo Conversation(int n) {
   CorvaneCommon::ConversationInfo c;
@@ -138,7 +117,7 @@ struct BridgeRig {
   std::shared_ptr<cmn::IProcessLog> log;
   std::unique_ptr<Network::NetManagerMulti> net;
   std::unique_ptr<CrvClient::testing::FakeJsonServer> server;
-  Arrivals arrivals;
+  bench::Arrivals arrivals;
   std::unique_ptr<CrvDesktop::DesktopBrain> brain;
   std::unique_ptr<CrvDesktop::QmlBridge> bridge;
   bool initialised = false, started = false, ready = false;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "base/string_utils.h"
@@ -80,6 +81,22 @@ bool Transfer(int from, int to, const std::string& bytes, std::string& buffer) {
 
 bool RawPair::RoundTrip(const std::string& bytes, std::string& buffer) {
   return Transfer(a_, b_, bytes, buffer) && Transfer(b_, a_, bytes, buffer);
+}
+
+void Arrivals::Add() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++count_;
+  cv_.notify_one();
+}
+
+bool Arrivals::Wait(uint64_t expected) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= expected; });
+}
+
+uint64_t Arrivals::Count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return count_;
 }
 
 void RawLoopbackRoundTrips(benchmark::State& state, size_t size) {

@@ -1,8 +1,11 @@
 #pragma once
 // Shared set-up of the network benchmarks.
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/process_log.h"
@@ -54,6 +57,19 @@ struct RawPair {
   bool RoundTrip(const std::string& bytes, std::string& buffer);
 
   int a_ = -1, b_ = -1;
+};
+
+// Counts messages arriving on another thread; Wait blocks until a count is reached (at most 10 s).
+class Arrivals {
+ public:
+  void Add();
+  bool Wait(uint64_t expected);
+  uint64_t Count();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  uint64_t count_ = 0;
 };
 
 // The benchmark loop of a raw loopback round trip of size bytes each way, the figure the message
