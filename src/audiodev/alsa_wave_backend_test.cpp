@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 
+#include "base/mutex.h"
 #include "audiodev/audio_routing_driver.h"
 #include "audiodev/audio_system.h"
 #include "audiodev/wave_backend.h"
@@ -35,11 +36,11 @@ class AlsaNullDeviceTest : public ::testing::Test {
     return settings;
   }
   bool WaitForCalls(int n) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<os::Mutex> lock(mutex_);
     return cv_.wait_for(lock, 20s, [&] { return calls_ >= n; });
   }
   void Count() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     ++calls_;
     cv_.notify_all();
   }
@@ -47,8 +48,8 @@ class AlsaNullDeviceTest : public ::testing::Test {
   testing_support::ScopedFakeLog log_;
   AudioSystemReference reference_;
   IAudioSystemInternal* system_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable cv_;
+  os::Mutex mutex_;
+  std::condition_variable_any cv_;
   int calls_ = 0;
 };
 

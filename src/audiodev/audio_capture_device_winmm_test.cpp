@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "base/mutex.h"
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
@@ -32,8 +33,8 @@ AudioDeviceInitSettings Settings(int32_t codec = PCM16Fixed, uint32_t total = 19
 
 // What the callbacks saw, with a wait on their count.
 struct Recorder {
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   std::vector<const uint8_t*> pointers;
   std::vector<uint32_t> sizes;
   std::vector<uint8_t> firstBytes;
@@ -42,7 +43,7 @@ struct Recorder {
 
   AudioCaptureDataCallback Data() {
     return [this](const uint8_t* data, uint32_t bytes) {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       pointers.push_back(data);
       sizes.push_back(bytes);
       firstBytes.push_back(bytes ? data[0] : 0);
@@ -52,14 +53,14 @@ struct Recorder {
   }
   AudioDeviceStateCallback State() {
     return [this](AudioDeviceState state, const ErrInfo& result) {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       states.emplace_back(state, result.IsOk() ? std::wstring() : result.GetText());
       threads.insert(std::this_thread::get_id());
       cv.notify_all();
     };
   }
   bool WaitForBlocks(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     return cv.wait_for(lock, 20s, [&] { return sizes.size() >= n; });
   }
 };
@@ -163,7 +164,7 @@ TEST_F(CaptureDeviceTest, DeliversEveryBlockInOrderFromItsRingOnOneThread) {
   device.Stop();
   EXPECT_EQ(device.GetState(), AudioDeviceState::Initialized);
 
-  std::lock_guard<std::mutex> lock(recorder_.mutex);
+  os::MutexLock lock(recorder_.mutex);
   EXPECT_EQ(recorder_.threads.size(), 1u);
   EXPECT_EQ(recorder_.threads.count(std::this_thread::get_id()), 0u);
   // Four blocks of 480 stereo 16-bit frames, used in turn; the byte pattern runs on across blocks.
@@ -191,7 +192,7 @@ TEST_F(CaptureDeviceTest, BufferCallbackViewsTheBlockItselfAndTakesPrecedence) {
   ASSERT_TRUE(recorder_.WaitForBlocks(8));
   device.Stop();
   EXPECT_EQ(dataCalls.load(), 0);
-  std::lock_guard<std::mutex> lock(recorder_.mutex);
+  os::MutexLock lock(recorder_.mutex);
   // No copy: the buffers view the four ring blocks in turn.
   EXPECT_EQ(std::set<const uint8_t*>(recorder_.pointers.begin(), recorder_.pointers.end()).size(), 4u);
   for (size_t i = 0; i < 8; ++i) {
@@ -224,7 +225,7 @@ TEST_F(CaptureDeviceTest, RefusedBlocksAreRetriedAfterThePauseAndReportedOnceEac
   EXPECT_EQ(stats.refusedAddBuffers, 3);
   for (int i = 1; i <= 3; ++i) EXPECT_GE(stats.addBufferTimes[i] - stats.addBufferTimes[i - 1], kRetry) << i;
 
-  std::lock_guard<std::mutex> lock(recorder_.mutex);
+  os::MutexLock lock(recorder_.mutex);
   ASSERT_EQ(recorder_.states.size(), 2u);
   EXPECT_EQ(recorder_.states[0].first, AudioDeviceState::Started);
   EXPECT_EQ(recorder_.states[0].second.rfind(L"waveInAddBuffer Error: Device: 'mic'; Error: Device busy", 0),
@@ -247,14 +248,14 @@ TEST_F(CaptureDeviceTest, RefusedBlocksAreRetriedAfterThePauseAndReportedOnceEac
 TEST_F(CaptureDeviceTest, ABlockingCallbackLeavesTheDeviceLockFreeAndStopWaitsForIt) {
   AudioCaptureDeviceWinmm device(kRetry, clock_);
   ASSERT_TRUE(device.Init(Settings()).IsOk());
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   bool inside = false, release = false, ended = false;
   std::atomic<int> callsAfterStop{0};
   std::atomic<bool> stopReturned{false};
   device.SetDataCallback([&](const uint8_t*, uint32_t) {
     if (stopReturned) ++callsAfterStop;
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     if (inside) return;
     inside = true;
     cv.notify_all();
@@ -264,7 +265,7 @@ TEST_F(CaptureDeviceTest, ABlockingCallbackLeavesTheDeviceLockFreeAndStopWaitsFo
   ASSERT_TRUE(device.Start().IsOk());
   fake_.backend->Step(1);
   {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     ASSERT_TRUE(cv.wait_for(lock, 20s, [&] { return inside; }));
   }
   // Both take the device lock.
@@ -281,14 +282,14 @@ TEST_F(CaptureDeviceTest, ABlockingCallbackLeavesTheDeviceLockFreeAndStopWaitsFo
   EXPECT_TRUE(testing_support::WaitUntil([&] { return device.GetState() == AudioDeviceState::Initialized; }));
   EXPECT_FALSE(stopReturned.load());
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     EXPECT_FALSE(ended);
     release = true;
     cv.notify_all();
   }
   stopper.join();
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     EXPECT_TRUE(ended);
   }
   fake_.backend->Step(4);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/mutex.h"
 #include "audio_playback_device_emulation.h"
 #include "audiodev/audio_system.h"
 #include "audiodev_testing/fake_wave_backend.h"
@@ -45,33 +46,33 @@ class EmulationTest : public ::testing::Test {
   // The chunks a capture device delivered, in order.
   void Record(IAudioCaptureDevice& device) {
     device.SetDataCallback([this](const uint8_t* data, uint32_t bytes) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       chunks_.emplace_back(data, data + bytes);
       cv_.notify_all();
     });
   }
   bool WaitForChunks(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<os::Mutex> lock(mutex_);
     return cv_.wait_for(lock, 20s, [&] { return chunks_.size() >= n; });
   }
   // One more period, and the tick it causes.
   bool Tick() {
     size_t n;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       n = chunks_.size();
     }
     clock_.Advance(10ms);
     return WaitForChunks(n + 1);
   }
   std::vector<int16_t> Samples(size_t chunk) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     std::vector<int16_t> out(chunks_[chunk].size() / 2);
     std::memcpy(out.data(), chunks_[chunk].data(), out.size() * 2);
     return out;
   }
   size_t ChunkCount() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return chunks_.size();
   }
 
@@ -91,8 +92,8 @@ class EmulationTest : public ::testing::Test {
   testing_support::FakeClock clock_;
   AudioSystemReference reference_;
   IAudioSystemInternal* system_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable cv_;
+  os::Mutex mutex_;
+  std::condition_variable_any cv_;
   std::vector<std::vector<uint8_t>> chunks_;
 };
 
@@ -170,7 +171,7 @@ TEST_F(EmulationTest, BufferCallbackTakesPrecedenceWithPresentationTimes) {
   std::vector<float> first;
   Record(*device);
   device->SetBufferCallback([&](const AudioBufferHandle& buffer) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     pts.push_back(buffer->GetPts());
     EXPECT_EQ(buffer->GetFrameCount(), 480);
     if (first.empty()) first.assign(reinterpret_cast<float*>(buffer->GetData()),
@@ -222,7 +223,7 @@ TEST_F(EmulationTest, NullCallsItsSourceOncePerTickWhateverItReturns) {
   ASSERT_TRUE(device->Init(Settings()).IsOk());
   std::vector<uint32_t> asked;
   device->SetDataCallback([&](uint8_t*, uint32_t bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     asked.push_back(bytes);
     chunks_.emplace_back();
     cv_.notify_all();
@@ -240,7 +241,7 @@ TEST_F(EmulationTest, NullCallsItsSourceOncePerTickWhateverItReturns) {
   // The buffer callback gets the chunk, its used size the whole chunk at every tick.
   std::vector<uint64_t> sizes;
   device->SetBufferCallback([&](const AudioBufferHandle& buffer) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     sizes.push_back(buffer->GetDataSize());
     buffer->ResizeBytes(0);
     chunks_.emplace_back();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/mutex.h"
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
@@ -38,14 +39,14 @@ class PlaybackDeviceTest : public ::testing::Test {
   void Feed(std::function<uint32_t(int, uint32_t)> answer) {
     device_.SetDataCallback([this, answer](uint8_t* data, uint32_t bytes) {
       std::memset(data, 0x5A, bytes);
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       const uint32_t n = answer(calls_++, bytes);
       cv_.notify_all();
       return n;
     });
   }
   bool WaitFor(std::function<bool()> done) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<os::Mutex> lock(mutex_);
     return cv_.wait_for(lock, 20s, done);
   }
 
@@ -57,8 +58,8 @@ class PlaybackDeviceTest : public ::testing::Test {
   testing_support::FakeClock clock_;
   testing_support::ScopedFakeLog log_;
   testing_support::ScopedFakeWaveBackend fake_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
+  os::Mutex mutex_;
+  std::condition_variable_any cv_;
   int calls_ = 0;
   int drained_ = 0;
   // Last, so it stops before what its callbacks use is destroyed.
@@ -69,7 +70,7 @@ TEST_F(PlaybackDeviceTest, ShortBlockPlaysThenDrainsOnce) {
   ASSERT_TRUE(device_.Init(Settings()).IsOk());
   Feed([](int call, uint32_t bytes) { return call < 5 ? bytes : bytes / 2; });
   device_.SetDrainedCallback([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     ++drained_;
     cv_.notify_all();
   });
@@ -95,7 +96,7 @@ TEST_F(PlaybackDeviceTest, ShortBlockPlaysThenDrainsOnce) {
   // A whole chunk per returned block, the short one included.
   EXPECT_EQ(device_.GetPlayedFrames(), 6u * 480);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     EXPECT_EQ(calls_, 6);
     EXPECT_EQ(drained_, 1);
   }
@@ -113,14 +114,14 @@ TEST_F(PlaybackDeviceTest, BufferCallbackFillsTheBlockAndItsUsedSizeEndsTheStrea
   });
   std::vector<uint8_t*> blocks;
   device_.SetBufferCallback([&](const AudioBufferHandle& buffer) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     EXPECT_EQ(buffer->GetDataSize(), kChunkBytes);
     blocks.push_back(buffer->GetData());
     if (calls_++ == 4) buffer->ResizeBytes(kChunkBytes / 4);
     cv_.notify_all();
   });
   device_.SetDrainedCallback([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     ++drained_;
     cv_.notify_all();
   });
@@ -130,7 +131,7 @@ TEST_F(PlaybackDeviceTest, BufferCallbackFillsTheBlockAndItsUsedSizeEndsTheStrea
   EXPECT_EQ(dataCalls, 0);
   EXPECT_EQ(fake_.backend->GetStats().playedBlockBytes,
             (std::vector<uint32_t>{kChunkBytes, kChunkBytes, kChunkBytes, kChunkBytes, kChunkBytes / 4}));
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   ASSERT_EQ(blocks.size(), 5u);
   EXPECT_EQ(blocks[4], blocks[0]);
 }
@@ -139,7 +140,7 @@ TEST_F(PlaybackDeviceTest, EmptyFillEndsTheStreamWithoutWriting) {
   ASSERT_TRUE(device_.Init(Settings()).IsOk());
   Feed([](int call, uint32_t bytes) { return call < 2 ? bytes : 0u; });
   device_.SetDrainedCallback([this] {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     ++drained_;
     cv_.notify_all();
   });

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/mutex.h"
 #include "audiodev/audio_routing_device.h"
 #include "audiodev/audio_system.h"
 #include "audiodev_testing/fake_wave_backend.h"
@@ -43,24 +44,24 @@ AudioDeviceInitSettings Virtual(const std::wstring& name, uint32_t channels, int
 
 // Chunks handed to one virtual capture device.
 struct Sink {
-  std::mutex mutex;
-  std::condition_variable cv;
+  os::Mutex mutex;
+  std::condition_variable_any cv;
   std::vector<std::vector<float>> chunks;
 
   void Attach(IAudioCaptureDevice& device) {
     device.SetDataCallback([this](const uint8_t* data, uint32_t bytes) {
-      std::lock_guard<std::mutex> lock(mutex);
+      os::MutexLock lock(mutex);
       const auto* f = reinterpret_cast<const float*>(data);
       chunks.emplace_back(f, f + bytes / 4);
       cv.notify_all();
     });
   }
   bool WaitFor(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
+    std::unique_lock<os::Mutex> lock(mutex);
     return cv.wait_for(lock, 20s, [&] { return chunks.size() >= n; });
   }
   std::vector<float> Last() {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     return chunks.back();
   }
 };
@@ -82,7 +83,7 @@ class RoutingDriverTest : public ::testing::Test {
     fake_.backend->playbackDevices = {L"phys"};
     fake_.backend->captureDevices = {L"phys"};
     fake_.backend->SetFormatFilter([this](const WaveFormat& format) {
-      std::lock_guard<std::mutex> lock(formatMutex_);
+      os::MutexLock lock(formatMutex_);
       opened_ = format;
       return true;
     });
@@ -109,7 +110,7 @@ class RoutingDriverTest : public ::testing::Test {
   testing_support::FakeClock clock_;
   AudioSystemReference reference_;
   IAudioSystemInternal* system_ = nullptr;
-  std::mutex formatMutex_;
+  os::Mutex formatMutex_;
   WaveFormat opened_;
   std::vector<std::unique_ptr<IAudioPlaybackDevice>> playback_;
   std::vector<std::unique_ptr<IAudioCaptureDevice>> capture_;
@@ -270,7 +271,7 @@ TEST_F(RoutingDriverTest, AMissingPhysicalDeviceLeavesTheVirtualOneCreatedAndARe
   ASSERT_TRUE(device.Init(Virtual(L"Out:stereo(01:02)", 2)).IsOk());
   EXPECT_EQ(DriverState(L"Out:bypass"), S::Initialized);
   EXPECT_EQ(fake_.backend->LastOpenedName(), L"phys");
-  std::lock_guard<std::mutex> lock(formatMutex_);
+  os::MutexLock lock(formatMutex_);
   EXPECT_EQ(opened_.formatTag, kWaveFormatFloat);
   EXPECT_EQ(opened_.channels, 2);
   EXPECT_EQ(opened_.samplesPerSec, 48000u);
@@ -290,7 +291,7 @@ TEST_F(RoutingDriverTest, TaggedPlaybackSpreadsTheBusOverTaggedWords) {
   IAudioPlaybackDevice& device = NewPlayback();
   ASSERT_TRUE(device.Init(Virtual(L"Tag:bypass", 8)).IsOk());
   {
-    std::lock_guard<std::mutex> lock(formatMutex_);
+    os::MutexLock lock(formatMutex_);
     EXPECT_EQ(opened_.formatTag, kWaveFormatPcm);
     EXPECT_EQ(opened_.bitsPerSample, 32);
     EXPECT_EQ(opened_.channels, 2);

@@ -1,5 +1,6 @@
 #include "json_transport/json_message_xchange.h"
 
+#include "base/mutex.h"
 #include "base_log/environment.h"
 #include "base/string_format.h"
 #include "net/net_interfaces.h"
@@ -41,7 +42,7 @@ std::wstring JsonMessageXchange::ConnectPrefix(const std::wstring& peerId, const
 }
 
 std::shared_ptr<JsonTcpManager> JsonMessageXchange::GetManager() const {
-  std::lock_guard<std::mutex> lock(managerMutex_);
+  os::MutexLock lock(managerMutex_);
   return manager_;
 }
 
@@ -53,7 +54,7 @@ ErrInfo JsonMessageXchange::Init(INetManager& netManager, const JsonXchangeParam
       JsonTcpManager::Create(ComponentInfo{name_}, userContext_, netManager, nullptr, log_);
   std::shared_ptr<JsonTcpManager> previous;
   {
-    std::lock_guard<std::mutex> lock(managerMutex_);
+    os::MutexLock lock(managerMutex_);
     previous = std::move(manager_);
     manager_ = manager;
   }

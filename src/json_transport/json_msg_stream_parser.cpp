@@ -30,7 +30,7 @@ JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTex
 JsonMsgStreamParser::~JsonMsgStreamParser() { Release(); }
 
 bool JsonMsgStreamParser::AtFrameBoundary() const {
-  std::lock_guard lock(mutex_);  // Release may run on another thread
+  os::MutexLock lock(mutex_);  // Release may run on another thread
   return mode_ == Mode::Text && text_.empty();
 }
 
@@ -58,7 +58,7 @@ void JsonMsgStreamParser::Uncharge() {
 }
 
 void JsonMsgStreamParser::Release() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   released_ = true;
   partialBytes_.store(0, std::memory_order_relaxed);
   meter_.Close();
@@ -70,7 +70,7 @@ void JsonMsgStreamParser::Release() {
 
 size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count, ErrInfo& err,
                                               const JSON::Value*& value, std::vector<uint8_t>& attachment) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (released_) return count;
   size_t used = 0;
   while (used < count && !broken_) {

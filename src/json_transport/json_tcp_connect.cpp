@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/mutex.h"
 #include "base/clock.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
@@ -117,14 +118,14 @@ std::wstring JsonTcpConnect::Prefix() const {
 
 void JsonTcpConnect::SetPeerId(const std::wstring& id) {
   {
-    std::lock_guard<std::mutex> lock(peerIdMutex_);
+    os::MutexLock lock(peerIdMutex_);
     peerId_ = id;
   }
   errorState_.SetInfo(L"JsonTcpConnect." + id);
 }
 
 std::wstring JsonTcpConnect::GetPeerId() const {
-  std::lock_guard<std::mutex> lock(peerIdMutex_);
+  os::MutexLock lock(peerIdMutex_);
   return peerId_;
 }
 
@@ -136,13 +137,13 @@ uint64_t JsonTcpConnect::GetUserContext() const {
 int32_t JsonTcpConnect::GetState() const { return socket_ ? socket_->GetState() : 0; }
 
 void JsonTcpConnect::SetIdleParams(const IdleParams& params) {
-  std::lock_guard<std::mutex> lock(idleMutex_);
+  os::MutexLock lock(idleMutex_);
   TouchActivity();
   idle_ = params;
 }
 
 IdleParams JsonTcpConnect::GetIdleParams() const {
-  std::lock_guard<std::mutex> lock(idleMutex_);
+  os::MutexLock lock(idleMutex_);
   return idle_;
 }
 
@@ -257,19 +258,19 @@ void JsonTcpConnect::Disconnect() {
 }
 
 void JsonTcpConnect::SetMsgFilter(MsgFilter filter) {
-  std::lock_guard<std::mutex> lock(filterMutex_);
+  os::MutexLock lock(filterMutex_);
   filter_ = std::move(filter);
 }
 
 void JsonTcpConnect::ClearMsgFilter() {
-  std::lock_guard<std::mutex> lock(filterMutex_);
+  os::MutexLock lock(filterMutex_);
   filter_ = nullptr;
 }
 
 bool JsonTcpConnect::FilterMsg(const std::shared_ptr<JsonMsg>& msg) {
   MsgFilter filter;
   {
-    std::lock_guard<std::mutex> lock(filterMutex_);
+    os::MutexLock lock(filterMutex_);
     filter = filter_;
   }
   return filter ? filter(msg) : false;
@@ -283,7 +284,7 @@ void JsonTcpConnect::EnableBinPackets(bool send, bool receive) {
 void JsonTcpConnect::SetSendPipe(PacketPipeManager* pipes, const std::wstring& name) {
   std::shared_ptr<PacketPipe> old;
   {
-    std::lock_guard<std::mutex> lock(pipesMutex_);
+    os::MutexLock lock(pipesMutex_);
     old = std::move(sendPipe_);
     sendPipe_.reset();
   }
@@ -293,28 +294,28 @@ void JsonTcpConnect::SetSendPipe(PacketPipeManager* pipes, const std::wstring& n
   if (!pipe) return;
   pipe->AddReceiver(this, this);
   pipe->AddSubscriber(this, this);
-  std::lock_guard<std::mutex> lock(pipesMutex_);
+  os::MutexLock lock(pipesMutex_);
   sendPipe_ = std::move(pipe);
 }
 
 void JsonTcpConnect::SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) {
   std::shared_ptr<PacketPipe> old;
   {
-    std::lock_guard<std::mutex> lock(pipesMutex_);
+    os::MutexLock lock(pipesMutex_);
     old = std::move(recvPipe_);
     recvPipe_.reset();
   }
   if (old) old->Release(this);
   if (name.empty() || !pipes) return;
   std::shared_ptr<PacketPipe> pipe = pipes->GetPipe(name, this);
-  std::lock_guard<std::mutex> lock(pipesMutex_);
+  os::MutexLock lock(pipesMutex_);
   recvPipe_ = std::move(pipe);
 }
 
 void JsonTcpConnect::ReleasePipes() {
   std::shared_ptr<PacketPipe> send, recv;
   {
-    std::lock_guard<std::mutex> lock(pipesMutex_);
+    os::MutexLock lock(pipesMutex_);
     send = std::move(sendPipe_);
     recv = std::move(recvPipe_);
     sendPipe_.reset();
@@ -545,7 +546,7 @@ void JsonTcpConnect::OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t) {
   if (!binRecv_.load()) return;
   std::shared_ptr<PacketPipe> pipe;
   {
-    std::lock_guard<std::mutex> lock(pipesMutex_);
+    os::MutexLock lock(pipesMutex_);
     pipe = recvPipe_;
   }
   if (pipe) pipe->PushPacket(std::move(packet));

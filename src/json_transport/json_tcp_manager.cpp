@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/clock.h"
 #include "base_log/debug_log.h"
 #include "base_log/environment.h"
@@ -123,7 +124,7 @@ ErrInfo JsonTcpManager::StartListen(const SockAddr& local, bool secure) {
   params.Secure = secure;
   params.NoDelay = true;
   {
-    std::lock_guard<std::mutex> lock(listenerMutex_);
+    os::MutexLock lock(listenerMutex_);
     listener_ = listener;
   }
   ErrInfo opened = listener->Open(params);
@@ -137,7 +138,7 @@ ErrInfo JsonTcpManager::StartListen(const SockAddr& local, bool secure) {
 void JsonTcpManager::StopListen() {
   std::shared_ptr<ITcpListenSock> listener;
   {
-    std::lock_guard<std::mutex> lock(listenerMutex_);
+    os::MutexLock lock(listenerMutex_);
     listener.swap(listener_);
   }
   if (listener) listener->Close();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "base/mutex.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
 #include "base/task_queue.h"
@@ -25,11 +26,11 @@ bool IsSegment(const JsonMsg& msg) { return msg.GetName() == L"attach"; }
 // connection that holds it.
 std::shared_ptr<os::TaskQueue> SharedWorkQueue(const INetManager& manager, cmn::Clock& clock) {
   struct Registry {
-    std::mutex mutex;
+    os::Mutex mutex;
     std::map<std::pair<const void*, const void*>, std::weak_ptr<os::TaskQueue>> queues;
   };
   static Registry* registry = new Registry;  // outlives every connection, even at exit
-  std::lock_guard lock(registry->mutex);
+  os::MutexLock lock(registry->mutex);
   for (auto it = registry->queues.begin(); it != registry->queues.end();)
     it = it->second.expired() ? registry->queues.erase(it) : std::next(it);
   std::weak_ptr<os::TaskQueue>& slot = registry->queues[{&manager, &clock}];

@@ -34,7 +34,7 @@ bool JsonUdpManager::LevelOn(int level) const {
 ErrInfo JsonUdpManager::Init(const JsonUdpManagerParams& params) {
   ErrInfo result = ERR_INFO_HERE("Network::JsonUdpManager::Init");
   Stop();
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   params_ = params;
   return result;
 }
@@ -52,7 +52,7 @@ ErrInfo JsonUdpManager::Start() {
   open.SyncSend = true;
   open.Receiver = weak_from_this();
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     socket_ = socket;
   }
   ErrInfo opened = socket->Open(open);
@@ -66,7 +66,7 @@ ErrInfo JsonUdpManager::Start() {
 void JsonUdpManager::Stop() {
   std::shared_ptr<IUdpSock> socket;
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     socket.swap(socket_);
   }
   // Close waits for a datagram callback in progress; no lock of ours is held meanwhile.
@@ -74,24 +74,24 @@ void JsonUdpManager::Stop() {
 }
 
 bool JsonUdpManager::IsRunning() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   return socket_ != nullptr;
 }
 
 ErrInfo JsonUdpManager::SetDefaultSendAddr(const SockAddr& addr) {
   ErrInfo result = ERR_INFO_HERE("Network::JsonUdpManager::SetDefaultSendAddr");
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   params_.defaultSendAddr = addr;
   return result;
 }
 
 SockAddr JsonUdpManager::GetLocalAddr() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   return params_.localAddr;
 }
 
 SockAddr JsonUdpManager::GetDefaultSendAddr() const {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   return params_.defaultSendAddr;
 }
 
@@ -104,7 +104,7 @@ ErrInfo JsonUdpManager::SendDirect(const std::shared_ptr<JsonMsg>& msg, const So
   std::shared_ptr<IUdpSock> socket;
   SockAddr to;
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     socket = socket_;
     to = destination.IsAddrSet() ? destination : params_.defaultSendAddr;
   }

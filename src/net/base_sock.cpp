@@ -58,55 +58,55 @@ void BaseSock::ReportClose(const ErrInfo& err) {
 
 void BaseSock::Queue(Notification notification) {
   if (!notification) return;
-  std::lock_guard lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   if (stopped_) return;
   notifications_.push_back(std::move(notification));
 }
 
 void BaseSock::DeliverNotifications() {
-  std::unique_lock lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   if (deliverer_ != std::thread::id()) return;
   deliverer_ = std::this_thread::get_id();
   while (!stopped_ && !notifications_.empty()) {
     Notification next = std::move(notifications_.front());
     notifications_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     next();
     next = nullptr;  // what it holds goes before the lock is taken again
-    lock.lock();
+    lock.Lock();
   }
   deliverer_ = std::thread::id();
-  delivered_.notify_all();
+  delivered_.NotifyAll();
 }
 
 void BaseSock::SetEventThread(bool handling) {
-  std::lock_guard lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   eventThread_ = handling ? std::this_thread::get_id() : std::thread::id();
 }
 
 bool BaseSock::IsDeliveringHere() const {
-  std::lock_guard lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   return deliverer_ == std::this_thread::get_id();
 }
 
 void BaseSock::StopNotifications() {
   std::deque<Notification> dropped;
-  std::unique_lock lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   const std::thread::id self = std::this_thread::get_id();
   if (self == eventThread_) return;
   stopped_ = true;
   dropped.swap(notifications_);
-  delivered_.wait(lock, [&] { return deliverer_ == std::thread::id() || deliverer_ == self; });
-  lock.unlock();
+  while (deliverer_ != std::thread::id() && deliverer_ != self) delivered_.Wait(notifyMutex_);
+  lock.Unlock();
 }
 
 bool BaseSock::NotificationsStopped() const {
-  std::lock_guard lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   return stopped_;
 }
 
 void BaseSock::ResumeNotifications() {
-  std::lock_guard lock(notifyMutex_);
+  os::MutexLock lock(notifyMutex_);
   stopped_ = false;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/mutex.h"
 #include "base/err_info.h"
 #include "base/named_mutex.h"
 #include "base/string_format.h"
@@ -127,12 +128,12 @@ class BaseSock {
 
   mutable NamedMutex mutex_;
   // Never held while a notification runs or while the socket's lock is taken.
-  mutable std::mutex notifyMutex_;
-  std::deque<Notification> notifications_;
-  std::thread::id deliverer_;
-  std::thread::id eventThread_;
-  bool stopped_ = false;
-  std::condition_variable delivered_;
+  mutable os::Mutex notifyMutex_;
+  std::deque<Notification> notifications_ GUARDED_BY(notifyMutex_);
+  std::thread::id deliverer_ GUARDED_BY(notifyMutex_);
+  std::thread::id eventThread_ GUARDED_BY(notifyMutex_);
+  bool stopped_ GUARDED_BY(notifyMutex_) = false;
+  os::ConditionVariable delivered_;
   std::atomic<int> serviceIndex_{-1};
   std::atomic<bool> connectPending_{false};
 };

@@ -92,7 +92,7 @@ NetManagerCore::~NetManagerCore() {
   {
     std::vector<std::function<void()>> dropped;
     {
-      std::lock_guard lock(postedMutex_);
+      os::MutexLock lock(postedMutex_);
       dropped.swap(posted_);
     }
   }
@@ -121,10 +121,10 @@ bool NetManagerCore::Stop() {
   Wake();
   if (postProcessing_ && postThread_.joinable()) {
     {
-      std::lock_guard lock(ringMutex_);
+      os::MutexLock lock(ringMutex_);
       ringSignal_.store(true);
     }
-    ringCondition_.notify_all();
+    ringCondition_.NotifyAll();
     postThread_.join();
   }
   if (serviceThread_.joinable()) serviceThread_.join();
@@ -287,7 +287,7 @@ void NetManagerCore::NotifyConnectCompleted(BaseSock* socket) {
 
 void NetManagerCore::PostToServiceThread(std::function<void()> task) {
   {
-    std::lock_guard lock(postedMutex_);
+    os::MutexLock lock(postedMutex_);
     posted_.push_back(std::move(task));
   }
   Wake();
@@ -296,7 +296,7 @@ void NetManagerCore::PostToServiceThread(std::function<void()> task) {
 void NetManagerCore::RunPostedTasks() {
   std::vector<std::function<void()>> tasks;
   {
-    std::lock_guard lock(postedMutex_);
+    os::MutexLock lock(postedMutex_);
     tasks.swap(posted_);
   }
   for (auto& task : tasks) task();
@@ -335,13 +335,13 @@ bool NetManagerCore::ClearTlsTimeout(BaseSock* socket) {
 
 void NetManagerCore::AddDuration(NetStats index, uint64_t start, uint64_t end) {
   if (!statistics_) return;
-  std::lock_guard lock(statisticsMutex_);
+  os::MutexLock lock(statisticsMutex_);
   durations_[static_cast<size_t>(index)]->AddInterval(static_cast<int64_t>(start), static_cast<int64_t>(end));
 }
 
 void NetManagerCore::AddCounter(NetCounter index, uint64_t value) {
   if (!statistics_) return;
-  std::lock_guard lock(statisticsMutex_);
+  os::MutexLock lock(statisticsMutex_);
   counters_[static_cast<size_t>(index)] += value;
 }
 
@@ -350,7 +350,7 @@ void NetManagerCore::OutputStatistics() {
   size_t sockets = GetNumSockets();
   std::wostringstream text;
   {
-    std::lock_guard lock(statisticsMutex_);
+    os::MutexLock lock(statisticsMutex_);
     text << statisticsPrefix_ << L"IoStat: Sockets=" << sockets;
     for (size_t i = 0; i < counters_.size(); ++i)
       if (counters_[i] != 0) text << kCounterLabels[i] << counters_[i];
@@ -374,10 +374,10 @@ void NetManagerCore::PostCallbackJob(std::shared_ptr<ICallbackJob> job) {
       ringWrite_.store(next, std::memory_order_release);
       if (!ringSignal_.load()) {
         {
-          std::lock_guard lock(ringMutex_);
+          os::MutexLock lock(ringMutex_);
           ringSignal_.store(true);
         }
-        ringCondition_.notify_one();
+        ringCondition_.NotifyOne();
       }
       return;
     }
@@ -391,10 +391,9 @@ void NetManagerCore::PostProcess() {
   os::SetCurrentThreadRealtime("Network::NetManagerCore::PostProcess");
   while (running_.load()) {
     {
-      std::unique_lock lock(ringMutex_);
-      ringCondition_.wait(lock, [&] {
-        return ringSignal_.load() || ringRead_.load() != ringWrite_.load() || !running_.load();
-      });
+      os::MutexLock lock(ringMutex_);
+      while (!ringSignal_.load() && ringRead_.load() == ringWrite_.load() && running_.load())
+        ringCondition_.Wait(ringMutex_);
       ringSignal_.store(false);
     }
     for (;;) {
@@ -505,7 +504,7 @@ void NetManagerCore::Process() {
     // Tasks that came too late are dropped here, outside the lock (they may hold sockets).
     std::vector<std::function<void()>> dropped;
     {
-      std::lock_guard lock(postedMutex_);
+      os::MutexLock lock(postedMutex_);
       dropped.swap(posted_);
     }
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/clock.h"
 #include "base/named_mutex.h"
 #include "net/net_manager.h"
@@ -111,17 +112,17 @@ class NetManagerCore : public INetManagerImpl, private cmn::Clock::Listener {
   std::atomic<uint64_t> ringRead_{0};
   std::atomic<uint64_t> ringWrite_{0};
   bool postProcessing_ = false;
-  std::mutex ringMutex_;
-  std::condition_variable ringCondition_;
+  os::Mutex ringMutex_;
+  os::ConditionVariable ringCondition_;
   std::atomic<bool> ringSignal_{false};
   std::wstring name_;
   std::atomic<bool> running_{false};
 
-  std::vector<std::unique_ptr<DurationStatistics>> durations_;
-  std::vector<uint64_t> counters_;
-  std::mutex statisticsMutex_;
+  std::vector<std::unique_ptr<DurationStatistics>> durations_ GUARDED_BY(statisticsMutex_);
+  std::vector<uint64_t> counters_ GUARDED_BY(statisticsMutex_);
+  os::Mutex statisticsMutex_;
   std::unique_ptr<MinutePeriodGate> statisticsPeriod_;
-  std::wstring statisticsPrefix_;
+  std::wstring statisticsPrefix_ GUARDED_BY(statisticsMutex_);
 
   std::unique_ptr<platform::SocketEventSelector> selector_;
   std::atomic<uint32_t> serviceThreadId_{0};
@@ -131,8 +132,8 @@ class NetManagerCore : public INetManagerImpl, private cmn::Clock::Listener {
   size_t freeCount_ = 0;
   INetManagerMulti* owner_ = nullptr;
   uint64_t load_ = 0;
-  std::mutex postedMutex_;
-  std::vector<std::function<void()>> posted_;
+  os::Mutex postedMutex_;
+  std::vector<std::function<void()>> posted_ GUARDED_BY(postedMutex_);
   std::unique_ptr<TlsTimerManagerImpl> tlsTimers_;
   INetManager* face_;
 };

@@ -32,8 +32,8 @@ std::wstring DefaultProgramFolder() {
   return env ? env->GetAppFolderPath() : std::wstring();
 }
 
-std::mutex& ProcessMutex() {
-  static std::mutex m;
+os::Mutex& ProcessMutex() {
+  static os::Mutex m;
   return m;
 }
 
@@ -52,7 +52,7 @@ OpenSSLContexts::~OpenSSLContexts() { CleanupSSL(); }
 
 ErrInfo OpenSSLContexts::InitializeSSL(const std::shared_ptr<cmn::IProcessLog>& log) {
   ErrInfo err = ERR_INFO_HERE("Network::OpenSSLSessionImpl::InitializeSSL");
-  std::lock_guard<std::mutex> lock(initMutex_);
+  os::MutexLock lock(initMutex_);
   if (initialized_) return err;
 
   if (OPENSSL_init_ssl(0, nullptr) != 1) {
@@ -118,7 +118,7 @@ ssl_ctx_st* OpenSSLContexts::ServerContext() {
 
 void OpenSSLContexts::InitializeOnce(const std::shared_ptr<cmn::IProcessLog>& log) {
   // Held throughout, so that concurrent first users wait for the contexts.
-  std::lock_guard<std::mutex> once(onceMutex_);
+  os::MutexLock once(onceMutex_);
   if (initRan_) return;
   initRan_ = true;
   ErrInfo err = InitializeSSL(log);
@@ -130,7 +130,7 @@ void OpenSSLContexts::InitializeOnce(const std::shared_ptr<cmn::IProcessLog>& lo
 }
 
 void OpenSSLContexts::CleanupSSL() {
-  std::lock_guard<std::mutex> lock(initMutex_);
+  os::MutexLock lock(initMutex_);
   if (clientContext_) SSL_CTX_free(clientContext_);
   clientContext_ = nullptr;
   os::MutexLock server(serverMutex_);
@@ -234,7 +234,7 @@ int OpenSSLContexts::GetAppDataIndex() {
 std::shared_ptr<OpenSSLContexts> OpenSSLContexts::Process(const std::shared_ptr<cmn::IProcessLog>& log) {
   std::shared_ptr<OpenSSLContexts> contexts;
   {
-    std::lock_guard<std::mutex> lock(ProcessMutex());
+    os::MutexLock lock(ProcessMutex());
     if (!ProcessSlot()) ProcessSlot() = std::make_shared<OpenSSLContexts>();
     contexts = ProcessSlot();
   }
@@ -243,7 +243,7 @@ std::shared_ptr<OpenSSLContexts> OpenSSLContexts::Process(const std::shared_ptr<
 }
 
 void OpenSSLContexts::SetProcess(std::shared_ptr<OpenSSLContexts> contexts) {
-  std::lock_guard<std::mutex> lock(ProcessMutex());
+  os::MutexLock lock(ProcessMutex());
   ProcessSlot() = std::move(contexts);
 }
 

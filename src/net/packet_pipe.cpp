@@ -16,20 +16,20 @@ PacketPipe::PacketPipe(PacketPipeManager* manager, std::wstring name, UserId fir
 PacketPipe::~PacketPipe() = default;
 
 void PacketPipe::AddReceiver(UserId user, IPacketPipeReceiver* receiver) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (users_.count(user) != 0) receivers_.emplace_back(user, receiver);
 }
 
 void PacketPipe::AddSubscriber(UserId user, IPacketPipeSubscriber* subscriber) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (users_.count(user) != 0) subscribers_.emplace_back(user, subscriber);
 }
 
 void PacketPipe::Release(UserId user) {
-  std::lock_guard managerLock(manager_->mutex_);
+  os::MutexLock managerLock(manager_->mutex_);
   bool unused = false;
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     if (users_.erase(user) != 0) {
       std::erase_if(receivers_, [user](const auto& r) { return r.first == user; });
       std::erase_if(subscribers_, [user](const auto& s) { return s.first == user; });
@@ -43,7 +43,7 @@ void PacketPipe::Release(UserId user) {
 }
 
 void PacketPipe::PushPacket(std::unique_ptr<Packet> packet) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   for (const auto& [user, receiver] : receivers_) {
     if (!packet) break;
     receiver->OnPipePacket(packet);
@@ -53,13 +53,13 @@ void PacketPipe::PushPacket(std::unique_ptr<Packet> packet) {
 PacketPipeManager::~PacketPipeManager() = default;
 
 std::shared_ptr<PacketPipe> PacketPipeManager::GetPipe(const std::wstring& name, PacketPipe::UserId user) {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   std::shared_ptr<PacketPipe>& pipe = pipes_[name];
   if (!pipe) {
     pipe = std::make_shared<PacketPipe>(this, name, user);
     return pipe;
   }
-  std::lock_guard pipeLock(pipe->mutex_);
+  os::MutexLock pipeLock(pipe->mutex_);
   pipe->users_.insert(user);
   return pipe;
 }

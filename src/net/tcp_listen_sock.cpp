@@ -93,7 +93,7 @@ TcpListenSockParams TcpListenSock::GetParams() const {
 BaseSock::Notification TcpListenSock::BindError(const ErrInfo& err) {
   std::weak_ptr<ITcpListenSockManager> owner;
   {
-    std::lock_guard lock(ownerMutex_);
+    os::MutexLock lock(ownerMutex_);
     owner = params_.ListenManager;
   }
   if (owner.expired()) return {};
@@ -103,7 +103,7 @@ BaseSock::Notification TcpListenSock::BindError(const ErrInfo& err) {
 }
 
 std::shared_ptr<ITcpListenSockManager> TcpListenSock::LockListenManager() const {
-  std::lock_guard lock(ownerMutex_);
+  os::MutexLock lock(ownerMutex_);
   return params_.ListenManager.lock();
 }
 
@@ -114,7 +114,7 @@ ErrInfo TcpListenSock::Open(const TcpListenSockParams& params) {
   if (BaseSock::IsOpen()) return result.SetErrorText(L"server socket: socket is already open");
   ResumeNotifications();
   {
-    std::lock_guard owner(ownerMutex_);
+    os::MutexLock owner(ownerMutex_);
     params_ = params;
   }
   if (!params_.LocalAddr.IsAddrSet())
@@ -163,7 +163,7 @@ void TcpListenSock::Close() {
   StopNotifications();
   NamedLockGuard lock(GetMutex(), L"CloseListeningTCP");
   {
-    std::lock_guard owner(ownerMutex_);
+    os::MutexLock owner(ownerMutex_);
     params_.ListenManager.reset();
   }
   CloseSocket();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/mutex.h"
 #include "base/err_info.h"
 #include "base_sock.h"
 #include "net/peer_log_limiter.h"
@@ -46,7 +47,7 @@ class TcpListenSock : public ITcpListenSock, public BaseSock {
   // Out of descriptors: ACCEPT stays unarmed for the pause; one line per episode.
   void PauseAccepting(int error);
 
-  mutable std::mutex ownerMutex_;
+  mutable os::Mutex ownerMutex_;
   bool acceptPaused_ = false;  // service thread
   PeerLogLimiter acceptLog_;
   TcpListenSockParams params_;

@@ -99,12 +99,12 @@ int TcpSecureSock::GetState() const {
 
 size_t TcpSecureSock::GetPendingOutputCount() const {
   size_t queued = TcpSock::GetPendingOutputCount();
-  std::lock_guard lock(ringMutex_);
+  os::MutexLock lock(ringMutex_);
   return queued + ring_.size();
 }
 
 bool TcpSecureSock::HasPendingPlaintext() const {
-  std::lock_guard lock(ringMutex_);
+  os::MutexLock lock(ringMutex_);
   return !ring_.empty();
 }
 
@@ -128,7 +128,7 @@ void TcpSecureSock::Close() {
   NamedLockGuard lock(GetMutex(), L"CloseTCPSecure");
   state_.store(Disconnected);  // before the ring is emptied: a waiting Send sees it (see QueuePlaintext)
   {
-    std::lock_guard r(ringMutex_);
+    os::MutexLock r(ringMutex_);
     while (!ring_.empty()) ring_.Pop();
   }
   sendQueue_.clear();
@@ -300,7 +300,7 @@ ErrInfo TcpSecureSock::PreprocessOutboundData() {
   for (;;) {
     std::shared_ptr<Packet> packet;
     {
-      std::lock_guard r(ringMutex_);
+      os::MutexLock r(ringMutex_);
       packet = ring_.Pop();
     }
     if (!packet) return result;
@@ -422,7 +422,7 @@ ErrInfo TcpSecureSock::QueuePlaintext(const std::shared_ptr<Packet>* packets, si
   if (count == 0) return result;
   for (;;) {
     {
-      std::lock_guard r(ringMutex_);
+      os::MutexLock r(ringMutex_);
       // Close marks the state before it empties the ring, so nothing is queued after a close.
       if (state_.load() != Connected || !BaseSock::IsOpen()) break;
       if (ring_.capacity() - ring_.size() >= count) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/ring_buffer.h"
 #include "net/tcp_secure_sock.h"
 #include "tcp_sock.h"
@@ -97,8 +98,8 @@ class TcpSecureSock : public TcpSock, public ISSLSession {
 
   std::unique_ptr<SessionHost> sessionHost_;
   std::unique_ptr<OpenSSLSessionImpl> session_;
-  mutable std::mutex ringMutex_;
-  cmn::RingBuffer<Packet> ring_{kPlaintextRingSize};
+  mutable os::Mutex ringMutex_;
+  cmn::RingBuffer<Packet> ring_ GUARDED_BY(ringMutex_){kPlaintextRingSize};
   std::vector<std::shared_ptr<Packet>> decrypted_;
   std::wstring peerHostName_;
   uint32_t handshakeTimeoutMs_;

@@ -46,7 +46,7 @@ void UdpSockAuto::Log(const std::wstring& text) const {
 }
 
 std::shared_ptr<IUdpSock> UdpSockAuto::Inner() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   return inner_;
 }
 
@@ -64,7 +64,7 @@ ErrInfo UdpSockAuto::Open(const UdpSockParams& params) {
   ErrInfo result = ERR_INFO_HERE("Network::UdpSockAuto::Open");
   std::shared_ptr<IUdpSock> failed;
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     if (reopenRequested_.load()) return result.SetErrorText(prefix_ + L"Open() - Reopen already requested");
     if (inner_) return result.SetErrorText(prefix_ + L"Open() - Socket already opened");
     prefix_ =
@@ -95,7 +95,7 @@ ErrInfo UdpSockAuto::Open(const UdpSockParams& params) {
 }
 
 bool UdpSockAuto::TryOpen() {
-  std::lock_guard lock(mutex_);
+  os::MutexLock lock(mutex_);
   if (inner_) return true;
   std::shared_ptr<IUdpSock> socket = manager_->CreateUdpSock();
   ErrInfo err = socket ? socket->Open(params_)
@@ -115,7 +115,7 @@ void UdpSockAuto::Close() {
   std::shared_ptr<IUdpSock> inner;
   std::wstring prefix;
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     inner = std::move(inner_);
     inner_.reset();
     prefix = prefix_;
@@ -130,7 +130,7 @@ ErrInfo UdpSockAuto::SetSendAddr(const SockAddr& addr) {
   std::shared_ptr<IUdpSock> inner;
   std::wstring prefix;
   {
-    std::lock_guard lock(mutex_);
+    os::MutexLock lock(mutex_);
     inner = inner_;
     prefix = prefix_;
     if (inner) params_.SendAddr = addr;

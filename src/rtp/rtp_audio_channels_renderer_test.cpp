@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/fake_process_log.h"
 #include "base_testing/wait_until.h"
@@ -36,7 +37,7 @@ class RecordingSender : public IRtpAudioSender {
     std::vector<float> planes(static_cast<size_t>(b.frames) * b.channels);
     buffer.ReadFloat(planes.data(), b.channels, true);
     for (uint32_t c = 0; c < b.channels && c < 2; ++c) b.first[c] = planes[c * b.frames + b.frames - 1];
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     blocks_.push_back(b);
   }
   void PushChannel(const float*, uint32_t, uint32_t) override {}
@@ -45,18 +46,18 @@ class RecordingSender : public IRtpAudioSender {
     return false;
   }
   std::vector<Block> Blocks() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return blocks_;
   }
   size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return blocks_.size();
   }
 
   std::wstring stats;
 
  private:
-  std::mutex mutex_;
+  os::Mutex mutex_;
   std::vector<Block> blocks_;
 };
 

@@ -1,3 +1,4 @@
+#include "base/mutex.h"
 #include "rtp/rtp_stretch_transceiver.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ class TransceiverTest : public ::rtp_testing::SenderTestBase {
     a_ = Make(L"TA");
     b_ = Make(L"TB");
     b_->SetInputEventCallback([this](RtpInputEvent e) {
-      std::lock_guard<std::mutex> lock(eventsMutex_);
+      os::MutexLock lock(eventsMutex_);
       events_.push_back(e);
     });
     ASSERT_TRUE(a_->Init(Info(L"A", portA_, portB_, format, lengthMs)).IsOk()) << log_->Dump();
@@ -133,7 +134,7 @@ class TransceiverTest : public ::rtp_testing::SenderTestBase {
   // Microseconds of audio B's receiver has pushed into its stretch buffer.
   int64_t AudioUs(const std::string& device = "B") { return Counter(device, ids::kParamTotalAudioProcessedMks); }
   std::vector<RtpInputEvent> Events() {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
+    os::MutexLock lock(eventsMutex_);
     return events_;
   }
   // Pushes one block into A, waits for B to have pushed `expectUs` in total, moves the clock 10 ms
@@ -159,7 +160,7 @@ class TransceiverTest : public ::rtp_testing::SenderTestBase {
   testing_support::FakeClock clock_;
   SockAddr portA_, portB_;
   std::shared_ptr<RtpStretchTransceiver> a_, b_;
-  std::mutex eventsMutex_;
+  os::Mutex eventsMutex_;
   std::vector<RtpInputEvent> events_;
 };
 
@@ -386,12 +387,12 @@ TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack)
     Msg() : TextTestMsg(L"text", L"") {}
   };
   TextTestFactory<Msg> factory;
-  std::mutex mutex;
+  os::Mutex mutex;
   std::vector<std::shared_ptr<IJsonTcpConnect>> serverLinks;
   JsonXchangeParams serverParams;
   serverParams.factory = &factory;
   serverParams.ConnectHandler = [&](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t) {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     serverLinks.push_back(c);
   };
   serverParams.idleTimeout = 0ms;
@@ -408,12 +409,12 @@ TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack)
   std::shared_ptr<IJsonTcpConnect> link;
   ASSERT_TRUE(client->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
   ASSERT_TRUE(testing_support::WaitUntil([&] {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     return !serverLinks.empty() && link->GetState() == 2;
   }));
   std::shared_ptr<IJsonTcpConnect> serverLink;
   {
-    std::lock_guard<std::mutex> lock(mutex);
+    os::MutexLock lock(mutex);
     serverLink = serverLinks.at(0);
   }
   PacketPipeManager clientPipes, serverPipes;
@@ -431,7 +432,7 @@ TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack)
   a_ = Make(L"TA");
   b_ = Make(L"TB");
   b_->SetInputEventCallback([this](RtpInputEvent e) {
-    std::lock_guard<std::mutex> lock(eventsMutex_);
+    os::MutexLock lock(eventsMutex_);
     events_.push_back(e);
   });
   ASSERT_TRUE(a_->Init(ai).IsOk()) << log_->Dump();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/err_info.h"
 #include "core/simple_timer.h"
 #include "json_transport/json_tcp_manager.h"
@@ -106,8 +107,8 @@ class JsonMessageXchange : public IJsonMessageXchange, public IJsonTcpReceiver {
   std::wstring name_;
   std::wstring prefix_;
   JsonXchangeParams params_;
-  mutable std::mutex managerMutex_;
-  std::shared_ptr<JsonTcpManager> manager_;
+  mutable os::Mutex managerMutex_;
+  std::shared_ptr<JsonTcpManager> manager_ GUARDED_BY(managerMutex_);
   std::atomic<bool> serverStarted_{false};
   std::atomic<uint64_t> servicePeriodMs_{1000};
   std::atomic<bool> timerOn_{false};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/err_info.h"
 #include "json_transport/frame_memory_budget.h"
 #include "json_transport/partial_frame_meter.h"
@@ -82,14 +83,14 @@ class JsonMsgStreamParser {
   const size_t maxAttachment_;
 
   // Guards the buffers against Release from another thread; never held during a call out.
-  mutable std::mutex mutex_;
-  Mode mode_ = Mode::Text;
-  std::string text_;
-  std::vector<uint8_t> attachmentBuffer_;
-  size_t expectedAttachment_ = 0;
-  const JSON::Value* pending_ = nullptr;
-  bool broken_ = false;
-  bool released_ = false;
+  mutable os::Mutex mutex_;
+  Mode mode_ GUARDED_BY(mutex_) = Mode::Text;
+  std::string text_ GUARDED_BY(mutex_);
+  std::vector<uint8_t> attachmentBuffer_ GUARDED_BY(mutex_);
+  size_t expectedAttachment_ GUARDED_BY(mutex_) = 0;
+  const JSON::Value* pending_ GUARDED_BY(mutex_) = nullptr;
+  bool broken_ = false;  // IsBroken reads it without the lock
+  bool released_ GUARDED_BY(mutex_) = false;
   std::atomic<size_t> partialBytes_{0};
 };
 

@@ -199,8 +199,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   // The socket said this pass has handed on enough (delivering thread only).
   bool passDone_ = false;
   std::shared_ptr<ITcpSock> socket_;
-  mutable std::mutex peerIdMutex_;
-  std::wstring peerId_;
+  mutable os::Mutex peerIdMutex_;
+  std::wstring peerId_ GUARDED_BY(peerIdMutex_);
   std::atomic<int32_t> userTag_{0};
   ErrorState errorState_;
   const bool outgoing_;
@@ -210,18 +210,18 @@ class JsonTcpConnect : public IJsonTcpConnect,
   std::map<uint32_t, std::shared_ptr<JsonTcpRequest>> requests_;
   JsonMsgStreamParser splitter_;
   INetworkEncoder* encoder_;
-  mutable std::mutex idleMutex_;
-  IdleParams idle_;
+  mutable os::Mutex idleMutex_;
+  IdleParams idle_ GUARDED_BY(idleMutex_);
   cmn::Clock& clock_;
   std::atomic<cmn::Clock::SteadyTime::rep> lastRecv_;
   std::atomic<cmn::Clock::SteadyTime::rep> lastSend_;
-  std::mutex filterMutex_;
-  MsgFilter filter_;
+  os::Mutex filterMutex_;
+  MsgFilter filter_ GUARDED_BY(filterMutex_);
   std::atomic<bool> binSend_{true};
   std::atomic<bool> binRecv_{true};
-  std::mutex pipesMutex_;
-  std::shared_ptr<PacketPipe> sendPipe_;
-  std::shared_ptr<PacketPipe> recvPipe_;
+  os::Mutex pipesMutex_;
+  std::shared_ptr<PacketPipe> sendPipe_ GUARDED_BY(pipesMutex_);
+  std::shared_ptr<PacketPipe> recvPipe_ GUARDED_BY(pipesMutex_);
   std::atomic<bool> draining_{false};
   std::chrono::milliseconds replyTimeout_{10000};
   std::shared_ptr<cmn::IProcessLog> log_;

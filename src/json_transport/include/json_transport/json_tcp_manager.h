@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "base/mutex.h"
 #include "base/err_info.h"
 #include "base/named_mutex.h"
 #include "json_transport/frame_memory_budget.h"
@@ -140,8 +141,8 @@ class JsonTcpManager : public IJsonTcpManager,
   uint64_t userContext_;
   INetManager& netManager_;
   JsonTcpManagerParams params_;
-  std::shared_ptr<ITcpListenSock> listener_;
-  std::mutex listenerMutex_;
+  std::shared_ptr<ITcpListenSock> listener_ GUARDED_BY(listenerMutex_);
+  os::Mutex listenerMutex_;
   mutable NamedMutex connectsMutex_{L"JsonTcpManager::ConnectsMutex"};
   std::map<const ITcpSock*, std::shared_ptr<JsonTcpConnect>> connects_;
   std::atomic<bool> started_{false};

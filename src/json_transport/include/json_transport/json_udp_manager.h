@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/err_info.h"
 #include "json_transport/json_msg.h"
 #include "net/peer_log_limiter.h"
@@ -111,8 +112,8 @@ class JsonUdpManager : public IJsonUdpManager,
   INetManager& netManager_;
   JsonUdpManagerParams params_;
   // Guards the socket pointer and the default send address against the users' threads.
-  mutable std::mutex mutex_;
-  std::shared_ptr<IUdpSock> socket_;
+  mutable os::Mutex mutex_;
+  std::shared_ptr<IUdpSock> socket_ GUARDED_BY(mutex_);
   std::shared_ptr<cmn::IProcessLog> log_;
   IDebugLog* debugLog_ = nullptr;
   std::atomic<uint64_t> foreignDropped_{0};

@@ -60,9 +60,9 @@ class OpenSSLContexts {
 
  private:
   std::wstring programFolder_;
-  std::mutex initMutex_;
-  std::mutex onceMutex_;
-  bool initRan_ = false;
+  os::Mutex initMutex_;
+  os::Mutex onceMutex_;
+  bool initRan_ GUARDED_BY(onceMutex_) = false;
   std::atomic<bool> initialized_{false};
   ssl_ctx_st* clientContext_ = nullptr;
   ssl_ctx_st* ServerContext();

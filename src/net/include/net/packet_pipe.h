@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "base/mutex.h"
 
 namespace Network {
 
@@ -56,10 +57,10 @@ class PacketPipe {
 
   PacketPipeManager* const manager_;
   const std::wstring name_;
-  std::mutex mutex_;
-  std::set<UserId> users_;
-  std::vector<std::pair<UserId, IPacketPipeReceiver*>> receivers_;
-  std::vector<std::pair<UserId, IPacketPipeSubscriber*>> subscribers_;
+  os::Mutex mutex_;
+  std::set<UserId> users_ GUARDED_BY(mutex_);
+  std::vector<std::pair<UserId, IPacketPipeReceiver*>> receivers_ GUARDED_BY(mutex_);
+  std::vector<std::pair<UserId, IPacketPipeSubscriber*>> subscribers_ GUARDED_BY(mutex_);
 };
 
 // The registry of pipes by name; lock order: the manager, then a pipe.
@@ -76,8 +77,8 @@ class PacketPipeManager {
  private:
   friend class PacketPipe;
 
-  std::mutex mutex_;
-  std::map<std::wstring, std::shared_ptr<PacketPipe>> pipes_;
+  os::Mutex mutex_;
+  std::map<std::wstring, std::shared_ptr<PacketPipe>> pipes_ GUARDED_BY(mutex_);
 };
 
 }  // namespace Network

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/clock.h"
 #include "base/err_info.h"
 #include "base/task_queue.h"
@@ -62,10 +63,10 @@ class UdpSockAuto final : public IUdpSock, public std::enable_shared_from_this<U
   const std::shared_ptr<INetManager> manager_;
   const uint32_t identity_;
   bool logging_ = false;
-  std::mutex mutex_;  // guards inner_, prefix_ and params_ against a concurrent (re-)open
-  std::wstring prefix_;
-  std::shared_ptr<IUdpSock> inner_;
-  UdpSockParams params_;
+  os::Mutex mutex_;  // against a concurrent (re-)open
+  std::wstring prefix_ GUARDED_BY(mutex_);
+  std::shared_ptr<IUdpSock> inner_ GUARDED_BY(mutex_);
+  UdpSockParams params_ GUARDED_BY(mutex_);
   std::atomic<bool> reopenRequested_{false};
   std::unique_ptr<ErrorState> sendErrState_;
   std::unique_ptr<ErrorState> openErrState_;
