@@ -59,7 +59,9 @@ TEST(SoxrStretchBufferThreadsTest, PushAndPullOnTwoThreads) {
     reader.join();
     std::wostringstream text;
     b->WriteStats(text);
-    EXPECT_LE(b->GetFillFrames(), 2880 * 2);
+    // Bounded whatever the schedule: the ring holds at most twice its 60 ms reserve and the push
+    // side's swap half one reserve more (a pusher that runs far ahead fills both before overflowing).
+    EXPECT_LE(b->GetFillFrames(), 2880 * 3);
   }
 }
 
