@@ -15,6 +15,7 @@
 #include "net_testing/tls_test_support.h"
 #include "net_testing/udp_peer.h"
 #include "rtp/rtp_header.h"
+#include "rtp_testing/json_link_pair.h"
 #include "rtp_testing/rtp_sender_test_support.h"
 #include "base_testing/wait_until.h"
 #include "net_testing/free_port.h"
@@ -254,45 +255,11 @@ TEST_F(PcmSenderTest, PipeTransportCarriesThePacketsAndTheSequenceWraps) {
 }
 
 TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
-  using json_testing::TextTestFactory;
-  using json_testing::TextTestMsg;
-  struct Msg : TextTestMsg {
-    Msg() : TextTestMsg(L"text", L"") {}
-  };
-  TextTestFactory<Msg> factory;
-  os::Mutex mutex;
-  std::vector<std::shared_ptr<IJsonTcpConnect>> serverLinks;
-  JsonXchangeParams serverParams;
-  serverParams.factory = &factory;
-  serverParams.ConnectHandler = [&](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t) {
-    os::MutexLock lock(mutex);
-    serverLinks.push_back(c);
-  };
-  serverParams.idleTimeout = 0ms;
-  serverParams.idlePeriod = 0ms;
-  JsonXchangeParams clientParams = serverParams;
-  clientParams.ConnectHandler = nullptr;
-  std::unique_ptr<JsonMessageXchange> server(JsonMessageXchange::Create(L"server", 1, log_));
-  std::unique_ptr<JsonMessageXchange> client(JsonMessageXchange::Create(L"client", 0, log_));
-  ASSERT_TRUE(server->Init(*net_, serverParams).IsOk());
-  ASSERT_TRUE(client->Init(*net_, clientParams).IsOk());
-  const int port = net_testing::StartOnFreeLoopbackPort(
-      [&](int p) { return server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false); });
-  ASSERT_NE(port, 0);
-  std::shared_ptr<IJsonTcpConnect> link;
-  ASSERT_TRUE(client->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
-  ASSERT_TRUE(testing_support::WaitUntil([&] {
-    os::MutexLock lock(mutex);
-    return !serverLinks.empty() && link->GetState() == 2;
-  }));
-  std::shared_ptr<IJsonTcpConnect> serverLink;
-  {
-    os::MutexLock lock(mutex);
-    serverLink = serverLinks.at(0);
-  }
+  ::rtp_testing::JsonLinkPair links;
+  ASSERT_TRUE(links.Connect(*net_, log_));
   PacketPipeManager clientPipes, serverPipes;
-  link->SetPacketPipes(&clientPipes, L"rtp-out", L"");
-  serverLink->SetRecvPipe(&serverPipes, L"rtp-in");
+  links.clientLink->SetPacketPipes(&clientPipes, L"rtp-out", L"");
+  links.serverLink->SetRecvPipe(&serverPipes, L"rtp-in");
   ::rtp_testing::PipeCollector collector;
   auto sink = serverPipes.GetPipe(L"rtp-in", &collector);
   sink->AddReceiver(&collector, &collector);
@@ -321,10 +288,7 @@ TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
   }
   sender.reset();
   sink->Release(&collector);
-  link->ReleasePipes();
-  serverLink->ReleasePipes();
-  client.reset();
-  server.reset();
+  links.Release();
 }
 
 TEST_F(PcmSenderTest, InitErrors) {

@@ -28,6 +28,7 @@
 #include "rtp/rtp_header.h"
 #include "rtp/rtp_payload_type.h"
 #include "rtp/soxr_stretch_buffer.h"
+#include "rtp_testing/json_link_pair.h"
 #include "rtp_testing/rtp_sender_test_support.h"
 
 namespace Network {
@@ -381,45 +382,11 @@ class PipeTransceiverTest : public TransceiverTest, public ::testing::WithParamI
 // A sends into its pipe, the client's JSON link carries it to the server's link, whose receive pipe
 // feeds B.
 TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack) {
-  using json_testing::TextTestFactory;
-  using json_testing::TextTestMsg;
-  struct Msg : TextTestMsg {
-    Msg() : TextTestMsg(L"text", L"") {}
-  };
-  TextTestFactory<Msg> factory;
-  os::Mutex mutex;
-  std::vector<std::shared_ptr<IJsonTcpConnect>> serverLinks;
-  JsonXchangeParams serverParams;
-  serverParams.factory = &factory;
-  serverParams.ConnectHandler = [&](const std::shared_ptr<IJsonTcpConnect>& c, uint64_t) {
-    os::MutexLock lock(mutex);
-    serverLinks.push_back(c);
-  };
-  serverParams.idleTimeout = 0ms;
-  serverParams.idlePeriod = 0ms;
-  JsonXchangeParams clientParams = serverParams;
-  clientParams.ConnectHandler = nullptr;
-  std::unique_ptr<JsonMessageXchange> server(JsonMessageXchange::Create(L"server", 1, log_));
-  std::unique_ptr<JsonMessageXchange> client(JsonMessageXchange::Create(L"client", 0, log_));
-  ASSERT_TRUE(server->Init(*net_, serverParams).IsOk());
-  ASSERT_TRUE(client->Init(*net_, clientParams).IsOk());
-  const int port = net_testing::StartOnFreeLoopbackPort(
-      [&](int p) { return server->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(p), false); });
-  ASSERT_NE(port, 0);
-  std::shared_ptr<IJsonTcpConnect> link;
-  ASSERT_TRUE(client->ConnectToJsonServer(link, L"127.0.0.1", port, L"srv", false).IsOk());
-  ASSERT_TRUE(testing_support::WaitUntil([&] {
-    os::MutexLock lock(mutex);
-    return !serverLinks.empty() && link->GetState() == 2;
-  }));
-  std::shared_ptr<IJsonTcpConnect> serverLink;
-  {
-    os::MutexLock lock(mutex);
-    serverLink = serverLinks.at(0);
-  }
+  ::rtp_testing::JsonLinkPair links;
+  ASSERT_TRUE(links.Connect(*net_, log_));
   PacketPipeManager clientPipes, serverPipes;
-  link->SetPacketPipes(&clientPipes, L"rtp-out", L"");
-  serverLink->SetRecvPipe(&serverPipes, L"rtp-in");
+  links.clientLink->SetPacketPipes(&clientPipes, L"rtp-out", L"");
+  links.serverLink->SetRecvPipe(&serverPipes, L"rtp-in");
 
   const PipeCase& c = GetParam();
   RawUdpPeer unused;
@@ -461,10 +428,7 @@ TEST_P(PipeTransceiverTest, ToneCrossesTheJsonLinksAndTheStreamGoesAndComesBack)
 
   a_.reset();
   b_.reset();
-  link->ReleasePipes();
-  serverLink->ReleasePipes();
-  client.reset();
-  server.reset();
+  links.Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PipeTransceiverTest,
