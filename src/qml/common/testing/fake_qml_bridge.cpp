@@ -9,6 +9,10 @@ namespace orvqmltest {
 
 namespace Ui = CorvaneCommon::Ui;
 
+namespace {
+constexpr int kMaxSipNumbers = 10;
+}  // namespace
+
 FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {}
 FakeQmlBridge::~FakeQmlBridge() = default;
 
@@ -39,6 +43,44 @@ QVariantList FakeQmlBridge::lastCall(const QString& name) const {
 void FakeQmlBridge::clearCalls() {
   calls_.clear();
   emit callsChanged();
+}
+
+int FakeQmlBridge::sipNumberIndex(const QString& number) const {
+  for (int i = 0; i < sipNumbers_.size(); ++i)
+    if (sipNumbers_[i].toMap().value(QStringLiteral("number")).toString() == number) return i;
+  return -1;
+}
+
+void FakeQmlBridge::requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr) {
+  record("requestMakeSipCall", {conn_id, sip_abonent_id, dest_sip_addr});
+  if (const int i = sipNumberIndex(dest_sip_addr); i >= 0) sipNumbers_.removeAt(i);
+  while (sipNumbers_.size() >= kMaxSipNumbers) sipNumbers_.removeLast();
+  sipNumbers_.prepend(QVariantMap{{QStringLiteral("number"), dest_sip_addr}, {QStringLiteral("comment"), QString()}});
+  emit sipNumbersChanged();
+}
+
+void FakeQmlBridge::changeSipNumberComment(QString number, QString comment) {
+  record("changeSipNumberComment", {number, comment});
+  const int i = sipNumberIndex(number);
+  if (i < 0) return;
+  QVariantMap entry = sipNumbers_[i].toMap();
+  entry.insert(QStringLiteral("comment"), comment);
+  sipNumbers_[i] = entry;
+  emit sipNumbersChanged();
+}
+
+void FakeQmlBridge::removeSipNumber(QString number) {
+  record("removeSipNumber", {number});
+  const int i = sipNumberIndex(number);
+  if (i < 0) return;
+  sipNumbers_.removeAt(i);
+  emit sipNumbersChanged();
+}
+
+QString FakeQmlBridge::getLastCalledNumber() {
+  const QString newest = sipNumbers_.isEmpty() ? QString()
+                                               : sipNumbers_.first().toMap().value(QStringLiteral("number")).toString();
+  return query("getLastCalledNumber", newest).toString();
 }
 
 void FakeQmlBridge::setResult(const QString& name, const QVariant& value) { results_.insert(name, value); }

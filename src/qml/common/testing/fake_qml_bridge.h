@@ -82,9 +82,8 @@ class FakeQmlBridge : public QObject {
   Q_INVOKABLE void requestNewSelfIntercomState(QString conn_id, QString abonent_id, int abonent_type, int voice_state) {
     record("requestNewSelfIntercomState", {conn_id, abonent_id, abonent_type, voice_state});
   }
-  Q_INVOKABLE void requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr) {
-    record("requestMakeSipCall", {conn_id, sip_abonent_id, dest_sip_addr});
-  }
+  // Also makes the number the newest of sipNumbers, as the bridge does.
+  Q_INVOKABLE void requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr);
   Q_INVOKABLE void requestSipSessionInfo(QString abonent_id) { record("requestSipSessionInfo", {abonent_id}); }
   Q_INVOKABLE void requestSipAbonentHangup(QString abonent_id) { record("requestSipAbonentHangup", {abonent_id}); }
   Q_INVOKABLE void sendOutputGain(float gain) { record("sendOutputGain", {gain}); }
@@ -97,14 +96,14 @@ class FakeQmlBridge : public QObject {
   }
   Q_INVOKABLE void writeSettingsToStorage() { record("writeSettingsToStorage", {}); }
   Q_INVOKABLE void resetSettingsFromStorage() { record("resetSettingsFromStorage", {}); }
-  Q_INVOKABLE void changeSipNumberComment(QString number, QString comment) {
-    record("changeSipNumberComment", {number, comment});
-  }
-  Q_INVOKABLE void removeSipNumber(QString number) { record("removeSipNumber", {number}); }
+  // Both change sipNumbers as the bridge does (the first entry with that number; none: no change).
+  Q_INVOKABLE void changeSipNumberComment(QString number, QString comment);
+  Q_INVOKABLE void removeSipNumber(QString number);
 
   // Queries: recorded too; the answer is the one set with setResult, else the default shown.
   Q_INVOKABLE QVariantList getAvailableStretchBuffers() { return query("getAvailableStretchBuffers", {}).toList(); }
-  Q_INVOKABLE QString getLastCalledNumber() { return query("getLastCalledNumber", QString()).toString(); }
+  // The newest of sipNumbers unless a result is set.
+  Q_INVOKABLE QString getLastCalledNumber();
   Q_INVOKABLE QVariantList getInputAudioDevices() { return query("getInputAudioDevices", {}).toList(); }
   Q_INVOKABLE QVariantList getOutputAudioDevices() { return query("getOutputAudioDevices", {}).toList(); }
   Q_INVOKABLE QUrl getAudioLogShareFolderUrl() { return query("getAudioLogShareFolderUrl", QUrl()).toUrl(); }
@@ -167,6 +166,7 @@ class FakeQmlBridge : public QObject {
  private:
   void record(const char* name, const QVariantList& args);
   QVariant query(const char* name, const QVariant& fallback);
+  int sipNumberIndex(const QString& number) const;
 
   CrvDesktop::Ui::Settings settings_;
   QtCommon::UiDebugLogger debugLogger_;

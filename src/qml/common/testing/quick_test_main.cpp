@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "fake_abonent_rows.h"
+#include "fake_app_window_area.h"
 #include "fake_qml_bridge.h"
 #include "url_open_recorder.h"
 
@@ -55,6 +56,7 @@ class Setup : public QObject {
     auto* rows = new FakeAbonentRows(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), bridge);
     engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), rows);
+    engine->rootContext()->setContextProperty(QStringLiteral("appWindowArea"), new FakeAppWindowArea(engine));
     if (afterFakes_) afterFakes_(engine);
   }
 

@@ -55,6 +55,7 @@ void TestKit::typeText(QQuickItem* item, const QString& text) {
 
 QObject* TestKit::bridge() const { return contextObject("QmlBridge"); }
 QObject* TestKit::rows() const { return contextObject("_abonents_table_model"); }
+QObject* TestKit::appWindowArea() const { return contextObject("appWindowArea"); }
 
 int TestKit::setLanguage(const QString& language) {
   for (auto& t : translators_) QCoreApplication::removeTranslator(t.get());

@@ -7,6 +7,8 @@ CommonDialog {
 
     property string message: "Message"
     property color messageTextColor: Style.menuTextColor
+    // PlainText for a message that carries outside text.
+    property int messageTextFormat: Text.AutoText
 
     Rectangle {
         anchors.fill: parent
@@ -16,6 +18,7 @@ CommonDialog {
             objectName: "message"
             anchors.fill: parent
             text: root.message
+            textFormat: root.messageTextFormat
             color: root.messageTextColor
             font.family: Fonts.circle.name
             font.pixelSize: 16
