@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "fake_abonent_rows.h"
+#include "fake_app_window.h"
 #include "fake_app_window_area.h"
 #include "fake_qml_bridge.h"
 #include "url_open_recorder.h"
@@ -57,6 +58,7 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), bridge);
     engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), rows);
     engine->rootContext()->setContextProperty(QStringLiteral("appWindowArea"), new FakeAppWindowArea(engine));
+    engine->rootContext()->setContextProperty(QStringLiteral("appWindow"), new FakeAppWindow(engine));
     if (afterFakes_) afterFakes_(engine);
   }
 
