@@ -4,6 +4,8 @@
 // starts a fresh engine, so the singleton and its palettes are built every time.
 // Also: opening the login dialog (needUserAuthorization) up to the first frame swapped in a window
 // that is already shown, beside opening a plain modal Popup with two TextFields.
+// Also: the emulator's largest key row (15 keys) with the gain encoder, created in a fresh engine up
+// to its first frame, beside 16 Basic Buttons started the same way.
 #include <benchmark/benchmark.h>
 
 #include <QtQml/QQmlEngine>
@@ -108,6 +110,28 @@ void BM_LoginDialogOpen(benchmark::State& state) { OpenToFirstFrame(state, kLogi
 
 BENCHMARK(BM_PlainPopupOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoginDialogOpen)->Unit(benchmark::kMicrosecond);
+
+const char kBasicButtons[] = R"(import QtQuick
+import QtQuick.Controls
+Row {
+  width: 1200; height: 80; spacing: 5
+  Repeater { model: 16; Button { width: 70; height: 80; text: "v" } }
+})";
+
+const char kKeyRowWithKnob[] = R"(import QtQuick
+import QtQuick.Layouts
+import corvane_common.gui as CrvCommonUi
+RowLayout {
+  width: 1200; height: 80
+  CrvCommonUi.ButtonControl { btnAmount: 15; bridgeObj: null; screenId: 0; useClick: true; Layout.fillHeight: true }
+  CrvCommonUi.EncoderControl { controlId: 2 }
+})";
+
+void BM_BasicButtonsWindow(benchmark::State& state) { StartToFirstFrame(state, kBasicButtons); }
+void BM_KeyRowWithKnobWindow(benchmark::State& state) { StartToFirstFrame(state, kKeyRowWithKnob); }
+
+BENCHMARK(BM_BasicButtonsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyRowWithKnobWindow)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRectangleWindow(benchmark::State& state) { StartToFirstFrame(state, kPlain); }
 void BM_StyleBoundWindow(benchmark::State& state) { StartToFirstFrame(state, kStyled); }
