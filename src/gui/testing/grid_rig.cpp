@@ -65,6 +65,11 @@ GridRig::GridRig(uint32_t columns, uint32_t rows) {
   }));
 }
 
+void GridRig::LoadStoredDesktopConfig() {
+  bridge->setDesktopConfig(Storage::ValueCast<CrvDesktop::DesktopConfig>(
+      brain->GetStorageProxy()->GetValue(CrvDesktop::DesktopBrain::GetDesktopConfigKey())));
+}
+
 GridRig::~GridRig() {
   for (const auto& h : handles) brain->Unsubscribe(h);
   probe.reset();

@@ -36,6 +36,9 @@ struct GridRig {
   GridRig(uint32_t columns = 4, uint32_t rows = 3);
   ~GridRig();
 
+  // Hands the stored desktop configuration to the bridge, as the GUI controller does at start.
+  void LoadStoredDesktopConfig();
+
   testing_support::TempFolder folder;
   std::unique_ptr<CrvDesktop::DesktopBrain> brain;
   std::unique_ptr<CrvDesktop::QmlBridge> bridge;

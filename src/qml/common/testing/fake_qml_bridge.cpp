@@ -2,6 +2,8 @@
 
 #include <QtCore/QMetaEnum>
 
+#include <utility>
+
 #include "uicommon/enum_convert.h"
 #include "uicommon/ui_enums.h"
 
@@ -13,7 +15,13 @@ namespace {
 constexpr int kMaxSipNumbers = 10;
 }  // namespace
 
-FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {}
+FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {
+  refreshSettingsValidity();
+  connect(&settings_, &CrvDesktop::Ui::Settings::validChanged, this, [this] {
+    refreshSettingsValidity();
+    emit isSettingsValidChanged();
+  });
+}
 FakeQmlBridge::~FakeQmlBridge() = default;
 
 void FakeQmlBridge::record(const char* name, const QVariantList& args) {
@@ -84,6 +92,21 @@ QString FakeQmlBridge::getLastCalledNumber() {
 }
 
 void FakeQmlBridge::setResult(const QString& name, const QVariant& value) { results_.insert(name, value); }
+
+void FakeQmlBridge::refreshSettingsValidity() {
+  if (settings_.valid())
+    settingsValidity_.set(checkOk_, checkOk_ ? QString() : checkError_);
+  else
+    settingsValidity_.set(false, QString());
+}
+
+void FakeQmlBridge::finishSettingsCheck(bool ok, const QString& error) {
+  checkOk_ = ok;
+  checkError_ = error;
+  refreshSettingsValidity();
+  if (std::exchange(settingsCheckPending_, false)) emit settingsCheckPendingChanged();
+  emit isSettingsValidChanged();
+}
 
 QString FakeQmlBridge::abonentTypeToLocalizedQStr(int type) const {
   return Ui::enumToStr(static_cast<Ui::AbonentType>(type));

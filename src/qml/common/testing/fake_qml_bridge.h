@@ -9,6 +9,7 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
+#include "gui/error_info.h"
 #include "gui/settings.h"
 #include "uicommon/ui_debug_logger.h"
 
@@ -49,6 +50,9 @@ class FakeQmlBridge : public QObject {
   Q_PROPERTY(QVariantMap passwordPolicyConfig MEMBER passwordPolicyConfig_ NOTIFY passwordPolicyConfigChanged)
   Q_PROPERTY(bool hasEverLoggedIn MEMBER hasEverLoggedIn_ NOTIFY hasEverLoggedInChanged)
   Q_PROPERTY(bool settingsCheckPending MEMBER settingsCheckPending_ NOTIFY settingsCheckPendingChanged)
+  // As the bridge's: false with no text while the settings object is invalid, else the last check's
+  // outcome (ok until finishSettingsCheck says otherwise).
+  Q_PROPERTY(CrvDesktop::ErrorInfo* isSettingsValid READ isSettingsValid NOTIFY isSettingsValidChanged)
   // What the fake recorded: a list of {name, args}, oldest first.
   Q_PROPERTY(QVariantList calls READ calls NOTIFY callsChanged)
 
@@ -59,12 +63,15 @@ class FakeQmlBridge : public QObject {
   CrvDesktop::Ui::Settings* settings() { return &settings_; }
   QtCommon::UiDebugLogger* debugLogger() { return &debugLogger_; }
   QVariantList calls() const { return calls_; }
+  CrvDesktop::ErrorInfo* isSettingsValid() { return &settingsValidity_; }
 
   // The test's side.
   Q_INVOKABLE int callCount(const QString& name) const;
   Q_INVOKABLE QVariantList lastCall(const QString& name) const;  // its arguments; empty when never called
   Q_INVOKABLE void clearCalls();
   Q_INVOKABLE void setResult(const QString& name, const QVariant& value);
+  // Ends a settings check with this outcome: settingsCheckPending false, then isSettingsValidChanged.
+  Q_INVOKABLE void finishSettingsCheck(bool ok, const QString& error);
 
   // Requests.
   Q_INVOKABLE void changeSlotListenState(int slot_number) { record("changeSlotListenState", {slot_number}); }
@@ -157,6 +164,7 @@ class FakeQmlBridge : public QObject {
   void passwordPolicyConfigChanged();
   void hasEverLoggedInChanged();
   void settingsCheckPendingChanged();
+  void isSettingsValidChanged();
   // Raised by the real bridge from the core's messages; a test emits them directly.
   void needUserAuthorization(QString usr_login);
   void userAuthorizationResult(bool result, QString error_msg);
@@ -167,6 +175,7 @@ class FakeQmlBridge : public QObject {
   void record(const char* name, const QVariantList& args);
   QVariant query(const char* name, const QVariant& fallback);
   int sipNumberIndex(const QString& number) const;
+  void refreshSettingsValidity();
 
   CrvDesktop::Ui::Settings settings_;
   QtCommon::UiDebugLogger debugLogger_;
@@ -191,6 +200,9 @@ class FakeQmlBridge : public QObject {
   QVariantMap passwordPolicyConfig_;
   bool hasEverLoggedIn_ = false;
   bool settingsCheckPending_ = false;
+  bool checkOk_ = true;
+  QString checkError_;
+  CrvDesktop::ErrorInfo settingsValidity_;
 };
 
 }  // namespace orvqmltest

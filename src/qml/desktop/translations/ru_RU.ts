@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CrvDesktop::Ui::ValidationNoticeTranslator</name>
+    <message>
+        <source>Must be in interval between %1 and %2</source>
+        <translation>Допустимо от %1 до %2</translation>
+    </message>
+</context>
+<context>
     <name>CommonDialog</name>
     <message>
         <source>Yes</source>
@@ -121,6 +128,161 @@
     <message>
         <source>Conversation</source>
         <translation>Разговор</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindowArea</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Сеть</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <source>Apply unsaved changes?</source>
+        <translation>Применить несохранённые изменения?</translation>
+    </message>
+    <message>
+        <source>There are invalid changes, would you like to reset all changes?</source>
+        <translation>Есть недопустимые изменения. Сбросить все изменения?</translation>
+    </message>
+    <message>
+        <source>Server A IP (Net 1)</source>
+        <translation>IP сервера A (сеть 1)</translation>
+    </message>
+    <message>
+        <source>Server A IP (Net 2)</source>
+        <translation>IP сервера A (сеть 2)</translation>
+    </message>
+    <message>
+        <source>Server A JSON port</source>
+        <translation>JSON-порт сервера A</translation>
+    </message>
+    <message>
+        <source>Server B IP (Net 1)</source>
+        <translation>IP сервера B (сеть 1)</translation>
+    </message>
+    <message>
+        <source>Server B IP (Net 2)</source>
+        <translation>IP сервера B (сеть 2)</translation>
+    </message>
+    <message>
+        <source>Server B JSON port</source>
+        <translation>JSON-порт сервера B</translation>
+    </message>
+    <message>
+        <source>Auto self IP</source>
+        <translation>Собственный IP автоматически</translation>
+    </message>
+    <message>
+        <source>Desktop IP (Net 1)</source>
+        <translation>IP клиента (сеть 1)</translation>
+    </message>
+    <message>
+        <source>Mask (Net 1)</source>
+        <translation>Маска (сеть 1)</translation>
+    </message>
+    <message>
+        <source>Desktop IP (Net 2)</source>
+        <translation>IP клиента (сеть 2)</translation>
+    </message>
+    <message>
+        <source>Mask (Net 2)</source>
+        <translation>Маска (сеть 2)</translation>
+    </message>
+    <message>
+        <source>Desktop RTP port</source>
+        <translation>RTP-порт клиента</translation>
+    </message>
+    <message>
+        <source>Path to the audio logs directory</source>
+        <translation>Путь к папке аудиожурналов</translation>
+    </message>
+    <message>
+        <source>Use self RTP queue params</source>
+        <translation>Собственные параметры очереди RTP</translation>
+    </message>
+    <message>
+        <source>RTP delay size (ms)</source>
+        <translation>Задержка RTP (мс)</translation>
+    </message>
+    <message>
+        <source>RTP delay size max (ms)</source>
+        <translation>Максимальная задержка RTP (мс)</translation>
+    </message>
+    <message>
+        <source>RTP audio data length (ms)</source>
+        <translation>Длина аудиоданных RTP (мс)</translation>
+    </message>
+    <message>
+        <source>Streaming protocol</source>
+        <translation>Протокол потока</translation>
+    </message>
+    <message>
+        <source>Record queue size (ms)</source>
+        <translation>Размер очереди записи (мс)</translation>
+    </message>
+    <message>
+        <source>Playback queue size (ms)</source>
+        <translation>Размер очереди воспроизведения (мс)</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Стерео</translation>
+    </message>
+    <message>
+        <source>Enable echo cancellation</source>
+        <translation>Включить эхоподавление</translation>
+    </message>
+    <message>
+        <source>Enable gain control</source>
+        <translation>Включить регулировку усиления</translation>
+    </message>
+    <message>
+        <source>Transient Suppression</source>
+        <translation>Подавление переходных помех</translation>
+    </message>
+    <message>
+        <source>Enable noise suppression</source>
+        <translation>Включить шумоподавление</translation>
+    </message>
+    <message>
+        <source>Local audio settings</source>
+        <translation>Локальные настройки звука</translation>
+    </message>
+    <message>
+        <source>Capture device</source>
+        <translation>Устройство записи</translation>
+    </message>
+    <message>
+        <source>Playback device</source>
+        <translation>Устройство воспроизведения</translation>
+    </message>
+    <message>
+        <source>Noise reduction level</source>
+        <translation>Уровень шумоподавления</translation>
     </message>
 </context>
 </TS>

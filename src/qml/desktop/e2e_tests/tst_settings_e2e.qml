@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import org.orvalis.testkit
+import desktop.gui as DesktopUi
+
+TestHost {
+    id: host
+
+    width: 1024
+    height: 768
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Item {}
+    }
+
+    Component {
+        id: screenComponent
+        DesktopUi.SettingsWindowArea {}
+    }
+
+    CrvTestCase {
+        name: "SettingsEndToEnd"
+
+        function openNetwork() {
+            tryCompare(stack, "busy", false, 5000)
+            const screen = stack.push(screenComponent, { stackView: stack, passwordProtection: false },
+                                      StackView.Immediate)
+            screen.currentCategory = DesktopUi.SettingsWindowArea.Category.Network
+            const loader = findChild(screen, "categoryLoader")
+            tryVerify(() => loader.item !== null)
+            waitForRendering(loader.item)
+            return screen
+        }
+
+        function portField(screen) {
+            const grid = findChild(screen, "categoryLoader").item
+            for (let i = 0; i < grid.children.length; ++i) {
+                const child = grid.children[i]
+                if (child.model && child.model.settingField === "serverJsonPortA")
+                    return findChild(child, "field")
+            }
+            return null
+        }
+
+        function retype(field, text) {
+            mouseClick(field)
+            field.selectAll()
+            keyClick(Qt.Key_Delete)
+            for (const ch of text)
+                keyClick(ch)
+        }
+
+        function dialogButton(dialog, text) {
+            const footer = findChild(dialog.contentItem, "footer")
+            tryVerify(() => {
+                for (let i = 0; i < footer.children.length; ++i)
+                    if (footer.children[i].text === text && footer.children[i].x > 0)
+                        return true
+                return false
+            })
+            for (let i = 0; i < footer.children.length; ++i)
+                if (footer.children[i].text === text)
+                    return footer.children[i]
+            return null
+        }
+
+        function test_1_apply_writes_the_record_file() {
+            tryVerify(() => QmlBridge.settings.serverJsonPortA > 0 && !QmlBridge.settingsCheckPending, 5000)
+            const screen = openNetwork()
+            retype(portField(screen), "2345")
+            tryCompare(QmlBridge.settings, "serverJsonPortA", 2345)
+            mouseClick(findChild(screen, "applyControl"))
+            tryCompare(stack, "depth", 1)
+            compare(QmlBridge.settings.modified, false)
+            tryVerify(() => /"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()), 10000,
+                      storageProbe.desktopConfigFile())
+        }
+
+        function test_2_back_and_no_reloads_the_stored_value() {
+            const screen = openNetwork()
+            const field = portField(screen)
+            compare(field.text, "2345")
+            retype(field, "3456")
+            tryCompare(QmlBridge.settings, "serverJsonPortA", 3456)
+            mouseClick(findChild(screen, "backControl"))
+            const dialog = findChild(screen, "applyUnsavedDialog")
+            tryCompare(dialog, "opened", true)
+            waitForRendering(dialog.contentItem)
+            mouseClick(dialogButton(dialog, "No"))
+            tryCompare(stack, "depth", 1)
+            tryCompare(QmlBridge.settings, "serverJsonPortA", 2345, 10000)
+            tryCompare(QmlBridge.settings, "enabled", true)
+            verify(!QmlBridge.settings.modified)
+            verify(/"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()))
+        }
+    }
+}

@@ -1,0 +1,714 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import corvane_common.gui as CrvCommonUi
+import desktop.gui
+
+// The settings screen: a category panel, the scrolled rows of the chosen category and Back and
+// Apply. Rows edit QmlBridge.settings in place; Apply stores it, discarding reloads it. The screen
+// never waits on the core: while a settings check is pending, Back and Apply act on its result.
+Item {
+    id: root
+
+    enum SettingType {
+        Label,
+        TextAreaReadOnly,
+        TextFieldString,
+        TextFieldInt,
+        CheckBox,
+        Spacer
+    }
+    enum Orientation {
+        Horizontal,
+        Vertical
+    }
+    enum Category {
+        Status,
+        Network,
+        Audio
+    }
+    // What a press waits for while the settings check is pending.
+    enum PendingAction {
+        None,
+        Back,
+        Apply
+    }
+
+    property StackView stackView: null
+    required property bool passwordProtection
+    readonly property bool enabledSecondNetwork: QmlBridge.isEnabledSecondNetworkSettings()
+    readonly property bool enabledAudioSources: QmlBridge.isEnabledAudioSources()
+    readonly property int orientation: width > height ? SettingsWindowArea.Orientation.Horizontal
+                                                       : SettingsWindowArea.Orientation.Vertical
+    property int currentCategory: SettingsWindowArea.Category.Status
+    property int flickableMargins: 20
+    readonly property bool hasUnsavedChanges: QmlBridge.settings.modified
+    property int pendingAction: SettingsWindowArea.PendingAction.None
+
+    readonly property bool wide: orientation === SettingsWindowArea.Orientation.Horizontal
+
+    function applyUnsavedChanges() {
+        QmlBridge.writeSettingsToStorage()
+    }
+    function resetUnsavedChanges() {
+        QmlBridge.resetSettingsFromStorage()
+    }
+    function popFromStackView() {
+        if (stackView)
+            stackView.pop()
+    }
+    function goBack() {
+        request(SettingsWindowArea.PendingAction.Back)
+    }
+    function applyButtonClick() {
+        request(SettingsWindowArea.PendingAction.Apply)
+    }
+
+    // Acts now, or on the pending check's result; presses while one waits are ignored.
+    function request(action) {
+        if (pendingAction !== SettingsWindowArea.PendingAction.None)
+            return
+        if (QmlBridge.settingsCheckPending) {
+            pendingAction = action
+            return
+        }
+        act(action)
+    }
+    function act(action) {
+        const check = QmlBridge.isSettingsValid
+        if (!check.isOk) {
+            console.log(check.errorString)
+            invalid_changes_dialog.open()
+        } else if (action === SettingsWindowArea.PendingAction.Apply) {
+            applyUnsavedChanges()
+            popFromStackView()
+        } else if (hasUnsavedChanges) {
+            apply_unsaved_dialog.open()
+        } else {
+            popFromStackView()
+        }
+    }
+
+    // The automatic-address rows follow the switch, whoever changed it and whatever is shown.
+    function updateAutoSelfIpRows() {
+        const auto = QmlBridge.settings.autoSelfIpEnabled
+        for (let i = 0; i < settings_network_model.count; ++i) {
+            const field = settings_network_model.get(i).settingField
+            if (field === "desktopIpAddr1" || field === "desktopIpAddr2")
+                settings_network_model.setProperty(i, "enabled", !auto)
+            else if (field === "desktopIpMask1" || field === "desktopIpMask2")
+                settings_network_model.setProperty(i, "visible", auto)
+            else if (field === "desktopIpSpacer")
+                settings_network_model.setProperty(i, "visible", auto || enabledSecondNetwork)
+        }
+    }
+
+    function fillNetworkModel() {
+        const settings = QmlBridge.settings
+        const auto = settings.autoSelfIpEnabled
+        const connected = QmlBridge.connectedToServer
+        const m = settings_network_model
+        function row(label, type, field, enabled, visible, notice) {
+            const element = { label: label, enabled: enabled, visible: visible, settingsObject: settings,
+                              settingField: field, type: type, settingValidationField: notice || "" }
+            m.append(element)
+        }
+        function spacer(marker, visible) {
+            m.append({ type: SettingsWindowArea.SettingType.Spacer, visible: visible, settingField: marker || "" })
+        }
+        const S = SettingsWindowArea.SettingType
+        row(qsTr("Server A IP (Net 1)"), S.TextFieldString, "serverIpAddrA1", true, true)
+        row(qsTr("Server A IP (Net 2)"), S.TextFieldString, "serverIpAddrA2", true, true)
+        row(qsTr("Server A JSON port"), S.TextFieldInt, "serverJsonPortA", true, true)
+        spacer("", true)
+        row(qsTr("Server B IP (Net 1)"), S.TextFieldString, "serverIpAddrB1", true, true)
+        row(qsTr("Server B IP (Net 2)"), S.TextFieldString, "serverIpAddrB2", true, true)
+        row(qsTr("Server B JSON port"), S.TextFieldInt, "serverJsonPortB", true, true)
+        spacer("", true)
+        spacer("", true)
+        spacer("", true)
+        row(qsTr("Auto self IP"), S.CheckBox, "autoSelfIpEnabled", true, true)
+        spacer("", true)
+        row(qsTr("Desktop IP (Net 1)"), S.TextFieldString, "desktopIpAddr1", !auto, true)
+        row(qsTr("Mask (Net 1)"), S.TextFieldString, "desktopIpMask1", false, auto)
+        row(qsTr("Desktop IP (Net 2)"), S.TextFieldString, "desktopIpAddr2", !auto, true)
+        row(qsTr("Mask (Net 2)"), S.TextFieldString, "desktopIpMask2", false, auto)
+        row(qsTr("Desktop RTP port"), S.TextFieldInt, "desktopRtpPort", true, true)
+        spacer("desktopIpSpacer", auto || enabledSecondNetwork)
+        spacer("", true)
+        spacer("", true)
+        row(qsTr("Path to the audio logs directory"), S.TextFieldString, "audioLogSharePath", true, true)
+        spacer("", true)
+        spacer("", true)
+        spacer("", true)
+        row(qsTr("Use self RTP queue params"), S.CheckBox, "useOwnRtpQueueParams", connected, true)
+        spacer("", true)
+        row(qsTr("RTP delay size (ms)"), S.TextFieldInt, "rtpRecvDelaySize", connected, true,
+            "rtpRecvDelaySizeValidationNotice")
+        row(qsTr("RTP delay size max (ms)"), S.TextFieldInt, "rtpRecvDelayMaxSize", connected, true,
+            "rtpRecvDelayMaxSizeValidationNotice")
+        row(qsTr("RTP audio data length (ms)"), S.TextFieldInt, "rtpAudioDataLength", connected, true,
+            "rtpAudioDataLengthValidationNotice")
+    }
+
+    function fillAudioModel() {
+        const settings = QmlBridge.settings
+        const S = SettingsWindowArea.SettingType
+        const rows = [
+            [qsTr("Record queue size (ms)"), S.TextFieldInt, "recordQueueSizeMs", true],
+            [qsTr("Playback queue size (ms)"), S.TextFieldInt, "playbackQueueSizeMs", true],
+            [qsTr("Stereo"), S.CheckBox, "stereoEnabled", true],
+            [qsTr("Enable echo cancellation"), S.CheckBox, "echoCancellerEnabled", true],
+            [qsTr("Enable gain control"), S.CheckBox, "gainControllerEnabled", !QmlBridge.disableAutoGainControl],
+            [qsTr("Transient Suppression"), S.CheckBox, "transientSuppressionEnabled", true],
+            [qsTr("Enable noise suppression"), S.CheckBox, "noiseSuppressionEnabled", true]
+        ]
+        for (const r of rows)
+            settings_audio_model.append({ label: r[0], enabled: r[3], visible: true, settingsObject: settings,
+                                          settingField: r[2], type: r[1], settingValidationField: "" })
+    }
+
+    // Index of the first (or last) entry whose key equals value; 0 when none does.
+    function entryIndex(entries, key, value, last) {
+        let found = -1
+        for (let i = 0; i < entries.length; ++i) {
+            if (entries[i][key] === value) {
+                found = i
+                if (!last)
+                    break
+            }
+        }
+        return found < 0 ? 0 : found
+    }
+
+    Component.onCompleted: {
+        fillNetworkModel()
+        fillAudioModel()
+    }
+
+    ListModel {
+        id: settings_status_model
+    }
+    ListModel {
+        id: settings_network_model
+    }
+    ListModel {
+        id: settings_audio_model
+    }
+
+    Connections {
+        target: QmlBridge.settings
+        function onAutoSelfIpEnabledChanged() {
+            root.updateAutoSelfIpRows()
+        }
+    }
+    Connections {
+        target: QmlBridge
+        function onIsSettingsValidChanged() {
+            const action = root.pendingAction
+            if (action === SettingsWindowArea.PendingAction.None)
+                return
+            root.pendingAction = SettingsWindowArea.PendingAction.None
+            root.act(action)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Style.backgroundColor
+
+        ColumnLayout {
+            anchors.fill: parent
+
+            RowLayout {
+                Image {
+                    source: "resources/images/SettingsGrey48x48.png"
+                    sourceSize.width: 48
+                    sourceSize.height: 48
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Label {
+                    text: qsTr("Settings")
+                    color: Style.labelColor
+                    font.pixelSize: Style.titleLabelPixelSize
+                    font.family: Fonts.circleLight.name
+                    Layout.alignment: Qt.AlignVCenter
+                }
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                columnSpacing: 10
+                rowSpacing: 10
+                flow: root.wide ? GridLayout.LeftToRight : GridLayout.TopToBottom
+                columns: root.wide ? 3 : 1
+
+                Loader {
+                    objectName: "categoryPanel"
+                    Layout.alignment: root.wide ? Qt.AlignTop : Qt.AlignHCenter
+                    Layout.fillWidth: !root.wide
+                    sourceComponent: root.wide ? leftPanel : topPanel
+                }
+
+                Rectangle {
+                    objectName: "categoryArea"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    radius: 5
+                    color: Style.cellRegularBackgroundColor
+
+                    Flickable {
+                        id: flickable
+                        objectName: "categoryFlickable"
+                        anchors.fill: parent
+                        anchors.margins: root.flickableMargins
+                        clip: true
+                        flickableDirection: Flickable.VerticalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        contentWidth: width
+                        contentHeight: categoryLoader.height
+
+                        ScrollBar.vertical: ScrollBar {
+                            id: scrollBar
+                            policy: flickable.contentHeight > flickable.height ? ScrollBar.AlwaysOn
+                                                                               : ScrollBar.AsNeeded
+                        }
+
+                        Loader {
+                            id: categoryLoader
+                            objectName: "categoryLoader"
+                            width: flickable.width - scrollBar.width - 10
+                            sourceComponent: root.currentCategory === SettingsWindowArea.Category.Status
+                                             ? statusCategory
+                                             : root.currentCategory === SettingsWindowArea.Category.Network
+                                               ? networkCategory : audioCategory
+                        }
+                    }
+                }
+
+                Item {
+                    Layout.preferredWidth: root.wide ? 100 : 0
+                    Layout.preferredHeight: 0
+                }
+            }
+
+            Loader {
+                objectName: "footer"
+                Layout.fillWidth: true
+                Layout.margins: root.wide ? 20 : 10
+                sourceComponent: root.wide ? wideFooter : narrowFooter
+            }
+        }
+    }
+
+    component CategoryButton: Item {
+        id: button
+
+        required property int category
+        required property string title
+        required property string iconName
+        required property bool vertical
+        readonly property bool current: root.currentCategory === category
+
+        objectName: "category" + iconName
+        implicitWidth: vertical ? verticalContent.implicitWidth : horizontalContent.implicitWidth
+        implicitHeight: vertical ? verticalContent.implicitHeight : horizontalContent.implicitHeight
+
+        RowLayout {
+            id: horizontalContent
+            visible: !button.vertical
+            anchors.fill: parent
+
+            Item {
+                Layout.preferredWidth: 30
+            }
+            Image {
+                source: "resources/images/" + button.iconName + "64x64" + (button.current ? "On" : "Off") + ".png"
+                sourceSize.width: 64
+                sourceSize.height: 64
+                Layout.alignment: Qt.AlignVCenter
+            }
+            Label {
+                objectName: "label"
+                text: button.title
+                color: button.current ? Style.selectedLabelColor : Style.labelColor
+                font.pixelSize: Style.leftSetingsCategoryPixelSize
+                font.family: Fonts.circleLight.name
+                Layout.alignment: Qt.AlignVCenter
+            }
+        }
+        ColumnLayout {
+            id: verticalContent
+            visible: button.vertical
+            anchors.fill: parent
+            spacing: 0
+
+            Image {
+                objectName: "icon"
+                source: "resources/images/" + button.iconName + "32x32" + (button.current ? "On" : "Off") + ".png"
+                sourceSize.width: 32
+                sourceSize.height: 32
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                objectName: "label"
+                text: button.title
+                color: button.current ? Style.selectedLabelColor : Style.labelColor
+                font.pixelSize: Style.topSetingsCategoryPixelSize
+                font.family: Fonts.circleLight.name
+                Layout.alignment: Qt.AlignHCenter
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.currentCategory = button.category
+        }
+    }
+
+    Component {
+        id: leftPanel
+
+        ColumnLayout {
+            objectName: "leftPanel"
+            spacing: 30
+
+            Item {
+                Layout.preferredWidth: 250
+                Layout.preferredHeight: 50
+            }
+            CategoryButton {
+                category: SettingsWindowArea.Category.Status
+                title: qsTr("Status")
+                iconName: "Status"
+                vertical: false
+            }
+            CategoryButton {
+                category: SettingsWindowArea.Category.Network
+                title: qsTr("Network")
+                iconName: "Network"
+                vertical: false
+            }
+            CategoryButton {
+                category: SettingsWindowArea.Category.Audio
+                title: qsTr("Audio")
+                iconName: "Audio"
+                vertical: false
+            }
+        }
+    }
+
+    Component {
+        id: topPanel
+
+        RowLayout {
+            objectName: "topPanel"
+            spacing: 10
+
+            CategoryButton {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                category: SettingsWindowArea.Category.Status
+                title: qsTr("Status")
+                iconName: "Status"
+                vertical: true
+            }
+            CategoryButton {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                category: SettingsWindowArea.Category.Network
+                title: qsTr("Network")
+                iconName: "Network"
+                vertical: true
+            }
+            CategoryButton {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                category: SettingsWindowArea.Category.Audio
+                title: qsTr("Audio")
+                iconName: "Audio"
+                vertical: true
+            }
+        }
+    }
+
+    component FooterControl: Item {
+        id: control
+
+        required property string title
+        required property string iconName
+        required property bool vertical
+        signal activated()
+
+        implicitWidth: vertical ? verticalLayout.implicitWidth : horizontalLayout.implicitWidth
+        implicitHeight: vertical ? verticalLayout.implicitHeight : horizontalLayout.implicitHeight
+
+        ColumnLayout {
+            id: verticalLayout
+            visible: control.vertical
+            anchors.fill: parent
+
+            Image {
+                source: "resources/images/" + control.iconName + "48x48.png"
+                sourceSize.width: 48
+                sourceSize.height: 48
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                text: control.title
+                color: Style.settingTextColor
+                font.pixelSize: Style.settingTextPixelSize
+                font.family: Fonts.circle.name
+                Layout.alignment: Qt.AlignHCenter
+            }
+        }
+        RowLayout {
+            id: horizontalLayout
+            visible: !control.vertical
+            anchors.fill: parent
+
+            Image {
+                source: "resources/images/" + control.iconName + "32x32.png"
+                sourceSize.width: 32
+                sourceSize.height: 32
+                Layout.alignment: Qt.AlignVCenter
+            }
+            Label {
+                text: control.title
+                color: Style.settingTextColor
+                font.pixelSize: Style.settingTextPixelSize
+                font.family: Fonts.circle.name
+                Layout.alignment: Qt.AlignVCenter
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: control.activated()
+        }
+    }
+
+    Component {
+        id: wideFooter
+
+        // Back stands at the right of its half and Apply at the left of its own: the pair is centred.
+        RowLayout {
+            spacing: 100
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: wideBack.implicitHeight
+
+                FooterControl {
+                    id: wideBack
+                    objectName: "backControl"
+                    anchors.right: parent.right
+                    title: qsTr("Back")
+                    iconName: "Back"
+                    vertical: true
+                    onActivated: root.goBack()
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: wideApply.implicitHeight
+
+                FooterControl {
+                    id: wideApply
+                    objectName: "applyControl"
+                    anchors.left: parent.left
+                    title: qsTr("Apply")
+                    iconName: "Apply"
+                    vertical: true
+                    onActivated: root.applyButtonClick()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: narrowFooter
+
+        RowLayout {
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: narrowBack.implicitHeight
+
+                FooterControl {
+                    id: narrowBack
+                    objectName: "backControl"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    title: qsTr("Back")
+                    iconName: "Back"
+                    vertical: false
+                    onActivated: root.goBack()
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: narrowApply.implicitHeight
+
+                FooterControl {
+                    id: narrowApply
+                    objectName: "applyControl"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    title: qsTr("Apply")
+                    iconName: "Apply"
+                    vertical: false
+                    onActivated: root.applyButtonClick()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: statusCategory
+
+        Item {
+            objectName: "statusCategory"
+        }
+    }
+
+    Component {
+        id: networkCategory
+
+        Grid {
+            id: networkGrid
+            objectName: "networkCategory"
+
+            readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
+            readonly property int itemWidth: Math.min(cellWidth, 250)
+
+            columns: 2
+            spacing: 16
+            verticalItemAlignment: Grid.AlignBottom
+
+            Repeater {
+                model: settings_network_model
+                delegate: SettingChooser {
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: networkGrid.itemWidth
+                }
+            }
+            Column {
+                SettingLabel {
+                    text: qsTr("Streaming protocol")
+                }
+                SettingComboBox {
+                    objectName: "streamingProtocolChooser"
+                    width: networkGrid.itemWidth
+                    textRole: "string"
+                    model: CrvCommonUi.EnumConvert.getAllStreamingProtocols()
+                    Component.onCompleted: currentIndex = root.entryIndex(model, "number",
+                                                                          QmlBridge.settings.streamingProtocol, false)
+                    onActivated: index => QmlBridge.settings.streamingProtocol = model[index].number
+                }
+            }
+        }
+    }
+
+    Component {
+        id: audioCategory
+
+        Column {
+            id: audioColumn
+            objectName: "audioCategory"
+
+            readonly property int itemWidth: Math.min(width, 250)
+            readonly property int chooserWidth: Math.min(width, 500)
+
+            spacing: 16
+
+            SettingLabel {
+                text: qsTr("Local audio settings")
+                font.pixelSize: 20
+            }
+            Column {
+                visible: root.enabledAudioSources
+
+                SettingLabel {
+                    text: qsTr("Capture device")
+                }
+                SettingComboBox {
+                    objectName: "captureDeviceChooser"
+                    width: audioColumn.chooserWidth
+                    textRole: "name"
+                    model: QmlBridge.getInputAudioDevices()
+                    Component.onCompleted: currentIndex = root.entryIndex(model, "name",
+                                                                          QmlBridge.settings.audioInputName, true)
+                    onActivated: index => QmlBridge.settings.audioInputName = model[index].name
+                }
+            }
+            Column {
+                visible: root.enabledAudioSources
+
+                SettingLabel {
+                    text: qsTr("Playback device")
+                }
+                SettingComboBox {
+                    objectName: "playbackDeviceChooser"
+                    width: audioColumn.chooserWidth
+                    textRole: "name"
+                    model: QmlBridge.getOutputAudioDevices()
+                    Component.onCompleted: currentIndex = root.entryIndex(model, "name",
+                                                                          QmlBridge.settings.audioOutputName, true)
+                    onActivated: index => QmlBridge.settings.audioOutputName = model[index].name
+                }
+            }
+            Repeater {
+                model: settings_audio_model
+                delegate: SettingChooser {
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: audioColumn.itemWidth
+                }
+            }
+            Column {
+                objectName: "noiseReductionColumn"
+                visible: QmlBridge.settings.noiseSuppressionEnabled
+
+                SettingLabel {
+                    text: qsTr("Noise reduction level")
+                }
+                SettingComboBox {
+                    objectName: "noiseReductionChooser"
+                    width: audioColumn.chooserWidth
+                    textRole: "string"
+                    model: CrvCommonUi.EnumConvert.getAllNoiseReductionLevel()
+                    Component.onCompleted: currentIndex = root.entryIndex(model, "number",
+                                                                          QmlBridge.settings.noiseReductionLevel, false)
+                    onActivated: index => QmlBridge.settings.noiseReductionLevel = model[index].number
+                }
+            }
+        }
+    }
+
+    AlertDialog {
+        id: apply_unsaved_dialog
+        objectName: "applyUnsavedDialog"
+        title: qsTr("Warning")
+        message: qsTr("Apply unsaved changes?")
+        standardButtons: Dialog.Yes | Dialog.No | Dialog.Cancel
+        onAccepted: {
+            root.applyUnsavedChanges()
+            root.popFromStackView()
+        }
+        onRejected: {
+            root.resetUnsavedChanges()
+            root.popFromStackView()
+        }
+    }
+
+    AlertDialog {
+        id: invalid_changes_dialog
+        objectName: "invalidChangesDialog"
+
+        readonly property string defaultMessage: qsTr("There are invalid changes, would you like to reset all changes?")
+
+        title: qsTr("Warning")
+        message: defaultMessage
+        standardButtons: Dialog.Yes | Dialog.Cancel
+        onAccepted: {
+            root.resetUnsavedChanges()
+            root.popFromStackView()
+        }
+    }
+}

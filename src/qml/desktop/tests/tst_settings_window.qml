@@ -1,0 +1,638 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import org.orvalis.testkit
+import desktop.gui as DesktopUi
+
+TestHost {
+    id: host
+
+    width: 1024
+    height: 768
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Rectangle {
+            objectName: "home"
+            color: "black"
+        }
+    }
+
+    Component {
+        id: screenComponent
+        DesktopUi.SettingsWindowArea {}
+    }
+
+    // The rows alone, for the cell rules of hidden rows.
+    ListModel {
+        id: looseRows
+    }
+    Component {
+        id: looseGrid
+        Grid {
+            id: grid
+            property alias model: repeater.model
+            columns: 2
+            spacing: 16
+            Repeater {
+                id: repeater
+                delegate: DesktopUi.SettingChooser {
+                    itemWidth: 200
+                }
+            }
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    CrvTestCase {
+        id: test
+        name: "SettingsWindow"
+
+        readonly property var settings: QmlBridge.settings
+
+        function setUp() {
+            tryCompare(stack, "busy", false, 5000)
+            host.width = 1024
+            host.height = 768
+            while (stack.depth > 1)
+                stack.pop(null, StackView.Immediate)
+            const s = settings
+            s.setEnabled(true)
+            s.setRtpRecvDelaySize(50)
+            s.setRtpRecvDelayMaxSize(100)
+            s.setRtpAudioDataLength(20)
+            s.setAutoSelfIpEnabled(false)
+            for (const field of ["serverIpAddrA1", "serverIpAddrA2", "serverIpAddrB1", "serverIpAddrB2",
+                                 "desktopIpAddr1", "desktopIpAddr2", "desktopIpMask1", "desktopIpMask2"])
+                s[field] = ""
+            s.setServerJsonPortA(10000)
+            s.setRecordQueueSizeMs(100)
+            s.setNoiseSuppressionEnabled(true)
+            s.setNoiseReductionLevel(1)
+            s.setaudioInputName("")
+            s.setLayoutColumns(4)
+            s.setConfigModified(false)
+            s.setConnectionStateModified(false)
+            s.setUserPreferencesModified(false)
+            QmlBridge.connectedToServer = true
+            QmlBridge.disableAutoGainControl = false
+            QmlBridge.settingsCheckPending = false
+            QmlBridge.finishSettingsCheck(true, "")
+            QmlBridge.setResult("getInputAudioDevices", [])
+            QmlBridge.setResult("getOutputAudioDevices", [])
+            QmlBridge.clearCalls()
+            verify(s.valid)
+            verify(!s.modified)
+        }
+
+        function cleanup() {
+            TestKit.setLanguage("en_US")
+        }
+
+        function openScreen(extra) {
+            const props = Object.assign({ stackView: stack, passwordProtection: false }, extra || {})
+            const screen = stack.push(screenComponent, props, StackView.Immediate)
+            verify(screen)
+            waitForRendering(screen)
+            return screen
+        }
+
+        function category(screen, which) {
+            screen.currentCategory = which
+            const loader = findChild(screen, "categoryLoader")
+            tryVerify(() => loader.item !== null)
+            waitForRendering(loader.item)
+            return loader.item
+        }
+
+        // The row built for the element naming this property.
+        function row(container, field) {
+            for (let i = 0; i < container.children.length; ++i) {
+                const child = container.children[i]
+                if (child.model !== undefined && child.model !== null && child.model.settingField === field)
+                    return child
+            }
+            return null
+        }
+        function fieldOf(container, field) {
+            return findChild(row(container, field), "field")
+        }
+
+        // Scrolls the category area until the item shows, then clicks it.
+        function click(item) {
+            const flick = findChild(stack.currentItem, "categoryFlickable")
+            const top = item.mapToItem(flick.contentItem, 0, 0).y
+            if (top < flick.contentY || top + item.height > flick.contentY + flick.height) {
+                flick.contentY = Math.max(0, Math.min(top - 10, flick.contentHeight - flick.height))
+                waitForRendering(flick)
+            }
+            mouseClick(item)
+        }
+
+        function typeInto(field, text) {
+            click(field)
+            verify(field.activeFocus)
+            for (const ch of text) {
+                keyClick(ch === " " ? Qt.Key_Space : ch)
+                wait(0)
+            }
+        }
+        function retype(field, text) {
+            click(field)
+            field.selectAll()
+            keyClick(Qt.Key_Delete)
+            typeInto(field, text)
+        }
+
+        function dialogButtons(dialog) {
+            const footer = findChild(dialog.contentItem, "footer")
+            const buttons = []
+            for (let i = 0; i < footer.children.length; ++i)
+                if (footer.children[i].hasOwnProperty("tapped"))
+                    buttons.push(footer.children[i])
+            buttons.sort((a, b) => a.x - b.x)
+            return buttons
+        }
+        function press(dialog, text) {
+            tryCompare(dialog, "opened", true)
+            waitForRendering(dialog.contentItem)
+            // The buttons are laid out once the dialog is polished.
+            tryVerify(() => dialogButtons(dialog)[1].x > 0)
+            const button = dialogButtons(dialog).find(b => b.text === text)
+            verify(button, text)
+            mouseClick(button)
+            tryCompare(dialog, "visible", false)
+        }
+
+        function sameColor(actual, r, g, b) {
+            fuzzyCompare(actual.r * 255, r, 0.6)
+            fuzzyCompare(actual.g * 255, g, 0.6)
+            fuzzyCompare(actual.b * 255, b, 0.6)
+        }
+
+        // ---- rows
+
+        function test_int_row_takes_only_digits() {
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const port = fieldOf(grid, "serverJsonPortA")
+            compare(port.text, "10000")
+            retype(port, "1 2")
+            compare(port.text, "12")
+            typeInto(port, "-a")
+            compare(port.text, "12")
+            tryCompare(settings, "serverJsonPortA", 12)
+        }
+
+        function test_bounds_of_ports_and_queues_data() {
+            return [
+                { tag: "port 65535", category: DesktopUi.SettingsWindowArea.Category.Network,
+                  field: "serverJsonPortA", typed: "65535", shown: "65535", stored: 65535 },
+                { tag: "port 65536", category: DesktopUi.SettingsWindowArea.Category.Network,
+                  field: "serverJsonPortA", typed: "65536", shown: "6553", stored: 6553 },
+                { tag: "queue 9999", category: DesktopUi.SettingsWindowArea.Category.Audio,
+                  field: "recordQueueSizeMs", typed: "9999", shown: "9999", stored: 9999 },
+                { tag: "queue 10000", category: DesktopUi.SettingsWindowArea.Category.Audio,
+                  field: "recordQueueSizeMs", typed: "10000", shown: "1000", stored: 1000 }
+            ]
+        }
+        function test_bounds_of_ports_and_queues(data) {
+            const screen = openScreen()
+            const container = category(screen, data.category)
+            const field = fieldOf(container, data.field)
+            retype(field, data.typed)
+            tryCompare(settings, data.field, data.stored)
+            tryCompare(field, "text", data.shown)
+        }
+
+        function test_emptied_int_field_keeps_the_value() {
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const port = fieldOf(grid, "serverJsonPortA")
+            mouseClick(port)
+            port.selectAll()
+            keyClick(Qt.Key_Delete)
+            compare(port.text, "")
+            wait(20)
+            compare(settings.serverJsonPortA, 10000)
+            settings.setServerJsonPortA(2000)
+            tryCompare(port, "text", "2000")
+        }
+
+        function test_rtp_notices_data() {
+            return [
+                { tag: "delay 5", field: "rtpRecvDelaySize", typed: "5", notice: "Must be in interval between 10 and 9999" },
+                { tag: "length 30", field: "rtpAudioDataLength", typed: "30", notice: "Must be in interval between 10 and 20" },
+                { tag: "length 18 under delay 15", length: 10, delay: 15, field: "rtpAudioDataLength", typed: "18",
+                  notice: "Must be in interval between 10 and 15" }
+            ]
+        }
+        function test_rtp_notices(data) {
+            if (data.length)
+                settings.setRtpAudioDataLength(data.length)
+            if (data.delay)
+                settings.setRtpRecvDelaySize(data.delay)
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const r = row(grid, data.field)
+            const notice = findChild(r, "notice")
+            const field = findChild(r, "field")
+            verify(!notice.visible)
+            sameColor(field.borderColor, 108, 108, 108)
+            retype(field, data.typed)
+            tryCompare(notice, "text", data.notice)
+            verify(notice.visible)
+            sameColor(notice.color, 255, 81, 81)
+            sameColor(field.borderColor, 255, 81, 81)
+            verify(notice.y < field.y)
+            verify(!settings.valid)
+            // A row without a notice property never shows one.
+            const plain = findChild(row(grid, "serverJsonPortA"), "notice")
+            verify(!plain.visible)
+            sameColor(findChild(row(grid, "serverJsonPortA"), "field").borderColor, 108, 108, 108)
+        }
+
+        function test_address_typing() {
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const address = fieldOf(grid, "serverIpAddrA1")
+            typeInto(address, "192.168.")
+            tryCompare(settings, "serverIpAddrA1", "192.168.")
+            compare(address.text, "192.168.")
+            typeInto(address, "1.25")
+            tryCompare(settings, "serverIpAddrA1", "192.168.1.25")
+            typeInto(address, "6")
+            tryCompare(address, "text", "192.168.1.25")
+            compare(settings.serverIpAddrA1, "192.168.1.25")
+            typeInto(address, ".")
+            tryCompare(address, "text", "192.168.1.25")
+            compare(settings.serverIpAddrA1, "192.168.1.25")
+        }
+
+        function test_all_disabled_while_reloading() {
+            const screen = openScreen()
+            settings.setEnabled(false)
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const address = fieldOf(grid, "serverIpAddrA1")
+            const port = fieldOf(grid, "serverJsonPortA")
+            for (const f of [address, port]) {
+                verify(f.readOnly)
+                sameColor(f.color, 150, 150, 150)
+            }
+            verify(!findChild(row(grid, "autoSelfIpEnabled"), "checkBox").enabled)
+            const protocol = findChild(grid, "streamingProtocolChooser")
+            verify(protocol.enabled)
+            const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            verify(!findChild(row(audio, "stereoEnabled"), "checkBox").enabled)
+            for (const name of ["captureDeviceChooser", "playbackDeviceChooser", "noiseReductionChooser"])
+                verify(findChild(audio, name).enabled, name)
+            settings.setEnabled(true)
+            verify(!findChild(row(audio, "stereoEnabled"), "checkBox").enabled === false)
+            verify(!fieldOf(audio, "recordQueueSizeMs").readOnly)
+            sameColor(fieldOf(audio, "recordQueueSizeMs").color, 228, 228, 228)
+        }
+
+        function test_hidden_rows_take_no_cell() {
+            looseRows.clear()
+            const S = DesktopUi.SettingsWindowArea.SettingType
+            looseRows.append({ type: S.Spacer, visible: false, settingField: "" })
+            looseRows.append({ label: "Name", enabled: true, visible: true, settingsObject: settings,
+                               settingField: "clientName", type: S.TextFieldString, settingValidationField: "" })
+            looseRows.append({ label: "Hidden", enabled: true, visible: false, settingsObject: settings,
+                               settingField: "desktopIpMask1", type: S.TextFieldString, settingValidationField: "" })
+            looseRows.append({ label: "Stereo", enabled: true, visible: false, settingsObject: settings,
+                               settingField: "stereoEnabled", type: S.CheckBox, settingValidationField: "" })
+            looseRows.append({ type: S.Spacer, visible: true, settingField: "" })
+            const grid = createTemporaryObject(looseGrid, host, { model: looseRows })
+            waitForRendering(grid)
+            const name = row(grid, "clientName")
+            const stereo = row(grid, "stereoEnabled")
+            compare(name.x, 0)
+            compare(name.y, 0)
+            // The hidden text row takes no cell either: the check-box row stands beside the name.
+            compare(stereo.x, 216)
+            compare(stereo.y, 0)
+            verify(!findChild(stereo, "checkBox").visible)
+            verify(stereo.height > 0)
+            const spacers = []
+            for (let i = 0; i < grid.children.length; ++i)
+                if (grid.children[i].model && grid.children[i].model.type === S.Spacer)
+                    spacers.push(grid.children[i])
+            const shown = spacers.find(s => s.visible)
+            compare(shown.width, 200)
+            compare(shown.height, 10)
+            compare(shown.x, 0)
+            verify(shown.y > 0)
+        }
+
+        // ---- frame
+
+        function test_wide_and_narrow() {
+            const screen = openScreen()
+            host.width = 700
+            host.height = 700
+            tryCompare(screen, "orientation", DesktopUi.SettingsWindowArea.Orientation.Vertical)
+            const narrowPanel = findChild(screen, "categoryPanel").item
+            compare(narrowPanel.objectName, "topPanel")
+            compare(findChild(findChild(narrowPanel, "categoryStatus"), "icon").sourceSize.width, 32)
+            host.width = 701
+            tryCompare(screen, "orientation", DesktopUi.SettingsWindowArea.Orientation.Horizontal)
+            compare(findChild(screen, "categoryPanel").item.objectName, "leftPanel")
+        }
+
+        function test_reopening_starts_on_status() {
+            let screen = openScreen()
+            category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            mouseClick(findChild(screen, "backControl"))
+            tryCompare(stack, "depth", 1)
+            tryCompare(stack, "busy", false)
+            screen = openScreen()
+            compare(screen.currentCategory, DesktopUi.SettingsWindowArea.Category.Status)
+            compare(findChild(screen, "categoryLoader").item.objectName, "statusCategory")
+            const status = findChild(findChild(screen, "categoryPanel").item, "categoryStatus")
+            sameColor(findChild(status, "label").color, 255, 81, 81)
+            mouseClick(findChild(findChild(screen, "categoryPanel").item, "categoryNetwork"))
+            compare(screen.currentCategory, DesktopUi.SettingsWindowArea.Category.Network)
+            sameColor(findChild(status, "label").color, 173, 173, 173)
+        }
+
+        function test_back_unchanged_leaves() {
+            const screen = openScreen()
+            mouseClick(findChild(screen, "backControl"))
+            tryCompare(stack, "depth", 1)
+            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+            compare(QmlBridge.callCount("resetSettingsFromStorage"), 0)
+        }
+
+        function test_apply_unchanged_stores_and_leaves() {
+            const screen = openScreen()
+            mouseClick(findChild(screen, "applyControl"))
+            tryCompare(stack, "depth", 1)
+            compare(QmlBridge.callCount("writeSettingsToStorage"), 1)
+        }
+
+        function test_back_with_changes_data() {
+            return [
+                { tag: "Cancel", button: "Cancel", depth: 2, writes: 0, resets: 0 },
+                { tag: "No", button: "No", depth: 1, writes: 0, resets: 1 },
+                { tag: "Yes", button: "Yes", depth: 1, writes: 1, resets: 0 }
+            ]
+        }
+        function test_back_with_changes(data) {
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            retype(fieldOf(grid, "serverJsonPortA"), "2000")
+            tryVerify(() => settings.modified)
+            mouseClick(findChild(screen, "backControl"))
+            const dialog = findChild(screen, "applyUnsavedDialog")
+            compare(dialog.message, "Apply unsaved changes?")
+            verify(!findChild(screen, "invalidChangesDialog").visible)
+            press(dialog, data.button)
+            tryCompare(stack, "depth", data.depth)
+            compare(QmlBridge.callCount("writeSettingsToStorage"), data.writes)
+            compare(QmlBridge.callCount("resetSettingsFromStorage"), data.resets)
+            compare(settings.serverJsonPortA, 2000)
+        }
+
+        function test_invalid_settings_data() {
+            return [
+                { tag: "Back, Yes", control: "backControl", button: "Yes", depth: 1, resets: 1 },
+                { tag: "Apply, Cancel", control: "applyControl", button: "Cancel", depth: 2, resets: 0 }
+            ]
+        }
+        function test_invalid_settings(data) {
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            retype(fieldOf(grid, "rtpRecvDelaySize"), "5")
+            tryVerify(() => !settings.valid)
+            verify(settings.modified)
+            mouseClick(findChild(screen, data.control))
+            const dialog = findChild(screen, "invalidChangesDialog")
+            compare(dialog.message, "There are invalid changes, would you like to reset all changes?")
+            compare(dialog.message, dialog.defaultMessage)
+            verify(!findChild(screen, "applyUnsavedDialog").visible)
+            press(dialog, data.button)
+            tryCompare(stack, "depth", data.depth)
+            compare(QmlBridge.callCount("resetSettingsFromStorage"), data.resets)
+            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+        }
+
+        function test_incomplete_address_is_invalid() {
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            typeInto(fieldOf(grid, "serverIpAddrB1"), "192.168.1")
+            tryCompare(settings, "serverIpAddrB1", "192.168.1")
+            mouseClick(findChild(screen, "applyControl"))
+            press(findChild(screen, "invalidChangesDialog"), "Cancel")
+            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+        }
+
+        function test_grid_check_fails_without_a_notice() {
+            const screen = openScreen()
+            const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            settings.setLayoutColumns(1)
+            QmlBridge.settingsCheckPending = true
+            mouseClick(findChild(screen, "backControl"))
+            // Pending: nothing happens, further presses are ignored.
+            mouseClick(findChild(screen, "applyControl"))
+            const invalid = findChild(screen, "invalidChangesDialog")
+            verify(!invalid.visible)
+            QmlBridge.finishSettingsCheck(false, "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0")
+            tryCompare(invalid, "opened", true)
+            verify(!findChild(screen, "applyUnsavedDialog").visible)
+            compare(settings.rtpRecvDelaySizeValidationNotice, "")
+            press(invalid, "Cancel")
+            compare(stack.depth, 2)
+            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+        }
+
+        function test_pending_check_then_back_asks() {
+            const screen = openScreen()
+            settings.setClientName("renamed")
+            QmlBridge.settingsCheckPending = true
+            mouseClick(findChild(screen, "backControl"))
+            mouseClick(findChild(screen, "backControl"))
+            const dialog = findChild(screen, "applyUnsavedDialog")
+            verify(!dialog.visible)
+            QmlBridge.finishSettingsCheck(true, "")
+            tryCompare(dialog, "opened", true)
+            press(dialog, "Yes")
+            tryCompare(stack, "depth", 1)
+            compare(QmlBridge.callCount("writeSettingsToStorage"), 1)
+        }
+
+        // ---- network
+
+        function test_auto_self_ip() {
+            settings.setServerIpAddrA1("127.0.0.5")
+            settings.setServerIpAddrA2("127.0.0.9")
+            settings.setDesktopIpAddr1("10.0.0.7")
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const mask1 = row(grid, "desktopIpMask1")
+            verify(mask1.height === 0)
+            const desktop1 = fieldOf(grid, "desktopIpAddr1")
+            verify(!desktop1.readOnly)
+            click(findChild(row(grid, "autoSelfIpEnabled"), "checkBox"))
+            tryCompare(settings, "autoSelfIpEnabled", true)
+            for (const field of ["desktopIpAddr1", "desktopIpAddr2"]) {
+                verify(fieldOf(grid, field).readOnly, field)
+                verify(!fieldOf(grid, field).enabled, field)
+            }
+            for (const field of ["desktopIpMask1", "desktopIpMask2"]) {
+                verify(fieldOf(grid, field).visible, field)
+                verify(fieldOf(grid, field).readOnly, field)
+                tryCompare(fieldOf(grid, field), "text", "255.0.0.0")
+            }
+            compare(desktop1.text, "127.0.0.1")
+            compare(fieldOf(grid, "desktopIpAddr2").text, "127.0.0.1")
+            // The masks take the cells right of the addresses.
+            tryCompare(row(grid, "desktopIpMask1"), "y", row(grid, "desktopIpAddr1").y)
+            verify(row(grid, "desktopIpMask1").x > row(grid, "desktopIpAddr1").x)
+
+            click(findChild(row(grid, "autoSelfIpEnabled"), "checkBox"))
+            tryCompare(settings, "autoSelfIpEnabled", false)
+            verify(!desktop1.readOnly)
+            verify(!fieldOf(grid, "desktopIpMask1").visible)
+            compare(desktop1.text, "127.0.0.1")
+            compare(settings.desktopIpMask1, "255.0.0.0")
+            tryCompare(row(grid, "desktopIpAddr2"), "y", row(grid, "desktopIpAddr1").y)
+        }
+
+        function test_reload_flips_auto_self_ip_under_another_category() {
+            const screen = openScreen()
+            category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            settings.setAutoSelfIpEnabled(true)
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            verify(fieldOf(grid, "desktopIpMask2").visible)
+            verify(fieldOf(grid, "desktopIpAddr2").readOnly)
+            verify(findChild(row(grid, "autoSelfIpEnabled"), "checkBox").checked)
+        }
+
+        function test_rtp_rows_stay_disabled_when_opened_disconnected() {
+            QmlBridge.connectedToServer = false
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            QmlBridge.connectedToServer = true
+            verify(!findChild(row(grid, "useOwnRtpQueueParams"), "checkBox").enabled)
+            for (const field of ["rtpRecvDelaySize", "rtpRecvDelayMaxSize", "rtpAudioDataLength"])
+                verify(fieldOf(grid, field).readOnly, field)
+            verify(!fieldOf(grid, "desktopRtpPort").readOnly)
+        }
+
+        function test_streaming_protocol_chooser() {
+            settings.setStreamingProtocol(1)
+            const screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            const chooser = findChild(grid, "streamingProtocolChooser")
+            compare(chooser.currentIndex, 1)
+            compare(chooser.displayText, "TCP")
+            // The last cell, right of the audio data length.
+            const length = row(grid, "rtpAudioDataLength")
+            verify(chooser.parent.x > length.x)
+            click(chooser)
+            tryCompare(chooser.popup, "opened", true)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Return)
+            tryCompare(settings, "streamingProtocol", 0)
+            settings.setStreamingProtocol(0)
+        }
+
+        // ---- audio
+
+        function test_device_choosers() {
+            QmlBridge.setResult("getInputAudioDevices", [{ name: "Mic" }, { name: "Headset" }, { name: "Mic" }])
+            QmlBridge.setResult("getOutputAudioDevices", [{ name: "Speakers" }, { name: "Headset" }])
+            settings.setaudioInputName("Mic")
+            settings.setaudioOutputName("Gone")
+            const screen = openScreen()
+            const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            const capture = findChild(audio, "captureDeviceChooser")
+            const playback = findChild(audio, "playbackDeviceChooser")
+            compare(capture.currentIndex, 2)
+            compare(playback.currentIndex, 0)
+            compare(playback.displayText, "Speakers")
+            compare(settings.audioOutputName, "Gone")
+            click(playback)
+            tryCompare(playback.popup, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(settings, "audioOutputName", "Headset")
+            // The lists are asked again when the category is shown again.
+            const asked = QmlBridge.callCount("getInputAudioDevices")
+            category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            compare(QmlBridge.callCount("getInputAudioDevices"), asked + 1)
+        }
+
+        function test_noise_suppression_shows_the_level() {
+            settings.setNoiseReductionLevel(2)
+            const screen = openScreen()
+            const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            const column = findChild(audio, "noiseReductionColumn")
+            const level = findChild(audio, "noiseReductionChooser")
+            verify(column.visible)
+            compare(level.currentIndex, 2)
+            compare(level.displayText, "High")
+            click(findChild(row(audio, "noiseSuppressionEnabled"), "checkBox"))
+            compare(settings.noiseSuppressionEnabled, false)
+            verify(!column.visible)
+            click(findChild(row(audio, "noiseSuppressionEnabled"), "checkBox"))
+            verify(column.visible)
+        }
+
+        function test_gain_control_lock() {
+            settings.setGainControllerEnabled(true)
+            QmlBridge.disableAutoGainControl = true
+            const screen = openScreen()
+            const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            const gain = findChild(row(audio, "gainControllerEnabled"), "checkBox")
+            verify(!gain.enabled)
+            verify(gain.checked)
+            verify(findChild(row(audio, "stereoEnabled"), "checkBox").enabled)
+        }
+
+        // ---- pictures
+
+        function test_screenshots_data() {
+            return [{ tag: "en_US", language: "en_US" }, { tag: "ru_RU", language: "ru_RU" }]
+        }
+        function test_screenshots(data) {
+            verify(TestKit.setLanguage(data.language) >= (data.language === "en_US" ? 0 : 1))
+            settings.setServerIpAddrA1("127.0.0.5")
+            settings.setAutoSelfIpEnabled(true)
+            settings.setRtpRecvDelaySize(5)
+            host.width = 1024
+            host.height = 768
+            let screen = openScreen()
+            const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
+            verify(findChild(row(grid, "rtpRecvDelaySize"), "notice").visible)
+            const area = findChild(screen, "categoryArea")
+            sameColor(area.color, 68, 68, 68)
+            const network = findChild(findChild(screen, "categoryPanel").item, "categoryNetwork")
+            sameColor(findChild(network, "label").color, 255, 81, 81)
+            if (data.language === "ru_RU")
+                verify(findChild(network, "label").text !== "Network")
+            // The picture shows the automatic addresses and the notice.
+            const flick = findChild(screen, "categoryFlickable")
+            flick.contentY = row(grid, "autoSelfIpEnabled").y
+            waitForRendering(screen)
+            saveScreenshot(screen, "settings_network_wide_" + data.language)
+
+            stack.pop(null, StackView.Immediate)
+            host.width = 600
+            host.height = 800
+            QmlBridge.setResult("getInputAudioDevices", [{ name: "Built-in microphone" }])
+            QmlBridge.setResult("getOutputAudioDevices", [{ name: "Built-in speakers" }])
+            screen = openScreen()
+            category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            compare(findChild(screen, "categoryPanel").item.objectName, "topPanel")
+            saveScreenshot(screen, "settings_audio_narrow_" + data.language)
+        }
+    }
+}
