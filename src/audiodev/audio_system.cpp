@@ -19,13 +19,15 @@ namespace media {
 
 namespace {
 
-// The registry. Loadable-driver and network devices have no families here yet: their lists are
-// empty and they create no objects.
+// The registry. Network devices have no family here yet: their lists are empty and they create no
+// objects.
 class AudioSystem final : public IAudioSystemInternal {
  public:
   AudioSystem() {
     RebuildPlatform(AudioDeviceType::Playback);
     RebuildPlatform(AudioDeviceType::Capture);
+    RebuildPlatform(AudioDeviceType::Playback, AudioDeviceDriverType::ASIO);
+    RebuildPlatform(AudioDeviceType::Capture, AudioDeviceDriverType::ASIO);
   }
 
   bool ConfigureRouters(const AudioSystemConfig& config) override {
@@ -85,17 +87,17 @@ class AudioSystem final : public IAudioSystemInternal {
         if (std::optional<AudioDeviceRef> found = FindFixedLocked(driver, name, type)) return *found;
         continue;
       }
-      if (driver != AudioDeviceDriverType::Platform) continue;
+      if (driver != AudioDeviceDriverType::Platform && driver != AudioDeviceDriverType::ASIO) continue;
       if (refresh) {
-        if (type != AudioDeviceType::Capture) RebuildPlatform(AudioDeviceType::Playback);
-        if (type != AudioDeviceType::Playback) RebuildPlatform(AudioDeviceType::Capture);
+        if (type != AudioDeviceType::Capture) RebuildPlatform(AudioDeviceType::Playback, driver);
+        if (type != AudioDeviceType::Playback) RebuildPlatform(AudioDeviceType::Capture, driver);
       }
       os::MutexLock lock(devicesLock_);
       if (type != AudioDeviceType::Capture)
-        for (const AudioDeviceRef& ref : platformPlayback_)
+        for (const AudioDeviceRef& ref : PlatformListLocked(AudioDeviceType::Playback, driver))
           if (ref.Name == name) return ref;
       if (type != AudioDeviceType::Playback)
-        for (const AudioDeviceRef& ref : platformCapture_)
+        for (const AudioDeviceRef& ref : PlatformListLocked(AudioDeviceType::Capture, driver))
           if (ref.Name == name) return ref;
     }
     return none;
@@ -196,15 +198,24 @@ class AudioSystem final : public IAudioSystemInternal {
     return out;
   }
 
-  void RebuildPlatform(AudioDeviceType type) {
+  // The Platform or ASIO list of one direction.
+  std::vector<AudioDeviceRef>& PlatformListLocked(AudioDeviceType type, AudioDeviceDriverType driver)
+      REQUIRES(devicesLock_) {
+    const bool capture = type == AudioDeviceType::Capture;
+    if (driver == AudioDeviceDriverType::ASIO) return capture ? asioCapture_ : asioPlayback_;
+    return capture ? platformCapture_ : platformPlayback_;
+  }
+
+  void RebuildPlatform(AudioDeviceType type, AudioDeviceDriverType driver = AudioDeviceDriverType::Platform) {
     // Enumerate outside the lock, then swap the list in.
     std::vector<AudioDeviceRef> fresh;
-    if (type == AudioDeviceType::Capture)
-      ListWinmmCaptureDevices(fresh);
+    const bool capture = type == AudioDeviceType::Capture;
+    if (driver == AudioDeviceDriverType::ASIO)
+      capture ? ListAsioCaptureDevices(fresh) : ListAsioPlaybackDevices(fresh);
     else
-      ListWinmmPlaybackDevices(fresh);
+      capture ? ListWinmmCaptureDevices(fresh) : ListWinmmPlaybackDevices(fresh);
     os::MutexLock lock(devicesLock_);
-    (type == AudioDeviceType::Capture ? platformCapture_ : platformPlayback_).swap(fresh);
+    PlatformListLocked(type, driver).swap(fresh);
   }
 
   void GetDevices(AudioDeviceType type, std::vector<AudioDeviceRef>& list,
@@ -221,10 +232,10 @@ class AudioSystem final : public IAudioSystemInternal {
         list.push_back(capture ? emulationCapture_ : emulationPlayback_);
         continue;
       }
-      if (driver != AudioDeviceDriverType::Platform) continue;
-      if (refresh) RebuildPlatform(type);
+      if (driver != AudioDeviceDriverType::Platform && driver != AudioDeviceDriverType::ASIO) continue;
+      if (refresh) RebuildPlatform(type, driver);
       os::MutexLock lock(devicesLock_);
-      const auto& source = type == AudioDeviceType::Capture ? platformCapture_ : platformPlayback_;
+      const auto& source = PlatformListLocked(type, driver);
       list.insert(list.end(), source.begin(), source.end());
     }
   }
@@ -233,6 +244,8 @@ class AudioSystem final : public IAudioSystemInternal {
   os::Mutex devicesLock_;
   std::vector<AudioDeviceRef> platformCapture_ GUARDED_BY(devicesLock_);
   std::vector<AudioDeviceRef> platformPlayback_ GUARDED_BY(devicesLock_);
+  std::vector<AudioDeviceRef> asioCapture_ GUARDED_BY(devicesLock_);
+  std::vector<AudioDeviceRef> asioPlayback_ GUARDED_BY(devicesLock_);
   const AudioDeviceRef emulationCapture_{L"Sinus", AudioDeviceType::Capture, AudioDeviceDriverType::Emulation};
   const AudioDeviceRef emulationPlayback_{L"Null", AudioDeviceType::Playback, AudioDeviceDriverType::Emulation};
   std::map<std::wstring, RoutingDeviceEntry> routerPlayback_ GUARDED_BY(devicesLock_);

@@ -187,11 +187,11 @@ TEST_F(AudioSystemTest, InitSettingsFormByDriverType) {
 }
 
 TEST_F(AudioSystemTest, DevicesOfTheBuiltFamiliesAreCreated) {
-  for (DT type : {DT::Platform, DT::Router, DT::Emulation}) {
+  for (DT type : {DT::Platform, DT::ASIO, DT::Router, DT::Emulation}) {
     EXPECT_TRUE(system_->CreateCaptureDevice(type)) << int(type);
     EXPECT_TRUE(system_->CreatePlaybackDevice(type)) << int(type);
   }
-  for (DT type : {DT::ASIO, DT::Dravlink, DT::NullDevice, DT::Internet, DT(9)}) {
+  for (DT type : {DT::Dravlink, DT::NullDevice, DT::Internet, DT(9)}) {
     EXPECT_FALSE(system_->CreateCaptureDevice(type)) << int(type);
     EXPECT_FALSE(system_->CreatePlaybackDevice(type)) << int(type);
   }

@@ -1,8 +1,13 @@
 #include "audiodev/platform_devices.h"
 
+#include "audio_capture_device_asio.h"
 #include "audio_capture_device_winmm.h"
+#include "audio_playback_device_asio.h"
 #include "audio_playback_device_winmm.h"
+#include "audiodev/audio_device_asio.h"
 #include "base/process_log.h"
+#include "base/string_utils.h"
+#include "platform/asio_driver_loader.h"
 #include "json/value.h"
 
 namespace media {
@@ -13,6 +18,12 @@ void ListWave(AudioDeviceType type, std::vector<AudioDeviceRef>& list) {
   list.push_back({GetDefaultDeviceName(type), type, AudioDeviceDriverType::Platform});
   for (std::wstring& name : GetWaveBackend()->ListDevices(type))
     list.push_back({std::move(name), type, AudioDeviceDriverType::Platform});
+}
+
+// Both directions list the same drivers.
+void ListAsio(AudioDeviceType type, std::vector<AudioDeviceRef>& list) {
+  for (const std::string& name : platform::ListAsioDrivers(GetAsioDriverFolder()))
+    list.push_back({cmn::Utf8ToWide(name), type, AudioDeviceDriverType::ASIO});
 }
 
 std::wstring ErrorTextFor(AudioDeviceType type, int32_t id, int code) {
@@ -46,8 +57,8 @@ void ListWinmmCaptureDevices(std::vector<AudioDeviceRef>& list) { ListWave(Audio
 void ListWinmmPlaybackDevices(std::vector<AudioDeviceRef>& list) {
   ListWave(AudioDeviceType::Playback, list);
 }
-void ListAsioCaptureDevices(std::vector<AudioDeviceRef>&) {}
-void ListAsioPlaybackDevices(std::vector<AudioDeviceRef>&) {}
+void ListAsioCaptureDevices(std::vector<AudioDeviceRef>& list) { ListAsio(AudioDeviceType::Capture, list); }
+void ListAsioPlaybackDevices(std::vector<AudioDeviceRef>& list) { ListAsio(AudioDeviceType::Playback, list); }
 
 std::wstring GetDefaultDeviceName(AudioDeviceType) { return L"Default"; }
 
@@ -132,11 +143,13 @@ uint32_t ProbeWinmmFormat(const AudioDeviceRef& ref, const std::vector<AudioForm
 
 std::unique_ptr<IAudioCaptureDevice> CreatePlatformCaptureDevice(AudioDeviceDriverType type) {
   if (type == AudioDeviceDriverType::Platform) return std::make_unique<AudioCaptureDeviceWinmm>();
+  if (type == AudioDeviceDriverType::ASIO) return std::make_unique<AudioCaptureDeviceAsio>();
   return nullptr;
 }
 
 std::unique_ptr<IAudioPlaybackDevice> CreatePlatformPlaybackDevice(AudioDeviceDriverType type) {
   if (type == AudioDeviceDriverType::Platform) return std::make_unique<AudioPlaybackDeviceWinmm>();
+  if (type == AudioDeviceDriverType::ASIO) return std::make_unique<AudioPlaybackDeviceAsio>();
   return nullptr;
 }
 

@@ -17,7 +17,7 @@ namespace media {
 // "Default" first, then one entry per wave device of that direction, in id order.
 void ListWinmmCaptureDevices(std::vector<AudioDeviceRef>& list);
 void ListWinmmPlaybackDevices(std::vector<AudioDeviceRef>& list);
-// One entry per loadable driver; none are built here yet, so nothing is appended.
+// One entry per plug-in driver file (GetAsioDriverFolder), the same for both directions.
 void ListAsioCaptureDevices(std::vector<AudioDeviceRef>& list);
 void ListAsioPlaybackDevices(std::vector<AudioDeviceRef>& list);
 std::wstring GetDefaultDeviceName(AudioDeviceType type);
@@ -37,7 +37,7 @@ std::optional<WaveFormat> MakeWaveFormat(const AudioFormat& format);
 // candidate writes one line to the log.
 uint32_t ProbeWinmmFormat(const AudioDeviceRef& ref, const std::vector<AudioFormat>& candidates);
 
-// Platform gives the wave device; every other driver type null (loadable drivers are not built here).
+// Platform gives the wave device, ASIO the plug-in device; every other driver type null.
 std::unique_ptr<IAudioCaptureDevice> CreatePlatformCaptureDevice(AudioDeviceDriverType type);
 std::unique_ptr<IAudioPlaybackDevice> CreatePlatformPlaybackDevice(AudioDeviceDriverType type);
 
