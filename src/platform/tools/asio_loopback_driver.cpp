@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/asio_driver.h"
-#include "platform_testing/asio_loopback_control.h"
+#include "asio_loopback_driver.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
