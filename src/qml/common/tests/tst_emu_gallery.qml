@@ -66,6 +66,36 @@ TestHost {
         }
     }
 
+    Component {
+        id: joystickGallery
+
+        Rectangle {
+            width: 360
+            height: 280
+            color: CrvCommonUi.Style.backgroundColor
+
+            Grid {
+                x: 10
+                y: 10
+                columns: 4
+                spacing: 20
+
+                Repeater {
+                    // Rows: at rest, latched (right), disabled; columns: the four types.
+                    model: 12
+
+                    delegate: CrvCommonUi.Joystick {
+                        required property int index
+                        objectName: "joystick-" + index
+                        joystick_id: index % 4
+                        joystickType: index % 4
+                        enabled: index < 8
+                    }
+                }
+            }
+        }
+    }
+
     CrvTestCase {
         name: "EmuGallery"
 
@@ -82,6 +112,24 @@ TestHost {
             compare(bg("knob-disabled").opacity, 0.3)
             compare(bg("knob-latched").border.color, findChild(g, "knob-latched").palette.buttonText)
             verify(saveScreenshot(g, "emu_keys_gallery").length > 0)
+        }
+
+        function test_joystick_gallery() {
+            const g = createTemporaryObject(joystickGallery, host)
+            const ctrl = i => findChild(findChild(g, "joystick-" + i), "joystick_ctrl")
+            const right = i => findChild(ctrl(i), "right_button")
+            for (let i = 4; i < 8; ++i)
+                right(i).switchHeld()
+            waitForRendering(g)
+            const fills = ["#FFDEDC", "#C9E7FF", "#FFFFFF", "#EEEEEE"]
+            const borders = ["#FF5D5D", "#0078D7", "#B6B6B6", "#B6B6B6"]
+            for (let t = 0; t < 4; ++t) {
+                compare(right(t).shapeFillColor, Qt.color(fills[t]), "rest " + t)
+                compare(right(t + 4).shapeFillColor, Qt.color(borders[t]), "latched " + t)
+                compare(right(t).shapeStrokeColor, Qt.color(borders[t]), "outline " + t)
+                compare(findChild(ctrl(t + 8), "frame").opacity, 0.3, "disabled " + t)
+            }
+            verify(saveScreenshot(g, "emu_joystick_gallery").length > 0)
         }
     }
 }
