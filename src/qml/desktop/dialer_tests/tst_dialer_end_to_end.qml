@@ -1,0 +1,80 @@
+import QtQuick
+import QtTest
+import org.orvalis.testkit
+import corvane_common.gui as CrvCommonUi
+import desktop.gui as DesktopUi
+
+TestHost {
+    id: host
+
+    Instantiator {
+        id: cellObjects
+        model: _abonents_table_model
+        delegate: QtObject {
+            required property var model
+        }
+    }
+
+    Component {
+        id: windowComponent
+        DesktopUi.DialerWindow {}
+    }
+
+    CrvTestCase {
+        name: "DialerEndToEnd"
+
+        function key(w, code) {
+            const grid = findChild(w.contentItem, "keyGrid")
+            for (let i = 0; i < grid.children.length; ++i) {
+                if (grid.children[i].buttonId === code)
+                    return grid.children[i]
+            }
+            return null
+        }
+
+        function test_dialer_talks_to_the_server() {
+            tryVerify(() => server.loggedIn(), 10000, "logged in")
+            verify(cells.listSipCell("conn-s", "sip-abo", 0))
+            tryVerify(() => cellObjects.count > 0 && cellObjects.objectAt(0).model.sipAbonentId === "sip-abo", 5000)
+            const cell = cellObjects.objectAt(0).model
+            compare(cell.sipStatus, CrvCommonUi.Enums.SipStatus.Online)
+
+            server.mark()
+            const w = createTemporaryObject(windowComponent, host, {
+                abonent: cell,
+                flags: Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint | Qt.WindowTitleHint
+            })
+            const opened = Date.now()
+            w.openPrepare()
+            w.show()
+            // The first request at once, then one each second.
+            tryVerify(() => server.received("req-abonent-sip-session-info").length >= 1, 5000)
+            tryVerify(() => server.received("req-abonent-sip-session-info").length >= 3, 10000)
+            verify(Date.now() - opened >= 1900, "three requests in " + (Date.now() - opened) + " ms")
+            for (const text of server.received("req-abonent-sip-session-info"))
+                verify(text.indexOf("sip-abo") >= 0, text)
+
+            mouseClick(key(w, 0x01))
+            mouseClick(key(w, 0x02))
+            compare(w.title, "12")
+            const square = findChild(w.contentItem, "callSquare")
+            mousePress(square)
+            mouseRelease(square)
+            tryVerify(() => server.received("req-make-sip-call").length === 1, 5000)
+            const call = JSON.parse(server.received("req-make-sip-call")[0])
+            compare(call.DestSipAddr, "12")
+            compare(call.ConnectionId, "conn-s")
+            compare(QmlBridge.sipNumbers[0].number, "12")
+            compare(QmlBridge.getLastCalledNumber(), "12")
+
+            w.close()
+            verify(!w.visible)
+            tryVerify(() => server.received("req-hangup-sip-calls").length === 1, 5000)
+            verify(server.received("req-hangup-sip-calls")[0].indexOf("sip-abo") >= 0)
+            const polls = server.received("req-abonent-sip-session-info").length
+            wait(1500)
+            compare(server.received("req-hangup-sip-calls").length, 1)
+            compare(server.received("req-abonent-sip-session-info").length, polls)
+        }
+    }
+}
