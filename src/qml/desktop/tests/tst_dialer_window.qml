@@ -39,6 +39,8 @@ TestHost {
     CrvTestCase {
         name: "DialerWindow"
 
+        // Session requests counted right after the last openPrepare(), before any tick could come.
+        property int requestsAtOpen: 0
         readonly property int baseFlags: Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint
                                          | Qt.WindowTitleHint
 
@@ -65,6 +67,7 @@ TestHost {
             if (pollInterval)
                 w.dialerArea.sipController.pollInterval = pollInterval
             w.openPrepare()
+            requestsAtOpen = sessionRequests()
             w.show()
             waitForRendering(w.contentItem)
             return w
@@ -102,7 +105,7 @@ TestHost {
         function test_open_polls_close_stops() {
             const w = openWindow(100)
             // One request at once, the next after the poll period.
-            compare(sessionRequests(), 1)
+            compare(requestsAtOpen, 1)
             compare(host.bridge.lastCall("requestSipSessionInfo"), ["sip-7"])
             tryVerify(() => sessionRequests() >= 3, 3000)
             w.close()
@@ -122,8 +125,10 @@ TestHost {
 
         function test_two_windows_poll_apart() {
             const first = openWindow(100)
+            const atFirst = requestsAtOpen
             const second = openWindow(100)
-            compare(sessionRequests(), 2)
+            compare(atFirst, 1)
+            verify(requestsAtOpen >= 2)
             first.close()
             compare(TestKit.appWindowArea.removedWindows.length, 1)
             verify(TestKit.appWindowArea.removedWindows[0] === first)
