@@ -1,7 +1,5 @@
 #include "audiodev/json_msg_asio_driver.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
@@ -9,7 +7,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "base/string_utils.h"
 #include "json/value.h"
 
 namespace Network {
@@ -88,21 +85,25 @@ void WriteTextList(Value& target, const wchar_t* key, const std::vector<std::wst
 // a.b.c.d:port in digits only: a unit's text never starts a name lookup.
 bool ParseNumericAddr(const std::wstring& text, SockAddr& out) {
   out.Clear();
-  const size_t colon = text.find(L':');
-  if (colon == std::wstring::npos || colon == 0 || colon + 1 >= text.size() || text.size() - colon > 6)
-    return false;
-  uint32_t port = 0;
-  for (size_t i = colon + 1; i < text.size(); ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return false;
-    port = port * 10 + static_cast<uint32_t>(text[i] - L'0');
+  uint32_t parts[5] = {};
+  size_t part = 0, digits = 0;
+  for (wchar_t c : text) {
+    if (c >= L'0' && c <= L'9') {
+      if (++digits > 5) return false;
+      parts[part] = parts[part] * 10 + static_cast<uint32_t>(c - L'0');
+    } else if ((c == L'.' && part < 3) || (c == L':' && part == 3)) {
+      if (digits == 0) return false;
+      ++part;
+      digits = 0;
+    } else {
+      return false;
+    }
   }
-  if (port > 65535) return false;
-  const std::string host = cmn::WideToUtf8(text.substr(0, colon));
-  in_addr addr{};
-  if (inet_pton(AF_INET, host.c_str(), &addr) != 1) return false;
-  out.In().sin_addr = addr;
-  out.In().sin_port = htons(static_cast<uint16_t>(port));
-  return true;
+  if (part != 4 || digits == 0 || parts[4] > 65535) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (parts[i] > 255) return false;
+  const std::wstring host = text.substr(0, text.find(L':'));
+  return out.Set(host, static_cast<int>(parts[4]));
 }
 
 // The address list of "inputs" and "set_inputs": absent is empty, anything but an array is an error.

@@ -166,9 +166,9 @@ TEST(JsonMsgSetInputsTest, EndpointsRoundTripAsEmptyAddressOrOff) {
   EXPECT_EQ(back->inputs, msg.inputs);
 
   // A non-string entry is disabled; a text that does not parse (a host name included) has no address.
-  auto odd = ReadAs<JsonMsgSetInputs>(LR"({"msg":"set_inputs","msg_id":1,"inputs":[3,"example.com:5000","1.2.3.4"]})");
+  auto odd = ReadAs<JsonMsgSetInputs>(LR"({"msg":"set_inputs","msg_id":1,"inputs":[3,"example.com:5000","1.2.3.4","1.2.3.256:5000"]})");
   ASSERT_TRUE(odd);
-  EXPECT_EQ(odd->inputs, (std::vector<InputEndpoint>{{false, {}}, {true, {}}, {true, {}}}));
+  EXPECT_EQ(odd->inputs, (std::vector<InputEndpoint>{{false, {}}, {true, {}}, {true, {}}, {true, {}}}));
   EXPECT_FALSE(Read(LR"({"msg":"set_inputs","msg_id":1,"inputs":"x"})"));
 }
 
