@@ -70,8 +70,8 @@ size_t FakeDravlinkUnit::Count(const std::wstring& name) {
 std::shared_ptr<JsonMsg> FakeDravlinkUnit::WaitFor(const std::wstring& name, size_t count,
                                                    std::chrono::milliseconds limit) {
   std::shared_ptr<JsonMsg> last;
-  std::unique_lock<os::Mutex> lock(mutex_);
-  changed_.wait_for(lock, limit, [&]() NO_THREAD_SAFETY_ANALYSIS {
+  os::MutexLock lock(mutex_);
+  auto arrived = [&]() REQUIRES(mutex_) {
     size_t n = 0;
     for (const auto& msg : received_)
       if (msg->GetName() == name) {
@@ -79,10 +79,10 @@ std::shared_ptr<JsonMsg> FakeDravlinkUnit::WaitFor(const std::wstring& name, siz
         last = msg;
       }
     return n >= count;
-  });
-  size_t n = 0;
-  for (const auto& msg : received_) n += msg->GetName() == name;
-  return n >= count ? last : nullptr;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!arrived() && std::chrono::steady_clock::now() < deadline) changed_.WaitUntil(mutex_, deadline);
+  return arrived() ? last : nullptr;
 }
 
 Network::SockAddr FakeDravlinkUnit::ClientAddr() {
@@ -104,7 +104,7 @@ void FakeDravlinkUnit::OnMsgReceived(Network::IJsonUdpManager*, const std::share
     client_ = from;
     if (!answers_.silent.count(msg->GetName())) answer = Answer(*msg);
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (answer) connection_->Send(answer, from).SetChecked();
 }
 

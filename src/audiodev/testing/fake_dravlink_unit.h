@@ -4,7 +4,6 @@
 // that sends and receives stereo L16 RTP.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,7 +74,7 @@ class FakeDravlinkUnit : public Network::IJsonUdpReceiver {
   std::shared_ptr<Network::JsonMsg> Answer(const Network::JsonMsg& msg) REQUIRES(mutex_);
 
   os::Mutex mutex_;
-  std::condition_variable_any changed_;
+  os::ConditionVariable changed_;
   Answers answers_ GUARDED_BY(mutex_);
   std::vector<std::shared_ptr<Network::JsonMsg>> received_ GUARDED_BY(mutex_);
   Network::SockAddr client_ GUARDED_BY(mutex_);
