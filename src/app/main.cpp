@@ -12,6 +12,7 @@
 #include "desktop/intercom_desktop_app_gui_wrapper.h"
 #include "gui/gui_controller.h"
 #include "program_form.h"
+#include "rtp_client/rtp_audio_client.h"
 #include "uicommon/ui_debug_log_sniffer.h"
 
 namespace {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
     CrvDesktop::IntercomDesktopAppGuiWrapper app(
         argc, argv, params,
         form == app::ProgramForm::Windowed ? &CrvDesktop::GuiController::Create
-                                           : &CrvDesktop::HeadlessGuiController::Create);
+                                           : &CrvDesktop::HeadlessGuiController::Create,
+        Media::RtpAudioClient::Factory());
     result = app.RunAppAndGui(std::move(sniffer));
     if (!app.StartFailure().empty()) PrintStartFailure(app.StartFailure());
   }

@@ -124,6 +124,8 @@ ErrInfo DesktopBrain::Init() {
       AddController(std::move(gui));
   }
   if (_log) _log->WriteAlways(L"DesktopBrain initialized");
+  // From here on the brain's own thread drives the engine.
+  if (_rtpClient) _rtpClient->DetachControlThread();
   return res;
 }
 
@@ -242,6 +244,8 @@ void DesktopBrain::Stop() {
 void DesktopBrain::Deinit() {
   WriteLevel1(L"De-initialization");
   if (_rtpClient) {
+    // The brain's thread has ended; this thread takes the engine back.
+    _rtpClient->DetachControlThread();
     _rtpClient->Stop(true);
     _rtpClient->Deinit(false);
   }

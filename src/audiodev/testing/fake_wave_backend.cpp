@@ -168,14 +168,28 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
 
   void Transfer(WaveBlock& block) {
     if (capture_) {
-      // A running byte pattern, so tests can tell blocks apart.
-      for (uint32_t i = 0; i < block.bufferLength; ++i) block.data[i] = static_cast<uint8_t>(pattern_++);
+      std::shared_ptr<const CaptureFill> fill;
+      {
+        os::MutexLock lock(backend_->mutex_);
+        fill = backend_->fill_;
+      }
+      if (fill) {
+        (*fill)(block.data, block.bufferLength, format_);
+      } else {
+        // A running byte pattern, so tests can tell blocks apart.
+        for (uint32_t i = 0; i < block.bufferLength; ++i) block.data[i] = static_cast<uint8_t>(pattern_++);
+      }
       block.bytesRecorded = block.bufferLength;
       return;
     }
-    os::MutexLock lock(backend_->mutex_);
-    backend_->stats_.playedBytes += block.bufferLength;
-    backend_->stats_.playedBlockBytes.push_back(block.bufferLength);
+    std::shared_ptr<const PlaybackTap> tap;
+    {
+      os::MutexLock lock(backend_->mutex_);
+      backend_->stats_.playedBytes += block.bufferLength;
+      backend_->stats_.playedBlockBytes.push_back(block.bufferLength);
+      tap = backend_->tap_;
+    }
+    if (tap) (*tap)(block.data, block.bufferLength, format_);
   }
 
   std::shared_ptr<FakeWaveBackend> backend_;
@@ -215,6 +229,16 @@ void FakeWaveBackend::FailReset(bool fail) {
 void FakeWaveBackend::SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept) {
   os::MutexLock lock(mutex_);
   accept_ = std::move(accept);
+}
+
+void FakeWaveBackend::SetCaptureFill(CaptureFill fill) {
+  os::MutexLock lock(mutex_);
+  fill_ = fill ? std::make_shared<const CaptureFill>(std::move(fill)) : nullptr;
+}
+
+void FakeWaveBackend::SetPlaybackTap(PlaybackTap tap) {
+  os::MutexLock lock(mutex_);
+  tap_ = tap ? std::make_shared<const PlaybackTap>(std::move(tap)) : nullptr;
 }
 
 void FakeWaveBackend::SetClock(const cmn::Clock& clock) {

@@ -25,6 +25,11 @@ class FakeWaveBackend final : public media::IWaveBackend,
   };
   static constexpr int kRefused = -16;  // EBUSY
 
+  // Writes each captured block in place of the running byte pattern; runs on the stream's thread.
+  using CaptureFill = std::function<void(uint8_t* data, uint32_t bytes, const media::WaveFormat& format)>;
+  // Sees each played block; runs on the stream's thread.
+  using PlaybackTap = std::function<void(const uint8_t* data, uint32_t bytes, const media::WaveFormat& format)>;
+
   struct Stats {
     int opens = 0;
     int addBuffers = 0;
@@ -49,6 +54,9 @@ class FakeWaveBackend final : public media::IWaveBackend,
   void FailReset(bool fail);
   // Formats a test device opens with; by default every PCM or float wave format.
   void SetFormatFilter(std::function<bool(const media::WaveFormat&)> accept);
+  // Empty functions return to the pattern and to no tap.
+  void SetCaptureFill(CaptureFill fill);
+  void SetPlaybackTap(PlaybackTap tap);
   // The clock that stamps addBufferTimes (the system clock by default); it must outlive the backend.
   void SetClock(const cmn::Clock& clock);
 
@@ -76,6 +84,8 @@ class FakeWaveBackend final : public media::IWaveBackend,
   int refuseAddBuffers_ GUARDED_BY(mutex_) = 0;
   bool failReset_ GUARDED_BY(mutex_) = false;
   std::function<bool(const media::WaveFormat&)> accept_ GUARDED_BY(mutex_);
+  std::shared_ptr<const CaptureFill> fill_ GUARDED_BY(mutex_);
+  std::shared_ptr<const PlaybackTap> tap_ GUARDED_BY(mutex_);
   const cmn::Clock* clock_ GUARDED_BY(mutex_) = &cmn::SystemClock();
   Stats stats_ GUARDED_BY(mutex_);
   uint64_t blocksDone_ GUARDED_BY(mutex_) = 0;

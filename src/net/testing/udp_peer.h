@@ -18,17 +18,19 @@
 namespace Network::net_testing {
 
 // A plain datagram socket bound on a loopback address, 127.0.0.1 unless named (a port of the
-// system's choice).
+// system's choice unless named).
 class RawUdpPeer {
  public:
-  // host: a dotted loopback address such as "127.0.0.2".
-  explicit RawUdpPeer(const char* host = "127.0.0.1") {
+  // host: a dotted loopback address such as "127.0.0.2". Bound() tells whether the bind worked.
+  explicit RawUdpPeer(const char* host = "127.0.0.1", uint16_t port = 0) {
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    a.sin_port = htons(port);
     inet_pton(AF_INET, host, &a.sin_addr);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
+  bool Bound() const { return bound_; }
   ~RawUdpPeer() { close(fd_); }
   RawUdpPeer(const RawUdpPeer&) = delete;
   RawUdpPeer& operator=(const RawUdpPeer&) = delete;
@@ -59,6 +61,7 @@ class RawUdpPeer {
 
  private:
   int fd_ = -1;
+  bool bound_ = false;
 };
 
 // A free port of 127.0.0.1 (bound once by the system, then released).

@@ -32,6 +32,10 @@ class IRtpAudioClient {
 
   virtual ~IRtpAudioClient() = default;
 
+  // The control calls come from one thread at a time; the next caller after this one takes over
+  // (the owner calls it where its work moves to another thread).
+  virtual void DetachControlThread() {}
+
   virtual void SetCaptureStateCallback(DeviceStateCallback callback) = 0;
   virtual void SetPlaybackStateCallback(DeviceStateCallback callback) = 0;
   virtual void SetCaptureLevelCallback(LevelCallback callback) = 0;

@@ -1,0 +1,197 @@
+#pragma once
+// The desktop client's audio engine: one capture and one playback device, the RTP transceiver
+// between them and the server, the echo canceller and the per-channel gains.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audiodev/audio_device.h"
+#include "audiodev/audio_system.h"
+#include "base/clock.h"
+#include "base/mutex.h"
+#include "base/sequence_checker.h"
+#include "base/spsc_ring.h"
+#include "base/thread_annotations.h"
+#include "base_log/duration_statistics.h"
+#include "base_log/period_gate.h"
+#include "media/audio_buffer.h"
+#include "media/audio_processor.h"
+#include "rtp/rtp_io.h"
+#include "rtp_client/rtp_audio_client_interface.h"
+
+namespace cmn {
+class IProcessLog;
+}
+namespace os {
+class BackgroundWorker;
+}
+namespace Network {
+class INetManager;
+}
+
+namespace Media {
+
+struct RtpAudioClientOptions {
+  // Steady time of the receiver's stream time-out, UTC time of the per-minute statistics; null:
+  // the system clock. Must outlive the engine.
+  cmn::Clock* clock = nullptr;
+  // Makes the echo canceller; empty: AudioProcessing::CreateAudioProcessor.
+  std::function<std::unique_ptr<AudioProcessing::IAudioProcessor>(const AudioProcessing::AudioProcessorInfo&)>
+      processorFactory;
+};
+
+// Control calls come from one thread at a time (the owner's, checked; DetachControlThread hands
+// over). The device blocks never wait on them: they read atomics and hold what they use (the
+// processor, the far-end ring, the gains) by shared ownership.
+class RtpAudioClient final : public IRtpAudioClient {
+ public:
+  explicit RtpAudioClient(metrics::Registry& registry, RtpAudioClientOptions options = {});
+  ~RtpAudioClient() override;
+  RtpAudioClient(const RtpAudioClient&) = delete;
+  RtpAudioClient& operator=(const RtpAudioClient&) = delete;
+
+  // The factory the desktop's owner hands to the brain.
+  static RtpAudioClientFactory Factory();
+
+  void DetachControlThread() override { control_.Detach(); }
+  void SetCaptureStateCallback(DeviceStateCallback callback) override;
+  void SetPlaybackStateCallback(DeviceStateCallback callback) override;
+  void SetCaptureLevelCallback(LevelCallback callback) override;
+  void SetPlaybackLevelCallback(LevelCallback callback) override;
+  void SetRtpInputEventCallback(InputEventCallback callback) override;
+  void SetLoopBackAudio(bool on) override { loopBack_.store(on); }
+  void SetInputMuted(bool muted) override { inputMuted_.store(muted); }
+  void SetOutputMuted(bool muted) override { outputMuted_.store(muted); }
+  void SetAudioLogging(bool logInput, bool logOutput, const std::wstring& folder, uint32_t fileFormat) override;
+  void SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQueueMs, uint32_t engine,
+                      const AudioProcessing::AudioProcessorInfo* info, uint32_t mode) override;
+  ErrInfo SetCaptureDevice(const media::AudioDeviceRef& device) override;
+  ErrInfo SetPlaybackDevice(const media::AudioDeviceRef& device) override;
+  void SetPacketPipeManager(std::shared_ptr<Network::PacketPipeManager> pipes) override;
+  ErrInfo ResetRtp(const Network::RtpIoInfo& params) override;
+  void SetCaptureChannelGains(const std::vector<float>& gains, bool linear) override;
+  void SetPlaybackChannelGains(const std::vector<float>& gains, bool linear) override;
+  void Stop(bool logItems) override;
+  void Deinit(bool logItems) override;
+  void LogIoErrorStatistics() override;
+
+  // The stored linear gains (for tests and the owner's display).
+  std::vector<float> GetCaptureGains() const;
+  std::vector<float> GetPlaybackGains() const;
+
+ private:
+  using Gains = std::shared_ptr<const std::vector<float>>;
+  // The far-end (played) samples for the echo canceller: the playback block produces, the capture
+  // block consumes.
+  struct FarEnd {
+    explicit FarEnd(size_t capacity) : ring(capacity) {}
+    os::SpscRing<float> ring;
+  };
+  // The last state reported to the owner for one direction; reports are delivered in order on
+  // the worker, outside the lock.
+  struct Report {
+    os::Mutex mutex;
+    bool ok GUARDED_BY(mutex) = false;
+    std::wstring text GUARDED_BY(mutex);
+    DeviceStateCallback callback GUARDED_BY(mutex);
+  };
+  // What one device block measures: DO (inside the block) and WAIT (between blocks).
+  struct BlockTiming {
+    BlockTiming(const std::wstring& direction, const cmn::Clock* clock);
+    DurationStatistics work;
+    DurationStatistics wait;
+    MinutePeriodGate gate;
+    uint64_t lastEnd = 0;
+  };
+
+  bool ReadyToOpen() const REQUIRES(control_);
+  ErrInfo ReconfigureRtp() REQUIRES(control_);
+  ErrInfo InitCapture() REQUIRES(control_);
+  ErrInfo InitPlayback() REQUIRES(control_);
+  // Every exit of an init after its first check: whether the device may start, and the report.
+  ErrInfo CaptureInitDone(ErrInfo result) REQUIRES(control_);
+  ErrInfo PlaybackInitDone(ErrInfo result) REQUIRES(control_);
+  ErrInfo CheckStartCapture() REQUIRES(control_);
+  ErrInfo CheckStartPlayback() REQUIRES(control_);
+  void StopAudio() REQUIRES(control_);
+  void RecreateAudioProcessor() REQUIRES(control_);
+  // ASIO's fields and the chunk and total lengths of the device settings.
+  void FillBufferLengths(media::AudioDeviceInitSettings& settings, bool asio, uint32_t queueMs) const
+      REQUIRES(control_);
+  void ReportState(Report& report, const ErrInfo& info);
+  void SetReportCallback(Report& report, DeviceStateCallback callback);
+  void SetGains(std::atomic<Gains>& gains, const std::vector<float>& values, bool linear);
+  void FeedStream(std::atomic<bool>& running, bool now, const wchar_t* direction);
+
+  // Device threads.
+  void OnCaptureData(const uint8_t* data, uint32_t bytes);
+  uint32_t OnPlaybackData(uint8_t* data, uint32_t bytes);
+  void ProcessCaptureBlock(const uint8_t* data, uint32_t bytes);
+  void ProcessPlaybackBlock(uint8_t* data, uint32_t bytes);
+  void CancelEcho(uint32_t frames, uint32_t channels);
+  static void ApplyGains(const Gains& gains, float* samples, size_t count);
+  template <class Block>
+  void Timed(BlockTiming& timing, Block&& block);
+
+  media::AudioSystemReference audioSystem_;
+  const RtpAudioClientOptions options_;
+  const std::shared_ptr<cmn::IProcessLog> log_;
+  os::SequenceChecker control_;
+  std::shared_ptr<Network::PacketPipeManager> pipes_ GUARDED_BY(control_);
+  std::shared_ptr<Network::INetManager> netManager_;
+  std::shared_ptr<Network::IRtpIo> rtpIo_;
+  std::shared_ptr<os::BackgroundWorker> worker_;
+
+  std::optional<Network::RtpIoInfo> rtpParams_ GUARDED_BY(control_);
+  media::AudioDeviceRef captureRef_ GUARDED_BY(control_);
+  media::AudioDeviceRef playbackRef_ GUARDED_BY(control_);
+  std::unique_ptr<media::IAudioCaptureDevice> captureDevice_ GUARDED_BY(control_);
+  std::unique_ptr<media::IAudioPlaybackDevice> playbackDevice_ GUARDED_BY(control_);
+  std::unique_ptr<media::AudioDeviceInitSettings> captureSettings_ GUARDED_BY(control_);
+  std::unique_ptr<media::AudioDeviceInitSettings> playbackSettings_ GUARDED_BY(control_);
+  bool captureMayStart_ GUARDED_BY(control_) = false;
+  bool playbackMayStart_ GUARDED_BY(control_) = false;
+  uint32_t recordQueueMs_ GUARDED_BY(control_) = 0;
+  uint32_t playbackQueueMs_ GUARDED_BY(control_) = 0;
+  AudioProcessing::AudioProcessorInfo processorInfo_ GUARDED_BY(control_);
+  uint32_t procEngine_ GUARDED_BY(control_) = 0;
+  uint32_t procMode_ GUARDED_BY(control_) = 0;
+  InputEventCallback inputEventCallback_ GUARDED_BY(control_);
+  LevelCallback captureLevelCallback_ GUARDED_BY(control_);
+  LevelCallback playbackLevelCallback_ GUARDED_BY(control_);
+  bool logAudioInput_ GUARDED_BY(control_) = false;
+  bool logAudioOutput_ GUARDED_BY(control_) = false;
+  std::wstring audioLogPath_ GUARDED_BY(control_);
+  uint32_t audioLogFormat_ GUARDED_BY(control_) = 24;
+
+  std::atomic<bool> echoEnabled_{false};
+  std::atomic<bool> inputMuted_{false};
+  std::atomic<bool> outputMuted_{false};
+  std::atomic<bool> loopBack_{false};
+  std::atomic<bool> captureRunning_{false};
+  std::atomic<bool> playbackRunning_{false};
+  std::atomic<std::shared_ptr<AudioProcessing::IAudioProcessor>> processor_;
+  std::atomic<std::shared_ptr<FarEnd>> farEnd_;
+  std::atomic<Gains> captureGains_;
+  std::atomic<Gains> playbackGains_;
+  Report captureReport_;
+  Report playbackReport_;
+
+  // Set up by the inits while the device of that direction is stopped; used by its blocks only.
+  struct Direction {
+    media::AudioFormat deviceFormat;
+    bool convert = false;        // the device runs in 16-bit PCM
+    media::AudioBufferHandle buffer;  // the block in the processing format
+    media::AudioBufferHandle farEnd;  // capture: the reference of one block
+  };
+  Direction capture_;
+  Direction playback_;
+  BlockTiming captureTiming_;
+  BlockTiming playbackTiming_;
+};
+
+}  // namespace Media

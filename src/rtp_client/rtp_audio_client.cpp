@@ -1,0 +1,675 @@
+#include "rtp_client/rtp_audio_client.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "base/process_log.h"
+#include "base/string_format.h"
+#include "base/time_utils.h"
+#include "base_log/background_worker.h"
+#include "net/net_manager.h"
+#include "net/packet_pipe.h"
+#include "rtp/rtp_stretch_transceiver.h"
+
+namespace Media {
+
+namespace {
+
+ErrInfo Error(const char* method, const std::wstring& text) {
+  ErrInfo info(method, __FILE__, __LINE__);
+  info.SetErrorText(text);
+  return info;
+}
+
+// The RTP format as the engine processes it: 32-bit float at the stream's rate and channels.
+media::AudioFormat ProcessingFormat(const media::AudioFormat& rtp) {
+  media::AudioFormat format = rtp;
+  format.SetCodecType(media::PCM32Float);
+  format.SetCodecParameters(nullptr);
+  return format;
+}
+
+bool GainDiffers(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+}  // namespace
+
+RtpAudioClient::BlockTiming::BlockTiming(const std::wstring& direction, const cmn::Clock* clock)
+    : work(L"STATISTICS: RtpAudioClient: " + direction + L" DO"),
+      wait(L"STATISTICS: RtpAudioClient: " + direction + L" WAIT"),
+      gate(1, clock) {
+  const double scale = 1000000.0 / double(cmn::GetPerfFrequency());
+  work.Init(1, scale);
+  wait.Init(1, scale);
+}
+
+RtpAudioClient::RtpAudioClient(metrics::Registry& registry, RtpAudioClientOptions options)
+    : options_(std::move(options)),
+      log_(cmn::GetProcessLog()),
+      control_(os::SequenceChecker::BindNow{}),
+      netManager_(Network::CreateNetManager(L"RtpAudioClient", true, 0, false)),
+      rtpIo_(Network::RtpStretchTransceiver::Create(registry, netManager_, L"",
+                                                    options_.clock ? *options_.clock : cmn::SystemClock())),
+      worker_(std::make_shared<os::BackgroundWorker>(L"RtpAudioClient.BgWorker.AsyncAudioProcessor")),
+      captureTiming_(L"Capture", options_.clock),
+      playbackTiming_(L"Playback", options_.clock) {
+  DCHECK_RUN_ON(&control_);
+  captureRef_ = media::GetAudioSystem()->GetDefaultDevice(media::AudioDeviceType::Capture);
+  playbackRef_ = media::GetAudioSystem()->GetDefaultDevice(media::AudioDeviceType::Playback);
+  worker_->Start(2, 2, -10);
+  processorInfo_.worker = worker_;
+}
+
+RtpAudioClient::~RtpAudioClient() {
+  DCHECK_RUN_ON(&control_);
+  Stop(true);
+  // The devices' threads end before anything they use goes.
+  captureDevice_.reset();
+  playbackDevice_.reset();
+  processor_.store(nullptr);
+  farEnd_.store(nullptr);
+  rtpIo_->Deinit();
+  // Reports still queued are delivered; then the worker's threads end.
+  worker_->Wait(&captureReport_);
+  worker_->Wait(&playbackReport_);
+  worker_->Stop();
+  processorInfo_.worker.reset();
+}
+
+RtpAudioClientFactory RtpAudioClient::Factory() {
+  return [](metrics::Registry& registry) -> std::unique_ptr<IRtpAudioClient> {
+    return std::make_unique<RtpAudioClient>(registry);
+  };
+}
+
+// ---- settings ----
+
+void RtpAudioClient::SetCaptureStateCallback(DeviceStateCallback callback) {
+  SetReportCallback(captureReport_, std::move(callback));
+}
+void RtpAudioClient::SetPlaybackStateCallback(DeviceStateCallback callback) {
+  SetReportCallback(playbackReport_, std::move(callback));
+}
+void RtpAudioClient::SetReportCallback(Report& report, DeviceStateCallback callback) {
+  os::MutexLock lock(report.mutex);
+  report.callback = std::move(callback);
+}
+
+void RtpAudioClient::SetCaptureLevelCallback(LevelCallback callback) {
+  DCHECK_RUN_ON(&control_);
+  captureLevelCallback_ = std::move(callback);
+}
+void RtpAudioClient::SetPlaybackLevelCallback(LevelCallback callback) {
+  DCHECK_RUN_ON(&control_);
+  playbackLevelCallback_ = std::move(callback);
+}
+void RtpAudioClient::SetRtpInputEventCallback(InputEventCallback callback) {
+  DCHECK_RUN_ON(&control_);
+  inputEventCallback_ = std::move(callback);
+}
+
+void RtpAudioClient::SetAudioLogging(bool logInput, bool logOutput, const std::wstring& folder,
+                                     uint32_t fileFormat) {
+  DCHECK_RUN_ON(&control_);
+  logAudioInput_ = logInput;
+  logAudioOutput_ = logOutput;
+  audioLogPath_ = folder;
+  audioLogFormat_ = fileFormat;
+}
+
+void RtpAudioClient::SetPacketPipeManager(std::shared_ptr<Network::PacketPipeManager> pipes) {
+  DCHECK_RUN_ON(&control_);
+  pipes_ = std::move(pipes);
+}
+
+bool RtpAudioClient::ReadyToOpen() const {
+  return rtpParams_ && rtpParams_->RtpFormat.IsValid() && recordQueueMs_ != 0 && playbackQueueMs_ != 0;
+}
+
+void RtpAudioClient::SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQueueMs, uint32_t engine,
+                                    const AudioProcessing::AudioProcessorInfo* info, uint32_t mode) {
+  DCHECK_RUN_ON(&control_);
+  const bool captureChanged = recordQueueMs != recordQueueMs_;
+  recordQueueMs_ = recordQueueMs;
+  const bool playbackChanged = playbackQueueMs != playbackQueueMs_;
+  playbackQueueMs_ = playbackQueueMs;
+
+  bool processorChanged = captureChanged;
+  if (info && (*info != processorInfo_ || engine != procEngine_ || mode != procMode_)) {
+    procEngine_ = engine;
+    procMode_ = mode;
+    processorInfo_ = *info;  // the settings; the owner's fields stay
+    processorChanged = true;
+  }
+  const bool enabled = info &&
+                       (info->EchoDetectorEnabled || info->EchoCancellerEnabled || info->NoiseSuppressionEnabled ||
+                        info->GainControllerEnabled || info->TransientSuppressionEnabled) &&
+                       procEngine_ != uint32_t(AudioProcessing::AudioProcEngine::None);
+  if (enabled != echoEnabled_.load()) {
+    echoEnabled_.store(enabled);
+    processorChanged = true;
+  }
+  if (!ReadyToOpen()) return;
+  // A device that was never opened (a queue size was 0 until now) opens as if its size changed.
+  const bool openCapture = captureChanged || !captureDevice_;
+  const bool openPlayback = playbackChanged || !playbackDevice_;
+
+  if (processorChanged || openCapture) {
+    StopAudio();
+    RecreateAudioProcessor();
+    if (!openCapture) CheckStartCapture();
+    if (openPlayback) {
+      if (InitPlayback().IsOk()) CheckStartPlayback();
+    } else {
+      CheckStartPlayback();
+    }
+  } else if (openPlayback) {
+    if (InitPlayback().IsOk()) CheckStartPlayback();
+  }
+  if (openCapture && InitCapture().IsOk()) {
+    // The reference ring is sized by the capture buffer, which is known only now.
+    if (!processorChanged || !farEnd_.load()) RecreateAudioProcessor();
+    CheckStartCapture();
+  }
+}
+
+void RtpAudioClient::RecreateAudioProcessor() {
+  if (!echoEnabled_.load()) {
+    farEnd_.store(nullptr);
+    processor_.store(nullptr);
+    return;
+  }
+  if (!rtpParams_ || !rtpParams_->RtpFormat.IsValid()) return;
+  const media::AudioFormat format = ProcessingFormat(rtpParams_->RtpFormat);
+  AudioProcessing::AudioProcessorInfo info(processorInfo_);
+  info.nearEndFormat = info.farEndFormat = info.outputFormat = format;
+  info.EchoDelay = int(recordQueueMs_ + playbackQueueMs_);
+  info.engine = AudioProcessing::AudioProcEngine(procEngine_);
+  info.mode = AudioProcessing::AudioProcMode(procMode_);
+  info.worker = worker_;
+  std::shared_ptr<AudioProcessing::IAudioProcessor> made =
+      options_.processorFactory ? options_.processorFactory(info) : AudioProcessing::CreateAudioProcessor(info);
+  processor_.store(made);
+  if (made) made->Configure(info);  // an error logs itself
+  // The reference holds as much as the capture device buffers, kept aligned to whole frames.
+  const size_t frames = captureSettings_ ? captureSettings_->TotalFrames : 0;
+  farEnd_.store(std::make_shared<FarEnd>(std::max<size_t>(1, frames * format.GetNumChans())));
+}
+
+ErrInfo RtpAudioClient::SetCaptureDevice(const media::AudioDeviceRef& device) {
+  DCHECK_RUN_ON(&control_);
+  if (device == captureRef_) return ErrInfo();
+  captureRef_ = device;
+  if (rtpParams_ && rtpParams_->RtpFormat.IsValid() && recordQueueMs_ != 0) {
+    ErrInfo result = InitCapture();
+    if (!result.IsOk()) return result;
+    return CheckStartCapture();
+  }
+  return Error("Media::RtpAudioClient::SetCaptureDevice",
+               L"SetCaptureDevice error: audio format is not specified yet");
+}
+
+ErrInfo RtpAudioClient::SetPlaybackDevice(const media::AudioDeviceRef& device) {
+  DCHECK_RUN_ON(&control_);
+  if (device == playbackRef_) return ErrInfo();
+  playbackRef_ = device;
+  if (rtpParams_ && rtpParams_->RtpFormat.IsValid() && playbackQueueMs_ != 0) {
+    ErrInfo result = InitPlayback();
+    if (!result.IsOk()) return result;
+    return CheckStartPlayback();
+  }
+  return Error("Media::RtpAudioClient::SetPlaybackDevice",
+               L"SetPlaybackDevice error: audio format is not specified yet");
+}
+
+ErrInfo RtpAudioClient::ResetRtp(const Network::RtpIoInfo& params) {
+  DCHECK_RUN_ON(&control_);
+  // Compared with the parameters as given: the transceiver gets an edited copy.
+  const bool changed = !rtpParams_ || params != *rtpParams_;
+  StopAudio();
+  if (!params.RtpFormat.IsValid())
+    return Error("Media::RtpAudioClient::ResetRtp", L"Can't reset RTP: got incomplete ClientRtpParams from server");
+  rtpParams_ = params;
+  const media::AudioFormat format = ProcessingFormat(params.RtpFormat);
+  processorInfo_.nearEndFormat = processorInfo_.farEndFormat = processorInfo_.outputFormat = format;
+
+  const std::vector<float> unity(format.GetNumChans(), 1.0f);
+  for (std::atomic<Gains>* gains : {&captureGains_, &playbackGains_}) {
+    const Gains held = gains->load();
+    if (!held || held->empty()) gains->store(std::make_shared<const std::vector<float>>(unity));
+  }
+
+  ReconfigureRtp();  // an error logs itself
+  if (!changed) {
+    CheckStartCapture();
+    CheckStartPlayback();
+  } else if (ReadyToOpen()) {
+    StopAudio();
+    if (InitPlayback().IsOk()) CheckStartPlayback();
+    if (InitCapture().IsOk()) {
+      RecreateAudioProcessor();
+      CheckStartCapture();
+    }
+  }
+  return ErrInfo();
+}
+
+ErrInfo RtpAudioClient::ReconfigureRtp() {
+  if (!rtpParams_) return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP params are not initialized");
+  if (!rtpParams_->RtpFormat.IsValid())
+    return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP Audio format is not initialized");
+  rtpIo_->Stop();
+  rtpIo_->Deinit();
+  Network::RtpIoInfo info = *rtpParams_;
+  if (info.UseTcp) {
+    info.SendTransport.SetPipe(pipes_.get(), info.SendTransport.PipeId);
+    info.RecvTransport.SetPipe(pipes_.get(), info.RecvTransport.PipeId);
+  }
+  if (!info.SendTransport.IsValid())
+    return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP sender transport params are not valid");
+  if (!info.RecvTransport.IsValid())
+    return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP receiver transport params are not valid");
+  info.AltStretchMapping = false;
+  info.InitReceiver = true;
+  info.InitSender = true;
+  info.AutoReopenSockets = true;
+  rtpIo_->SetInputEventCallback(inputEventCallback_);
+  ErrInfo result = rtpIo_->Init(info);
+  if (!result.IsOk()) return result;
+  return rtpIo_->Start();
+}
+
+// ---- devices ----
+
+void RtpAudioClient::FillBufferLengths(media::AudioDeviceInitSettings& settings, bool asio,
+                                       uint32_t queueMs) const {
+  if (asio) {
+    settings.Format.SetNumChans(rtpParams_->RtpFormat.GetNumChans());
+    settings.ChunkFrames = 0;
+    if (auto* extra = settings.As<media::AudioDeviceInitSettingsASIO>()) extra->Channels.clear();
+    return;
+  }
+  settings.ChunkFrames = rtpParams_->GetPacketSamples().value_or(0);
+  settings.TotalFrames = std::max(settings.Format.GetSampleFreq() / 1000 * queueMs, settings.ChunkFrames);
+}
+
+ErrInfo RtpAudioClient::InitCapture() {
+  constexpr const char* kMethod = "Media::RtpAudioClient::InitCapture";
+  if (!rtpParams_ || !rtpParams_->RtpFormat.IsValid())
+    return Error(kMethod, L"InitCapture error: rtp audio format is not specified yet");
+  if (recordQueueMs_ == 0) return CaptureInitDone(Error(kMethod, L"InitCapture error: capture buffer size not specified"));
+  // The old device's thread ends before the buffers it used change.
+  if (captureDevice_) {
+    captureDevice_->Stop();
+    captureDevice_.reset();
+  }
+  FeedStream(captureRunning_, false, L"Capture");
+  if (loopBack_.load()) return CaptureInitDone(ErrInfo());
+
+  media::IAudioSystemInternal* system = media::GetAudioSystem();
+  captureDevice_ = system->CreateCaptureDevice(captureRef_.DriverType);
+  captureSettings_ = system->CreateInitSettings(captureRef_.DriverType);
+  if (!captureDevice_ || !captureSettings_) {
+    captureDevice_.reset();
+    return CaptureInitDone(Error(kMethod, L"InitCapture error: capture device object not created"));
+  }
+  captureSettings_->Name = captureRef_.Name;
+  captureDevice_->SetStateCallback(
+      [this](media::AudioDeviceState, const ErrInfo& result) { ReportState(captureReport_, result); });
+  captureDevice_->SetDataCallback([this](const uint8_t* data, uint32_t bytes) { OnCaptureData(data, bytes); });
+
+  const media::AudioFormat& rtp = rtpParams_->RtpFormat;
+  const std::vector<media::AudioFormat> candidates = {
+      media::AudioFormat(media::PCM32Float, rtp.GetSampleFreq(), rtp.GetNumChans()),
+      media::AudioFormat(media::PCM16Fixed, rtp.GetSampleFreq(), rtp.GetNumChans())};
+  const bool asio = captureRef_.DriverType == media::AudioDeviceDriverType::ASIO;
+  const std::optional<uint32_t> packetFrames = rtpParams_->GetPacketSamples();
+  // The block length is the packet's: without it only an ASIO device in the float format runs.
+  const ErrInfo noPacketLength = Error(kMethod, L"InitCapture error: rtp packet length is not specified");
+  if (!asio && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength);
+  const uint32_t index = system->CheckFormat(candidates, captureRef_);
+  if (index >= candidates.size())
+    return CaptureInitDone(Error(kMethod,
+                        L"InitCapture error: capture device does not support any of the requested formats. "
+                        L"Try using custom format in the config file."));
+  if (index != 0 && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength);
+  captureSettings_->Format = candidates[index];
+  FillBufferLengths(*captureSettings_, asio, recordQueueMs_);
+  captureSettings_->Configured = true;
+
+  const media::AudioFormat processing = ProcessingFormat(rtp);
+  capture_.deviceFormat = candidates[index];
+  capture_.convert = index != 0;
+  const uint32_t capacity = std::max({captureSettings_->TotalFrames, packetFrames.value_or(0), 1u});
+  capture_.buffer = media::AudioBuffer::CreateWithFrames(processing, capacity);
+  capture_.farEnd = media::AudioBuffer::CreateWithFrames(processing, capacity);
+
+  ErrInfo result = captureDevice_->Init(*captureSettings_);
+  if (!result.IsOk()) return CaptureInitDone(std::move(result));
+  if (asio && captureDevice_->GetSampleRate() != captureSettings_->Format.GetSampleFreq())
+    return CaptureInitDone(Error(kMethod, StringFormat(L"ASIO driver doesn't support sample rate %d kHz. You should either set "
+                                              L"server rate to %d kHz or use resampler at server side",
+                                              int(captureSettings_->Format.GetSampleFreq() / 1000),
+                                              int(captureDevice_->GetSampleRate() / 1000))));
+  return CaptureInitDone(ErrInfo());
+}
+
+ErrInfo RtpAudioClient::InitPlayback() {
+  constexpr const char* kMethod = "Media::RtpAudioClient::InitPlayback";
+  if (!rtpParams_ || !rtpParams_->RtpFormat.IsValid())
+    return Error(kMethod, L"InitPlayback error: rtp audio format is not specified yet");
+  if (playbackQueueMs_ == 0) return PlaybackInitDone(Error(kMethod, L"InitPlayback error: playback buffer size not specified"));
+  if (playbackDevice_) {
+    playbackDevice_->Stop();
+    playbackDevice_.reset();
+  }
+  FeedStream(playbackRunning_, false, L"Playback");
+
+  media::IAudioSystemInternal* system = media::GetAudioSystem();
+  playbackDevice_ = system->CreatePlaybackDevice(playbackRef_.DriverType);
+  playbackSettings_ = system->CreateInitSettings(playbackRef_.DriverType);
+  if (!playbackDevice_ || !playbackSettings_) {
+    playbackDevice_.reset();
+    return PlaybackInitDone(Error(kMethod, L"InitPlayback error: playback device object not created"));
+  }
+  playbackSettings_->Name = playbackRef_.Name;
+  playbackDevice_->SetStateCallback(
+      [this](media::AudioDeviceState, const ErrInfo& result) { ReportState(playbackReport_, result); });
+  playbackDevice_->SetDataCallback([this](uint8_t* data, uint32_t bytes) { return OnPlaybackData(data, bytes); });
+
+  const media::AudioFormat& rtp = rtpParams_->RtpFormat;
+  const std::vector<media::AudioFormat> candidates = {
+      media::AudioFormat(media::PCM32Float, rtp.GetSampleFreq(), rtp.GetNumChans()),
+      media::AudioFormat(media::PCM16Fixed, rtp.GetSampleFreq(), rtp.GetNumChans())};
+  const bool asio = playbackRef_.DriverType == media::AudioDeviceDriverType::ASIO;
+  const std::optional<uint32_t> packetFrames = rtpParams_->GetPacketSamples();
+  if (!asio && !packetFrames.value_or(0))
+    return PlaybackInitDone(Error(kMethod, L"InitPlayback error: rtp packet length is not specified"));
+  const uint32_t index = asio ? 0 : system->CheckFormat(candidates, playbackRef_);
+  if (index >= candidates.size())
+    return PlaybackInitDone(Error(kMethod,
+                        L"InitPlayback error: playback device does not support any of the requested formats. "
+                        L"Try custom format in the device config file"));
+  playbackSettings_->Format = candidates[index];
+  FillBufferLengths(*playbackSettings_, asio, playbackQueueMs_);
+  playbackSettings_->Configured = true;
+
+  playback_.deviceFormat = candidates[index];
+  playback_.convert = index != 0;
+  const uint32_t capacity = std::max({playbackSettings_->TotalFrames, packetFrames.value_or(0), 1u});
+  playback_.buffer = media::AudioBuffer::CreateWithFrames(ProcessingFormat(rtp), capacity);
+
+  ErrInfo result = playbackDevice_->Init(*playbackSettings_);
+  return PlaybackInitDone(std::move(result));
+}
+
+ErrInfo RtpAudioClient::CaptureInitDone(ErrInfo result) {
+  captureMayStart_ = result.IsOk();
+  ReportState(captureReport_, result);
+  return result;
+}
+
+ErrInfo RtpAudioClient::PlaybackInitDone(ErrInfo result) {
+  playbackMayStart_ = result.IsOk();
+  ReportState(playbackReport_, result);
+  return result;
+}
+
+ErrInfo RtpAudioClient::CheckStartCapture() {
+  ErrInfo result;
+  if (!captureDevice_)
+    result = Error("Media::RtpAudioClient::CheckStartCapture",
+                   L"CheckStartCapture error: capture device object not created");
+  else if (captureMayStart_ && !captureDevice_->IsRunning())
+    result = captureDevice_->Start();
+  ReportState(captureReport_, result);
+  return result;
+}
+
+ErrInfo RtpAudioClient::CheckStartPlayback() {
+  ErrInfo result;
+  if (!playbackDevice_)
+    result = Error("Media::RtpAudioClient::CheckStartPlayback",
+                   L"CheckStartPlayback error: playback device object not created");
+  else if (playbackMayStart_ && !playbackDevice_->IsRunning())
+    result = playbackDevice_->Start();
+  ReportState(playbackReport_, result);
+  return result;
+}
+
+void RtpAudioClient::StopAudio() {
+  if (log_) log_->Write(2, L"RtpAudioClient::StopAudio()");
+  if (captureDevice_) {
+    captureDevice_->Stop();
+    FeedStream(captureRunning_, false, L"Capture");
+  }
+  if (playbackDevice_) {
+    playbackDevice_->Stop();
+    FeedStream(playbackRunning_, false, L"Playback");
+  }
+}
+
+void RtpAudioClient::Stop(bool logItems) {
+  DCHECK_RUN_ON(&control_);
+  auto note = [&](const wchar_t* text) {
+    if (logItems && log_) log_->Write(2, text);
+  };
+  rtpIo_->Stop();
+  note(L"_rtpIo has stopped");
+  if (captureDevice_) {
+    captureDevice_->Stop();
+    note(L"_captureDevice has stopped");
+  }
+  if (playbackDevice_) {
+    playbackDevice_->Stop();
+    note(L"_playbackDevice has stopped");
+  }
+  if (auto processor = processor_.load(); processor && echoEnabled_.load()) {
+    processor->Stop();
+    note(L"_audioprocessor has stopped");
+  }
+  FeedStream(captureRunning_, false, L"Capture");
+  FeedStream(playbackRunning_, false, L"Playback");
+}
+
+void RtpAudioClient::Deinit(bool logItems) {
+  DCHECK_RUN_ON(&control_);
+  auto note = [&](const wchar_t* text) {
+    if (logItems && log_) log_->Write(2, text);
+  };
+  if (captureDevice_) {
+    captureDevice_->Deinit();
+    note(L"_captureDevice has Deinited");
+  }
+  if (playbackDevice_) {
+    playbackDevice_->Deinit();
+    note(L"_playbackDevice has Deinited");
+  }
+  rtpIo_->Deinit();
+  note(L"_rtpIo has Deinited");
+}
+
+void RtpAudioClient::ReportState(Report& report, const ErrInfo& info) {
+  os::MutexLock lock(report.mutex);
+  const bool ok = info.IsOk();
+  const std::wstring text = info.GetText();
+  if (ok == report.ok && text == report.text) return;
+  report.ok = ok;
+  report.text = text;
+  if (!report.callback) return;
+  // Posted under the lock, so the owner hears the changes in their order; called outside it.
+  worker_->Post(&report, [callback = report.callback, ok, text] { callback(ok, text); });
+}
+
+void RtpAudioClient::FeedStream(std::atomic<bool>& running, bool now, const wchar_t* direction) {
+  if (running.exchange(now) == now || !log_) return;
+  log_->Write(2, std::wstring(L"RtpAudioClient ") + direction + (now ? L" Stream RUN" : L" Stream STOP"));
+}
+
+// ---- gains and statistics ----
+
+void RtpAudioClient::SetCaptureChannelGains(const std::vector<float>& gains, bool linear) {
+  DCHECK_RUN_ON(&control_);
+  SetGains(captureGains_, gains, linear);
+}
+void RtpAudioClient::SetPlaybackChannelGains(const std::vector<float>& gains, bool linear) {
+  DCHECK_RUN_ON(&control_);
+  SetGains(playbackGains_, gains, linear);
+}
+
+void RtpAudioClient::SetGains(std::atomic<Gains>& gains, const std::vector<float>& values, bool linear) {
+  const Gains held = gains.load();
+  if (!held) return;
+  std::vector<float> next = *held;
+  bool changed = false;
+  for (size_t i = 0; i < next.size() && i < values.size(); ++i) {
+    const float v = linear ? values[i] : float(std::pow(10.0, double(values[i]) / 20.0));
+    if (!GainDiffers(v, next[i])) continue;
+    next[i] = v;
+    changed = true;
+  }
+  if (changed) gains.store(std::make_shared<const std::vector<float>>(std::move(next)));
+}
+
+std::vector<float> RtpAudioClient::GetCaptureGains() const {
+  const Gains g = captureGains_.load();
+  return g ? *g : std::vector<float>();
+}
+std::vector<float> RtpAudioClient::GetPlaybackGains() const {
+  const Gains g = playbackGains_.load();
+  return g ? *g : std::vector<float>();
+}
+
+void RtpAudioClient::LogIoErrorStatistics() {
+  DCHECK_RUN_ON(&control_);
+  std::wostringstream out;
+  out << L"STATISTICS: RtpAudioClient: RtpIoErrors:";
+  if (rtpIo_->WriteStats(out) && log_) log_->Write(0, out.str());
+}
+
+// ---- device blocks ----
+
+template <class Block>
+void RtpAudioClient::Timed(BlockTiming& timing, Block&& block) {
+  const uint64_t t0 = cmn::GetPerfCounter();
+  if (timing.lastEnd != 0) timing.wait.AddInterval(int64_t(timing.lastEnd), int64_t(t0));
+  block();
+  const uint64_t t1 = cmn::GetPerfCounter();
+  timing.work.AddInterval(int64_t(t0), int64_t(t1));
+  timing.lastEnd = t1;
+  if (!timing.gate.IsNewPeriod() || !log_) return;
+  std::wostringstream out;
+  timing.work.PrintAndReset(out);
+  out << log_->GetContinuationSeparator();
+  timing.wait.PrintAndReset(out);
+  log_->WriteAlways(out.str());
+}
+
+void RtpAudioClient::OnCaptureData(const uint8_t* data, uint32_t bytes) {
+  Timed(captureTiming_, [&] { ProcessCaptureBlock(data, bytes); });
+}
+
+uint32_t RtpAudioClient::OnPlaybackData(uint8_t* data, uint32_t bytes) {
+  Timed(playbackTiming_, [&] { ProcessPlaybackBlock(data, bytes); });
+  return bytes;
+}
+
+void RtpAudioClient::ApplyGains(const Gains& gains, float* samples, size_t count) {
+  if (!gains || gains->empty()) return;
+  const float* g = gains->data();
+  const size_t n = gains->size();
+  for (size_t k = 0, i = 0; k < count; ++k) {
+    samples[k] *= g[i];
+    if (++i == n) i = 0;
+  }
+}
+
+void RtpAudioClient::ProcessCaptureBlock(const uint8_t* data, uint32_t bytes) {
+  const media::AudioFormat& device = capture_.deviceFormat;
+  if (bytes == 0 || !device.IsValid() || !capture_.buffer) return;
+  const uint32_t channels = device.GetNumChans();
+  const uint32_t frames = bytes / device.GetFrameBytes();
+  media::AudioBuffer& buffer = *capture_.buffer;
+  // The device's bytes are read only: the block is copied (and converted) into the owned buffer.
+  if (inputMuted_.load(std::memory_order_relaxed)) {
+    buffer.ResizeFrames(frames);
+    buffer.SilenceChannels(~0u);
+  } else {
+    buffer.Write(data, capture_.convert ? 16 : 32, !capture_.convert, frames, channels, false);
+    if (echoEnabled_.load(std::memory_order_relaxed)) CancelEcho(frames, channels);
+  }
+  ApplyGains(captureGains_.load(), reinterpret_cast<float*>(buffer.GetData()), size_t(frames) * channels);
+  if (buffer.IsValid() && buffer.IsPcm()) {
+    rtpIo_->PushCapture(buffer);
+    FeedStream(captureRunning_, true, L"Capture");
+  }
+}
+
+void RtpAudioClient::CancelEcho(uint32_t frames, uint32_t channels) {
+  const std::shared_ptr<AudioProcessing::IAudioProcessor> processor = processor_.load();
+  const std::shared_ptr<FarEnd> farEnd = farEnd_.load();
+  if (!processor || !farEnd) return;
+  const size_t samples = size_t(frames) * channels;
+  os::SpscRing<float>& ring = farEnd->ring;
+  const size_t held = ring.Size();
+  if (held < samples) {
+    // Too little reference for this block: skipped, and the partial reference dropped.
+    for (size_t i = 0; i < held && ring.BeginRead(); ++i) ring.EndRead();
+    return;
+  }
+  media::AudioBuffer& reference = *capture_.farEnd;
+  reference.ResizeFrames(frames);
+  float* dst = reinterpret_cast<float*>(reference.GetData());
+  for (size_t i = 0; i < samples; ++i) {
+    dst[i] = *ring.BeginRead();
+    ring.EndRead();
+  }
+  reference.SetPts(0);
+  capture_.buffer->SetPts(0);
+  const uint32_t rate = capture_.deviceFormat.GetSampleFreq();
+  const int ms = int((uint64_t(frames) * 1000 + rate - 1) / rate);
+  // The reference is wrapped once, so its position advances across the calls.
+  for (int done = 0; done < ms;) {
+    const int n = processor->ProcessBuffers(capture_.buffer, capture_.farEnd, capture_.buffer, ms - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  capture_.buffer->SetPts(0);
+}
+
+void RtpAudioClient::ProcessPlaybackBlock(uint8_t* data, uint32_t bytes) {
+  const media::AudioFormat& device = playback_.deviceFormat;
+  if (bytes == 0 || !device.IsValid() || !playback_.buffer) return;
+  const uint32_t channels = device.GetNumChans();
+  const uint32_t frames = bytes / device.GetFrameBytes();
+  if (outputMuted_.load(std::memory_order_relaxed)) {
+    std::memset(data, 0, bytes);
+    return;
+  }
+  media::AudioBuffer& buffer = *playback_.buffer;
+  buffer.ResizeFrames(frames);
+  buffer.SilenceChannels(~0u);
+  if (buffer.IsValid() && buffer.IsPcm()) {
+    rtpIo_->PullPlayback(buffer);
+    FeedStream(playbackRunning_, true, L"Playback");
+  }
+  float* samples = reinterpret_cast<float*>(buffer.GetData());
+  const size_t count = size_t(frames) * channels;
+  // The reference is taken before the gains; what does not fit is dropped, whole frames only.
+  if (const std::shared_ptr<FarEnd> farEnd = farEnd_.load()) {
+    os::SpscRing<float>& ring = farEnd->ring;
+    const size_t free = ring.Capacity() - ring.Size();
+    const size_t k = std::min(count, free - free % channels);
+    for (size_t i = 0; i < k; ++i) {
+      float* slot = ring.BeginWrite();
+      if (!slot) break;
+      *slot = samples[i];
+      ring.EndWrite();
+    }
+  }
+  ApplyGains(playbackGains_.load(), samples, count);
+  buffer.Read(data, playback_.convert ? 16 : 32, !playback_.convert, channels, false);
+}
+
+}  // namespace Media

@@ -1,0 +1,559 @@
+#include "rtp_client/rtp_audio_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "audiodev_testing/fake_wave_backend.h"
+#include "base/mutex.h"
+#include "base_testing/fake_clock.h"
+#include "base_testing/wait_until.h"
+#include "net/packet_pipe.h"
+#include "net_testing/udp_peer.h"
+#include "rtp/rtp_stretch_transceiver.h"
+#include "rtp_client_testing/voice_signals.h"
+#include "rtp_testing/json_link_pair.h"
+#include "rtp_testing/rtp_sender_test_support.h"
+
+namespace Media {
+namespace {
+
+using namespace std::chrono_literals;
+using rtp_client_testing::BlockRecorder;
+using rtp_client_testing::HeardHz;
+using rtp_client_testing::Peak;
+using rtp_client_testing::ToneWriter;
+using testing_support::FakeWaveBackend;
+using testing_support::WaitUntil;
+namespace AP = AudioProcessing;
+
+constexpr uint32_t kRate = 48000;
+const media::AudioFormat kMono16(media::PCM16Fixed, kRate, 1);
+constexpr size_t kSecond = kRate;
+
+// The server's side of the voice: a transceiver of its own that sends a tone to the engine every
+// 10 ms and keeps what it receives.
+class ServerPeer {
+ public:
+  ServerPeer(metrics::Registry& registry, std::shared_ptr<Network::INetManager> net, double hz)
+      : transceiver_(Network::RtpStretchTransceiver::Create(registry, std::move(net), L"Server")), tone_(hz, 0.5) {}
+  ~ServerPeer() { Stop(); }
+
+  bool Start(Network::RtpIoInfo info) {
+    if (!transceiver_->Init(info).IsOk() || !transceiver_->Start().IsOk()) return false;
+    running_.store(true);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  void Stop() {
+    if (!running_.exchange(false)) return;
+    thread_.join();
+    transceiver_->Stop();
+    transceiver_->Deinit();
+  }
+  BlockRecorder heard;
+
+ private:
+  // Paces the peer like a sound device of its own.
+  void Run() {
+    const media::AudioFormat format(media::PCM32Float, kRate, 1);
+    auto out = media::AudioBuffer::CreateWithFrames(format, 480);
+    auto in = media::AudioBuffer::CreateWithFrames(format, 480);
+    media::WaveFormat wave{media::kWaveFormatFloat, 1, kRate, kRate * 4, 4, 32};
+    auto next = std::chrono::steady_clock::now();
+    while (running_.load()) {
+      tone_.Fill(out->GetData(), 480 * 4, wave);
+      transceiver_->PushCapture(*out);
+      in->SilenceChannels(~0u);
+      transceiver_->PullPlayback(*in);
+      heard.AddFloats(reinterpret_cast<const float*>(in->GetData()), 480, 1);
+      next += 10ms;
+      std::this_thread::sleep_until(next);
+    }
+  }
+
+  std::shared_ptr<Network::RtpStretchTransceiver> transceiver_;
+  ToneWriter tone_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+// What the owner hears from the engine: the state reports of both directions.
+struct Reports {
+  void Add(bool capture, bool ok, const std::wstring& text) {
+    os::MutexLock lock(mutex);
+    (capture ? captureReports : playbackReports).emplace_back(ok, text);
+  }
+  std::vector<std::pair<bool, std::wstring>> Capture() {
+    os::MutexLock lock(mutex);
+    return captureReports;
+  }
+  std::vector<std::pair<bool, std::wstring>> Playback() {
+    os::MutexLock lock(mutex);
+    return playbackReports;
+  }
+  os::Mutex mutex;
+  std::vector<std::pair<bool, std::wstring>> captureReports GUARDED_BY(mutex);
+  std::vector<std::pair<bool, std::wstring>> playbackReports GUARDED_BY(mutex);
+};
+
+// A canceller that passes the audio on and records what it was asked.
+class CountingProcessor : public AP::IAudioProcessor {
+ public:
+  explicit CountingProcessor(int step) : step_(step) {}
+  ErrInfo Configure(const AP::AudioProcessorInfo& info) override {
+    info_ = info;
+    return ErrInfo();
+  }
+  void Stop() override {}
+  void OnBlockComplete() override {}
+  int ProcessChannels(const float* const*, size_t, const float* const*, size_t, float* const*, size_t,
+                      int ms) override {
+    return ms;
+  }
+  int ProcessBuffers(const media::AudioBufferHandle& nearEnd, const media::AudioBufferHandle& farEnd,
+                     const media::AudioBufferHandle&, int ms) override {
+    os::MutexLock lock(mutex_);
+    asked_.push_back(ms);
+    farFrames_ = farEnd ? int64_t(farEnd->GetFrameCount()) : -1;
+    nearFrames_ = nearEnd ? int64_t(nearEnd->GetFrameCount()) : -1;
+    return std::min(ms, step_);
+  }
+  AP::AudioProcessorInfo GetInfo() const override { return info_; }
+  DurationStatistics* GetStatistics() override { return nullptr; }
+
+  std::vector<int> Asked() {
+    os::MutexLock lock(mutex_);
+    return asked_;
+  }
+  int64_t FarFrames() {
+    os::MutexLock lock(mutex_);
+    return farFrames_;
+  }
+
+ private:
+  const int step_;
+  AP::AudioProcessorInfo info_;
+  os::Mutex mutex_;
+  std::vector<int> asked_ GUARDED_BY(mutex_);
+  int64_t farFrames_ GUARDED_BY(mutex_) = 0;
+  int64_t nearFrames_ GUARDED_BY(mutex_) = 0;
+};
+
+class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
+ protected:
+  RtpAudioClientTest() {
+    backend_.backend->SetPacing(FakeWaveBackend::Pacing::RealTime);
+    backend_.backend->captureDevices = {L"Mic"};
+    backend_.backend->playbackDevices = {L"Speaker"};
+    backend_.backend->SetCaptureFill([this](uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+      fill_.Fill(data, bytes, format);
+    });
+    backend_.backend->SetPlaybackTap([this](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+      tap_.Add(data, bytes, format);
+    });
+    enginePort_ = Network::net_testing::FreeUdpLoopbackAddr();
+    serverPort_ = Network::net_testing::FreeUdpLoopbackAddr();
+  }
+  ~RtpAudioClientTest() override {
+    server_.reset();
+    engine_.reset();
+  }
+
+  void MakeEngine(RtpAudioClientOptions options = {}) {
+    engine_ = std::make_unique<RtpAudioClient>(registry_, std::move(options));
+    engine_->SetCaptureStateCallback([this](bool ok, const std::wstring& text) { reports_.Add(true, ok, text); });
+    engine_->SetPlaybackStateCallback([this](bool ok, const std::wstring& text) { reports_.Add(false, ok, text); });
+  }
+  // The engine's parameters as the desktop builds them from the server's "connect".
+  Network::RtpIoInfo EngineParams(const media::AudioFormat& format = kMono16, uint32_t lengthMs = 10) {
+    Network::RtpIoInfo info;
+    info.Name = L"desk";
+    info.RtpFormat = format;
+    info.RtpAudioDataLength = lengthMs;
+    for (Network::RtpTransportInfo* t : {&info.RecvTransport, &info.SendTransport}) {
+      t->RecvDelay = 15;
+      t->RecvDelayMax = 30;
+    }
+    info.RecvTransport.IpAddress1 = enginePort_;
+    info.SendTransport.IpAddress1 = serverPort_;
+    return info;
+  }
+  Network::RtpIoInfo ServerParams(const media::AudioFormat& format = kMono16, uint32_t lengthMs = 10) {
+    Network::RtpIoInfo info = EngineParams(format, lengthMs);
+    info.Name = L"server";
+    info.RecvTransport.IpAddress1 = serverPort_;
+    info.SendTransport.IpAddress1 = enginePort_;
+    return info;
+  }
+  void StartServer(double hz = 440, const Network::RtpIoInfo* params = nullptr) {
+    server_ = std::make_unique<ServerPeer>(registry_, net_, hz);
+    ASSERT_TRUE(server_->Start(params ? *params : ServerParams())) << log_->Dump();
+  }
+  AP::AudioProcessorInfo EchoInfo(bool enabled) {
+    AP::AudioProcessorInfo info;
+    info.EchoDetectorEnabled = info.EchoCancellerEnabled = enabled;
+    return info;
+  }
+  // The desktop's order up to the first RTP parameters.
+  void Configure(uint32_t engine = 0, bool echo = false) {
+    const AP::AudioProcessorInfo info = EchoInfo(echo);
+    engine_->SetAudioConfig(30, 30, engine, &info, uint32_t(AP::AudioProcMode::Sync));
+  }
+  // Both directions carry their tones: the server hears ~1 kHz, the tap ~440 Hz.
+  void ExpectVoiceBothWays(double fillHz = 1000, double peerHz = 440) {
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
+        << log_->Dump();
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(tap_.Samples(), kRate, kSecond / 2) != 0; })) << log_->Dump();
+    // A second more of steady stream on both sides.
+    const size_t heard = server_->heard.Size(), played = tap_.Size();
+    ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond && tap_.Size() > played + kSecond; }));
+    EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), fillHz, fillHz * 0.03);
+    EXPECT_NEAR(HeardHz(tap_.Samples(), kRate, kSecond / 2), peerHz, peerHz * 0.03);
+  }
+
+  testing_support::ScopedFakeWaveBackend backend_;
+  ToneWriter fill_{1000, 0.5};
+  BlockRecorder tap_;
+  Reports reports_;
+  Network::SockAddr enginePort_, serverPort_;
+  std::unique_ptr<ServerPeer> server_;
+  std::unique_ptr<RtpAudioClient> engine_;
+};
+
+using Report = std::pair<bool, std::wstring>;
+
+TEST_F(RtpAudioClientTest, VoiceCrossesBothWaysOverUdp) {
+  MakeEngine();
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceBothWays();
+  EXPECT_GT(Peak(server_->heard.Samples(), kSecond / 2), 0.4f);
+  EXPECT_GT(Peak(tap_.Samples(), kSecond / 2), 0.4f);
+  EXPECT_EQ(log_->Count(L"RtpAudioClient Capture Stream RUN"), 1) << log_->Dump();
+  EXPECT_EQ(log_->Count(L"RtpAudioClient Playback Stream RUN"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return reports_.Capture() == std::vector<Report>{{true, L""}}; }));
+  EXPECT_TRUE(WaitUntil([&] { return reports_.Playback() == std::vector<Report>{{true, L""}}; }));
+
+  engine_->Stop(true);
+  engine_->Deinit(true);
+  for (const wchar_t* line : {L"_rtpIo has stopped", L"_captureDevice has stopped", L"_playbackDevice has stopped",
+                              L"RtpAudioClient Capture Stream STOP", L"RtpAudioClient Playback Stream STOP",
+                              L"_captureDevice has Deinited", L"_playbackDevice has Deinited", L"_rtpIo has Deinited"})
+    EXPECT_EQ(log_->Count(line), 1) << line;
+}
+
+// UseTcp: both directions travel as packets inside the client's JSON link.
+TEST_F(RtpAudioClientTest, VoiceCrossesBothWaysThroughTheTcpPipe) {
+  ::rtp_testing::JsonLinkPair links;
+  ASSERT_TRUE(links.Connect(*net_, log_));
+  auto clientPipes = std::make_shared<Network::PacketPipeManager>();
+  Network::PacketPipeManager serverPipes;
+  links.clientLink->SetPacketPipes(clientPipes.get(), L"audio-out", L"audio-in");
+  links.serverLink->SetPacketPipes(&serverPipes, L"server-out", L"server-in");
+
+  MakeEngine();
+  Configure();
+  engine_->SetPacketPipeManager(clientPipes);
+  Network::RtpIoInfo engine = EngineParams();
+  engine.UseTcp = true;
+  engine.SendTransport.SetPipe(nullptr, L"audio-out");
+  engine.RecvTransport.SetPipe(nullptr, L"audio-in");
+  Network::RtpIoInfo server = ServerParams();
+  server.UseTcp = true;
+  server.SendTransport.SetPipe(&serverPipes, L"server-out");
+  server.RecvTransport.SetPipe(&serverPipes, L"server-in");
+  StartServer(440, &server);
+  ASSERT_TRUE(engine_->ResetRtp(engine).IsOk());
+  ExpectVoiceBothWays();
+
+  server_.reset();
+  engine_.reset();
+  links.Release();
+}
+
+// Both directions of a device that opens only 16-bit PCM convert, and the audio stays the same.
+TEST_F(RtpAudioClientTest, ASixteenBitDeviceConvertsBothWays) {
+  backend_.backend->SetFormatFilter([](const media::WaveFormat& f) { return f.bitsPerSample == 16; });
+  MakeEngine();
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceBothWays();
+  EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
+  EXPECT_NEAR(Peak(tap_.Samples(), kSecond / 2), 0.5f, 0.05f);
+}
+
+// Muted input sends silence without asking the canceller; muted output plays silence and pulls
+// nothing (the playback stream never runs).
+TEST_F(RtpAudioClientTest, MutedDirectionsCarrySilence) {
+  std::shared_ptr<CountingProcessor> processor;
+  RtpAudioClientOptions options;
+  options.processorFactory = [&](const AP::AudioProcessorInfo&) {
+    auto made = std::make_unique<CountingProcessor>(10);
+    processor.reset(made.get(), [](CountingProcessor*) {});
+    return made;
+  };
+  MakeEngine(std::move(options));
+  engine_->SetInputMuted(true);
+  engine_->SetOutputMuted(true);
+  Configure(uint32_t(AP::AudioProcEngine::Bypass), true);
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ASSERT_TRUE(processor);
+  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > 2 * kSecond && tap_.Size() > kSecond; }));
+  EXPECT_EQ(Peak(server_->heard.Samples(), kSecond), 0.0f);
+  EXPECT_EQ(Peak(tap_.Samples(), kSecond), 0.0f);
+  EXPECT_TRUE(processor->Asked().empty());
+  EXPECT_EQ(log_->Count(L"RtpAudioClient Playback Stream RUN"), 0);
+  EXPECT_EQ(log_->Count(L"RtpAudioClient Capture Stream RUN"), 1);
+
+  engine_->SetInputMuted(false);
+  EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }));
+  // Nothing is played, so there is no reference: the canceller is skipped.
+  EXPECT_TRUE(processor->Asked().empty());
+  engine_->SetOutputMuted(false);
+  ExpectVoiceBothWays();
+  EXPECT_TRUE(WaitUntil([&] { return !processor->Asked().empty(); }));
+  engine_->Stop(false);
+}
+
+// A 20 ms block asks for 20 ms; a canceller that does 10 at a time is called twice per block.
+TEST_F(RtpAudioClientTest, TheCancellerIsAskedForTheWholeBlock) {
+  std::shared_ptr<CountingProcessor> processor;
+  RtpAudioClientOptions options;
+  options.processorFactory = [&](const AP::AudioProcessorInfo& info) {
+    EXPECT_EQ(info.EchoDelay, 60);
+    EXPECT_EQ(info.nearEndFormat, media::AudioFormat(media::PCM32Float, kRate, 1));
+    auto made = std::make_unique<CountingProcessor>(10);
+    processor.reset(made.get(), [](CountingProcessor*) {});
+    return made;
+  };
+  MakeEngine(std::move(options));
+  Configure(uint32_t(AP::AudioProcEngine::WebRTC3), true);
+  Network::RtpIoInfo server = ServerParams(kMono16, 20);
+  server_ = std::make_unique<ServerPeer>(registry_, net_, 440);
+  ASSERT_TRUE(server_->Start(server));
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams(kMono16, 20)).IsOk());
+  ASSERT_TRUE(processor);
+  ASSERT_TRUE(WaitUntil([&] { return processor->Asked().size() >= 20; })) << log_->Dump();
+  engine_->Stop(false);
+  const std::vector<int> asked = processor->Asked();
+  for (size_t i = 0; i + 1 < asked.size(); i += 2) {
+    EXPECT_EQ(asked[i], 20) << i;
+    EXPECT_EQ(asked[i + 1], 10) << i;
+  }
+  EXPECT_EQ(processor->FarFrames(), 960);
+}
+
+// The real engines in the chain: Bypass passes the audio on, AEC3 runs on the worker.
+TEST_F(RtpAudioClientTest, RealCancellersKeepTheVoiceFlowing) {
+  for (AP::AudioProcEngine engine : {AP::AudioProcEngine::Bypass, AP::AudioProcEngine::WebRTC3}) {
+    SCOPED_TRACE(int(engine));
+    tap_.Clear();
+    MakeEngine();
+    const AP::AudioProcessorInfo info = EchoInfo(true);
+    engine_->SetAudioConfig(30, 30, uint32_t(engine), &info, uint32_t(AP::AudioProcMode::Async));
+    StartServer();
+    ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+    EXPECT_TRUE(WaitUntil([&] { return server_->heard.Size() > 2 * kSecond; }));
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(tap_.Samples(), kRate, kSecond / 2) != 0; }));
+    if (engine == AP::AudioProcEngine::Bypass)
+      EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }));
+    else
+      EXPECT_GT(Peak(server_->heard.Samples(), 2 * kSecond), 0.0f);
+    server_.reset();
+    engine_.reset();
+  }
+}
+
+// The desktop's calling order, from construction to the first parameters and beyond.
+TEST_F(RtpAudioClientTest, DevicesOpenOnlyOnceEverythingIsKnown) {
+  MakeEngine();
+  engine_->SetLoopBackAudio(false);
+  engine_->SetAudioLogging(false, false, L"", 24);
+  engine_->SetInputMuted(false);
+  engine_->SetOutputMuted(false);
+  // No record queue yet.
+  const AP::AudioProcessorInfo info = EchoInfo(false);
+  engine_->SetAudioConfig(0, 30, 0, &info, 0);
+  const media::AudioDeviceRef mic{L"Mic", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Platform};
+  const media::AudioDeviceRef speaker{L"Speaker", media::AudioDeviceType::Playback,
+                                      media::AudioDeviceDriverType::Platform};
+  ErrInfo capture = engine_->SetCaptureDevice(mic);
+  EXPECT_EQ(capture.GetText(), L"SetCaptureDevice error: audio format is not specified yet");
+  ErrInfo playback = engine_->SetPlaybackDevice(speaker);
+  EXPECT_EQ(playback.GetText(), L"SetPlaybackDevice error: audio format is not specified yet");
+  EXPECT_TRUE(engine_->SetCaptureDevice(mic).IsOk());
+  EXPECT_EQ(backend_.backend->GetStats().opens, 0);
+
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  EXPECT_EQ(backend_.backend->GetStats().opens, 0);
+  engine_->SetAudioConfig(30, 30, 0, &info, 0);
+  ExpectVoiceBothWays();
+  // Each direction was probed and opened.
+  const int opens = backend_.backend->GetStats().opens;
+  EXPECT_GE(opens, 2);
+  // The references stored before the parameters are the ones opened.
+  EXPECT_EQ(backend_.backend->LastOpenedName(), L"Mic");
+  EXPECT_TRUE(engine_->SetPlaybackDevice(speaker).IsOk());
+  EXPECT_TRUE(engine_->SetCaptureDevice(mic).IsOk());
+  EXPECT_EQ(backend_.backend->GetStats().opens, opens);
+
+  // An invalid format: refused, audio stopped, the parameters kept; the same parameters again
+  // restart the devices without opening them again.
+  Network::RtpIoInfo invalid = EngineParams();
+  invalid.RtpFormat = media::AudioFormat();
+  ErrInfo refused = engine_->ResetRtp(invalid);
+  EXPECT_EQ(refused.GetText(), L"Can't reset RTP: got incomplete ClientRtpParams from server");
+  const size_t played = tap_.Size();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return tap_.Size() > played + kSecond / 2; }));
+  EXPECT_EQ(backend_.backend->GetStats().opens, opens);
+  EXPECT_EQ(log_->Count(L"RtpAudioClient Capture Stream RUN"), 2) << log_->Dump();
+
+  // Another capture device is probed and opened at once.
+  const media::AudioDeviceRef other{L"default", media::AudioDeviceType::Capture,
+                                    media::AudioDeviceDriverType::Platform};
+  EXPECT_TRUE(engine_->SetCaptureDevice(other).IsOk());
+  EXPECT_EQ(backend_.backend->GetStats().opens, opens + 2);
+
+  // Nothing was reported before the devices could open; then success, once.
+  engine_.reset();  // delivers what is queued
+  EXPECT_EQ(reports_.Capture(), (std::vector<Report>{{true, L""}}));
+  EXPECT_EQ(reports_.Playback(), (std::vector<Report>{{true, L""}}));
+}
+
+// Without a packet length a PCM stream has no block length: both inits refuse.
+TEST_F(RtpAudioClientTest, APcmStreamWithoutPacketLengthOpensNoDevice) {
+  MakeEngine();
+  Configure();
+  Network::RtpIoInfo params = EngineParams();
+  params.RtpAudioDataLength.reset();
+  ASSERT_TRUE(engine_->ResetRtp(params).IsOk());
+  EXPECT_TRUE(WaitUntil([&] { return !reports_.Capture().empty() && !reports_.Playback().empty(); }));
+  EXPECT_EQ(reports_.Capture().at(0), (Report{false, L"InitCapture error: rtp packet length is not specified"}));
+  EXPECT_EQ(reports_.Playback().at(0), (Report{false, L"InitPlayback error: rtp packet length is not specified"}));
+  EXPECT_EQ(backend_.backend->GetStats().opens, 0);
+}
+
+// A failing device is reported once per distinct text.
+TEST_F(RtpAudioClientTest, AFailingDeviceIsReportedOncePerText) {
+  backend_.backend->RefuseOpen(FakeWaveBackend::kRefused);
+  MakeEngine();
+  Configure();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  Network::RtpIoInfo again = EngineParams();
+  again.Name = L"again";
+  ASSERT_TRUE(engine_->ResetRtp(again).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return !reports_.Capture().empty(); }));
+  engine_.reset();  // delivers what is queued
+  ASSERT_EQ(reports_.Capture().size(), 1u);
+  EXPECT_EQ(reports_.Capture()[0],
+            (Report{false, L"InitCapture error: capture device does not support any of the requested formats. "
+                           L"Try using custom format in the config file."}));
+  ASSERT_EQ(reports_.Playback().size(), 1u);
+  EXPECT_FALSE(reports_.Playback()[0].first);
+}
+
+TEST_F(RtpAudioClientTest, GainsInDecibelsAreStoredLinear) {
+  MakeEngine();
+  Configure();
+  const media::AudioFormat stereo(media::PCM16Fixed, kRate, 2);
+  engine_->SetCaptureChannelGains({-6, -6}, false);
+  EXPECT_TRUE(engine_->GetCaptureGains().empty());  // no channels before the first parameters
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams(stereo)).IsOk());
+  EXPECT_EQ(engine_->GetCaptureGains(), (std::vector<float>{1, 1}));
+  engine_->SetCaptureChannelGains({-6, -6}, false);
+  engine_->SetPlaybackChannelGains({0.25f}, true);
+  ASSERT_EQ(engine_->GetCaptureGains().size(), 2u);
+  for (float g : engine_->GetCaptureGains()) EXPECT_NEAR(g, 0.501f, 0.001f);
+  EXPECT_EQ(engine_->GetPlaybackGains(), (std::vector<float>{0.25f, 1}));
+  // New parameters keep the gains.
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams(kMono16)).IsOk());
+  EXPECT_EQ(engine_->GetPlaybackGains(), (std::vector<float>{0.25f, 1}));
+}
+
+// The capture gain reaches the server: half the amplitude at -6 dB.
+TEST_F(RtpAudioClientTest, TheCaptureGainScalesWhatIsSent) {
+  MakeEngine();
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  engine_->SetCaptureChannelGains({-6}, false);
+  engine_->SetPlaybackChannelGains({0.5f}, true);
+  ExpectVoiceBothWays();
+  EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 4), 0.25f, 0.03f);
+  EXPECT_NEAR(Peak(tap_.Samples(), kSecond / 4), 0.25f, 0.03f);
+}
+
+TEST_F(RtpAudioClientTest, TimingStatisticsAreWrittenOnceAMinute) {
+  testing_support::FakeClock clock;
+  RtpAudioClientOptions options;
+  options.clock = &clock;
+  MakeEngine(std::move(options));
+  Configure();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ASSERT_TRUE(backend_.backend->WaitForBlocks(20));
+  EXPECT_EQ(log_->Count(L"STATISTICS: RtpAudioClient: Capture DO"), 0);
+  clock.Advance(61s);
+  ASSERT_TRUE(WaitUntil([&] {
+    return log_->Count(L"STATISTICS: RtpAudioClient: Capture DO") == 1 &&
+           log_->Count(L"STATISTICS: RtpAudioClient: Playback DO") == 1;
+  })) << log_->Dump();
+  for (const auto& line : log_->Matching(L"STATISTICS: RtpAudioClient: Capture DO")) {
+    EXPECT_EQ(line.level, -1);
+    EXPECT_NE(line.text.find(L"STATISTICS: RtpAudioClient: Capture WAIT"), std::wstring::npos);
+  }
+  // Nothing went wrong on the transceiver: no error statistics.
+  engine_->LogIoErrorStatistics();
+  EXPECT_EQ(log_->Count(L"RtpIoErrors"), 0);
+}
+
+// Reconfiguration from a control thread of its own while the audio runs: nothing is used after it
+// went, nothing waits on a block.
+TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
+  MakeEngine();
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ASSERT_TRUE(backend_.backend->WaitForBlocks(10));
+  engine_->DetachControlThread();
+  std::thread control([this] {
+    const media::AudioDeviceRef mics[] = {
+        {L"Mic", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Platform},
+        {L"default", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Platform}};
+    const media::AudioDeviceRef speakers[] = {
+        {L"Speaker", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Platform},
+        {L"default", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Platform}};
+    for (int i = 0; i < 24; ++i) {
+      Network::RtpIoInfo params = EngineParams(kMono16, i % 3 == 0 ? 20 : 10);
+      ErrInfo reset = engine_->ResetRtp(params);
+      const AP::AudioProcessorInfo info = EchoInfo(i % 2 == 0);
+      engine_->SetAudioConfig(20 + 10 * (i % 3), 30 + 10 * (i % 2), uint32_t(i % 3), &info, uint32_t(i % 2));
+      ErrInfo capture = engine_->SetCaptureDevice(mics[i % 2]);
+      ErrInfo playback = engine_->SetPlaybackDevice(speakers[(i / 2) % 2]);
+      engine_->SetCaptureChannelGains({float(-i)}, false);
+      engine_->SetInputMuted(i % 5 == 0);
+      engine_->SetOutputMuted(i % 7 == 0);
+      std::this_thread::sleep_for(5ms);  // lets some blocks run in between
+    }
+    engine_->SetInputMuted(false);
+    engine_->SetOutputMuted(false);
+    engine_->Stop(false);
+    engine_->DetachControlThread();
+  });
+  control.join();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceBothWays();
+}
+
+}  // namespace
+}  // namespace Media

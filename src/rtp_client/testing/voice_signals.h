@@ -1,0 +1,45 @@
+#pragma once
+// Test signals of the audio engine: a continuous tone written into wave blocks (the fake capture
+// fill), a recorder of played blocks (the fake playback tap), and the frequency heard.
+#include <cstdint>
+#include <vector>
+
+#include "audiodev/wave_backend.h"
+#include "base/mutex.h"
+
+namespace rtp_client_testing {
+
+// A sine of one frequency, continuous across blocks, on every channel; 16-bit or float blocks.
+class ToneWriter {
+ public:
+  ToneWriter(double hz, double amplitude) : hz_(hz), amplitude_(amplitude) {}
+  // Called on one thread at a time.
+  void Fill(uint8_t* data, uint32_t bytes, const media::WaveFormat& format);
+
+ private:
+  const double hz_;
+  const double amplitude_;
+  int64_t n_ = 0;
+};
+
+// Channel 0 of every block, as float; any thread.
+class BlockRecorder {
+ public:
+  void Add(const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) EXCLUDES(mutex_);
+  void AddFloats(const float* samples, size_t frames, uint32_t channels) EXCLUDES(mutex_);
+  std::vector<float> Samples() const EXCLUDES(mutex_);
+  size_t Size() const EXCLUDES(mutex_);
+  void Clear() EXCLUDES(mutex_);
+
+ private:
+  mutable os::Mutex mutex_;
+  std::vector<float> samples_ GUARDED_BY(mutex_);
+};
+
+// The frequency of the tone in the last `count` samples: the median distance of rising zero
+// crossings between loud half-waves; 0 when there is no tone (silence, too few crossings).
+double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count);
+// Largest absolute sample of the last `count` samples.
+float Peak(const std::vector<float>& samples, size_t count);
+
+}  // namespace rtp_client_testing
