@@ -13,7 +13,11 @@
 #include "core/key_storage_filer.h"
 #include "desktop/build_version_info.h"
 #include "desktop/desktop_config.h"
+#include "desktop/desktop_records.h"
+#include "desktop_testing/rtp_echo_peer.h"
 #include "net_testing/child_process.h"
+#include "net_testing/udp_peer.h"
+#include "rtp_client_testing/voice_signals.h"
 
 namespace {
 
@@ -261,6 +265,55 @@ TEST(Program, AStorageFolderThatCannotBeMadeIsReportedWithItsCause) {
   EXPECT_EQ(run.WaitExit(kLimit), 1);
   EXPECT_EQ(run.Output(), "orvalis: Brain init error: CANNOT WRITE STORAGE FOLDER " + app.dir.File("storage/backup") +
                               " (Not a directory)\n");
+}
+
+// The real program logs in on the echo peer and talks: the emulated "Sinus" tone reaches the peer
+// at 100 packets a second and its echo is played.
+TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
+  const uint16_t clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
+  DesktopTest::RtpEchoPeer::Options options;
+  options.clientRtpPort = clientRtpPort;
+  DesktopTest::RtpEchoPeer peer(options);
+  ASSERT_TRUE(peer.Start().IsOk());
+
+  Installed app;
+  app.dir.Write("orvalis.log_settings.json",
+                "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2, \"LogStates\": [{\"RtpStreams\": true}]}");
+  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
+  config->InitNew(L"desk", L"op");
+  config->ServerIpAddrA1 = L"127.0.0.1";
+  config->ServerSecureTCP = false;
+  config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(peer.JsonPort());
+  config->DesktopIpAddr1 = L"127.0.0.1";
+  config->DesktopRtpPort = clientRtpPort;
+  app.Seed(L"DesktopConfig0", config);
+  auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
+  prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
+  prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
+  app.Seed(L"UserPreferences0", prefs);
+
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.child.WaitForOutput("RtpAudioClient Playback Stream RUN", 20s)) << run.child.Output();
+  ASSERT_TRUE(run.child.WaitForOutput("RTP STREAM OK (", kLimit)) << run.child.Output();
+  EXPECT_EQ(peer.Logins(), 1u);
+
+  // Five seconds of stream: 100 packets a second (10 ms each) carrying the 1 kHz tone.
+  const uint64_t first = peer.Packets();
+  const auto start = std::chrono::steady_clock::now();
+  run.child.WaitForOutput("never printed", 5s);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = double(peer.Packets() - first) / seconds;
+  EXPECT_NEAR(rate, 100, 15) << peer.Packets() - first << " in " << seconds << " s";
+  EXPECT_NEAR(rtp_client_testing::HeardHz(peer.Heard(), 16000, 16000), 1000, 30)
+      << peer.LastPayloadType() << ": " << peer.Heard().size() << " samples, peak " << rtp_client_testing::Peak(peer.Heard(), 16000);
+
+  ASSERT_TRUE(run.child.Signal(SIGTERM));
+  EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+  const std::string& out = run.child.Output();
+  EXPECT_NE(out.find("_rtpIo has stopped"), std::string::npos) << out;
+  EXPECT_NE(out.find("_captureDevice has stopped"), std::string::npos);
+  EXPECT_LT(out.find("_captureDevice has stopped"), out.find("Corvane Abonent application destroyed"));
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+// The audio engine's share of the mouth-to-ear delay: a click written by the capture fill of the
+// in-process wave backend travels through the engine to the RTP echo peer on loopback and back
+// into the playback tap. 10 ms packets and device blocks, receive delay 15 / 30 ms, 20 ms device
+// queues; echo engine None, and AEC3 beside it. Also the engine's own work per block (Capture DO,
+// Playback DO) from its once-a-minute statistics, as a share of the 10 ms block.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audiodev_testing/fake_wave_backend.h"
+#include "base/mutex.h"
+#include "base/process_log.h"
+#include "base_testing/fake_process_log.h"
+#include "core/metrics_registry.h"
+#include "desktop_testing/rtp_echo_peer.h"
+#include "net_testing/udp_peer.h"
+#include "rtp_client/rtp_audio_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing_support::FakeWaveBackend;
+namespace AP = Media::AudioProcessing;
+
+constexpr uint32_t kRate = 16000;
+constexpr uint32_t kRecvDelayMs = 15;
+constexpr int kClicks = 40;
+constexpr auto kClickSpacing = 150ms;
+
+// Real time, with the wall clock movable forward so the per-minute statistics come at once.
+class ShiftableClock : public cmn::Clock {
+ public:
+  SteadyTime SteadyNow() const override { return std::chrono::steady_clock::now(); }
+  UtcTime UtcNow() const override { return std::chrono::system_clock::now() + shift_.load(); }
+  void Shift(std::chrono::seconds by) { shift_.store(shift_.load() + by); }
+
+ private:
+  std::atomic<std::chrono::seconds> shift_{0s};
+};
+
+// One click at the start of a capture block every spacing; its time is the fill's call.
+class ClickFill {
+ public:
+  void Fill(uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+    std::memset(data, 0, bytes);
+    const auto now = Clock::now();
+    if (now < next_) return;
+    next_ = now + kClickSpacing;
+    const uint32_t frames = std::min<uint32_t>(bytes / format.blockAlign, format.samplesPerSec / 1000);
+    for (uint32_t f = 0; f < frames; ++f)
+      for (uint32_t c = 0; c < format.channels; ++c) {
+        uint8_t* at = data + size_t(f) * format.blockAlign + size_t(c) * (format.bitsPerSample / 8);
+        const float v = 0.9f;
+        if (format.formatTag == media::kWaveFormatFloat)
+          std::memcpy(at, &v, sizeof v);
+        else
+          std::memcpy(at, "\xff\x7f", 2);
+      }
+    sent_.store(now.time_since_epoch().count());
+  }
+  int64_t Sent() const { return sent_.load(); }
+
+ private:
+  Clock::time_point next_{};
+  std::atomic<int64_t> sent_{0};
+};
+
+// The first loud sample of a played block after each click; the delay to the click's fill.
+class ClickTap {
+ public:
+  explicit ClickTap(const ClickFill& fill) : fill_(fill) {}
+  void Tap(const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+    const auto now = Clock::now();
+    const int64_t sent = fill_.Sent();
+    if (sent == 0 || sent == matched_) return;
+    const uint32_t frames = bytes / format.blockAlign;
+    for (uint32_t f = 0; f < frames; ++f) {
+      const uint8_t* at = data + size_t(f) * format.blockAlign;
+      float v;
+      if (format.formatTag == media::kWaveFormatFloat) {
+        std::memcpy(&v, at, sizeof v);
+      } else {
+        int16_t s;
+        std::memcpy(&s, at, sizeof s);
+        v = float(s) / 32768.0f;
+      }
+      if (std::fabs(v) < 0.3f) continue;
+      // The sample plays f frames into the block the tap sees now.
+      const double ms = double(now.time_since_epoch().count() - sent) / 1e6 + 1000.0 * f / format.samplesPerSec;
+      matched_ = sent;
+      os::MutexLock lock(mutex_);
+      delays_.push_back(ms);
+      return;
+    }
+  }
+  std::vector<double> Delays() {
+    os::MutexLock lock(mutex_);
+    return delays_;
+  }
+
+ private:
+  const ClickFill& fill_;
+  int64_t matched_ = 0;
+  os::Mutex mutex_;
+  std::vector<double> delays_ GUARDED_BY(mutex_);
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// "avg=<us>" of the statistics line that begins with the name.
+double AverageUs(const std::vector<std::wstring>& lines, const std::wstring& name) {
+  for (const std::wstring& line : lines) {
+    const size_t at = line.find(name + L": steps=");
+    if (at == std::wstring::npos) continue;
+    const size_t avg = line.find(L" avg=", at);
+    if (avg != std::wstring::npos) return std::wcstod(line.c_str() + avg + 5, nullptr);
+  }
+  return -1;
+}
+
+void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
+  const auto engineType = AP::AudioProcEngine(state.range(0));
+  auto log = std::make_shared<testing_support::FakeProcessLog>(0);
+  cmn::SetProcessLog(log);
+  testing_support::ScopedFakeWaveBackend fake;
+  fake.backend->SetPacing(FakeWaveBackend::Pacing::RealTime);
+  ClickFill fill;
+  ClickTap tap(fill);
+  fake.backend->SetCaptureFill([&](uint8_t* d, uint32_t b, const media::WaveFormat& f) { fill.Fill(d, b, f); });
+  fake.backend->SetPlaybackTap([&](const uint8_t* d, uint32_t b, const media::WaveFormat& f) { tap.Tap(d, b, f); });
+
+  const uint16_t clientPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
+  DesktopTest::RtpEchoPeer::Options options;
+  options.clientRtpPort = clientPort;
+  DesktopTest::RtpEchoPeer peer(options);
+  if (!peer.Start().IsOk()) return state.SkipWithError("echo peer did not start");
+
+  ShiftableClock clock;
+  metrics::Registry registry;
+  for (auto _ : state) {
+    Media::RtpAudioClientOptions engineOptions;
+    engineOptions.clock = &clock;
+    Media::RtpAudioClient engine(registry, engineOptions);
+    AP::AudioProcessorInfo info;
+    engine.SetAudioConfig(20, 20, uint32_t(engineType), &info, uint32_t(AP::AudioProcMode::Async));
+    Network::RtpIoInfo params;
+    params.Name = L"bench";
+    params.RtpFormat = media::AudioFormat(media::PCM16Fixed, kRate, 1);
+    params.RtpAudioDataLength = 10;
+    for (Network::RtpTransportInfo* t : {&params.RecvTransport, &params.SendTransport}) {
+      t->RecvDelay = kRecvDelayMs;
+      t->RecvDelayMax = 30;
+    }
+    params.RecvTransport.SetAddresses(L"127.0.0.1", L"", clientPort);
+    params.SendTransport.SetAddresses(L"127.0.0.1", L"", peer.RtpPort());
+    if (!engine.ResetRtp(params).IsOk()) return state.SkipWithError("ResetRtp failed");
+    const auto end = Clock::now() + kClicks * kClickSpacing + 2s;
+    while (tap.Delays().size() < size_t(kClicks) && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    // The next block of each direction writes its statistics of the run.
+    clock.Shift(61s);
+    const auto statsEnd = Clock::now() + 2s;
+    while (AverageUs(log->Lines(), L"STATISTICS: RtpAudioClient: Playback DO") < 0 && Clock::now() < statsEnd)
+      std::this_thread::sleep_for(10ms);
+    engine.Stop(false);
+  }
+  const std::vector<double> delays = tap.Delays();
+  if (delays.size() < size_t(kClicks) / 2) state.SkipWithError("too few clicks came back");
+  const std::vector<std::wstring> lines = log->Lines();
+  state.counters["p50_ms"] = Percentile(delays, 0.5);
+  state.counters["p99_ms"] = Percentile(delays, 0.99);
+  state.counters["goal_ms"] = kRecvDelayMs + 10;
+  state.counters["clicks"] = double(delays.size());
+  // Per cent of the 10 ms block.
+  state.counters["capture_do_pct"] = AverageUs(lines, L"STATISTICS: RtpAudioClient: Capture DO") / 100.0;
+  state.counters["playback_do_pct"] = AverageUs(lines, L"STATISTICS: RtpAudioClient: Playback DO") / 100.0;
+  cmn::SetProcessLog(nullptr);
+}
+BENCHMARK(BM_ClickThroughEngineAndEcho)
+    ->ArgName("engine")
+    ->Arg(int(AP::AudioProcEngine::None))
+    ->Arg(int(AP::AudioProcEngine::WebRTC3))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
