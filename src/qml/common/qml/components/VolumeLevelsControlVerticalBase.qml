@@ -74,10 +74,13 @@ Item {
                     required property int index
                     readonly property int level: part.startLevel - index
                     readonly property AudioLevelIndicatorBase bar: part.levelIndicatorBase
+                    // A level change re-evaluates only this comparison; the colour follows only in
+                    // the cells that the level crossed.
+                    readonly property bool lit: level <= bar.audioLevel
 
                     width: part.width
                     height: part.height / part.recCount
-                    color: level > bar.audioLevel ? bar.backgroundColor
+                    color: !lit ? bar.backgroundColor
                          : level > 6 && part.drawOverload ? bar.volumeHighColor
                          : level > 0 && part.drawOverload ? bar.volumeMidColor
                          : bar.volumeColor
