@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/string_utils.h"
 #include "base_log/debug_log.h"
 #include "base_log/environment.h"
 #include "base_log_testing/recording_sniffer.h"
@@ -97,21 +98,25 @@ class MediaFileTest : public ::testing::Test {
     log_->SetLoggingLevel(level_);
   }
   std::unique_ptr<fs::IFile> Data() { return OpenRead(folder_.File("data.raw")); }
-  // Records of this test's file, after a marker line written last has arrived.
-  std::vector<IDebugLog::LogItem> MediaFileItems() {
+  // Records of this test's file, once a marker line written last and the line `until` (when
+  // given) have arrived: leveled and unconditional lines may reach the sniffer in either order.
+  std::vector<IDebugLog::LogItem> MediaFileItems(const std::wstring& until = {}) {
     log_->WriteAlways(std::wstring(L"end of media file test"));
     for (;;) {
       auto items = recorder_.Items();
-      bool done = false;
+      bool done = false, seen = until.empty();
+      for (const auto& i : items) seen = seen || i.text == until;
       std::vector<IDebugLog::LogItem> out;
       for (const auto& i : items) {
         if (i.text == L"end of media file test") done = true;
+        // The PTS checker's lines of earlier tests may still be on their way.
+        if (i.text.rfind(L"PTS checker: ", 0) == 0) continue;
         if (i.text.find(L"MediaFile") != std::wstring::npos && i.text.find(L"scripted.raw") != std::wstring::npos)
           out.push_back(i);
         else if (i.text.rfind(L"MediaFile: ", 0) == 0)
           out.push_back(i);
       }
-      if (done) return out;
+      if (done && seen) return out;
       if (!recorder_.WaitFor(items.size() + 1, std::chrono::seconds(30))) return out;
     }
   }
@@ -235,9 +240,13 @@ TEST_F(MediaFileTest, StreamingInTheSourceFormatPutsThePrerollerAfterTheRecord) 
   EXPECT_FALSE(f.SetupAudioStreaming(0, std::make_shared<AudioFormat>(MP3, 1000, 1), L"s1"));
   EXPECT_FALSE(f.SetupAudioStreaming(1, std::make_shared<AudioFormat>(PCM16Fixed, 1000, 1), L"s1"));
   EXPECT_FALSE(record->StreamDesc);
-  // No conversion node is needed; the builder refuses a format it has no node for.
-  EXPECT_FALSE(f.SetupAudioStreaming(0, std::make_shared<AudioFormat>(PCM16Fixed, 2000, 1), L"s1"));
+  // A chain the builder cannot make (no decoder for AAC) leaves no streaming format.
+  const auto pcm = record->SourceFormat;
+  record->SourceFormat = std::make_shared<AudioFormat>(AAC, 1000, 1);
+  EXPECT_FALSE(f.SetupAudioStreaming(0, std::make_shared<AudioFormat>(PCM16Fixed, 1000, 1), L"s1"));
   EXPECT_FALSE(f.GetAudioStreamingFormat(0));
+  EXPECT_FALSE(record->ChainHead);
+  record->SourceFormat = pcm;
   ASSERT_TRUE(f.SetupAudioStreaming(0, std::make_shared<AudioFormat>(PCM16Fixed, 1000, 1), L"s1"));
   ASSERT_TRUE(record->Preroller);
   EXPECT_EQ(record->ChainHead, record->Preroller);
@@ -329,7 +338,7 @@ TEST_F(MediaFileTest, LogsOnlyWithTheStreamSwitchedOn) {
     ScriptedFile quiet(Data(), {{1000, 10, 10}});
     quiet.SetPosition(SampleTime(1, 0));
   }
-  EXPECT_TRUE(MediaFileItems().empty());
+  for (const auto& i : MediaFileItems()) ADD_FAILURE() << cmn::WideToUtf8(i.text);
 
   log_->SetLogStreamState(L"MediaFile", true);
   log_->SetLogStreamState(L"MediaFile-Stat", true);
@@ -341,8 +350,15 @@ TEST_F(MediaFileTest, LogsOnlyWithTheStreamSwitchedOn) {
   }
   const std::wstring format = AudioFormat(PCM16Fixed, 1000, 1).ToString();
   std::vector<std::pair<std::wstring, int>> got;
-  for (const auto& i : MediaFileItems()) got.emplace_back(i.text, i.level);
-  ASSERT_GE(got.size(), 9u);
+  bool statistics = false;
+  for (const auto& i : MediaFileItems(L"MediaFile: destructed: \"scripted.raw\"")) {
+    if (i.text.rfind(L"Statistic (microsec) MediaFile::GetMediaData(): scripted.raw", 0) == 0)
+      statistics = true;
+    else
+      got.emplace_back(i.text, i.level);
+  }
+  EXPECT_TRUE(statistics);
+  ASSERT_EQ(got.size(), 9u);
   EXPECT_EQ(got[0], std::make_pair(std::wstring(L"MediaFile: constructed: \"scripted.raw\""), 1));
   EXPECT_EQ(got[1], std::make_pair(L"MediaFile: Audio[0]: origin format: " + format, 2));
   EXPECT_EQ(got[2], std::make_pair(std::wstring(L"MediaFile: Opened OK"), 1));
@@ -355,8 +371,7 @@ TEST_F(MediaFileTest, LogsOnlyWithTheStreamSwitchedOn) {
   EXPECT_EQ(got[7], std::make_pair(std::wstring(L"MediaFile: GetMediaData returns audio pos = 0.010000 : "
                                                 L"\"scripted.raw\""),
                                    4));
-  EXPECT_EQ(got[8].first.rfind(L"Statistic (microsec) MediaFile::GetMediaData(): scripted.raw", 0), 0u) << got[8].first;
-  EXPECT_EQ(got.back(), std::make_pair(std::wstring(L"MediaFile: destructed: \"scripted.raw\""), 1));
+  EXPECT_EQ(got[8], std::make_pair(std::wstring(L"MediaFile: destructed: \"scripted.raw\""), 1));
 }
 
 TEST_F(MediaFileTest, CountersReturnToZero) {

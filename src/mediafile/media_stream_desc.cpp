@@ -65,3 +65,16 @@ StreamDescPtr CloneStreamDesc(const StreamDescPtr& desc) {
 }
 
 }  // namespace media
+
+namespace media {
+
+bool AcceptStreamDesc(StreamDescPtr& own, const StreamDescPtr& given) {
+  if (IsEmptyStreamDesc(given)) return false;
+  if (!own) {
+    own = CloneStreamDesc(given);
+    return true;
+  }
+  return IsSameStream(own, given);
+}
+
+}  // namespace media

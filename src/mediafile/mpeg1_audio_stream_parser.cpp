@@ -439,11 +439,12 @@ bool Mpeg1AudioStreamParser::SeekToSample(int64_t sample) {
 }
 
 bool Mpeg1AudioStreamParser::NextReadChunk() {
-  if (!ReadChunk(nextChunkStart_, StreamEnd(), &readAhead_)) return false;
+  const bool ok = ReadChunk(nextChunkStart_, StreamEnd(), &readAhead_);
+  // A failed read leaves an empty chunk with nothing pending, so reads after the end stay empty.
   chunkStart_ = nextChunkStart_;
   nextChunkStart_ += readAhead_.size();
   readOffset_ = fedBytes_ = 0;
-  return true;
+  return ok;
 }
 
 AudioBufferHandle Mpeg1AudioStreamParser::MakeFrame(const uint8_t* front, size_t frontBytes,

@@ -172,3 +172,28 @@ TEST_F(MpegV1AudioFileTest, OpensLayerTwoAndTheFilesLameTags) {
 
 }  // namespace
 }  // namespace media
+
+namespace media {
+namespace {
+
+TEST(MpegV1AudioFileReadTest, ReadsEveryFrameAndThenNothing) {
+  testing_support::TempFolder folder;
+  for (int frames : {80, 120, 200}) {
+    SCOPED_TRACE(frames);
+    const std::string bytes = EncodeMpeg(3, 44100, 2, 128, frames);
+    WriteFile(folder.File("n.mp3"), bytes);
+    auto f = OpenMediaFile(folder.File("n.mp3"));
+    ASSERT_TRUE(f);
+    auto& file = dynamic_cast<MediaFile&>(*f);
+    std::string all;
+    for (AudioBufferHandle b = file.ReadAudioBuffer(0); b; b = file.ReadAudioBuffer(0))
+      all.append(reinterpret_cast<const char*>(b->GetData()), b->GetDataSize());
+    EXPECT_EQ(all.size(), bytes.size());
+    // Reads after the end stay empty.
+    EXPECT_FALSE(file.ReadAudioBuffer(0));
+    EXPECT_FALSE(file.ReadAudioBuffer(0));
+  }
+}
+
+}  // namespace
+}  // namespace media

@@ -37,5 +37,8 @@ bool IsEmptyStreamDesc(const StreamDescPtr& desc);
 bool IsSameStream(const StreamDescPtr& a, const StreamDescPtr& b);
 // An independent copy; an empty pointer for an empty pointer.
 StreamDescPtr CloneStreamDesc(const StreamDescPtr& desc);
+// The stream acceptance rule of graph nodes: a non-empty descriptor is accepted when it names the
+// node's stream, or, while the node has none, the node adopts a copy of it.
+bool AcceptStreamDesc(StreamDescPtr& own, const StreamDescPtr& given);
 
 }  // namespace media
