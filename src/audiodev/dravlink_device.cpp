@@ -1,6 +1,9 @@
 #include "audiodev/dravlink_device.h"
 
 #include "audiodev/json_msg_asio_driver.h"
+#include "dravlink_device_vq262.h"
+#include "dravlink_device_vq4.h"
+#include "dravlink_device_vq415.h"
 
 namespace Dravlink {
 
@@ -50,6 +53,19 @@ void DeviceInfo::FromDevInfo(const Network::JsonMsgDevInfo& msg) {
   Inputs = static_cast<int32_t>(msg.inputs);
   Outputs = static_cast<int32_t>(msg.outputs);
   SampleRate = Type != DeviceTypeVq262 ? 48000 : 0;
+}
+
+std::unique_ptr<IDevice> CreateDevice(int32_t type, Network::INetManager& jsonNet,
+                                      std::shared_ptr<Network::INetManager> rtpNet, cmn::Clock& clock) {
+  switch (type) {
+    case DeviceTypeVq262:
+      return std::make_unique<DeviceVq262>(jsonNet, std::move(rtpNet), clock);
+    case DeviceTypeVq415:
+      return std::make_unique<DeviceVq415>(jsonNet, std::move(rtpNet), clock);
+    case DeviceTypeVq4:
+      return std::make_unique<DeviceVq4>(jsonNet, std::move(rtpNet), clock);
+  }
+  return nullptr;
 }
 
 }  // namespace Dravlink

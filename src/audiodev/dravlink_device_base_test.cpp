@@ -80,6 +80,17 @@ TEST_F(DravlinkDeviceTest, BasicUnitIsAskedForItsIdentityOnly) {
   EXPECT_FALSE(log_->Contains(L"\x1b"));
 }
 
+TEST_F(DravlinkDeviceTest, FactoryBuildsTheModelOfACode) {
+  EXPECT_TRUE(CreateDevice(DeviceTypeVq262, *jsonNet_, rtpNet_)->GetVq262());
+  EXPECT_TRUE(CreateDevice(DeviceTypeVq415, *jsonNet_, rtpNet_)->GetVq415());
+  EXPECT_TRUE(CreateDevice(DeviceTypeVq4, *jsonNet_, rtpNet_)->GetVq4());
+  EXPECT_FALSE(CreateDevice(3, *jsonNet_, rtpNet_));
+  EXPECT_EQ(DeviceTypeFromString(L"VQ999"), 0);
+  EXPECT_EQ(DeviceTypeFromString(L"vq4"), 0);
+  EXPECT_EQ(DeviceTypeToString(DeviceTypeVq4), L"VQ4");
+  EXPECT_EQ(DeviceTypeToString(7), L"");
+}
+
 TEST_F(DravlinkDeviceTest, UnitOfAnotherModelTimesOutInit) {
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.devInfo.unit_type = L"VQ415"; });
   auto device = Make<DeviceVq262>();

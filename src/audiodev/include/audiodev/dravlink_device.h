@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/err_info.h"
 
 namespace Network {
+class INetManager;
 class JsonMsg;
 class JsonMsgDevInfo;
 }  // namespace Network
@@ -146,5 +148,11 @@ class IDeviceVq4 {
  public:
   virtual ~IDeviceVq4() = default;
 };
+
+// The model session of a model code (DeviceType), owned by the caller; null for another code. The
+// clock times its waits and must outlive it.
+std::unique_ptr<IDevice> CreateDevice(int32_t type, Network::INetManager& jsonNet,
+                                      std::shared_ptr<Network::INetManager> rtpNet,
+                                      cmn::Clock& clock = cmn::SystemClock());
 
 }  // namespace Dravlink
