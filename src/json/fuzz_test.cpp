@@ -2,6 +2,7 @@
 // value or a clean failure, and every value prints and reads back to the same text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "json/parsing_builder.h"
 #include "json/stream_parser.h"
 #include "json/value.h"
+#include "json_testing/sample_documents.h"
 
 namespace JSON {
 namespace {
@@ -191,6 +193,58 @@ TEST(JsonFuzz, RandomAndMutatedDocuments) {
   }
   EXPECT_GT(parsed, 1000);
   EXPECT_GT(failed, 500);
+}
+
+// What the library makes of one text: acceptance, the tree (or what was read before the error) as
+// text, and the error code and position of the bare parser, for UTF-8 and for wide input.
+std::string Outcome(const std::string& doc) {
+  std::string out;
+  Value v;
+  out += ParseUtf8Text(doc, v) ? "+" : "-";
+  out += TextOrError(v);
+  const std::wstring wide = cmn::Utf8ToWide(doc);
+  Value w;
+  out += ParseText(wide, w) ? "+" : "-";
+  out += TextOrError(w);
+  Parser bare(nullptr);
+  const size_t length = std::min(doc.find('\0'), doc.size());
+  size_t used = bare.PutUtf8Chars(doc.data(), length);
+  if (!bare.HasError() && !bare.IsDone()) bare.PutEnd();
+  out += "|" + std::to_string(bare.GetErrorCode()) + "@" + std::to_string(used);
+  Parser bareWide(nullptr);
+  const size_t wideLength = std::min(wide.find(L'\0'), wide.size());
+  used = bareWide.PutChars(wide.data(), wideLength);
+  if (!bareWide.HasError() && !bareWide.IsDone()) bareWide.PutEnd();
+  out += "|" + std::to_string(bareWide.GetErrorCode()) + "@" + std::to_string(used);
+  return out;
+}
+
+uint64_t Digest(uint64_t hash, const std::string& outcome) {
+  const uint64_t size = outcome.size();
+  hash = JsonTest::Fnv1a(&size, sizeof size, hash);
+  return JsonTest::Fnv1a(outcome.data(), outcome.size(), hash);
+}
+
+// The outcomes recorded before the parser and writer were reworked for speed: any change in what
+// is accepted, the trees, the texts or the error codes and positions shows here.
+TEST(JsonFuzz, SameOutcomesAsRecorded) {
+  Generator gen(0x0dd5eed5);
+  uint64_t corpus = 0xCBF29CE484222325ull;
+  for (int i = 0; i < 3000; ++i) {
+    std::string doc = gen.Document();
+    if (i % 2 == 1) doc = gen.Mutate(doc);
+    if (i % 40 == 3) doc = gen.Bytes(gen.Next() % 64);
+    corpus = Digest(corpus, Outcome(doc));
+  }
+  const std::string numbersOutcome = Outcome(JsonTest::NumbersDocument(2u << 20));
+  const std::string stringsOutcome = Outcome(JsonTest::EscapedStringsDocument(2u << 20));
+  EXPECT_EQ(numbersOutcome[0], '+');
+  EXPECT_EQ(stringsOutcome[0], '+');
+  const uint64_t numbers = Digest(0, numbersOutcome);
+  const uint64_t strings = Digest(0, stringsOutcome);
+  EXPECT_EQ(corpus, 0x63145450F70EC9BFull);
+  EXPECT_EQ(numbers, 0x6E502C39800B406Aull);
+  EXPECT_EQ(strings, 0x8B640A03A9BB37F6ull);
 }
 
 TEST(JsonFuzz, HostileNesting) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/string_utils.h"
+#include "intercom_testing/conversation_list_sample.h"
 #include "intercom_testing/record_test_util.h"
+#include "json/parsing_builder.h"
 #include "json/value.h"
+#include "json_testing/sample_documents.h"
 
 namespace Network::Corvane {
 namespace {
@@ -82,6 +86,24 @@ TEST(ConversationListMessages, UpdateDeletesBeforeItAdds) {
   EXPECT_EQ(held[0].ConnectionId, L"b");
   EXPECT_EQ(held[0].InGain, 2.0f);
   EXPECT_EQ(held[1].ConnectionId, L"c");
+}
+
+// The large list of the JSON benchmarks: its text, and the text of the tree read back from UTF-8,
+// are the ones recorded before the JSON library was reworked for speed; the message reads it back
+// whole.
+TEST(ConversationListMessages, LargeListTextAsRecorded) {
+  const std::string text = cmn::WideToUtf8(IntercomTest::ConversationListText(500));
+  JSON::Value v;
+  ASSERT_TRUE(JSON::ParseUtf8Text(text, v));
+  const std::string again = cmn::WideToUtf8(v.ToString());
+  EXPECT_EQ(again, text);
+  EXPECT_EQ(JsonTest::Fnv1a(text.data(), text.size()), 0x404EE6FF22517998ull) << text.size();
+  JsonMsgConversationsList read;
+  ASSERT_TRUE(read.Deserialize(v).IsOk());
+  ASSERT_EQ(read.Conversations->size(), 500u);
+  JSON::Value written;
+  ASSERT_TRUE(read.Serialize(written).IsOk());
+  EXPECT_EQ(cmn::WideToUtf8(written.ToString()), text);
 }
 
 }  // namespace
