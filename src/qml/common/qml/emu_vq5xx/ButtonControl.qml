@@ -44,15 +44,12 @@ Item {
                 icon.source: "qrc:/qt/qml/corvane_common/gui/qml/resources/images/keyboard-arrow-down.png"
                 useClick: root.useClick
 
-                // Connected here: Qt 6.4 resolves no handler name for a signal called _released.
-                Component.onCompleted: {
-                    key._clicked.connect(() => root.screenJoystickAction(root.screenId, key.joystick_id,
-                                                                         root.buttonDirection, root.buttonClicked))
-                    key._pressed.connect(() => root.screenJoystickAction(root.screenId, key.joystick_id,
-                                                                         root.buttonDirection, root.buttonPressed))
-                    key._released.connect(() => root.screenJoystickAction(root.screenId, key.joystick_id,
-                                                                          root.buttonDirection, root.buttonReleased))
-                }
+                on_Clicked: root.screenJoystickAction(root.screenId, key.joystick_id, root.buttonDirection,
+                                                      root.buttonClicked)
+                on_Pressed: root.screenJoystickAction(root.screenId, key.joystick_id, root.buttonDirection,
+                                                      root.buttonPressed)
+                on_Released: root.screenJoystickAction(root.screenId, key.joystick_id, root.buttonDirection,
+                                                       root.buttonReleased)
 
                 Connections {
                     target: root.bridgeObj

@@ -15,13 +15,8 @@ Shape {
     property color borderColor: CrvCommonUi.Style.commonButtonPressColor
     readonly property bool pointerHovered: hoverHandler.hovered
     readonly property bool pointerPressed: leftTap.pressed || rightTap.pressed
-    property color backColor: {
-        if (root.pointerHovered && root.pointerPressed)
-            return Qt.darker(root.borderColor, 1.65)
-        if (root.pointerHovered || root.held)
-            return root.borderColor
-        return root.fillColor
-    }
+    property color backColor: root.pointerHovered && root.pointerPressed ? Qt.darker(root.borderColor, 1.65)
+                              : root.pointerHovered || root.held ? root.borderColor : root.fillColor
     property color shapeFillColor: root.backColor
     property color shapeStrokeColor: root.borderColor
 

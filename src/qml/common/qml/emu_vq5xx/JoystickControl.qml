@@ -63,31 +63,20 @@ Button {
         event.accepted = true
     }
 
-    component DirectionButton: JoystickButton {
-        id: button
-
-        required property var owner
-
-        fillColor: button.owner.joystickColor
-        borderColor: button.owner.joystickBorderColor
-        holdable: button.owner.holdable
-
-        // Connected here: Qt 6.4 resolves no handler name for a signal called _released.
-        Component.onCompleted: {
-            button._pressed.connect(() => button.owner.action_pressed(button.idx))
-            button._released.connect(() => button.owner.action_released(button.idx))
-        }
-    }
-
-    DirectionButton {
+    // A signal named _pressed has the handler on_Pressed.
+    JoystickButton {
         id: top_button
         objectName: "top_button"
-        owner: control
+        fillColor: control.joystickColor
+        borderColor: control.joystickBorderColor
+        holdable: control.holdable
         idx: 0
         x: 16
         y: 0
         width: 14
         height: 18
+        on_Pressed: control.action_pressed(top_button.idx)
+        on_Released: control.action_released(top_button.idx)
 
         JoystickUpperSegment {
             objectName: "outline"
@@ -95,15 +84,19 @@ Button {
             fillColor: top_button.shapeFillColor
         }
     }
-    DirectionButton {
+    JoystickButton {
         id: right_button
         objectName: "right_button"
-        owner: control
+        fillColor: control.joystickColor
+        borderColor: control.joystickBorderColor
+        holdable: control.holdable
         idx: 1
         x: 28
         y: 16
         width: 18
         height: 14
+        on_Pressed: control.action_pressed(right_button.idx)
+        on_Released: control.action_released(right_button.idx)
 
         JoystickRightSegment {
             objectName: "outline"
@@ -111,15 +104,19 @@ Button {
             fillColor: right_button.shapeFillColor
         }
     }
-    DirectionButton {
+    JoystickButton {
         id: left_button
         objectName: "left_button"
-        owner: control
+        fillColor: control.joystickColor
+        borderColor: control.joystickBorderColor
+        holdable: control.holdable
         idx: 3
         x: 0
         y: 16
         width: 18
         height: 14
+        on_Pressed: control.action_pressed(left_button.idx)
+        on_Released: control.action_released(left_button.idx)
 
         JoystickLeftSegment {
             objectName: "outline"
@@ -127,15 +124,19 @@ Button {
             fillColor: left_button.shapeFillColor
         }
     }
-    DirectionButton {
+    JoystickButton {
         id: bottom_button
         objectName: "bottom_button"
-        owner: control
+        fillColor: control.joystickColor
+        borderColor: control.joystickBorderColor
+        holdable: control.holdable
         idx: 2
         x: 16
         y: 28
         width: 14
         height: 18
+        on_Pressed: control.action_pressed(bottom_button.idx)
+        on_Released: control.action_released(bottom_button.idx)
 
         JoystickBottomSegment {
             objectName: "outline"

@@ -71,11 +71,8 @@ Item {
         holdable: button.joystick.holdable
         useClick: false
 
-        // Connected here: Qt 6.4 resolves no handler name for a signal called _released.
-        Component.onCompleted: {
-            button._pressed.connect(() => button.joystick.buttonPressed(button.idx))
-            button._released.connect(() => button.joystick.buttonReleased(button.idx))
-        }
+        on_Pressed: button.joystick.buttonPressed(button.idx)
+        on_Released: button.joystick.buttonReleased(button.idx)
     }
 
     GridLayout {
