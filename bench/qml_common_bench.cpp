@@ -5,7 +5,8 @@
 // Also: opening the login dialog (needUserAuthorization) up to the first frame swapped in a window
 // that is already shown, beside opening a plain modal Popup with two TextFields.
 // Also: the emulator's largest key row (15 keys) with the gain encoder, created in a fresh engine up
-// to its first frame, beside 16 Basic Buttons started the same way.
+// to its first frame, beside 16 Basic Buttons started the same way; and 40 joysticks (the largest
+// panel) beside 40 Basic Buttons.
 #include <benchmark/benchmark.h>
 
 #include <QtQml/QQmlEngine>
@@ -126,6 +127,26 @@ RowLayout {
   CrvCommonUi.ButtonControl { btnAmount: 15; bridgeObj: null; screenId: 0; useClick: true; Layout.fillHeight: true }
   CrvCommonUi.EncoderControl { controlId: 2 }
 })";
+
+const char kFortyBasicButtons[] = R"(import QtQuick
+import QtQuick.Controls
+Grid {
+  columns: 10; spacing: 4
+  Repeater { model: 40; Button { width: 46; height: 64; text: "1" } }
+})";
+
+const char kFortyJoysticks[] = R"(import QtQuick
+import corvane_common.gui as CrvCommonUi
+Grid {
+  columns: 10; spacing: 4
+  Repeater { model: 40; CrvCommonUi.Joystick { required property int index; joystick_id: index } }
+})";
+
+void BM_FortyBasicButtonsWindow(benchmark::State& state) { StartToFirstFrame(state, kFortyBasicButtons); }
+void BM_FortyJoysticksWindow(benchmark::State& state) { StartToFirstFrame(state, kFortyJoysticks); }
+
+BENCHMARK(BM_FortyBasicButtonsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FortyJoysticksWindow)->Unit(benchmark::kMillisecond);
 
 void BM_BasicButtonsWindow(benchmark::State& state) { StartToFirstFrame(state, kBasicButtons); }
 void BM_KeyRowWithKnobWindow(benchmark::State& state) { StartToFirstFrame(state, kKeyRowWithKnob); }
