@@ -13,7 +13,6 @@ TestHost {
             y: 10
             width: 60
             height: 40
-            longPressThreshold: 0.05
         }
     }
     Component {
@@ -82,7 +81,13 @@ TestHost {
         }
 
         function test_icon_button_modes(data) {
-            const key = createTemporaryObject(iconButton, host, { useClick: data.useClick, holdable: data.holdable })
+            // Long presses are shortened; a short click keeps the real threshold, so that a stalled
+            // machine does not turn it into a long press.
+            const key = createTemporaryObject(iconButton, host, {
+                useClick: data.useClick,
+                holdable: data.holdable,
+                longPressThreshold: data.gesture === "long" ? 0.05 : 0.5
+            })
             if (data.held)
                 key.held = true
             const events = record(key)

@@ -99,6 +99,7 @@ TestHost {
             longPressed.wait(5000)
             mouseRelease(k, 16, 16, Qt.LeftButton, Qt.NoModifier, 60)
             compare(r.actions, [])
+            k.longPressThreshold = 0.5
             mouseClick(k, 16, 16, Qt.LeftButton)
             compare(r.actions, [[3, 1], [3, 2]])
         }
