@@ -131,6 +131,48 @@
     </message>
 </context>
 <context>
+    <name>SipCallPopup</name>
+    <message>
+        <source>Call management</source>
+        <translation>Управление вызовом</translation>
+    </message>
+    <message>
+        <source>Abonent </source>
+        <translation>Абонент </translation>
+    </message>
+    <message>
+        <source>Call start:</source>
+        <translation>Начало вызова:</translation>
+    </message>
+    <message>
+        <source>Call end:</source>
+        <translation>Конец вызова:</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>SipCallScreen</name>
+    <message>
+        <source>Call management</source>
+        <translation>Управление вызовом</translation>
+    </message>
+    <message>
+        <source>Abonent </source>
+        <translation>Абонент </translation>
+    </message>
+    <message>
+        <source>Call start:</source>
+        <translation>Начало вызова:</translation>
+    </message>
+    <message>
+        <source>Call end:</source>
+        <translation>Конец вызова:</translation>
+    </message>
+</context>
+<context>
     <name>SettingsWindowArea</name>
     <message>
         <source>Settings</source>

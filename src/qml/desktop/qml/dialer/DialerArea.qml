@@ -126,39 +126,6 @@ Item {
         }
     }
 
-    component CallSquare: Rectangle {
-        id: square
-
-        property bool active: false
-        property color activeColor
-        property color activeBorderColor
-        property color inactiveColor
-        property color inactiveBorderColor
-        property string image
-        property string inactiveImage
-
-        signal pressed()
-
-        width: 48
-        height: 48
-        radius: 2
-        border.width: 1
-        color: active ? activeColor : inactiveColor
-        border.color: active ? activeBorderColor : inactiveBorderColor
-
-        Image {
-            objectName: "image"
-            anchors.centerIn: parent
-            source: square.active ? square.image : square.inactiveImage
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            enabled: square.active
-            onPressed: square.pressed()
-        }
-    }
-
     SipCallController {
         id: sip_call_controller
         abonent: root.abonent
@@ -384,26 +351,19 @@ Item {
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: keypad.callButtonSize
 
-                        CallSquare {
+                        SipCallButton {
                             objectName: "callSquare"
                             visible: !sip_call_controller.hangupButtonEnabled
+                            call: true
                             active: keypad.callPossible
-                            activeColor: Style.sipCallButtonEnabledColor
-                            activeBorderColor: Style.sipCallButtonEnabledBorderColor
-                            inactiveColor: Style.sipCallButtonDisabledColor
-                            inactiveBorderColor: Style.sipCallButtonDisabledBorderColor
-                            image: "../resources/images/36x36Call.png"
-                            inactiveImage: "../resources/images/36x36CallDisabled.png"
                             onPressed: sip_call_controller.call(root.currentNumber)
                         }
 
-                        CallSquare {
+                        SipCallButton {
                             objectName: "hangupSquare"
                             visible: sip_call_controller.hangupButtonEnabled
+                            call: false
                             active: true
-                            activeColor: Style.sipHangupButtonEnabledColor
-                            activeBorderColor: Style.sipHangupButtonEnabledBorderColor
-                            image: "../resources/images/36x36Reject.png"
                             onPressed: sip_call_controller.hangup()
                         }
                     }
