@@ -2,7 +2,8 @@
 // in-process wave backend travels through the engine to the RTP echo peer on loopback and back
 // into the playback tap. 10 ms packets and device blocks, receive delay 15 / 30 ms, 20 ms device
 // queues; echo engine None, and AEC3 beside it. Also the engine's own work per block (Capture DO,
-// Playback DO) from its once-a-minute statistics, as a share of the 10 ms block.
+// Playback DO) from its once-a-minute statistics, as a share of the 10 ms block. Then the meter
+// plus the recorder's Log per 10 ms stereo block, beside a bare peak loop over the same samples.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,11 +18,14 @@
 
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base/mutex.h"
+#include "base_log/background_worker.h"
+#include "base_testing/temp_folder.h"
 #include "base/process_log.h"
 #include "base_testing/fake_process_log.h"
 #include "core/metrics_registry.h"
 #include "desktop_testing/rtp_echo_peer.h"
 #include "net_testing/udp_peer.h"
+#include "rtp_client/audio_level_meter.h"
 #include "rtp_client/rtp_audio_client.h"
 
 namespace {
@@ -95,7 +99,8 @@ class ClickTap {
       }
       if (std::fabs(v) < 0.3f) continue;
       // The sample plays f frames into the block the tap sees now.
-      const double ms = double(now.time_since_epoch().count() - sent) / 1e6 + 1000.0 * f / format.samplesPerSec;
+      const double ms =
+          double(now.time_since_epoch().count() - sent) / 1e6 + 1000.0 * f / format.samplesPerSec;
       matched_ = sent;
       os::MutexLock lock(mutex_);
       delays_.push_back(ms);
@@ -139,8 +144,10 @@ void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
   fake.backend->SetPacing(FakeWaveBackend::Pacing::RealTime);
   ClickFill fill;
   ClickTap tap(fill);
-  fake.backend->SetCaptureFill([&](uint8_t* d, uint32_t b, const media::WaveFormat& f) { fill.Fill(d, b, f); });
-  fake.backend->SetPlaybackTap([&](const uint8_t* d, uint32_t b, const media::WaveFormat& f) { tap.Tap(d, b, f); });
+  fake.backend->SetCaptureFill(
+      [&](uint8_t* d, uint32_t b, const media::WaveFormat& f) { fill.Fill(d, b, f); });
+  fake.backend->SetPlaybackTap(
+      [&](const uint8_t* d, uint32_t b, const media::WaveFormat& f) { tap.Tap(d, b, f); });
 
   const uint16_t clientPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
   DesktopTest::RtpEchoPeer::Options options;
@@ -195,5 +202,67 @@ BENCHMARK(BM_ClickThroughEngineAndEcho)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One 10 ms stereo block at 48 kHz of a 1 kHz tone, as the blocks carry it.
+media::AudioBufferHandle StereoBlock() {
+  const media::AudioFormat format(media::PCM32Float, 48000, 2);
+  std::vector<float> samples(960);
+  for (size_t f = 0; f < 480; ++f)
+    samples[2 * f] = samples[2 * f + 1] = float(0.5 * std::sin(2 * M_PI * 1000.0 * double(f) / 48000));
+  auto buffer = media::AudioBuffer::CreateWithFrames(format, 480);
+  buffer->WriteFloat(samples.data(), 480, 2, false);
+  return buffer;
+}
+
+// What a block costs for its level and its recording (a WAVE file written on the worker).
+void BM_MeterAndRecorderLog(benchmark::State& state) {
+  auto log = std::make_shared<testing_support::FakeProcessLog>(0);
+  cmn::SetProcessLog(log);
+  testing_support::TempFolder folder;
+  auto worker = std::make_shared<os::BackgroundWorker>(L"bench.recorder");
+  worker->Start(2, 0);
+  {
+    auto recorder = media::AudioLogger::Create(worker);
+    media::AudioLoggerParams params;
+    params.Format = media::AudioFormat(media::PCM16Fixed, 48000, 2);
+    params.Folder = folder.wpath() + L"/Playback";
+    params.FilePeriodMinutes = 1;
+    params.KeepDays = 1;
+    params.UseLocalTime = true;
+    if (!recorder->Init(params).IsOk() || !recorder->Start().IsOk())
+      return state.SkipWithError("no recorder");
+    Media::AudioLevelMeter meter(L"", 2, Media::AudioLevelMeter::Params{});
+    float level = 0;
+    meter.SetLevelCallback([&](float l) { level = l; });
+    const media::AudioBufferHandle block = StereoBlock();
+    meter.Reserve(480);
+    for (auto _ : state) {
+      meter.Process(*block);
+      ErrInfo logged = recorder->Log(block);
+      logged.SetChecked();
+      benchmark::DoNotOptimize(level);
+    }
+    recorder->Stop(true);
+  }
+  worker->Stop();
+  state.counters["pct_of_block"] = benchmark::Counter(
+      double(state.iterations()) * 0.010 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  cmn::SetProcessLog(nullptr);
+}
+BENCHMARK(BM_MeterAndRecorderLog)->Unit(benchmark::kMicrosecond);
+
+// The floor: the peak of the same 960 interleaved samples in one loop.
+void BM_BarePeakLoop(benchmark::State& state) {
+  const media::AudioBufferHandle block = StereoBlock();
+  const float* samples = reinterpret_cast<const float*>(block->GetData());
+  for (auto _ : state) {
+    float peak = 0;
+    for (size_t i = 0; i < 960; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    benchmark::DoNotOptimize(peak);
+  }
+  state.counters["pct_of_block"] = benchmark::Counter(
+      double(state.iterations()) * 0.010 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BarePeakLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -268,7 +268,7 @@ TEST(Program, AStorageFolderThatCannotBeMadeIsReportedWithItsCause) {
 }
 
 // The real program logs in on the echo peer and talks: the emulated "Sinus" tone reaches the peer
-// at 100 packets a second and its echo is played.
+// at 100 packets a second and its echo is played and recorded.
 TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   const uint16_t clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
   DesktopTest::RtpEchoPeer::Options options;
@@ -291,6 +291,12 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
   prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
   app.Seed(L"UserPreferences0", prefs);
+  // What is played (the echo) is recorded.
+  auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
+  debug->LogAudioOutput = true;
+  debug->AudioLogPath = app.dir.WFile("audio");
+  debug->AudioLogFormat = media::PCM16Fixed;
+  app.Seed(L"DesktopDebugData0", debug);
 
   Launch run(app, {"--verbose"});
   ASSERT_TRUE(run.started);
@@ -314,6 +320,14 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   EXPECT_NE(out.find("_rtpIo has stopped"), std::string::npos) << out;
   EXPECT_NE(out.find("_captureDevice has stopped"), std::string::npos);
   EXPECT_LT(out.find("_captureDevice has stopped"), out.find("Corvane Abonent application destroyed"));
+
+  // A whole Playback file (its sizes written at the stop) of the echoed tone.
+  const rtp_client_testing::WaveFiles played = rtp_client_testing::ReadWaveFiles(app.dir.File("audio/Playback"));
+  EXPECT_GE(played.files, 1);
+  EXPECT_TRUE(played.whole);
+  EXPECT_EQ(played.rate, 16000u);
+  EXPECT_EQ(played.channels, 2u);
+  EXPECT_NEAR(rtp_client_testing::HeardHz(played.samples, 16000, 16000), 1000, 30);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/file_system.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
 #include "base/time_utils.h"
@@ -17,11 +18,8 @@ namespace Media {
 
 namespace {
 
-ErrInfo Error(const char* method, const std::wstring& text) {
-  ErrInfo info(method, __FILE__, __LINE__);
-  info.SetErrorText(text);
-  return info;
-}
+// An error value located where it is made.
+#define ENGINE_ERROR(method, text) ErrInfo(method, __FILE__, __LINE__).SetErrorText(text)
 
 // The RTP format as the engine processes it: 32-bit float at the stream's rate and channels.
 media::AudioFormat ProcessingFormat(const media::AudioFormat& rtp) {
@@ -53,8 +51,16 @@ RtpAudioClient::RtpAudioClient(metrics::Registry& registry, RtpAudioClientOption
                                                     options_.clock ? *options_.clock : cmn::SystemClock())),
       worker_(std::make_shared<os::BackgroundWorker>(L"RtpAudioClient.BgWorker.AsyncAudioProcessor")),
       captureTiming_(L"Capture", options_.clock),
-      playbackTiming_(L"Playback", options_.clock) {
+      playbackTiming_(L"Playback", options_.clock),
+      captureMeter_(L"", 2, AudioLevelMeter::Params{}),
+      playbackMeter_(L"", 2, AudioLevelMeter::Params{}) {
   DCHECK_RUN_ON(&control_);
+  captureMeter_.SetLevelCallback([this](float level) {
+    if (const auto callback = captureLevel_.Load(); callback && *callback) (*callback)(level);
+  });
+  playbackMeter_.SetLevelCallback([this](float level) {
+    if (const auto callback = playbackLevel_.Load(); callback && *callback) (*callback)(level);
+  });
   captureRef_ = media::GetAudioSystem()->GetDefaultDevice(media::AudioDeviceType::Capture);
   playbackRef_ = media::GetAudioSystem()->GetDefaultDevice(media::AudioDeviceType::Playback);
   worker_->Start(2, 2, -10);
@@ -67,8 +73,8 @@ RtpAudioClient::~RtpAudioClient() {
   // The devices' threads end before anything they use goes.
   captureDevice_.reset();
   playbackDevice_.reset();
-  processor_.store(nullptr);
-  farEnd_.store(nullptr);
+  processor_.Store(nullptr);
+  farEnd_.Store(nullptr);
   rtpIo_->Deinit();
   // Reports still queued are delivered; then the worker's threads end.
   worker_->Wait(&captureReport_);
@@ -97,12 +103,10 @@ void RtpAudioClient::SetReportCallback(Report& report, DeviceStateCallback callb
 }
 
 void RtpAudioClient::SetCaptureLevelCallback(LevelCallback callback) {
-  DCHECK_RUN_ON(&control_);
-  captureLevelCallback_ = std::move(callback);
+  captureLevel_.Store(std::make_shared<const LevelCallback>(std::move(callback)));
 }
 void RtpAudioClient::SetPlaybackLevelCallback(LevelCallback callback) {
-  DCHECK_RUN_ON(&control_);
-  playbackLevelCallback_ = std::move(callback);
+  playbackLevel_.Store(std::make_shared<const LevelCallback>(std::move(callback)));
 }
 void RtpAudioClient::SetRtpInputEventCallback(InputEventCallback callback) {
   DCHECK_RUN_ON(&control_);
@@ -112,8 +116,8 @@ void RtpAudioClient::SetRtpInputEventCallback(InputEventCallback callback) {
 void RtpAudioClient::SetAudioLogging(bool logInput, bool logOutput, const std::wstring& folder,
                                      uint32_t fileFormat) {
   DCHECK_RUN_ON(&control_);
-  logAudioInput_ = logInput;
-  logAudioOutput_ = logOutput;
+  logAudioInput_.store(logInput);
+  logAudioOutput_.store(logOutput);
   audioLogPath_ = folder;
   audioLogFormat_ = fileFormat;
 }
@@ -142,10 +146,11 @@ void RtpAudioClient::SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQue
     processorInfo_ = *info;  // the settings; the owner's fields stay
     processorChanged = true;
   }
-  const bool enabled = info &&
-                       (info->EchoDetectorEnabled || info->EchoCancellerEnabled || info->NoiseSuppressionEnabled ||
-                        info->GainControllerEnabled || info->TransientSuppressionEnabled) &&
-                       procEngine_ != uint32_t(AudioProcessing::AudioProcEngine::None);
+  const bool enabled =
+      info &&
+      (info->EchoDetectorEnabled || info->EchoCancellerEnabled || info->NoiseSuppressionEnabled ||
+       info->GainControllerEnabled || info->TransientSuppressionEnabled) &&
+      procEngine_ != uint32_t(AudioProcessing::AudioProcEngine::None);
   if (enabled != echoEnabled_.load()) {
     echoEnabled_.store(enabled);
     processorChanged = true;
@@ -169,15 +174,15 @@ void RtpAudioClient::SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQue
   }
   if (openCapture && InitCapture().IsOk()) {
     // The reference ring is sized by the capture buffer, which is known only now.
-    if (!processorChanged || !farEnd_.load()) RecreateAudioProcessor();
+    if (!processorChanged || !farEnd_.Load()) RecreateAudioProcessor();
     CheckStartCapture();
   }
 }
 
 void RtpAudioClient::RecreateAudioProcessor() {
   if (!echoEnabled_.load()) {
-    farEnd_.store(nullptr);
-    processor_.store(nullptr);
+    farEnd_.Store(nullptr);
+    processor_.Store(nullptr);
     return;
   }
   if (!rtpParams_ || !rtpParams_->RtpFormat.IsValid()) return;
@@ -188,13 +193,14 @@ void RtpAudioClient::RecreateAudioProcessor() {
   info.engine = AudioProcessing::AudioProcEngine(procEngine_);
   info.mode = AudioProcessing::AudioProcMode(procMode_);
   info.worker = worker_;
-  std::shared_ptr<AudioProcessing::IAudioProcessor> made =
-      options_.processorFactory ? options_.processorFactory(info) : AudioProcessing::CreateAudioProcessor(info);
-  processor_.store(made);
+  std::shared_ptr<AudioProcessing::IAudioProcessor> made = options_.processorFactory
+                                                               ? options_.processorFactory(info)
+                                                               : AudioProcessing::CreateAudioProcessor(info);
+  processor_.Store(made);
   if (made) made->Configure(info);  // an error logs itself
   // The reference holds as much as the capture device buffers, kept aligned to whole frames.
   const size_t frames = captureSettings_ ? captureSettings_->TotalFrames : 0;
-  farEnd_.store(std::make_shared<FarEnd>(std::max<size_t>(1, frames * format.GetNumChans())));
+  farEnd_.Store(std::make_shared<FarEnd>(std::max<size_t>(1, frames * format.GetNumChans())));
 }
 
 ErrInfo RtpAudioClient::SetCaptureDevice(const media::AudioDeviceRef& device) {
@@ -206,8 +212,8 @@ ErrInfo RtpAudioClient::SetCaptureDevice(const media::AudioDeviceRef& device) {
     if (!result.IsOk()) return result;
     return CheckStartCapture();
   }
-  return Error("Media::RtpAudioClient::SetCaptureDevice",
-               L"SetCaptureDevice error: audio format is not specified yet");
+  return ENGINE_ERROR("Media::RtpAudioClient::SetCaptureDevice",
+                      L"SetCaptureDevice error: audio format is not specified yet");
 }
 
 ErrInfo RtpAudioClient::SetPlaybackDevice(const media::AudioDeviceRef& device) {
@@ -219,8 +225,8 @@ ErrInfo RtpAudioClient::SetPlaybackDevice(const media::AudioDeviceRef& device) {
     if (!result.IsOk()) return result;
     return CheckStartPlayback();
   }
-  return Error("Media::RtpAudioClient::SetPlaybackDevice",
-               L"SetPlaybackDevice error: audio format is not specified yet");
+  return ENGINE_ERROR("Media::RtpAudioClient::SetPlaybackDevice",
+                      L"SetPlaybackDevice error: audio format is not specified yet");
 }
 
 ErrInfo RtpAudioClient::ResetRtp(const Network::RtpIoInfo& params) {
@@ -229,18 +235,24 @@ ErrInfo RtpAudioClient::ResetRtp(const Network::RtpIoInfo& params) {
   const bool changed = !rtpParams_ || params != *rtpParams_;
   StopAudio();
   if (!params.RtpFormat.IsValid())
-    return Error("Media::RtpAudioClient::ResetRtp", L"Can't reset RTP: got incomplete ClientRtpParams from server");
+    return ENGINE_ERROR("Media::RtpAudioClient::ResetRtp",
+                        L"Can't reset RTP: got incomplete ClientRtpParams from server");
   rtpParams_ = params;
   const media::AudioFormat format = ProcessingFormat(params.RtpFormat);
   processorInfo_.nearEndFormat = processorInfo_.farEndFormat = processorInfo_.outputFormat = format;
 
   const std::vector<float> unity(format.GetNumChans(), 1.0f);
-  for (std::atomic<Gains>* gains : {&captureGains_, &playbackGains_}) {
-    const Gains held = gains->load();
-    if (!held || held->empty()) gains->store(std::make_shared<const std::vector<float>>(unity));
+  for (SharedSlot<const std::vector<float>>* gains : {&captureGains_, &playbackGains_}) {
+    const Gains held = gains->Load();
+    if (!held || held->empty()) gains->Store(std::make_shared<const std::vector<float>>(unity));
   }
 
   ReconfigureRtp();  // an error logs itself
+  if (changed) {
+    // New formats: the next recorders are made for them.
+    StopRecorder(captureRecorder_, false);
+    StopRecorder(playbackRecorder_, false);
+  }
   if (!changed) {
     CheckStartCapture();
     CheckStartPlayback();
@@ -252,13 +264,42 @@ ErrInfo RtpAudioClient::ResetRtp(const Network::RtpIoInfo& params) {
       CheckStartCapture();
     }
   }
+  StartRecorder(captureRecorder_, logAudioInput_.load(), captureSettings_.get(), L"/Capture");
+  StartRecorder(playbackRecorder_, logAudioOutput_.load(), playbackSettings_.get(), L"/Playback");
   return ErrInfo();
 }
 
+bool RtpAudioClient::StartRecorder(SharedSlot<media::AudioLogger>& recorder, bool on,
+                                   const media::AudioDeviceInitSettings* settings, const wchar_t* folder) {
+  if (const auto held = recorder.Load(); held && held->IsStarted()) return true;
+  if (!on || !settings || !settings->Format.IsValid()) return false;
+  std::shared_ptr<media::AudioLogger> made = media::AudioLogger::Create(worker_, options_.clock);
+  if (!made) return false;
+  fs::FSRef()->CreateDir(audioLogPath_.c_str());  // one level; the recorder reports what fails
+  media::AudioLoggerParams params;
+  params.Format = media::AudioFormat(int32_t(audioLogFormat_), settings->Format.GetSampleFreq(),
+                                     std::min(settings->Format.GetNumChans(), 2u));
+  params.Folder = audioLogPath_ + folder;
+  params.FilePeriodMinutes = 1;
+  params.AccumulatorSize = 0;
+  params.KeepDays = 1;
+  params.UseLocalTime = true;
+  // A recorder that cannot start is dropped; the audio goes on without it.
+  if (!made->Init(params).IsOk() || !made->Start().IsOk()) return false;
+  // Published started: a block sees either none or a running recorder.
+  recorder.Store(std::move(made));
+  return true;
+}
+
+void RtpAudioClient::StopRecorder(SharedSlot<media::AudioLogger>& recorder, bool wait) {
+  if (const auto held = recorder.Exchange(nullptr); held && held->IsStarted()) held->Stop(wait);
+}
+
 ErrInfo RtpAudioClient::ReconfigureRtp() {
-  if (!rtpParams_) return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP params are not initialized");
+  if (!rtpParams_)
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", L"RTP params are not initialized");
   if (!rtpParams_->RtpFormat.IsValid())
-    return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP Audio format is not initialized");
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", L"RTP Audio format is not initialized");
   rtpIo_->Stop();
   rtpIo_->Deinit();
   Network::RtpIoInfo info = *rtpParams_;
@@ -267,9 +308,11 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
     info.RecvTransport.SetPipe(pipes_.get(), info.RecvTransport.PipeId);
   }
   if (!info.SendTransport.IsValid())
-    return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP sender transport params are not valid");
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp",
+                        L"RTP sender transport params are not valid");
   if (!info.RecvTransport.IsValid())
-    return Error("Media::RtpAudioClient::ReconfigureRtp", L"RTP receiver transport params are not valid");
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp",
+                        L"RTP receiver transport params are not valid");
   info.AltStretchMapping = false;
   info.InitReceiver = true;
   info.InitSender = true;
@@ -297,8 +340,9 @@ void RtpAudioClient::FillBufferLengths(media::AudioDeviceInitSettings& settings,
 ErrInfo RtpAudioClient::InitCapture() {
   constexpr const char* kMethod = "Media::RtpAudioClient::InitCapture";
   if (!rtpParams_ || !rtpParams_->RtpFormat.IsValid())
-    return Error(kMethod, L"InitCapture error: rtp audio format is not specified yet");
-  if (recordQueueMs_ == 0) return CaptureInitDone(Error(kMethod, L"InitCapture error: capture buffer size not specified"));
+    return ENGINE_ERROR(kMethod, L"InitCapture error: rtp audio format is not specified yet");
+  if (recordQueueMs_ == 0)
+    return CaptureInitDone(ENGINE_ERROR(kMethod, L"InitCapture error: capture buffer size not specified"));
   // The old device's thread ends before the buffers it used change.
   if (captureDevice_) {
     captureDevice_->Stop();
@@ -312,12 +356,13 @@ ErrInfo RtpAudioClient::InitCapture() {
   captureSettings_ = system->CreateInitSettings(captureRef_.DriverType);
   if (!captureDevice_ || !captureSettings_) {
     captureDevice_.reset();
-    return CaptureInitDone(Error(kMethod, L"InitCapture error: capture device object not created"));
+    return CaptureInitDone(ENGINE_ERROR(kMethod, L"InitCapture error: capture device object not created"));
   }
   captureSettings_->Name = captureRef_.Name;
   captureDevice_->SetStateCallback(
       [this](media::AudioDeviceState, const ErrInfo& result) { ReportState(captureReport_, result); });
-  captureDevice_->SetDataCallback([this](const uint8_t* data, uint32_t bytes) { OnCaptureData(data, bytes); });
+  captureDevice_->SetDataCallback(
+      [this](const uint8_t* data, uint32_t bytes) { OnCaptureData(data, bytes); });
 
   const media::AudioFormat& rtp = rtpParams_->RtpFormat;
   const std::vector<media::AudioFormat> candidates = {
@@ -326,14 +371,17 @@ ErrInfo RtpAudioClient::InitCapture() {
   const bool asio = captureRef_.DriverType == media::AudioDeviceDriverType::ASIO;
   const std::optional<uint32_t> packetFrames = rtpParams_->GetPacketSamples();
   // The block length is the packet's: without it only an ASIO device in the float format runs.
-  const ErrInfo noPacketLength = Error(kMethod, L"InitCapture error: rtp packet length is not specified");
-  if (!asio && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength);
+  auto noPacketLength = [] {
+    return ENGINE_ERROR(kMethod, L"InitCapture error: rtp packet length is not specified");
+  };
+  if (!asio && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength());
   const uint32_t index = system->CheckFormat(candidates, captureRef_);
   if (index >= candidates.size())
-    return CaptureInitDone(Error(kMethod,
-                        L"InitCapture error: capture device does not support any of the requested formats. "
-                        L"Try using custom format in the config file."));
-  if (index != 0 && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength);
+    return CaptureInitDone(
+        ENGINE_ERROR(kMethod,
+                     L"InitCapture error: capture device does not support any of the requested formats. "
+                     L"Try using custom format in the config file."));
+  if (index != 0 && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength());
   captureSettings_->Format = candidates[index];
   FillBufferLengths(*captureSettings_, asio, recordQueueMs_);
   captureSettings_->Configured = true;
@@ -344,22 +392,25 @@ ErrInfo RtpAudioClient::InitCapture() {
   const uint32_t capacity = std::max({captureSettings_->TotalFrames, packetFrames.value_or(0), 1u});
   capture_.buffer = media::AudioBuffer::CreateWithFrames(processing, capacity);
   capture_.farEnd = media::AudioBuffer::CreateWithFrames(processing, capacity);
+  captureMeter_.Reserve(capacity);
 
   ErrInfo result = captureDevice_->Init(*captureSettings_);
   if (!result.IsOk()) return CaptureInitDone(std::move(result));
   if (asio && captureDevice_->GetSampleRate() != captureSettings_->Format.GetSampleFreq())
-    return CaptureInitDone(Error(kMethod, StringFormat(L"ASIO driver doesn't support sample rate %d kHz. You should either set "
-                                              L"server rate to %d kHz or use resampler at server side",
-                                              int(captureSettings_->Format.GetSampleFreq() / 1000),
-                                              int(captureDevice_->GetSampleRate() / 1000))));
+    return CaptureInitDone(ENGINE_ERROR(
+        kMethod, StringFormat(L"ASIO driver doesn't support sample rate %d kHz. You should either set "
+                              L"server rate to %d kHz or use resampler at server side",
+                              int(captureSettings_->Format.GetSampleFreq() / 1000),
+                              int(captureDevice_->GetSampleRate() / 1000))));
   return CaptureInitDone(ErrInfo());
 }
 
 ErrInfo RtpAudioClient::InitPlayback() {
   constexpr const char* kMethod = "Media::RtpAudioClient::InitPlayback";
   if (!rtpParams_ || !rtpParams_->RtpFormat.IsValid())
-    return Error(kMethod, L"InitPlayback error: rtp audio format is not specified yet");
-  if (playbackQueueMs_ == 0) return PlaybackInitDone(Error(kMethod, L"InitPlayback error: playback buffer size not specified"));
+    return ENGINE_ERROR(kMethod, L"InitPlayback error: rtp audio format is not specified yet");
+  if (playbackQueueMs_ == 0)
+    return PlaybackInitDone(ENGINE_ERROR(kMethod, L"InitPlayback error: playback buffer size not specified"));
   if (playbackDevice_) {
     playbackDevice_->Stop();
     playbackDevice_.reset();
@@ -367,16 +418,24 @@ ErrInfo RtpAudioClient::InitPlayback() {
   FeedStream(playbackRunning_, false, L"Playback");
 
   media::IAudioSystemInternal* system = media::GetAudioSystem();
-  playbackDevice_ = system->CreatePlaybackDevice(playbackRef_.DriverType);
+  // Loop-back mode plays into the emulated device, whose clock then drives the loop.
+  const bool loopBack = loopBack_.load();
+  playbackDevice_ = system->CreatePlaybackDevice(loopBack ? media::AudioDeviceDriverType::Emulation
+                                                          : playbackRef_.DriverType);
   playbackSettings_ = system->CreateInitSettings(playbackRef_.DriverType);
   if (!playbackDevice_ || !playbackSettings_) {
     playbackDevice_.reset();
-    return PlaybackInitDone(Error(kMethod, L"InitPlayback error: playback device object not created"));
+    return PlaybackInitDone(ENGINE_ERROR(kMethod, L"InitPlayback error: playback device object not created"));
   }
   playbackSettings_->Name = playbackRef_.Name;
   playbackDevice_->SetStateCallback(
       [this](media::AudioDeviceState, const ErrInfo& result) { ReportState(playbackReport_, result); });
-  playbackDevice_->SetDataCallback([this](uint8_t* data, uint32_t bytes) { return OnPlaybackData(data, bytes); });
+  if (loopBack)
+    playbackDevice_->SetDataCallback(
+        [this](uint8_t* data, uint32_t bytes) { return ProcessLoopBackBlock(data, bytes); });
+  else
+    playbackDevice_->SetDataCallback(
+        [this](uint8_t* data, uint32_t bytes) { return OnPlaybackData(data, bytes); });
 
   const media::AudioFormat& rtp = rtpParams_->RtpFormat;
   const std::vector<media::AudioFormat> candidates = {
@@ -385,12 +444,13 @@ ErrInfo RtpAudioClient::InitPlayback() {
   const bool asio = playbackRef_.DriverType == media::AudioDeviceDriverType::ASIO;
   const std::optional<uint32_t> packetFrames = rtpParams_->GetPacketSamples();
   if (!asio && !packetFrames.value_or(0))
-    return PlaybackInitDone(Error(kMethod, L"InitPlayback error: rtp packet length is not specified"));
-  const uint32_t index = asio ? 0 : system->CheckFormat(candidates, playbackRef_);
+    return PlaybackInitDone(ENGINE_ERROR(kMethod, L"InitPlayback error: rtp packet length is not specified"));
+  const uint32_t index = asio || loopBack ? 0 : system->CheckFormat(candidates, playbackRef_);
   if (index >= candidates.size())
-    return PlaybackInitDone(Error(kMethod,
-                        L"InitPlayback error: playback device does not support any of the requested formats. "
-                        L"Try custom format in the device config file"));
+    return PlaybackInitDone(
+        ENGINE_ERROR(kMethod,
+                     L"InitPlayback error: playback device does not support any of the requested formats. "
+                     L"Try custom format in the device config file"));
   playbackSettings_->Format = candidates[index];
   FillBufferLengths(*playbackSettings_, asio, playbackQueueMs_);
   playbackSettings_->Configured = true;
@@ -399,6 +459,7 @@ ErrInfo RtpAudioClient::InitPlayback() {
   playback_.convert = index != 0;
   const uint32_t capacity = std::max({playbackSettings_->TotalFrames, packetFrames.value_or(0), 1u});
   playback_.buffer = media::AudioBuffer::CreateWithFrames(ProcessingFormat(rtp), capacity);
+  playbackMeter_.Reserve(capacity);
 
   ErrInfo result = playbackDevice_->Init(*playbackSettings_);
   return PlaybackInitDone(std::move(result));
@@ -419,8 +480,8 @@ ErrInfo RtpAudioClient::PlaybackInitDone(ErrInfo result) {
 ErrInfo RtpAudioClient::CheckStartCapture() {
   ErrInfo result;
   if (!captureDevice_)
-    result = Error("Media::RtpAudioClient::CheckStartCapture",
-                   L"CheckStartCapture error: capture device object not created");
+    result = ENGINE_ERROR("Media::RtpAudioClient::CheckStartCapture",
+                          L"CheckStartCapture error: capture device object not created");
   else if (captureMayStart_ && !captureDevice_->IsRunning())
     result = captureDevice_->Start();
   ReportState(captureReport_, result);
@@ -430,8 +491,8 @@ ErrInfo RtpAudioClient::CheckStartCapture() {
 ErrInfo RtpAudioClient::CheckStartPlayback() {
   ErrInfo result;
   if (!playbackDevice_)
-    result = Error("Media::RtpAudioClient::CheckStartPlayback",
-                   L"CheckStartPlayback error: playback device object not created");
+    result = ENGINE_ERROR("Media::RtpAudioClient::CheckStartPlayback",
+                          L"CheckStartPlayback error: playback device object not created");
   else if (playbackMayStart_ && !playbackDevice_->IsRunning())
     result = playbackDevice_->Start();
   ReportState(playbackReport_, result);
@@ -455,6 +516,8 @@ void RtpAudioClient::Stop(bool logItems) {
   auto note = [&](const wchar_t* text) {
     if (logItems && log_) log_->Write(2, text);
   };
+  // The recorders go once no block can use them (below); at shutdown their last files are
+  // written out before the worker ends.
   rtpIo_->Stop();
   note(L"_rtpIo has stopped");
   if (captureDevice_) {
@@ -465,7 +528,9 @@ void RtpAudioClient::Stop(bool logItems) {
     playbackDevice_->Stop();
     note(L"_playbackDevice has stopped");
   }
-  if (auto processor = processor_.load(); processor && echoEnabled_.load()) {
+  StopRecorder(captureRecorder_, logItems);
+  StopRecorder(playbackRecorder_, logItems);
+  if (auto processor = processor_.Load(); processor && echoEnabled_.load()) {
     processor->Stop();
     note(L"_audioprocessor has stopped");
   }
@@ -518,8 +583,9 @@ void RtpAudioClient::SetPlaybackChannelGains(const std::vector<float>& gains, bo
   SetGains(playbackGains_, gains, linear);
 }
 
-void RtpAudioClient::SetGains(std::atomic<Gains>& gains, const std::vector<float>& values, bool linear) {
-  const Gains held = gains.load();
+void RtpAudioClient::SetGains(SharedSlot<const std::vector<float>>& gains, const std::vector<float>& values,
+                              bool linear) {
+  const Gains held = gains.Load();
   if (!held) return;
   std::vector<float> next = *held;
   bool changed = false;
@@ -529,15 +595,15 @@ void RtpAudioClient::SetGains(std::atomic<Gains>& gains, const std::vector<float
     next[i] = v;
     changed = true;
   }
-  if (changed) gains.store(std::make_shared<const std::vector<float>>(std::move(next)));
+  if (changed) gains.Store(std::make_shared<const std::vector<float>>(std::move(next)));
 }
 
 std::vector<float> RtpAudioClient::GetCaptureGains() const {
-  const Gains g = captureGains_.load();
+  const Gains g = captureGains_.Load();
   return g ? *g : std::vector<float>();
 }
 std::vector<float> RtpAudioClient::GetPlaybackGains() const {
-  const Gains g = playbackGains_.load();
+  const Gains g = playbackGains_.Load();
   return g ? *g : std::vector<float>();
 }
 
@@ -599,16 +665,20 @@ void RtpAudioClient::ProcessCaptureBlock(const uint8_t* data, uint32_t bytes) {
     buffer.Write(data, capture_.convert ? 16 : 32, !capture_.convert, frames, channels, false);
     if (echoEnabled_.load(std::memory_order_relaxed)) CancelEcho(frames, channels);
   }
-  ApplyGains(captureGains_.load(), reinterpret_cast<float*>(buffer.GetData()), size_t(frames) * channels);
+  ApplyGains(captureGains_.Load(), reinterpret_cast<float*>(buffer.GetData()), size_t(frames) * channels);
+  captureMeter_.Process(buffer);
   if (buffer.IsValid() && buffer.IsPcm()) {
     rtpIo_->PushCapture(buffer);
     FeedStream(captureRunning_, true, L"Capture");
   }
+  if (logAudioInput_.load(std::memory_order_relaxed))
+    if (const auto recorder = captureRecorder_.Load())
+      recorder->Log(capture_.buffer);  // an error logs itself
 }
 
 void RtpAudioClient::CancelEcho(uint32_t frames, uint32_t channels) {
-  const std::shared_ptr<AudioProcessing::IAudioProcessor> processor = processor_.load();
-  const std::shared_ptr<FarEnd> farEnd = farEnd_.load();
+  const std::shared_ptr<AudioProcessing::IAudioProcessor> processor = processor_.Load();
+  const std::shared_ptr<FarEnd> farEnd = farEnd_.Load();
   if (!processor || !farEnd) return;
   const size_t samples = size_t(frames) * channels;
   os::SpscRing<float>& ring = farEnd->ring;
@@ -654,10 +724,13 @@ void RtpAudioClient::ProcessPlaybackBlock(uint8_t* data, uint32_t bytes) {
     rtpIo_->PullPlayback(buffer);
     FeedStream(playbackRunning_, true, L"Playback");
   }
+  if (logAudioOutput_.load(std::memory_order_relaxed))
+    if (const auto recorder = playbackRecorder_.Load())
+      recorder->Log(playback_.buffer);  // an error logs itself
   float* samples = reinterpret_cast<float*>(buffer.GetData());
   const size_t count = size_t(frames) * channels;
   // The reference is taken before the gains; what does not fit is dropped, whole frames only.
-  if (const std::shared_ptr<FarEnd> farEnd = farEnd_.load()) {
+  if (const std::shared_ptr<FarEnd> farEnd = farEnd_.Load()) {
     os::SpscRing<float>& ring = farEnd->ring;
     const size_t free = ring.Capacity() - ring.Size();
     const size_t k = std::min(count, free - free % channels);
@@ -668,8 +741,21 @@ void RtpAudioClient::ProcessPlaybackBlock(uint8_t* data, uint32_t bytes) {
       ring.EndWrite();
     }
   }
-  ApplyGains(playbackGains_.load(), samples, count);
+  ApplyGains(playbackGains_.Load(), samples, count);
+  playbackMeter_.Process(buffer);
   buffer.Read(data, playback_.convert ? 16 : 32, !playback_.convert, channels, false);
+}
+
+uint32_t RtpAudioClient::ProcessLoopBackBlock(uint8_t* data, uint32_t bytes) {
+  const media::AudioFormat& device = playback_.deviceFormat;
+  if (bytes == 0 || !device.IsValid() || !playback_.buffer) return 0;
+  media::AudioBuffer& buffer = *playback_.buffer;
+  buffer.ResizeFrames(bytes / device.GetFrameBytes());
+  buffer.SilenceChannels(~0u);
+  rtpIo_->PullPlayback(buffer);
+  rtpIo_->PushCapture(buffer);
+  buffer.Read(data, 32, true, device.GetNumChans(), false);
+  return bytes;
 }
 
 }  // namespace Media

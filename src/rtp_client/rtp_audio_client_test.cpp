@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base/mutex.h"
 #include "base_testing/fake_clock.h"
+#include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
 #include "net/packet_pipe.h"
 #include "net_testing/udp_peer.h"
@@ -41,7 +45,8 @@ constexpr size_t kSecond = kRate;
 class ServerPeer {
  public:
   ServerPeer(metrics::Registry& registry, std::shared_ptr<Network::INetManager> net, double hz)
-      : transceiver_(Network::RtpStretchTransceiver::Create(registry, std::move(net), L"Server")), tone_(hz, 0.5) {}
+      : transceiver_(Network::RtpStretchTransceiver::Create(registry, std::move(net), L"Server")),
+        tone_(hz, 0.5) {}
   ~ServerPeer() { Stop(); }
 
   bool Start(Network::RtpIoInfo info) {
@@ -154,9 +159,10 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
     backend_.backend->SetCaptureFill([this](uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
       fill_.Fill(data, bytes, format);
     });
-    backend_.backend->SetPlaybackTap([this](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
-      tap_.Add(data, bytes, format);
-    });
+    backend_.backend->SetPlaybackTap(
+        [this](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+          tap_.Add(data, bytes, format);
+        });
     enginePort_ = Network::net_testing::FreeUdpLoopbackAddr();
     serverPort_ = Network::net_testing::FreeUdpLoopbackAddr();
   }
@@ -167,8 +173,10 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
 
   void MakeEngine(RtpAudioClientOptions options = {}) {
     engine_ = std::make_unique<RtpAudioClient>(registry_, std::move(options));
-    engine_->SetCaptureStateCallback([this](bool ok, const std::wstring& text) { reports_.Add(true, ok, text); });
-    engine_->SetPlaybackStateCallback([this](bool ok, const std::wstring& text) { reports_.Add(false, ok, text); });
+    engine_->SetCaptureStateCallback(
+        [this](bool ok, const std::wstring& text) { reports_.Add(true, ok, text); });
+    engine_->SetPlaybackStateCallback(
+        [this](bool ok, const std::wstring& text) { reports_.Add(false, ok, text); });
   }
   // The engine's parameters as the desktop builds them from the server's "connect".
   Network::RtpIoInfo EngineParams(const media::AudioFormat& format = kMono16, uint32_t lengthMs = 10) {
@@ -212,7 +220,8 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
     EXPECT_TRUE(WaitUntil([&] { return HeardHz(tap_.Samples(), kRate, kSecond / 2) != 0; })) << log_->Dump();
     // A second more of steady stream on both sides.
     const size_t heard = server_->heard.Size(), played = tap_.Size();
-    ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond && tap_.Size() > played + kSecond; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return server_->heard.Size() > heard + kSecond && tap_.Size() > played + kSecond; }));
     EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), fillHz, fillHz * 0.03);
     EXPECT_NEAR(HeardHz(tap_.Samples(), kRate, kSecond / 2), peerHz, peerHz * 0.03);
   }
@@ -243,9 +252,10 @@ TEST_F(RtpAudioClientTest, VoiceCrossesBothWaysOverUdp) {
 
   engine_->Stop(true);
   engine_->Deinit(true);
-  for (const wchar_t* line : {L"_rtpIo has stopped", L"_captureDevice has stopped", L"_playbackDevice has stopped",
-                              L"RtpAudioClient Capture Stream STOP", L"RtpAudioClient Playback Stream STOP",
-                              L"_captureDevice has Deinited", L"_playbackDevice has Deinited", L"_rtpIo has Deinited"})
+  for (const wchar_t* line :
+       {L"_rtpIo has stopped", L"_captureDevice has stopped", L"_playbackDevice has stopped",
+        L"RtpAudioClient Capture Stream STOP", L"RtpAudioClient Playback Stream STOP",
+        L"_captureDevice has Deinited", L"_playbackDevice has Deinited", L"_rtpIo has Deinited"})
     EXPECT_EQ(log_->Count(line), 1) << line;
 }
 
@@ -383,7 +393,8 @@ TEST_F(RtpAudioClientTest, DevicesOpenOnlyOnceEverythingIsKnown) {
   // No record queue yet.
   const AP::AudioProcessorInfo info = EchoInfo(false);
   engine_->SetAudioConfig(0, 30, 0, &info, 0);
-  const media::AudioDeviceRef mic{L"Mic", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Platform};
+  const media::AudioDeviceRef mic{L"Mic", media::AudioDeviceType::Capture,
+                                  media::AudioDeviceDriverType::Platform};
   const media::AudioDeviceRef speaker{L"Speaker", media::AudioDeviceType::Playback,
                                       media::AudioDeviceDriverType::Platform};
   ErrInfo capture = engine_->SetCaptureDevice(mic);
@@ -439,8 +450,10 @@ TEST_F(RtpAudioClientTest, APcmStreamWithoutPacketLengthOpensNoDevice) {
   params.RtpAudioDataLength.reset();
   ASSERT_TRUE(engine_->ResetRtp(params).IsOk());
   EXPECT_TRUE(WaitUntil([&] { return !reports_.Capture().empty() && !reports_.Playback().empty(); }));
-  EXPECT_EQ(reports_.Capture().at(0), (Report{false, L"InitCapture error: rtp packet length is not specified"}));
-  EXPECT_EQ(reports_.Playback().at(0), (Report{false, L"InitPlayback error: rtp packet length is not specified"}));
+  EXPECT_EQ(reports_.Capture().at(0),
+            (Report{false, L"InitCapture error: rtp packet length is not specified"}));
+  EXPECT_EQ(reports_.Playback().at(0),
+            (Report{false, L"InitPlayback error: rtp packet length is not specified"}));
   EXPECT_EQ(backend_.backend->GetStats().opens, 0);
 }
 
@@ -457,8 +470,9 @@ TEST_F(RtpAudioClientTest, AFailingDeviceIsReportedOncePerText) {
   engine_.reset();  // delivers what is queued
   ASSERT_EQ(reports_.Capture().size(), 1u);
   EXPECT_EQ(reports_.Capture()[0],
-            (Report{false, L"InitCapture error: capture device does not support any of the requested formats. "
-                           L"Try using custom format in the config file."}));
+            (Report{false,
+                    L"InitCapture error: capture device does not support any of the requested formats. "
+                    L"Try using custom format in the config file."}));
   ASSERT_EQ(reports_.Playback().size(), 1u);
   EXPECT_FALSE(reports_.Playback()[0].first);
 }
@@ -517,6 +531,97 @@ TEST_F(RtpAudioClientTest, TimingStatisticsAreWrittenOnceAMinute) {
   EXPECT_EQ(log_->Count(L"RtpIoErrors"), 0);
 }
 
+// Levels per block in both directions, and both directions recorded as WAVE files.
+TEST_F(RtpAudioClientTest, LevelsAndRecordingsOfBothDirections) {
+  testing_support::TempFolder folder;
+  std::atomic<int> captureLevels{0}, playbackLevels{0};
+  std::atomic<float> lastPlayback{0};
+  MakeEngine();
+  engine_->SetCaptureLevelCallback([&](float) { captureLevels.fetch_add(1); });
+  engine_->SetPlaybackLevelCallback([&](float level) {
+    playbackLevels.fetch_add(1);
+    lastPlayback.store(level);
+  });
+  engine_->SetAudioLogging(true, true, folder.wpath(), uint32_t(media::PCM16Fixed));
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceBothWays();
+  EXPECT_GT(captureLevels.load(), 100);
+  EXPECT_GT(playbackLevels.load(), 100);
+  EXPECT_NEAR(lastPlayback.load(), 0.5f, 0.05f);
+  engine_->Stop(true);
+
+  for (const auto& [sub, hz] : {std::pair<const char*, double>{"Capture", 1000}, {"Playback", 440}}) {
+    SCOPED_TRACE(sub);
+    const rtp_client_testing::WaveFiles recorded =
+        rtp_client_testing::ReadWaveFiles(std::filesystem::path(folder.path()) / sub);
+    EXPECT_GE(recorded.files, 1);
+    EXPECT_TRUE(recorded.whole);
+    EXPECT_EQ(recorded.rate, kRate);
+    EXPECT_GT(recorded.samples.size(), kSecond);
+    EXPECT_NEAR(HeardHz(recorded.samples, kRate, kSecond / 2), hz, hz * 0.03);
+  }
+}
+
+// A recorder that cannot start (a planar format has no WAVE form) is dropped; the voice goes on.
+TEST_F(RtpAudioClientTest, ARecorderThatFailsLeavesTheVoiceAlone) {
+  testing_support::TempFolder folder;
+  MakeEngine();
+  engine_->SetAudioLogging(true, true, folder.wpath(), uint32_t(media::PCM16FixedP));
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceBothWays();
+  engine_->Stop(true);
+  EXPECT_EQ(rtp_client_testing::ReadWaveFiles(folder.path()).files, 0);
+  EXPECT_EQ(log_->Count(L"Cannot init: not possible PCM format for RIFF/WAVE"), 2) << log_->Dump();
+}
+
+// Loop-back: the emulated playback device's clock drives the loop, and what the server sends
+// comes back unchanged; the capture device goes.
+TEST_F(RtpAudioClientTest, LoopBackReturnsWhatIsReceived) {
+  testing_support::FakeClock clock;
+  media::AudioSystemReference audioSystem;
+  media::GetAudioSystem()->SetClock(&clock);
+  std::atomic<bool> pumping{true};
+  // The fake clock keeps pace with the server's real one.
+  std::thread pump([&] {
+    auto next = std::chrono::steady_clock::now();
+    while (pumping.load()) {
+      next += 5ms;
+      std::this_thread::sleep_until(next);
+      clock.Advance(5ms);
+    }
+  });
+  std::atomic<int> levels{0};
+  MakeEngine();
+  engine_->SetPlaybackLevelCallback([&](float) { levels.fetch_add(1); });
+  engine_->SetCaptureChannelGains({0.1f}, true);
+  engine_->SetLoopBackAudio(true);
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
+      << log_->Dump();
+  const size_t heard = server_->heard.Size();
+  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
+  EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), 440, 440 * 0.03);
+  // No gains, no meters, no device of ours played.
+  EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
+  EXPECT_EQ(levels.load(), 0);
+  EXPECT_EQ(tap_.Size(), 0u);
+  EXPECT_EQ(backend_.backend->GetStats().opens, 0);
+  server_.reset();
+  engine_.reset();
+  EXPECT_EQ(reports_.Capture(),
+            (std::vector<Report>{{true, L""},
+                                 {false, L"CheckStartCapture error: capture device object not created"}}));
+  pumping.store(false);
+  pump.join();
+  media::GetAudioSystem()->SetClock(nullptr);
+}
+
 // Reconfiguration from a control thread of its own while the audio runs: nothing is used after it
 // went, nothing waits on a block.
 TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
@@ -525,8 +630,9 @@ TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
   StartServer();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ASSERT_TRUE(backend_.backend->WaitForBlocks(10));
+  testing_support::TempFolder folder;
   engine_->DetachControlThread();
-  std::thread control([this] {
+  std::thread control([this, &folder] {
     const media::AudioDeviceRef mics[] = {
         {L"Mic", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Platform},
         {L"default", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Platform}};
@@ -543,10 +649,13 @@ TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
       engine_->SetCaptureChannelGains({float(-i)}, false);
       engine_->SetInputMuted(i % 5 == 0);
       engine_->SetOutputMuted(i % 7 == 0);
+      engine_->SetAudioLogging(i % 4 < 2, i % 4 != 1, folder.wpath(), uint32_t(media::PCM16Fixed));
+      engine_->SetLoopBackAudio(i % 6 == 5);
       std::this_thread::sleep_for(5ms);  // lets some blocks run in between
     }
     engine_->SetInputMuted(false);
     engine_->SetOutputMuted(false);
+    engine_->SetLoopBackAudio(false);
     engine_->Stop(false);
     engine_->DetachControlThread();
   });

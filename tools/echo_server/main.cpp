@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (tick % 50 == 0 && peer.Packets() != reported) {
       reported = peer.Packets();
-      std::printf("echo_server: %llu RTP packets echoed, %zu logins\n", (unsigned long long)reported, peer.Logins());
+      std::printf("echo_server: %llu RTP packets echoed, %zu logins\n", (unsigned long long)reported,
+                  peer.Logins());
       std::fflush(stdout);
     }
   }

@@ -29,7 +29,8 @@ RtpEchoPeer::~RtpEchoPeer() {
 ErrInfo RtpEchoPeer::Start() {
   ErrInfo result = ERR_INFO_HERE("DesktopTest::RtpEchoPeer::Start");
   rtp_ = std::make_unique<Network::net_testing::RawUdpPeer>("127.0.0.1", options_.rtpPort);
-  if (!rtp_->Bound()) return result.SetErrorText(L"cannot bind the RTP port " + std::to_wstring(options_.rtpPort));
+  if (!rtp_->Bound())
+    return result.SetErrorText(L"cannot bind the RTP port " + std::to_wstring(options_.rtpPort));
   net_ = Network::CreateNetManager(L"RtpEchoPeer", true, 0, false);
   server_ = std::make_unique<CrvClient::testing::FakeJsonServer>(
       *net_, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), cmn::GetProcessLog());
@@ -48,7 +49,8 @@ ErrInfo RtpEchoPeer::Start() {
   };
   if (options_.jsonPort != 0) {
     if (ErrInfo started = server_->Start(options_.jsonPort); !started.IsOk()) return started;
-  } else if (Network::net_testing::StartOnFreeLoopbackPort([&](int port) { return server_->Start(port); }) == 0) {
+  } else if (Network::net_testing::StartOnFreeLoopbackPort([&](int port) { return server_->Start(port); }) ==
+             0) {
     return result.SetErrorText(L"no free loopback port for the JSON server");
   }
   running_.store(true);
@@ -90,7 +92,8 @@ void RtpEchoPeer::Decode(const std::string& datagram) {
   // A type without a fixed layout (80) carries the client's configured format: 16-bit PCM here.
   const bool fixed = Network::GetRtpPayloadSampleBytes(type) != 0;
   const uint32_t channels = fixed ? Network::GetRtpPayloadChannels(type) : options_.channels;
-  if ((fixed && Network::GetRtpPayloadSampleBytes(type) != 2) || channels == 0 || datagram.size() <= header) return;
+  if ((fixed && Network::GetRtpPayloadSampleBytes(type) != 2) || channels == 0 || datagram.size() <= header)
+    return;
   const size_t frameBytes = 2 * size_t(channels);
   os::MutexLock lock(mutex_);
   for (size_t at = header; at + frameBytes <= datagram.size(); at += frameBytes)

@@ -30,11 +30,11 @@ namespace DesktopTest {
 class RtpEchoPeer {
  public:
   struct Options {
-    int jsonPort = 0;                // 0: a free loopback port
-    uint16_t rtpPort = 0;            // 0: the system's choice
-    uint16_t clientRtpPort = 6799;   // where the echo goes: the client's DesktopRtpPort
-    uint32_t samplingRate = 16000;   // named in "connect"
-    uint32_t channels = 2;           // of 16-bit packets whose payload type has no fixed layout
+    int jsonPort = 0;               // 0: a free loopback port
+    uint16_t rtpPort = 0;           // 0: the system's choice
+    uint16_t clientRtpPort = 6799;  // where the echo goes: the client's DesktopRtpPort
+    uint32_t samplingRate = 16000;  // named in "connect"
+    uint32_t channels = 2;          // of 16-bit packets whose payload type has no fixed layout
   };
 
   explicit RtpEchoPeer(Options options);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace rtp_client_testing {
 
@@ -88,6 +90,49 @@ float Peak(const std::vector<float>& samples, size_t count) {
   float peak = 0;
   for (size_t i = begin; i < samples.size(); ++i) peak = std::max(peak, std::fabs(samples[i]));
   return peak;
+}
+
+WaveFiles ReadWaveFiles(const std::filesystem::path& folder) {
+  WaveFiles out;
+  std::vector<std::filesystem::path> paths;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (e.is_regular_file() && e.path().extension() == ".wav") paths.push_back(e.path());
+  std::sort(paths.begin(), paths.end());
+  out.files = int(paths.size());
+  for (const auto& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto u32 = [&](size_t at) {
+      uint32_t v;
+      std::memcpy(&v, bytes.data() + at, 4);
+      return v;
+    };
+    uint16_t bits = 0;
+    bool data = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+      const std::string id = bytes.substr(at, 4);
+      const uint32_t size = u32(at + 4);
+      if (id == "fmt " && at + 24 <= bytes.size()) {
+        std::memcpy(&out.channels, bytes.data() + at + 10, 2);
+        out.rate = u32(at + 12);
+        std::memcpy(&bits, bytes.data() + at + 22, 2);
+      } else if (id == "data" && out.channels && bits == 16) {
+        data = true;
+        // The header's size holds only when the file was closed.
+        out.whole = out.whole && size_t(size) == bytes.size() - at - 8;
+        for (size_t k = at + 8; k + 2 * size_t(out.channels) <= bytes.size(); k += 2 * size_t(out.channels)) {
+          int16_t v;
+          std::memcpy(&v, bytes.data() + k, 2);
+          out.samples.push_back(float(v) / 32768.0f);
+        }
+        break;
+      }
+      at += 8 + size_t(size) + (size & 1);
+    }
+    out.whole = out.whole && data;
+  }
+  return out;
 }
 
 }  // namespace rtp_client_testing

@@ -2,6 +2,7 @@
 // Test signals of the audio engine: a continuous tone written into wave blocks (the fake capture
 // fill), a recorder of played blocks (the fake playback tap), and the frequency heard.
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "audiodev/wave_backend.h"
@@ -41,5 +42,16 @@ class BlockRecorder {
 double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count);
 // Largest absolute sample of the last `count` samples.
 float Peak(const std::vector<float>& samples, size_t count);
+
+// Channel 0 of the 16-bit WAVE files below the folder, in name order, as float. files: how many
+// were found; rate: the last one's; whole: whether every file's data size is what its header says.
+struct WaveFiles {
+  std::vector<float> samples;
+  int files = 0;
+  uint32_t rate = 0;
+  uint16_t channels = 0;
+  bool whole = true;
+};
+WaveFiles ReadWaveFiles(const std::filesystem::path& folder);
 
 }  // namespace rtp_client_testing

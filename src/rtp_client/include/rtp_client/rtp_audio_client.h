@@ -20,8 +20,11 @@
 #include "base_log/period_gate.h"
 #include "media/audio_buffer.h"
 #include "media/audio_processor.h"
+#include "mediafile/audio_logger.h"
 #include "rtp/rtp_io.h"
+#include "rtp_client/audio_level_meter.h"
 #include "rtp_client/rtp_audio_client_interface.h"
+#include "rtp_client/shared_slot.h"
 
 namespace cmn {
 class IProcessLog;
@@ -46,7 +49,8 @@ struct RtpAudioClientOptions {
 
 // Control calls come from one thread at a time (the owner's, checked; DetachControlThread hands
 // over). The device blocks never wait on them: they read atomics and hold what they use (the
-// processor, the far-end ring, the gains) by shared ownership.
+// processor, the far-end ring, the gains, the recorders) by shared ownership, taken from a slot
+// whose lock covers only the copy.
 class RtpAudioClient final : public IRtpAudioClient {
  public:
   explicit RtpAudioClient(metrics::Registry& registry, RtpAudioClientOptions options = {});
@@ -66,7 +70,9 @@ class RtpAudioClient final : public IRtpAudioClient {
   void SetLoopBackAudio(bool on) override { loopBack_.store(on); }
   void SetInputMuted(bool muted) override { inputMuted_.store(muted); }
   void SetOutputMuted(bool muted) override { outputMuted_.store(muted); }
-  void SetAudioLogging(bool logInput, bool logOutput, const std::wstring& folder, uint32_t fileFormat) override;
+  // The flags count from the next block, the folder and format from the next ResetRtp.
+  void SetAudioLogging(bool logInput, bool logOutput, const std::wstring& folder,
+                       uint32_t fileFormat) override;
   void SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQueueMs, uint32_t engine,
                       const AudioProcessing::AudioProcessorInfo* info, uint32_t mode) override;
   ErrInfo SetCaptureDevice(const media::AudioDeviceRef& device) override;
@@ -124,14 +130,22 @@ class RtpAudioClient final : public IRtpAudioClient {
       REQUIRES(control_);
   void ReportState(Report& report, const ErrInfo& info);
   void SetReportCallback(Report& report, DeviceStateCallback callback);
-  void SetGains(std::atomic<Gains>& gains, const std::vector<float>& values, bool linear);
+  void SetGains(SharedSlot<const std::vector<float>>& gains, const std::vector<float>& values, bool linear);
   void FeedStream(std::atomic<bool>& running, bool now, const wchar_t* direction);
+  // Makes and starts the direction's recorder when its logging is on and none runs; whether one runs.
+  bool StartRecorder(SharedSlot<media::AudioLogger>& recorder, bool on,
+                     const media::AudioDeviceInitSettings* settings, const wchar_t* folder)
+      REQUIRES(control_);
+  // Only while the direction's device is stopped: no block uses the recorder then.
+  void StopRecorder(SharedSlot<media::AudioLogger>& recorder, bool wait);
 
   // Device threads.
   void OnCaptureData(const uint8_t* data, uint32_t bytes);
   uint32_t OnPlaybackData(uint8_t* data, uint32_t bytes);
   void ProcessCaptureBlock(const uint8_t* data, uint32_t bytes);
   void ProcessPlaybackBlock(uint8_t* data, uint32_t bytes);
+  // Loop-back mode: what is received goes back unchanged; the emulated device's bytes are filled too.
+  uint32_t ProcessLoopBackBlock(uint8_t* data, uint32_t bytes);
   void CancelEcho(uint32_t frames, uint32_t channels);
   static void ApplyGains(const Gains& gains, float* samples, size_t count);
   template <class Block>
@@ -161,10 +175,6 @@ class RtpAudioClient final : public IRtpAudioClient {
   uint32_t procEngine_ GUARDED_BY(control_) = 0;
   uint32_t procMode_ GUARDED_BY(control_) = 0;
   InputEventCallback inputEventCallback_ GUARDED_BY(control_);
-  LevelCallback captureLevelCallback_ GUARDED_BY(control_);
-  LevelCallback playbackLevelCallback_ GUARDED_BY(control_);
-  bool logAudioInput_ GUARDED_BY(control_) = false;
-  bool logAudioOutput_ GUARDED_BY(control_) = false;
   std::wstring audioLogPath_ GUARDED_BY(control_);
   uint32_t audioLogFormat_ GUARDED_BY(control_) = 24;
 
@@ -174,17 +184,23 @@ class RtpAudioClient final : public IRtpAudioClient {
   std::atomic<bool> loopBack_{false};
   std::atomic<bool> captureRunning_{false};
   std::atomic<bool> playbackRunning_{false};
-  std::atomic<std::shared_ptr<AudioProcessing::IAudioProcessor>> processor_;
-  std::atomic<std::shared_ptr<FarEnd>> farEnd_;
-  std::atomic<Gains> captureGains_;
-  std::atomic<Gains> playbackGains_;
+  std::atomic<bool> logAudioInput_{false};
+  std::atomic<bool> logAudioOutput_{false};
+  SharedSlot<const LevelCallback> captureLevel_;
+  SharedSlot<const LevelCallback> playbackLevel_;
+  SharedSlot<media::AudioLogger> captureRecorder_;
+  SharedSlot<media::AudioLogger> playbackRecorder_;
+  SharedSlot<AudioProcessing::IAudioProcessor> processor_;
+  SharedSlot<FarEnd> farEnd_;
+  SharedSlot<const std::vector<float>> captureGains_;
+  SharedSlot<const std::vector<float>> playbackGains_;
   Report captureReport_;
   Report playbackReport_;
 
   // Set up by the inits while the device of that direction is stopped; used by its blocks only.
   struct Direction {
     media::AudioFormat deviceFormat;
-    bool convert = false;        // the device runs in 16-bit PCM
+    bool convert = false;             // the device runs in 16-bit PCM
     media::AudioBufferHandle buffer;  // the block in the processing format
     media::AudioBufferHandle farEnd;  // capture: the reference of one block
   };
@@ -192,6 +208,9 @@ class RtpAudioClient final : public IRtpAudioClient {
   Direction playback_;
   BlockTiming captureTiming_;
   BlockTiming playbackTiming_;
+  // Each used by its direction's block only.
+  AudioLevelMeter captureMeter_;
+  AudioLevelMeter playbackMeter_;
 };
 
 }  // namespace Media
