@@ -9,8 +9,9 @@ std::shared_ptr<AudioPcmPreroller> AudioPcmPreroller::Create() {
 }
 
 MediaBuffer AudioPcmPreroller::GetMediaData() {
-  if (!source_) return {};
-  MediaBuffer b = source_->GetMediaData();
+  // One named result on every path: the buffer is built in the caller's slot (every buffer handle
+  // holds a library reference, so copies cost).
+  MediaBuffer b = source_ ? source_->GetMediaData() : MediaBuffer();
   for (;;) {
     if (!b.audio || IsEmptyStreamDesc(b.stream)) return b;
     if (!stream_) stream_ = CloneStreamDesc(b.stream);

@@ -33,21 +33,22 @@ void CopyConvertMediaProcessor::Reset() {
 }
 
 MediaBuffer CopyConvertMediaProcessor::GetMediaData() {
-  if (!source_) return {};
-  MediaBuffer b = source_->GetMediaData();
+  // One named result on every path, built in the caller's slot.
+  MediaBuffer b = source_ ? source_->GetMediaData() : MediaBuffer();
   if (!b.audio || !b.audio->IsPcm() || !AcceptStreamDesc(stream_, b.stream)) return b;
   if (!outputFormat_)
     outputFormat_ = std::make_shared<AudioFormat>(outputType_, b.audio->GetSampleRate(), b.audio->GetChannelCount());
   AudioBufferHandle out = AudioBuffer::CreateWithFrames(outputFormat_, b.audio->GetFrameCount());
-  if (!out) return {};
-  // ConvertFrom adapts layout and channel count, so no sample goes out unwritten.
-  out->ConvertFrom(*b.audio, 0, 0);
-  out->SetPts(b.audio->GetPts());
-  MediaBuffer result;
-  result.audio = std::move(out);
-  result.video = b.video;
-  result.stream = b.stream;
-  return result;
+  if (out) {
+    // ConvertFrom adapts layout and channel count, so no sample goes out unwritten.
+    out->ConvertFrom(*b.audio, 0, 0);
+    out->SetPts(b.audio->GetPts());
+  } else {
+    b.video = {};
+    b.stream.reset();
+  }
+  b.audio = std::move(out);
+  return b;
 }
 
 }  // namespace media

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <atomic>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "base/file_system.h"
 #include "base/string_format.h"
@@ -69,7 +71,7 @@ std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 
 }  // namespace
 
-MediaQueueElem::MediaQueueElem(uint64_t i, MediaBuffer b) : index(i), buffer(std::move(b)), usage_(UsageManager()) {
+MediaQueueElem::MediaQueueElem(uint64_t i, MediaBuffer&& b) : index(i), buffer(std::move(b)), usage_(UsageManager()) {
   g_queueElemCounter.Increment(usage_);
 }
 
@@ -126,7 +128,8 @@ void MediaFile::Open() {
   opened_ = false;
   Reset();
   metadata_ = MediaMetadata::Create();
-  if (!file_ || !file_->Seek(0, 0)) return;
+  position_ = -1;
+  if (!file_ || !Seek(0, 0, nullptr)) return;
   fileTime_ = file_->GetLastWriteTimeRaw();
   uint64_t size = 0;
   if (!file_->GetSize(&size) || size == 0 || size > static_cast<uint64_t>(INT64_MAX)) return;
@@ -191,16 +194,28 @@ _MediaFile_VideoChannel_Impl* MediaFile::GetVideoStream(uint64_t index) const {
 
 bool MediaFile::Seek(int64_t offset, int origin, int64_t* newPosition) {
   if (!file_) return false;
+  // Only this object moves the file pointer, so a seek to where it stands needs no system call.
+  if (origin == 0 && offset == position_ && position_ >= 0) {
+    if (newPosition) *newPosition = position_;
+    return true;
+  }
   uint64_t position = 0;
-  if (!file_->Seek(offset, origin, &position)) return false;
-  if (newPosition) *newPosition = static_cast<int64_t>(position);
+  if (!file_->Seek(offset, origin, &position)) {
+    position_ = -1;
+    return false;
+  }
+  position_ = static_cast<int64_t>(position);
+  if (newPosition) *newPosition = position_;
   return true;
 }
 
 int64_t MediaFile::Tell() {
+  if (!file_) return -1;
+  if (position_ >= 0) return position_;
   uint64_t position = 0;
-  if (!file_ || !file_->GetPosition(&position)) return -1;
-  return static_cast<int64_t>(position);
+  if (!file_->GetPosition(&position)) return -1;
+  position_ = static_cast<int64_t>(position);
+  return position_;
 }
 
 bool MediaFile::Read(void* buffer, uint32_t size, uint32_t* bytesRead) {
@@ -209,11 +224,14 @@ bool MediaFile::Read(void* buffer, uint32_t size, uint32_t* bytesRead) {
   done = 0;
   if (size == 0) return true;
   if (!file_ || !buffer) return false;
-  uint64_t before = 0;
-  const bool known = file_->GetPosition(&before);
-  if (file_->Read(buffer, size, &done)) return true;
+  const int64_t before = Tell();
+  if (file_->Read(buffer, size, &done)) {
+    if (before >= 0) position_ = before + done;
+    return true;
+  }
   done = 0;
-  if (known) file_->Seek(static_cast<int64_t>(before), 0);
+  position_ = -1;
+  if (before >= 0) Seek(before, 0, nullptr);
   return false;
 }
 
@@ -475,43 +493,51 @@ bool MediaFile::AnyStreamLags(int64_t key) const {
 }
 
 MediaBuffer MediaFile::PullAudio(_MediaFile_AudioChannel_Impl& s) {
-  if (!s.ChainHead) return {};
-  MediaBuffer b = s.ChainHead->GetMediaData();
+  // One named result, built in the caller's slot: the merge loop pulls often.
+  MediaBuffer b = s.ChainHead ? s.ChainHead->GetMediaData() : MediaBuffer();
   if (b.audio) s.LastEndPts = b.audio->GetEndPts();
   return b;
 }
 
 MediaBuffer MediaFile::PullVideo(_MediaFile_VideoChannel_Impl& s) {
-  if (!s.ChainHead) return {};
-  MediaBuffer b = s.ChainHead->GetMediaData();
+  MediaBuffer b = s.ChainHead ? s.ChainHead->GetMediaData() : MediaBuffer();
   if (b.video) s.LastEndPts = b.video->GetEndPts();
   return b;
 }
 
-void MediaFile::Enqueue(uint64_t index, MediaBuffer buffer) {
+void MediaFile::Enqueue(uint64_t index, MediaBuffer&& buffer) {
   const int64_t key = buffer.GetPtsMicroseconds();
   // upper_bound keeps buffers of equal keys in the order they came.
-  mediaQueue_.emplace_hint(mediaQueue_.upper_bound(key), key, MediaQueueElem(index, std::move(buffer)));
+  mediaQueue_.emplace_hint(mediaQueue_.upper_bound(key), std::piecewise_construct, std::forward_as_tuple(key),
+                           std::forward_as_tuple(index, std::move(buffer)));
 }
 
 MediaBuffer MediaFile::NextMergedBuffer() {
+  // A stream that gave the empty buffer is done for the rest of the iteration: pulling it again
+  // in the drain pass would give nothing new and costs a walk down its chain.
+  audioEnded_.resize(audioStreams_.size());
+  videoEnded_.resize(videoStreams_.size());
   for (int iteration = 0; iteration < kMergeIterations; ++iteration) {
     if (!mediaQueue_.empty() && !AnyStreamLags(mediaQueue_.begin()->first)) break;
-    for (auto& s : videoStreams_) {
-      MediaBuffer b = PullVideo(*s);
-      if (!b.video) continue;
-      Enqueue(s->Index, std::move(b));
+    for (size_t i = 0; i < videoStreams_.size(); ++i) {
+      MediaBuffer b = PullVideo(*videoStreams_[i]);
+      videoEnded_[i] = !b.video;
+      if (b.video) Enqueue(i, std::move(b));
     }
-    for (auto& s : audioStreams_) {
-      MediaBuffer b = PullAudio(*s);
-      if (!b.audio) continue;
-      Enqueue(s->Index, std::move(b));
+    for (size_t i = 0; i < audioStreams_.size(); ++i) {
+      MediaBuffer b = PullAudio(*audioStreams_[i]);
+      audioEnded_[i] = !b.audio;
+      if (b.audio) Enqueue(i, std::move(b));
     }
-    for (auto& s : videoStreams_) {
-      for (MediaBuffer b = PullVideo(*s); b.video; b = PullVideo(*s)) Enqueue(s->Index, std::move(b));
+    for (size_t i = 0; i < videoStreams_.size(); ++i) {
+      if (videoEnded_[i]) continue;
+      for (MediaBuffer b = PullVideo(*videoStreams_[i]); b.video; b = PullVideo(*videoStreams_[i]))
+        Enqueue(i, std::move(b));
     }
-    for (auto& s : audioStreams_) {
-      for (MediaBuffer b = PullAudio(*s); b.audio; b = PullAudio(*s)) Enqueue(s->Index, std::move(b));
+    for (size_t i = 0; i < audioStreams_.size(); ++i) {
+      if (audioEnded_[i]) continue;
+      for (MediaBuffer b = PullAudio(*audioStreams_[i]); b.audio; b = PullAudio(*audioStreams_[i]))
+        Enqueue(i, std::move(b));
     }
   }
   MediaBuffer result;

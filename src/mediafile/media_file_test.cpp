@@ -15,69 +15,13 @@
 #include "base_testing/temp_folder.h"
 #include "mediafile/media_metadata.h"
 #include "mediafile_testing/media_file_kit.h"
+#include "mediafile_testing/scripted_file.h"
 
 namespace media {
 namespace {
 
 using mediafile_testing::OpenRead;
-
-// A reader of made-up streams: each audio stream delivers buffers of `chunk` frames from its read
-// position to its total. Unlike the file readers it reads whatever the media queue holds, so two
-// streams interleave.
-class ScriptedFile final : public MediaFile {
- public:
-  struct Stream {
-    uint32_t rate = 1000;
-    int64_t chunk = 10;
-    int64_t total = 0;
-  };
-
-  ScriptedFile(std::unique_ptr<fs::IFile> file, std::vector<Stream> streams, bool failOpen = false)
-      : MediaFile(std::move(file), L"scripted.raw", 77), streams_(std::move(streams)), failOpen_(failOpen) {
-    Open();
-  }
-
-  bool OpenStreams() override {
-    ++openCalls;
-    for (const Stream& s : streams_) {
-      const uint64_t i = AddAudioStream(std::make_shared<AudioFormat>(PCM16Fixed, s.rate, 1));
-      GetAudioStream(i)->Duration = SampleTime(s.total, s.rate);
-    }
-    return !failOpen_;
-  }
-  void OnStreamsOpened() override {}
-  void RewindToMediaData() override {}
-  bool PrepareAudioStreaming(uint64_t, uint32_t) override { return true; }
-  bool PrepareVideoStreaming(uint64_t, cmn::Rational) override { return true; }
-  AudioBufferHandle ReadAudioBuffer(uint64_t index) override {
-    reads.push_back(index);
-    auto* record = GetAudioStream(index);
-    if (!record) return {};
-    const int64_t n = std::min(streams_[index].chunk, record->Duration.count - record->ReadPosition.count);
-    if (n <= 0) return {};
-    AudioBufferHandle b = AudioBuffer::CreateWithFrames(record->SourceFormat, n);
-    b->SetPtsFrom(record->ReadPosition);
-    record->ReadPosition.count += n;
-    return b;
-  }
-  VideoBufferHandle ReadVideoBuffer(uint64_t) override { return {}; }
-  bool SeekToSeconds(double seconds) override {
-    seeks.push_back(seconds);
-    for (uint64_t i = 0; i < GetStreamCount(kMediaStreamAudio); ++i)
-      GetAudioStream(i)->ReadPosition.SetSeconds(seconds);
-    return true;
-  }
-  double GetPrerollSeconds(double) override { return preroll; }
-
-  int openCalls = 0;
-  std::vector<uint64_t> reads;
-  std::vector<double> seeks;
-  double preroll = 0.0;
-
- private:
-  std::vector<Stream> streams_;
-  bool failOpen_;
-};
+using mediafile_testing::ScriptedFile;
 
 class MediaFileTest : public ::testing::Test {
  protected:
@@ -293,8 +237,9 @@ TEST_F(MediaFileTest, AnExhaustedStreamCostsTheWholeMergeLoop) {
   EXPECT_EQ(f.GetMediaData().audio->GetPts(), 0);  // a
   EXPECT_EQ(f.GetMediaData().audio->GetPts(), 0);  // b
   // Stream a ended at 10 ms: it does not lag behind b's buffer at 10 ms, but behind every later
-  // one, so each of those calls runs all ten iterations, pulling a twice in each.
-  for (auto [pts, pullsOfA] : {std::pair<int64_t, long>{10, 0}, {20, 20}, {30, 20}}) {
+  // one, so each of those calls runs all ten iterations, pulling a once in each (its empty
+  // buffer spares it the drain).
+  for (auto [pts, pullsOfA] : {std::pair<int64_t, long>{10, 0}, {20, 10}, {30, 10}}) {
     f.reads.clear();
     MediaBuffer b = f.GetMediaData();
     ASSERT_TRUE(b.audio);

@@ -29,7 +29,7 @@ namespace media {
 // under the usage counter "MediaQueueElem".
 class MediaQueueElem {
  public:
-  MediaQueueElem(uint64_t index, MediaBuffer buffer);
+  MediaQueueElem(uint64_t index, MediaBuffer&& buffer);
   MediaQueueElem(const MediaQueueElem& other);
   MediaQueueElem(MediaQueueElem&& other) noexcept;
   MediaQueueElem& operator=(const MediaQueueElem&) = delete;
@@ -143,7 +143,7 @@ class MediaFile : public impl::LibraryInitTerm, public IMediaFile, public IAbstr
   MediaBuffer NextMergedBuffer();
   MediaBuffer PullAudio(_MediaFile_AudioChannel_Impl& stream);
   MediaBuffer PullVideo(_MediaFile_VideoChannel_Impl& stream);
-  void Enqueue(uint64_t index, MediaBuffer buffer);
+  void Enqueue(uint64_t index, MediaBuffer&& buffer);
   bool AnyStreamLags(int64_t key) const;
   void Flush();
   void GivePrerollPositions(const SampleTime* audio, const RationalTime* video, double seconds);
@@ -159,6 +159,8 @@ class MediaFile : public impl::LibraryInitTerm, public IMediaFile, public IAbstr
   bool statEnabled_ = false;
   DurationStatistics getDataStat_;
   std::unique_ptr<fs::IFile> file_;
+  // Where the file pointer stands, as this object moved it; -1 when unknown.
+  int64_t position_ = -1;
   std::wstring name_;
   int64_t fileSize_ = 0;
   uint64_t fileTime_ = 0;
@@ -171,6 +173,9 @@ class MediaFile : public impl::LibraryInitTerm, public IMediaFile, public IAbstr
   MediaBuffer lastBuffer_;
   uint64_t defaultBufferFrames_ = 4096;
   bool opened_ = false;
+  // Per merge iteration: the streams that gave the empty buffer.
+  std::vector<uint8_t> audioEnded_;
+  std::vector<uint8_t> videoEnded_;
 };
 
 // The path ends in a full stop and the extension (given upper case), letters compared without
