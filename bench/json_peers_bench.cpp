@@ -32,7 +32,7 @@ const std::string& Text(Input input) {
   return input == Numbers ? numbers : input == Strings ? strings : conversations;
 }
 
-std::string OurUtf8Text(const JSON::Value& v) { return cmn::WideToUtf8(v.ToString()); }
+std::string OurUtf8Text(const JSON::Value& v) { return v.ToUtf8String(); }
 
 constexpr int kRounds = 9;
 

@@ -11,6 +11,7 @@
 #include "json/stream_parser.h"
 #include "json/value.h"
 #include "json_testing/sample_documents.h"
+#include "tree_reader.h"
 
 namespace JSON {
 namespace {
@@ -202,6 +203,13 @@ std::string Outcome(const std::string& doc) {
   Value v;
   out += ParseUtf8Text(doc, v) ? "+" : "-";
   out += TextOrError(v);
+  std::string direct;
+  try {
+    direct = v.ToUtf8String();
+  } catch (const Exception& e) {
+    direct = e.what();
+  }
+  if (direct != TextOrError(v)) out += "(UTF-8 text differs)";
   const std::wstring wide = cmn::Utf8ToWide(doc);
   Value w;
   out += ParseText(wide, w) ? "+" : "-";
@@ -245,6 +253,41 @@ TEST(JsonFuzz, SameOutcomesAsRecorded) {
   EXPECT_EQ(corpus, 0x63145450F70EC9BFull);
   EXPECT_EQ(numbers, 0x6E502C39800B406Aull);
   EXPECT_EQ(strings, 0x8B640A03A9BB37F6ull);
+}
+
+// The whole-text reader takes only texts that the parser accepts, and builds the same tree.
+TEST(JsonFuzz, TreeReaderAgreesWithParser) {
+  Generator gen(0x7ee5eade);
+  TreeReader reader;
+  int taken = 0;
+  int givenUp = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string doc = gen.Document();
+    if (i % 3 != 0) doc = gen.Mutate(doc);
+    if (i % 7 == 0) doc = " \t\r\n" + doc + (i % 2 ? " x" : "");
+    if (i % 11 == 0) doc = "\xEF\xBB\xBF" + doc;
+    Value fast;
+    const bool read = reader.Read(doc, fast);
+    Value slow;
+    ParsingBuilder builder(&slow);
+    Parser parser(&builder);
+    bool ok;
+    try {
+      ok = parser.PutUtf8Chars(doc.data(), doc.size()) > 0 && !parser.HasError() &&
+           (parser.IsDone() || (parser.PutEnd() && parser.IsDone()));
+    } catch (const Exception&) {
+      ok = false;
+    }
+    if (!read) {
+      ++givenUp;
+      continue;
+    }
+    ++taken;
+    ASSERT_TRUE(ok) << doc;
+    ASSERT_EQ(TextOrError(fast), TextOrError(slow)) << doc;
+  }
+  EXPECT_GT(taken, 5000);
+  EXPECT_GT(givenUp, 5000);
 }
 
 TEST(JsonFuzz, HostileNesting) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/string_utils.h"
+#include "decimal_real.h"
 #include "feed_text.h"
 
 namespace Parse {
@@ -57,29 +58,6 @@ const char* const kErrorTexts[] = {
 
 constexpr uint64_t kInt64Max = 9223372036854775807ull;
 constexpr uint64_t kInt64MaxDiv10 = 922337203685477580ull;
-constexpr uint64_t kExactInteger = 1ull << 53;
-constexpr uint64_t kPowers[19] = {1ull,
-                                  10ull,
-                                  100ull,
-                                  1000ull,
-                                  10000ull,
-                                  100000ull,
-                                  1000000ull,
-                                  10000000ull,
-                                  100000000ull,
-                                  1000000000ull,
-                                  10000000000ull,
-                                  100000000000ull,
-                                  1000000000000ull,
-                                  10000000000000ull,
-                                  100000000000000ull,
-                                  1000000000000000ull,
-                                  10000000000000000ull,
-                                  100000000000000000ull,
-                                  1000000000000000000ull};
-constexpr double kRealPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // Character classes of the codes below 0x80; 24 is every code from 0x80 up.
 enum Class : uint8_t {
   ClsEnd = 0,
@@ -301,61 +279,10 @@ bool Parser::ReportNumber() {
     cb->OnInteger(static_cast<int64_t>(bits));
     return true;
   }
-  // Past this size an exponent gives zero or infinity whatever the digits; clamping it keeps the
-  // exponent arithmetic below free of overflow.
-  constexpr int64_t kExponentClamp = int64_t{1} << 60;
-  const int64_t magnitudeE = exponent_ > kExponentClamp ? kExponentClamp : exponent_;
-  const int64_t e = exponentNegative_ ? -magnitudeE : magnitudeE;
-  // At most 2^53 as one integer and a power of ten up to 22: both are exact doubles, so one
-  // multiplication or division is correctly rounded.
-  if (fractionDigits_ <= 18 && mantissa_ <= kExactInteger / kPowers[fractionDigits_]) {
-    const uint64_t digits = mantissa_ * kPowers[fractionDigits_] + static_cast<uint64_t>(fraction_);
-    const int64_t scale = e - fractionDigits_;
-    if (digits <= kExactInteger && scale >= -22 && scale <= 22) {
-      double value = static_cast<double>(digits);
-      value = scale < 0 ? value / kRealPowers[-scale] : value * kRealPowers[scale];
-      cb->OnReal(negative_ ? -value : value);
-      return true;
-    }
-  }
-  // Otherwise the correctly rounded conversion of the digits as read; numberText_ holds sign,
-  // integer and fraction digits, the exponent is appended in canonical form.
-  const size_t digitsEnd = numberText_.size();
-  char expText[24];
-  expText[0] = 'e';
-  auto [expEnd, expEc] = std::to_chars(expText + 1, expText + sizeof expText, e);
-  numberText_.append(expText, static_cast<size_t>(expEnd - expText));
-  double value = 0.0;
-  const char* first = numberText_.data();
-  const char* last = first + numberText_.size();
-  auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double, as the magnitude says: too small reads as zero, too
-    // large is refused (a double has no finite value for it and the writer no text).
-    size_t i = negative_ ? 1 : 0;
-    while (i < digitsEnd && numberText_[i] == '0') ++i;
-    int64_t integerDigits = 0;
-    while (i < digitsEnd && IsDigit(static_cast<unsigned char>(numberText_[i]))) ++i, ++integerDigits;
-    int64_t magnitude;
-    if (integerDigits > 0) {
-      magnitude = e > 0 ? e : e + integerDigits;
-    } else {
-      int64_t zeros = 0;
-      if (i < digitsEnd && numberText_[i] == '.') ++i;
-      while (i < digitsEnd && numberText_[i] == '0') ++i, ++zeros;
-      magnitude = e < 0 ? e : e - zeros;
-    }
-    numberText_.resize(digitsEnd);
-    if (magnitude > 0) {
-      Fail(ErrRealOutOfRange);
-      return false;
-    }
-    value = negative_ ? -0.0 : 0.0;
-  } else if (ec != std::errc()) {
-    value = 0.0;
-  }
-  numberText_.resize(digitsEnd);
-  if (!std::isfinite(value)) {
+  const detail::DecimalParts parts{negative_,           mantissa_, static_cast<uint64_t>(fraction_),
+                                   fractionDigits_,     exponent_, exponentNegative_};
+  double value;
+  if (!detail::QuickReal(parts, value) && !detail::ExactReal(parts, numberText_, value)) {
     Fail(ErrRealOutOfRange);
     return false;
   }

@@ -10,6 +10,7 @@
 #include "json/value.h"
 #include "feed_text.h"
 #include "members.h"
+#include "tree_reader.h"
 
 namespace JSON {
 
@@ -204,12 +205,20 @@ bool ParseText(const std::wstring& text, Value& target) {
 }
 
 // Parses the UTF-8 bytes directly; strings are decoded as Utf8ToWide would decode the whole text.
+// A text the whole-text reader gives up on goes through the parser, which decides.
 bool ParseUtf8Text(const std::string& text, Value& target) {
+  const size_t length = std::min(text.find('\0'), text.size());
+  try {
+    TreeReader reader;
+    if (reader.Read(std::string_view(text.data(), length), target)) return true;
+  } catch (const std::exception&) {
+    target.Clear();
+    return false;
+  }
   target.Clear();
   ParsingBuilder builder(&target);
   Parser parser(&builder);
   try {
-    const size_t length = std::min(text.find('\0'), text.size());
     return FeedText(parser, length, true,
                     [&](size_t pos) { return parser.PutUtf8Chars(text.data() + pos, length - pos); });
   } catch (const std::exception&) {

@@ -6,11 +6,12 @@
 
 #include "feed_text.h"
 #include "json/network_encoder.h"
+#include "tree_reader.h"
 
 namespace JSON {
 
 StreamParser::StreamParser(Network::INetworkEncoder* encoder)
-    : encoder_(encoder), builder_(&value_), parser_(new Parser(&builder_)) {}
+    : encoder_(encoder), builder_(&value_), parser_(new Parser(&builder_)), reader_(new TreeReader) {}
 
 StreamParser::~StreamParser() {
   value_.Clear();
@@ -95,6 +96,13 @@ ErrInfo StreamParser::ProcessText(const wchar_t* text) {
 ErrInfo StreamParser::ProcessUtf8(std::string_view text) {
   ErrInfo result = ERR_INFO_HERE("JSON::StreamParser::ProcessText");
   const size_t length = std::min(text.find('\0'), text.size());
+  try {
+    if (reader_->Read(text.substr(0, length), value_)) return result;
+  } catch (const std::exception&) {
+    value_.Clear();
+    result.SetErrorText(L"Parse error");
+    return result;
+  }
   if (!ParseWhole(*parser_, value_, length,
                   [&](size_t pos) { return parser_->PutUtf8Chars(text.data() + pos, length - pos); }))
     result.SetErrorText(L"Parse error");

@@ -1,5 +1,9 @@
 // Compact JSON text of a JSON::Value.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "base/string_utils.h"
 #include "json/value.h"
@@ -7,6 +11,31 @@
 #include "real_format.h"
 
 namespace JSON {
+
+// The UTF-8 text being written: room is asked for before writing through a pointer.
+class Utf8Sink {
+ public:
+  Utf8Sink() { buffer_.resize(4096); }
+  char* Room(size_t n) {
+    if (buffer_.size() - size_ < n) buffer_.resize(std::max(buffer_.size() * 2, size_ + n));
+    return buffer_.data() + size_;
+  }
+  void Commit(const char* end) { size_ = static_cast<size_t>(end - buffer_.data()); }
+  void Put(char c) { *Room(1) = c, ++size_; }
+  void Put(const char* text, size_t n) {
+    std::memcpy(Room(n), text, n);
+    size_ += n;
+  }
+  std::string Take() {
+    buffer_.resize(size_);
+    return std::move(buffer_);
+  }
+  bool bad = false;  // a character UTF-8 cannot carry was met
+
+ private:
+  std::string buffer_;
+  size_t size_ = 0;
+};
 
 namespace {
 
@@ -63,6 +92,70 @@ void AppendEscaped(std::wstring& out, std::wstring_view text) {
     out.append(esc, n);
   }
   out.push_back(L'"');
+}
+
+// As AppendEscaped, encoding every character as UTF-8.
+void WriteEscapedUtf8(Utf8Sink& sink, std::wstring_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  // Six bytes per character at most (an escape), and the quotes.
+  char* o = sink.Room(text.size() * 6 + 2);
+  *o++ = '"';
+  for (const wchar_t wc : text) {
+    const uint32_t c = static_cast<uint32_t>(wc);
+    // Signed as AppendEscaped compares it: a negative character is escaped like a control.
+    if (wc < 0x80) {
+      if (wc >= 0x20 && c != '"' && c != '/' && c != '\\') {
+        *o++ = static_cast<char>(c);
+        continue;
+      }
+      *o++ = '\\';
+      switch (c) {
+        case '"':
+        case '/':
+        case '\\':
+          *o++ = static_cast<char>(c);
+          break;
+        case 0x08:
+          *o++ = 'b';
+          break;
+        case 0x09:
+          *o++ = 't';
+          break;
+        case 0x0A:
+          *o++ = 'n';
+          break;
+        case 0x0C:
+          *o++ = 'f';
+          break;
+        case 0x0D:
+          *o++ = 'r';
+          break;
+        default:
+          *o++ = 'u';
+          *o++ = '0';
+          *o++ = '0';
+          *o++ = kHex[(c >> 4) & 0xF];
+          *o++ = kHex[c & 0xF];
+          break;
+      }
+    } else if (c < 0x800) {
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      if (c >= 0xD800 && c <= 0xDFFF) sink.bad = true;
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      if (c > 0x10FFFF) sink.bad = true;
+      *o++ = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+      *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  *o++ = '"';
+  sink.Commit(o);
 }
 
 [[noreturn]] void ThrowUndefined() {
@@ -144,6 +237,77 @@ std::wstring Value::ToString() const {
   std::wstring text;
   AppendText(text);
   return text;
+}
+
+// The same walk as AppendText, into UTF-8.
+void Value::WriteUtf8(Utf8Sink& sink) const {
+  switch (type_) {
+    case Literal:
+      switch (literal_) {
+        case LiteralNull:
+          sink.Put("null", 4);
+          break;
+        case LiteralFalse:
+          sink.Put("false", 5);
+          break;
+        case LiteralTrue:
+          sink.Put("true", 4);
+          break;
+        default:
+          ThrowUndefined();
+      }
+      break;
+    case Object: {
+      sink.Put('{');
+      if (items_) {
+        bool first = true;
+        for (const Member* member : *items_) {
+          if (!first) sink.Put(',');
+          first = false;
+          WriteEscapedUtf8(sink, member->Key());
+          sink.Put(':');
+          member->value.WriteUtf8(sink);
+        }
+      }
+      sink.Put('}');
+      break;
+    }
+    case Array: {
+      sink.Put('[');
+      bool first = true;
+      for (const Value& element : elements_) {
+        if (!first) sink.Put(',');
+        first = false;
+        element.WriteUtf8(sink);
+      }
+      sink.Put(']');
+      break;
+    }
+    case Integer: {
+      char* o = sink.Room(24);
+      sink.Commit(std::to_chars(o, o + 24, num_.integer).ptr);
+      break;
+    }
+    case Real: {
+      if (!std::isfinite(num_.real))
+        throw Exception("JSON real value is not finite: cannot generate text representation");
+      char* o = sink.Room(40);
+      sink.Commit(o + detail::FormatReal(num_.real, o));
+      break;
+    }
+    case String:
+      WriteEscapedUtf8(sink, text_);
+      break;
+    default:
+      ThrowUndefined();
+  }
+}
+
+std::string Value::ToUtf8String() const {
+  Utf8Sink sink;
+  WriteUtf8(sink);
+  if (sink.bad) return std::string();
+  return sink.Take();
 }
 
 }  // namespace JSON

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "base/string_utils.h"
 #include "json/value.h"
 #include "real_format.h"
 
@@ -156,6 +157,36 @@ TEST(JsonWriter, RealsRoundTripWithNearShortestDigits) {
   EXPECT_GT(sameLength, kCount * 99 / 100);
   std::printf("Grisu2 vs shortest digits over %d doubles: same length %d, same digits %d\n", kCount,
               sameLength, sameDigits);
+}
+
+// The direct UTF-8 text is the wide text converted, also for characters UTF-8 cannot carry (the
+// whole text is then empty) and for negative ones (escaped like controls).
+TEST(JsonWriter, Utf8TextIsTheWideTextConverted) {
+  const std::wstring cases[] = {
+      L"plain",           L"\u00e9t\u00e9 \u20ac \U0001F600", std::wstring(1, wchar_t(0x7F)),
+      L"\"/\\\b\f\n\r\t", std::wstring(1, wchar_t(0x01)) + L"\x1F",  std::wstring(1, wchar_t(0xD800)),
+      std::wstring(1, wchar_t(0xDFFF)), std::wstring(1, wchar_t(0x110000)), std::wstring(1, wchar_t(-5)),
+      std::wstring(1, wchar_t(0xFFFF)) + wchar_t(0x10FFFF), std::wstring(300, L'x'),
+  };
+  for (const std::wstring& text : cases) {
+    Value v;
+    v[L"k"] = text;
+    v[text] = 1.5;
+    v[L"n"][2] = -42;
+    v[L"n"][0] = true;
+    v[L"n"][1].SetType(ValueType::Object);
+    (v[L"l"] = 0).SetType(ValueType::Integer);
+    EXPECT_EQ(v.ToUtf8String(), cmn::WideToUtf8(v.ToString())) << cmn::WideToUtf8(v.ToString());
+  }
+  Value big;
+  for (int i = 0; i < 5000; ++i) big[i] = std::wstring(L"\u00fc") + std::to_wstring(i);
+  EXPECT_EQ(big.ToUtf8String(), cmn::WideToUtf8(big.ToString()));
+  Value undefined;
+  undefined[L"a"];
+  EXPECT_THROW(undefined.ToUtf8String(), Exception);
+  Value infinite;
+  infinite[0] = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(infinite.ToUtf8String(), Exception);
 }
 
 }  // namespace

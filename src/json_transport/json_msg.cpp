@@ -87,7 +87,7 @@ ErrInfo JsonMsg::ToPacket(Packet& packet, bool replyRequested, size_t limit) con
     ErrInfo serialized = Serialize(value);
     if (!serialized.IsOk()) return serialized;
     if (replyRequested) value[L"req"] = 1;
-    const std::string utf8 = cmn::WideToUtf8(value.ToString());
+    const std::string utf8 = value.ToUtf8String();
     if (utf8.empty()) return result.SetErrorText(L"Can not deserialize msg");
     const size_t total = utf8.size() + 1 + attachment.size();
     if (packet.Capacity() < total) {

@@ -20,7 +20,7 @@ int main() {
     return 1;
   }
   try {
-    const std::string text = cmn::WideToUtf8(value.ToString());
+    const std::string text = value.ToUtf8String();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
   } catch (const JSON::Exception& e) {

@@ -28,6 +28,8 @@ class IStreamParser {
   virtual const Value* GetNextValue(ErrInfo& error) = 0;
 };
 
+class TreeReader;
+
 class StreamParser final : public IStreamParser {
  public:
   explicit StreamParser(Network::INetworkEncoder* encoder = nullptr);
@@ -45,6 +47,7 @@ class StreamParser final : public IStreamParser {
   Value value_;
   ParsingBuilder builder_;
   std::unique_ptr<Parser> parser_;
+  std::unique_ptr<TreeReader> reader_;  // the fast way for well-formed texts
   std::string pending_;
   const uint8_t* cursor_ = nullptr;
   size_t remaining_ = 0;

@@ -50,6 +50,7 @@ struct KeyLess {
 };
 
 class Members;
+class Utf8Sink;
 
 class Value {
  public:
@@ -122,6 +123,9 @@ class Value {
   // Compact text (members in key order); throws on an Undefined value or a non-finite real.
   std::wstring& AppendText(std::wstring& target) const;
   std::wstring ToString() const;
+  // The same text as UTF-8, written directly: what cmn::WideToUtf8(ToString()) gives, so empty
+  // when a key or string holds a character that UTF-8 cannot carry.
+  std::string ToUtf8String() const;
 
   // Lenient getters: the default on a missing member, a wrong type, a range error or a
   // value that is not an object. They never throw.
@@ -198,12 +202,14 @@ class Value {
  private:
   friend class ParsingBuilder;
   friend class Members;
+  friend class TreeReader;
   friend struct ValueInspector;  // tests
 
   void Become(ValueType type) noexcept;  // from Undefined to an empty value of type
   void DestroyPayload() noexcept;
   Members& MutableItems();
   void GrowArray(size_t newSize, size_t capacityIndex);
+  void WriteUtf8(Utf8Sink& sink) const;
 
   ValueType type_;
   int32_t literal_;

@@ -1,0 +1,377 @@
+#include "tree_reader.h"
+
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/string_utils.h"
+#include "decimal_real.h"
+#include "json/parser.h"
+#include "members.h"
+
+namespace JSON {
+
+namespace {
+
+constexpr uint64_t kInt64Max = 9223372036854775807ull;
+constexpr uint64_t kInt64MaxDiv10 = 922337203685477580ull;
+
+inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+inline bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10; }
+inline bool EndsRun(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
+
+// The first '"', '\\' or control byte from p, or end.
+inline const unsigned char* ScanRun(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                                     _mm_cmpeq_epi8(_mm_max_epu8(x, control), control));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && !EndsRun(*p)) ++p;
+  return p;
+}
+
+// Plain bytes of a string as Utf8ToWide reads them; ASCII is copied without the decoder.
+inline void AppendRun(const unsigned char* run, size_t n, std::wstring& out) {
+  size_t i = 0;
+  while (i < n && run[i] < 0x80) ++i;
+  if (i == n) {
+    const size_t at = out.size();
+    out.resize(at + n);
+    wchar_t* o = out.data() + at;
+    for (size_t k = 0; k < n; ++k) o[k] = static_cast<wchar_t>(run[k]);
+    return;
+  }
+  cmn::AppendUtf8ToWide(std::string_view(reinterpret_cast<const char*>(run), n), out);
+}
+
+inline int HexDigit(unsigned char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+TreeReader::TreeReader() {
+  pending_.reserve(256);
+  spans_.reserve(64);
+}
+
+bool TreeReader::Read(std::string_view text, Value& target) {
+  p_ = reinterpret_cast<const unsigned char*>(text.data());
+  end_ = p_ + text.size();
+  if (text.size() >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+  pending_.clear();
+  spans_.clear();
+  keys_.clear();
+  target.Clear();
+  SkipSpace();
+  if (p_ == end_) return false;
+  const unsigned char c = *p_;
+  if (c == '[' || c == '{') return ReadValue(target, 0);
+  if (!ReadScalar(target)) return false;
+  // The parser stops after the first complete value; a number needs its end first.
+  if (target.GetType() == ValueType::Integer || target.GetType() == ValueType::Real)
+    return p_ == end_ || IsSpace(*p_);
+  return true;
+}
+
+void TreeReader::SkipSpace() {
+  while (p_ < end_ && IsSpace(*p_)) ++p_;
+}
+
+bool TreeReader::ReadValue(Value& out, size_t depth) {
+  const unsigned char c = *p_;
+  if (c == '[') return ReadArray(out, depth + 1);
+  if (c == '{') return ReadObject(out, depth + 1);
+  return ReadScalar(out);
+}
+
+bool TreeReader::ReadScalar(Value& out) {
+  const unsigned char c = *p_;
+  if (c == '"') {
+    ++p_;
+    out.Become(ValueType::String);
+    return ReadString(out.text_);
+  }
+  if (c == '-' || IsDigit(c)) return ReadNumber(out);
+  return ReadLiteral(out);
+}
+
+bool TreeReader::ReadArray(Value& out, size_t depth) {
+  if (depth > kMaxNestingDepth) return false;
+  ++p_;
+  const size_t first = pending_.size();
+  SkipSpace();
+  if (p_ == end_) return false;
+  if (*p_ != ']') {
+    for (;;) {
+      if (p_ == end_) return false;
+      const unsigned char c = *p_;
+      if (c == '[' || c == '{') {
+        Value child;
+        if (!ReadValue(child, depth)) return false;
+        pending_.push_back(std::move(child));
+      } else {
+        pending_.emplace_back();
+        if (!ReadScalar(pending_.back())) return false;
+      }
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        SkipSpace();
+        continue;
+      }
+      if (*p_ != ']') return false;
+      break;
+    }
+  }
+  ++p_;
+  const size_t n = pending_.size() - first;
+  out.Become(ValueType::Array);
+  out.elements_.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.elements_.push_back(std::move(pending_[first + i]));
+  pending_.resize(first);
+  return true;
+}
+
+bool TreeReader::ReadObject(Value& out, size_t depth) {
+  if (depth > kMaxNestingDepth) return false;
+  ++p_;
+  const size_t first = pending_.size();
+  const size_t firstSpan = spans_.size();
+  const size_t keysAt = keys_.size();
+  SkipSpace();
+  if (p_ == end_) return false;
+  if (*p_ != '}') {
+    for (;;) {
+      if (p_ == end_ || *p_ != '"') return false;
+      ++p_;
+      const size_t keyStart = keys_.size();
+      if (!ReadString(keys_)) return false;
+      spans_.push_back({keyStart, keys_.size() - keyStart});
+      SkipSpace();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      SkipSpace();
+      if (p_ == end_) return false;
+      const unsigned char c = *p_;
+      if (c == '[' || c == '{') {
+        Value child;
+        if (!ReadValue(child, depth)) return false;
+        pending_.push_back(std::move(child));
+      } else {
+        pending_.emplace_back();
+        if (!ReadScalar(pending_.back())) return false;
+      }
+      SkipSpace();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        SkipSpace();
+        continue;
+      }
+      if (*p_ != '}') return false;
+      break;
+    }
+  }
+  ++p_;
+  const size_t n = pending_.size() - first;
+  out.Become(ValueType::Object);
+  if (n > 0) {
+    values_.clear();
+    views_.clear();
+    for (size_t i = 0; i < n; ++i) {
+      values_.push_back(&pending_[first + i]);
+      const KeySpan& span = spans_[firstSpan + i];
+      views_.emplace_back(keys_.data() + span.start, span.length);
+    }
+    out.items_ = Members::FromParsed(values_.data(), views_.data(), n);
+  }
+  pending_.resize(first);
+  spans_.resize(firstSpan);
+  keys_.resize(keysAt);
+  return true;
+}
+
+// After the opening quote; decodes as the parser does: runs as Utf8ToWide reads them, escapes,
+// \u pairs joined and a lone surrogate as U+FFFD.
+bool TreeReader::ReadString(std::wstring& out) {
+  uint32_t lead = 0;  // a \u lead unit waiting for its trail unit
+  for (;;) {
+    const unsigned char* run = p_;
+    p_ = ScanRun(p_, end_);
+    if (p_ != run) {
+      if (lead) {
+        out.push_back(static_cast<wchar_t>(0xFFFD));
+        lead = 0;
+      }
+      AppendRun(run, static_cast<size_t>(p_ - run), out);
+    }
+    if (p_ == end_) return false;
+    const unsigned char c = *p_++;
+    if (c == '"') {
+      if (lead) out.push_back(static_cast<wchar_t>(0xFFFD));
+      return true;
+    }
+    if (c != '\\' || p_ == end_) return false;
+    uint32_t ch;
+    switch (*p_++) {
+      case 'b':
+        ch = 0x08;
+        break;
+      case 'f':
+        ch = 0x0C;
+        break;
+      case 'n':
+        ch = 0x0A;
+        break;
+      case 'r':
+        ch = 0x0D;
+        break;
+      case 't':
+        ch = 0x09;
+        break;
+      case '"':
+        ch = '"';
+        break;
+      case '/':
+        ch = '/';
+        break;
+      case '\\':
+        ch = '\\';
+        break;
+      case 'u': {
+        if (end_ - p_ < 4) return false;
+        uint32_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int d = HexDigit(p_[i]);
+          if (d < 0) return false;
+          unit = unit * 16 + static_cast<uint32_t>(d);
+        }
+        p_ += 4;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (lead) out.push_back(static_cast<wchar_t>(0xFFFD));
+          lead = unit;
+          continue;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          out.push_back(static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD));
+          lead = 0;
+          continue;
+        }
+        ch = unit;
+        break;
+      }
+      default:
+        return false;
+    }
+    if (lead) {
+      out.push_back(static_cast<wchar_t>(0xFFFD));
+      lead = 0;
+    }
+    out.push_back(static_cast<wchar_t>(ch));
+  }
+}
+
+// The grammar and the overflow bounds of the parser; the value by the same rule.
+bool TreeReader::ReadNumber(Value& out) {
+  const unsigned char* const start = p_;
+  const bool negative = *p_ == '-';
+  if (negative && ++p_ == end_) return false;
+  uint64_t mantissa = 0;
+  if (*p_ == '0') {
+    ++p_;
+  } else if (IsDigit(*p_)) {
+    const uint64_t limit = negative ? kInt64Max + 1 : kInt64Max;
+    while (p_ < end_ && IsDigit(*p_)) {
+      const uint64_t d = *p_ - '0';
+      if (mantissa > kInt64MaxDiv10 || mantissa * 10 + d > limit) return false;
+      mantissa = mantissa * 10 + d;
+      ++p_;
+    }
+  } else {
+    return false;
+  }
+  uint64_t fraction = 0;
+  int64_t fractionDigits = 0;
+  if (p_ < end_ && *p_ == '.') {
+    const unsigned char* const digits = ++p_;
+    while (p_ < end_ && IsDigit(*p_)) {
+      const uint64_t d = *p_ - '0';
+      if (fraction > kInt64MaxDiv10 || fraction * 10 + d > kInt64Max) return false;
+      fraction = fraction * 10 + d;
+      ++p_;
+    }
+    fractionDigits = p_ - digits;
+    if (fractionDigits == 0) return false;
+  }
+  const unsigned char* const digitsEnd = p_;
+  uint64_t exponent = 0;
+  bool exponentNegative = false;
+  bool hasExponent = false;
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    hasExponent = true;
+    if (++p_ < end_ && (*p_ == '+' || *p_ == '-')) exponentNegative = *p_++ == '-';
+    const unsigned char* const digits = p_;
+    while (p_ < end_ && IsDigit(*p_)) {
+      const uint64_t d = *p_ - '0';
+      if (exponent > kInt64MaxDiv10 || exponent * 10 + d > kInt64Max) return false;
+      exponent = exponent * 10 + d;
+      ++p_;
+    }
+    if (p_ == digits) return false;
+  }
+  if (fractionDigits == 0 && !hasExponent) {
+    out.type_ = ValueType::Integer;
+    out.num_.integer = static_cast<int64_t>(negative ? 0 - mantissa : mantissa);
+    return true;
+  }
+  const detail::DecimalParts parts{negative,       mantissa, fraction, fractionDigits, static_cast<int64_t>(exponent),
+                                   exponentNegative};
+  double value;
+  if (!detail::QuickReal(parts, value)) {
+    numberText_.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(digitsEnd - start));
+    if (!detail::ExactReal(parts, numberText_, value)) return false;
+  }
+  out.type_ = ValueType::Real;
+  out.num_.real = value;
+  return true;
+}
+
+bool TreeReader::ReadLiteral(Value& out) {
+  const size_t left = static_cast<size_t>(end_ - p_);
+  int32_t code;
+  size_t n;
+  if (left >= 4 && std::memcmp(p_, "true", 4) == 0) {
+    code = LiteralTrue;
+    n = 4;
+  } else if (left >= 5 && std::memcmp(p_, "false", 5) == 0) {
+    code = LiteralFalse;
+    n = 5;
+  } else if (left >= 4 && std::memcmp(p_, "null", 4) == 0) {
+    code = LiteralNull;
+    n = 4;
+  } else {
+    return false;
+  }
+  p_ += n;
+  out.type_ = ValueType::Literal;
+  out.literal_ = code;
+  return true;
+}
+
+}  // namespace JSON

@@ -1,0 +1,47 @@
+#pragma once
+// Reads a whole UTF-8 text straight into a tree (internal to the library).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.h"
+
+namespace JSON {
+
+// The fast way for the texts that the character-driven parser with its tree builder accepts: the
+// same tree, without a call per event. It gives up on anything else (a syntax error, a bound
+// reached) and returns false with the target in no particular state; the caller then runs the
+// parser on the same text, which decides and reports exactly as before.
+class TreeReader {
+ public:
+  TreeReader();
+  // text ends at its size (the caller cuts it at a NUL).
+  bool Read(std::string_view text, Value& target);
+
+ private:
+  struct KeySpan {
+    size_t start;
+    size_t length;
+  };
+  bool ReadValue(Value& out, size_t depth);
+  bool ReadScalar(Value& out);
+  bool ReadArray(Value& out, size_t depth);
+  bool ReadObject(Value& out, size_t depth);
+  bool ReadString(std::wstring& out);
+  bool ReadNumber(Value& out);
+  bool ReadLiteral(Value& out);
+  void SkipSpace();
+
+  const unsigned char* p_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  std::vector<Value> pending_;  // elements and member values of the open containers
+  std::vector<KeySpan> spans_;  // keys of the pending members, in keys_
+  std::wstring keys_;
+  std::vector<Value*> values_;  // scratch of ReadObject's end
+  std::vector<std::wstring_view> views_;
+  std::string numberText_;
+};
+
+}  // namespace JSON
