@@ -1,5 +1,7 @@
 #include "tree_reader.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -22,8 +24,10 @@ inline bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r'
 inline bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10; }
 inline bool EndsRun(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
-// The first '"', '\\' or control byte from p, or end.
-inline const unsigned char* ScanRun(const unsigned char* p, const unsigned char* end) {
+// The first '"', '\\' or control byte from p, or end; ascii is cleared when a byte from 0x80 up
+// comes before it.
+inline const unsigned char* ScanRun(const unsigned char* p, const unsigned char* end, bool& ascii) {
+  unsigned high = 0;
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
@@ -32,27 +36,47 @@ inline const unsigned char* ScanRun(const unsigned char* p, const unsigned char*
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
                                      _mm_cmpeq_epi8(_mm_max_epu8(x, control), control));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const unsigned top = static_cast<unsigned>(_mm_movemask_epi8(x));
+    if (mask) {
+      const unsigned at = static_cast<unsigned>(__builtin_ctz(mask));
+      high |= top & ((1u << at) - 1);
+      ascii = ascii && high == 0;
+      return p + at;
+    }
+    high |= top;
     p += 16;
   }
 #endif
-  while (p < end && !EndsRun(*p)) ++p;
+  while (p < end && !EndsRun(*p)) high |= *p++ & 0x80;
+  ascii = ascii && high == 0;
   return p;
 }
 
-// Plain bytes of a string as Utf8ToWide reads them; ASCII is copied without the decoder.
-inline void AppendRun(const unsigned char* run, size_t n, std::wstring& out) {
-  size_t i = 0;
-  while (i < n && run[i] < 0x80) ++i;
-  if (i == n) {
-    const size_t at = out.size();
-    out.resize(at + n);
-    wchar_t* o = out.data() + at;
-    for (size_t k = 0; k < n; ++k) o[k] = static_cast<wchar_t>(run[k]);
+// Plain bytes of a string as Utf8ToWide reads them; ASCII is widened without the decoder.
+inline void AppendRun(const unsigned char* run, size_t n, bool ascii, std::wstring& out) {
+  if (!ascii) {
+    cmn::AppendUtf8ToWide(std::string_view(reinterpret_cast<const char*>(run), n), out);
     return;
   }
-  cmn::AppendUtf8ToWide(std::string_view(reinterpret_cast<const char*>(run), n), out);
+  const size_t at = out.size();
+  out.resize(at + n);
+  wchar_t* o = out.data() + at;
+  size_t k = 0;
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4);
+  const __m128i zero = _mm_setzero_si128();
+  for (; n - k >= 16; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + k));
+    const __m128i lo = _mm_unpacklo_epi8(x, zero);
+    const __m128i hi = _mm_unpackhi_epi8(x, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 4), _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 12), _mm_unpackhi_epi16(hi, zero));
+  }
+#endif
+  for (; k < n; ++k) o[k] = static_cast<wchar_t>(run[k]);
 }
 
 inline int HexDigit(unsigned char c) {
@@ -88,9 +112,6 @@ bool TreeReader::Read(std::string_view text, Value& target) {
   return true;
 }
 
-void TreeReader::SkipSpace() {
-  while (p_ < end_ && IsSpace(*p_)) ++p_;
-}
 
 bool TreeReader::ReadValue(Value& out, size_t depth) {
   const unsigned char c = *p_;
@@ -213,13 +234,14 @@ bool TreeReader::ReadString(std::wstring& out) {
   uint32_t lead = 0;  // a \u lead unit waiting for its trail unit
   for (;;) {
     const unsigned char* run = p_;
-    p_ = ScanRun(p_, end_);
+    bool ascii = true;
+    p_ = ScanRun(p_, end_, ascii);
     if (p_ != run) {
       if (lead) {
         out.push_back(static_cast<wchar_t>(0xFFFD));
         lead = 0;
       }
-      AppendRun(run, static_cast<size_t>(p_ - run), out);
+      AppendRun(run, static_cast<size_t>(p_ - run), ascii, out);
     }
     if (p_ == end_) return false;
     const unsigned char c = *p_++;
@@ -296,6 +318,9 @@ bool TreeReader::ReadNumber(Value& out) {
   if (*p_ == '0') {
     ++p_;
   } else if (IsDigit(*p_)) {
+    // Eighteen digits cannot overflow; past them the parser's bound applies.
+    const unsigned char* const unchecked = p_ + std::min<ptrdiff_t>(end_ - p_, 18);
+    while (p_ < unchecked && IsDigit(*p_)) mantissa = mantissa * 10 + (*p_++ - '0');
     const uint64_t limit = negative ? kInt64Max + 1 : kInt64Max;
     while (p_ < end_ && IsDigit(*p_)) {
       const uint64_t d = *p_ - '0';
@@ -310,6 +335,8 @@ bool TreeReader::ReadNumber(Value& out) {
   int64_t fractionDigits = 0;
   if (p_ < end_ && *p_ == '.') {
     const unsigned char* const digits = ++p_;
+    const unsigned char* const unchecked = p_ + std::min<ptrdiff_t>(end_ - p_, 18);
+    while (p_ < unchecked && IsDigit(*p_)) fraction = fraction * 10 + (*p_++ - '0');
     while (p_ < end_ && IsDigit(*p_)) {
       const uint64_t d = *p_ - '0';
       if (fraction > kInt64MaxDiv10 || fraction * 10 + d > kInt64Max) return false;

@@ -32,7 +32,9 @@ class TreeReader {
   bool ReadString(std::wstring& out);
   bool ReadNumber(Value& out);
   bool ReadLiteral(Value& out);
-  void SkipSpace();
+  void SkipSpace() {
+    while (p_ < end_ && *p_ <= ' ' && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
 
   const unsigned char* p_ = nullptr;
   const unsigned char* end_ = nullptr;
