@@ -1,7 +1,7 @@
 // The audio engine's share of the mouth-to-ear delay: a click written by the capture fill of the
 // in-process wave backend travels through the engine to the RTP echo peer on loopback and back
-// into the playback tap. 10 ms packets and device blocks, receive delay 15 / 30 ms, 20 ms device
-// queues; echo engine None, and AEC3 beside it. Also the engine's own work per block (Capture DO,
+// into the playback tap. 10 ms packets and device blocks, receive delay 15 / 30 ms, device queues of
+// 10 and 20 ms; echo engine None, and AEC3 beside it. Also the engine's own work per block (Capture DO,
 // Playback DO) from its once-a-minute statistics, as a share of the 10 ms block. Then the meter
 // plus the recorder's Log per 10 ms stereo block, beside a bare peak loop over the same samples.
 #include <benchmark/benchmark.h>
@@ -162,7 +162,8 @@ void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
     engineOptions.clock = &clock;
     Media::RtpAudioClient engine(registry, engineOptions);
     AP::AudioProcessorInfo info;
-    engine.SetAudioConfig(20, 20, uint32_t(engineType), &info, uint32_t(AP::AudioProcMode::Async));
+    const uint32_t queueMs = uint32_t(state.range(1));
+    engine.SetAudioConfig(queueMs, queueMs, uint32_t(engineType), &info, uint32_t(AP::AudioProcMode::Async));
     Network::RtpIoInfo params;
     params.Name = L"bench";
     params.RtpFormat = media::AudioFormat(media::PCM16Fixed, kRate, 1);
@@ -196,9 +197,10 @@ void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
   cmn::SetProcessLog(nullptr);
 }
 BENCHMARK(BM_ClickThroughEngineAndEcho)
-    ->ArgName("engine")
-    ->Arg(int(AP::AudioProcEngine::None))
-    ->Arg(int(AP::AudioProcEngine::WebRTC3))
+    ->ArgNames({"engine", "queue_ms"})
+    ->Args({int(AP::AudioProcEngine::None), 10})
+    ->Args({int(AP::AudioProcEngine::None), 20})
+    ->Args({int(AP::AudioProcEngine::WebRTC3), 20})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -214,8 +216,10 @@ media::AudioBufferHandle StereoBlock() {
   return buffer;
 }
 
-// What a block costs for its level and its recording (a WAVE file written on the worker).
+// What a block costs for its level and its recording (a WAVE file written on the worker); arg 0:
+// meter only, 1: recorder only, 2: both.
 void BM_MeterAndRecorderLog(benchmark::State& state) {
+  const bool meterOn = state.range(0) != 1, recorderOn = state.range(0) != 0;
   auto log = std::make_shared<testing_support::FakeProcessLog>(0);
   cmn::SetProcessLog(log);
   testing_support::TempFolder folder;
@@ -237,19 +241,19 @@ void BM_MeterAndRecorderLog(benchmark::State& state) {
     const media::AudioBufferHandle block = StereoBlock();
     meter.Reserve(480);
     for (auto _ : state) {
-      meter.Process(*block);
-      ErrInfo logged = recorder->Log(block);
-      logged.SetChecked();
+      if (meterOn) meter.Process(*block);
+      if (recorderOn) recorder->Log(block).SetChecked();
       benchmark::DoNotOptimize(level);
     }
     recorder->Stop(true);
   }
   worker->Stop();
-  state.counters["pct_of_block"] = benchmark::Counter(
-      double(state.iterations()) * 0.010 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   cmn::SetProcessLog(nullptr);
 }
-BENCHMARK(BM_MeterAndRecorderLog)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeterAndRecorderLog)
+    ->ArgName("meter0_recorder1_both2")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMicrosecond);
 
 // The floor: the peak of the same 960 interleaved samples in one loop.
 void BM_BarePeakLoop(benchmark::State& state) {
@@ -260,8 +264,6 @@ void BM_BarePeakLoop(benchmark::State& state) {
     for (size_t i = 0; i < 960; ++i) peak = std::max(peak, std::fabs(samples[i]));
     benchmark::DoNotOptimize(peak);
   }
-  state.counters["pct_of_block"] = benchmark::Counter(
-      double(state.iterations()) * 0.010 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BarePeakLoop)->Unit(benchmark::kMicrosecond);
 

@@ -34,6 +34,20 @@ void AudioLevelMeter::Process(const media::AudioBuffer& buffer) {
   const size_t n = std::min<size_t>(buffer.GetChannelCount(), detectors_.size());
   if (n == 0) return;
   float level = 0;
+  if (buffer.GetCodecType() == media::PCM32Float && n <= 2) {
+    // The engine's blocks: interleaved float, the channels' peaks in one pass over the frames.
+    const uint32_t channels = buffer.GetChannelCount();
+    const float* samples = reinterpret_cast<const float*>(buffer.GetData());
+    float peaks[2] = {0, 0};
+    for (int64_t f = 0; f < frames; ++f, samples += channels)
+      for (size_t i = 0; i < n; ++i) peaks[i] = std::max(peaks[i], std::fabs(samples[i]));
+    for (size_t i = 0; i < n; ++i) {
+      detectors_[i].Update(peaks[i]);
+      level = std::max(level, peaks[i]);
+    }
+    if (levelCallback_) levelCallback_(level);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     const int64_t read =
         frames ? int64_t(buffer.ReadFloatMasked(channelSamples_.data(), 1, 1u << i, false)) : 0;

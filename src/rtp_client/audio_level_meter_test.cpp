@@ -10,8 +10,9 @@
 namespace Media {
 namespace {
 
-media::AudioBufferHandle Block(uint32_t channels, const std::vector<float>& interleaved) {
-  const media::AudioFormat format(media::PCM32Float, 48000, channels);
+media::AudioBufferHandle Block(uint32_t channels, const std::vector<float>& interleaved,
+                               int32_t type = media::PCM32Float) {
+  const media::AudioFormat format(type, 48000, channels);
   auto buffer = media::AudioBuffer::CreateWithFrames(format, int64_t(interleaved.size() / channels));
   if (!interleaved.empty())
     buffer->WriteFloat(interleaved.data(), int64_t(interleaved.size() / channels), channels, false);
@@ -23,6 +24,7 @@ struct LevelCase {
   uint32_t channels;
   std::vector<float> samples;
   float level;
+  int32_t type = media::PCM32Float;
 };
 
 TEST(AudioLevelMeter, TheLevelIsTheLoudestMeteredChannel) {
@@ -33,15 +35,16 @@ TEST(AudioLevelMeter, TheLevelIsTheLoudestMeteredChannel) {
       // Only the first two of four channels are metered.
       {"four channels", 4, {0.1f, 0.2f, 0.9f, 0.9f}, 0.2f},
       {"no frames", 2, {}, 0.0f},
+      {"16-bit stereo", 2, {0.25f, -0.75f, -0.125f, 0.5f}, 0.75f, media::PCM16Fixed},
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(c.name);
     AudioLevelMeter meter(L"", 2, AudioLevelMeter::Params{});
     std::vector<float> levels;
     meter.SetLevelCallback([&](float level) { levels.push_back(level); });
-    meter.Process(*Block(c.channels, c.samples));
+    meter.Process(*Block(c.channels, c.samples, c.type));
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_FLOAT_EQ(levels[0], c.level);
+    EXPECT_NEAR(levels[0], c.level, 1e-4);
   }
 }
 
