@@ -86,6 +86,7 @@ TestHost {
             retype(field, "3456")
             tryCompare(QmlBridge.settings, "serverJsonPortA", 3456)
             mouseClick(findChild(screen, "backControl"))
+            tryVerify(() => findChild(screen, "applyUnsavedDialog") !== null)
             const dialog = findChild(screen, "applyUnsavedDialog")
             tryCompare(dialog, "opened", true)
             waitForRendering(dialog.contentItem)

@@ -64,6 +64,10 @@ Item {
         request(SettingsWindowArea.PendingAction.Apply)
     }
 
+    function openLogs() {
+        logs_popup.open()
+    }
+
     // Acts now, or on the pending check's result; presses while one waits are ignored.
     function request(action) {
         if (pendingAction !== SettingsWindowArea.PendingAction.None)
@@ -100,6 +104,39 @@ Item {
                 settings_network_model.setProperty(i, "visible", auto)
             else if (field === "desktopIpSpacer")
                 settings_network_model.setProperty(i, "visible", auto || enabledSecondNetwork)
+        }
+    }
+
+    function fillStatusModel() {
+        const S = SettingsWindowArea.SettingType
+        const bridge = QmlBridge
+        const settings = QmlBridge.settings
+        const rows = [
+            [qsTr("Connection state"), S.Label, bridge, "connectionState"],
+            [qsTr("Active server"), S.Label, bridge, "activeServer"],
+            [qsTr("Audio devices state"), S.TextAreaReadOnly, bridge, "audioDevicesState"],
+            [qsTr("RTP stream state"), S.Label, bridge, "rtpStreamState"],
+            [qsTr("Layout columns"), S.TextFieldInt, settings, "layoutColumns"],
+            [qsTr("Layout rows"), S.TextFieldInt, settings, "layoutRows"],
+            [qsTr("Use cell as button"), S.CheckBox, settings, "useAboCellAsButton"],
+            null,
+            [qsTr("Unique device ID"), S.Label, settings, "clientUniq"],
+            [qsTr("Device name"), S.TextFieldString, settings, "clientName"],
+            [qsTr("Unique abonent ID"), S.Label, settings, "abonentUniq"],
+            [qsTr("Abonent name"), S.TextFieldString, settings, "abonentName"],
+            [qsTr("Build release"), S.Label, settings, "buildRelease"],
+            [qsTr("Build date"), S.Label, settings, "buildDate"],
+            [qsTr("Build full info"), S.TextAreaReadOnly, settings, "buildFullInfo"],
+            null,
+            [qsTr("Open dialer on startup"), S.CheckBox, settings, "openDialerOnStartup"],
+            null
+        ]
+        for (const r of rows) {
+            if (r === null)
+                settings_status_model.append({ type: S.Spacer, visible: true, settingField: "" })
+            else
+                settings_status_model.append({ label: r[0], enabled: true, visible: true, settingsObject: r[2],
+                                               settingField: r[3], type: r[1], settingValidationField: "" })
         }
     }
 
@@ -182,6 +219,7 @@ Item {
     }
 
     Component.onCompleted: {
+        fillStatusModel()
         fillNetworkModel()
         fillAudioModel()
     }
@@ -563,8 +601,77 @@ Item {
     Component {
         id: statusCategory
 
-        Item {
+        Column {
+            id: statusColumn
             objectName: "statusCategory"
+
+            readonly property int itemWidth: Math.min(width, 350)
+
+            spacing: 16
+
+            SettingLabel {
+                text: qsTr("Interface Language")
+            }
+            SettingComboBox {
+                objectName: "languageChooser"
+                width: statusColumn.itemWidth
+                textRole: "string"
+                model: CrvCommonUi.EnumConvert.getAllLanguages()
+                Component.onCompleted: currentIndex = root.entryIndex(model, "number",
+                                                                      QmlBridge.settings.uiLanguage, true)
+                onActivated: index => QmlBridge.settings.uiLanguage = model[index].number
+            }
+            Repeater {
+                model: settings_status_model
+                delegate: SettingChooser {
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: statusColumn.itemWidth
+                }
+            }
+            SettingLabel {
+                text: qsTr("Dialer window behavior")
+            }
+            SettingComboBox {
+                objectName: "dialerWindowBehaviorChooser"
+                width: statusColumn.itemWidth
+                textRole: "string"
+                model: CrvCommonUi.EnumConvert.getAllWindowBehavior()
+                Component.onCompleted: currentIndex = root.entryIndex(model, "number",
+                                                                      QmlBridge.settings.dialerWindowBehavior, false)
+                onActivated: index => QmlBridge.settings.dialerWindowBehavior = model[index].number
+            }
+            SettingLabel {
+                objectName: "licensesLink"
+                text: qsTr("Third-party licenses")
+                font.underline: true
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: licenses_popup.open()
+                }
+            }
+            SettingLabel {
+                objectName: "logsLink"
+                text: qsTr("Logs")
+                font.underline: true
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.openLogs()
+                }
+            }
+            CommonButton {
+                objectName: "changePasswordButton"
+                visible: root.passwordProtection
+                width: statusColumn.itemWidth
+                height: 40
+                font.pixelSize: 24
+                text: qsTr("Change password")
+                // The main window area's login dialog, reached by its id.
+                onClicked: pasword_change_dialog.changePassword(QmlBridge.getUserLogin(), qsTr("Change password"))
+            }
         }
     }
 
@@ -681,34 +788,190 @@ Item {
         }
     }
 
-    AlertDialog {
-        id: apply_unsaved_dialog
-        objectName: "applyUnsavedDialog"
-        title: qsTr("Warning")
-        message: qsTr("Apply unsaved changes?")
-        standardButtons: Dialog.Yes | Dialog.No | Dialog.Cancel
-        onAccepted: {
-            root.applyUnsavedChanges()
-            root.popFromStackView()
-        }
-        onRejected: {
-            root.resetUnsavedChanges()
-            root.popFromStackView()
+    ListModel {
+        id: licenses_model
+
+        Component.onCompleted: append({
+            title: "Qt (" + QmlBridge.qtVersionDetails() + ")",
+            licenseTitle: "LGPLv3",
+            licenseText: QmlBridge.thirdPartyLicenseLgplV3(),
+            sourceHyperlink: "<a href=\"https://www.qt.io/download-open-source\">" + qsTr("Download source") + "</a>"
+        })
+    }
+
+    // The frame of the licences and log popups: centred in the window's overlay, modal, closed by
+    // Escape or a press outside.
+    component SettingsPopup: Popup {
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(root.width, 2 * Style.abonentCellWidth) - 2 * root.flickableMargins
+        height: root.height - 2 * root.flickableMargins
+        modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    }
+
+    SettingsPopup {
+        id: logs_popup
+        objectName: "logsPopup"
+    }
+
+    SettingsPopup {
+        id: licenses_popup
+        objectName: "licensesPopup"
+
+        ColumnLayout {
+            anchors.fill: parent
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("Third-party licenses")
+                    font.pixelSize: Style.settingLabelPixelSize
+                }
+                Button {
+                    objectName: "closeButton"
+                    Layout.alignment: Qt.AlignRight
+                    text: qsTr("Close")
+                    onPressed: licenses_popup.close()
+                }
+            }
+
+            Flickable {
+                id: licensesFlickable
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: licensesColumn.width
+                contentHeight: licensesColumn.height
+
+                ScrollBar.vertical: ScrollBar {}
+
+                Column {
+                    id: licensesColumn
+                    spacing: 10
+
+                    Repeater {
+                        model: licenses_model
+
+                        Rectangle {
+                            id: licenseEntry
+
+                            required property string title
+                            required property string licenseTitle
+                            required property string licenseText
+                            required property string sourceHyperlink
+                            readonly property int textWidth: licensesFlickable.width - 10
+
+                            objectName: "licenseEntry"
+                            width: licensesFlickable.width
+                            height: entryColumn.height
+                            color: "ghostwhite"
+                            border.color: "lightgray"
+
+                            Column {
+                                id: entryColumn
+                                spacing: 5
+
+                                Text {
+                                    objectName: "title"
+                                    width: licenseEntry.textWidth
+                                    wrapMode: Text.WordWrap
+                                    text: licenseEntry.title
+                                }
+                                Text {
+                                    objectName: "licenseToggle"
+                                    text: qsTr("License: ") + licenseEntry.licenseTitle
+                                          + (license_text.visible ? qsTr(" <hide>") : qsTr(" <show>"))
+                                    font.underline: true
+
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        cursorShape: Qt.PointingHandCursor
+                                        onClicked: license_text.visible = !license_text.visible
+                                    }
+                                }
+                                Text {
+                                    id: sourceLink
+                                    objectName: "sourceLink"
+                                    textFormat: Text.RichText
+                                    text: licenseEntry.sourceHyperlink
+                                    onLinkActivated: link => Qt.openUrlExternally(link)
+
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        acceptedButtons: Qt.NoButton
+                                        cursorShape: sourceLink.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                    }
+                                }
+                                TextArea {
+                                    id: license_text
+                                    objectName: "license_text"
+                                    width: licenseEntry.textWidth
+                                    visible: false
+                                    readOnly: true
+                                    textFormat: TextEdit.RichText
+                                    wrapMode: TextEdit.WordWrap
+                                    text: licenseEntry.licenseText
+                                }
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 
-    AlertDialog {
+    // The two questions are made on first use: they are most of the cost of opening the screen.
+    Loader {
+        id: apply_unsaved_dialog
+        anchors.fill: parent
+        active: false
+        function open() {
+            active = true
+            item.open() // qmllint disable
+        }
+
+        sourceComponent: AlertDialog {
+            objectName: "applyUnsavedDialog"
+            title: qsTr("Warning")
+            message: qsTr("Apply unsaved changes?")
+            standardButtons: Dialog.Yes | Dialog.No | Dialog.Cancel
+            onAccepted: {
+                root.applyUnsavedChanges()
+                root.popFromStackView()
+            }
+            onRejected: {
+                root.resetUnsavedChanges()
+                root.popFromStackView()
+            }
+        }
+    }
+
+    Loader {
         id: invalid_changes_dialog
-        objectName: "invalidChangesDialog"
+        anchors.fill: parent
+        active: false
+        function open() {
+            active = true
+            item.open() // qmllint disable
+        }
 
-        readonly property string defaultMessage: qsTr("There are invalid changes, would you like to reset all changes?")
+        sourceComponent: AlertDialog {
+            objectName: "invalidChangesDialog"
 
-        title: qsTr("Warning")
-        message: defaultMessage
-        standardButtons: Dialog.Yes | Dialog.Cancel
-        onAccepted: {
-            root.resetUnsavedChanges()
-            root.popFromStackView()
+            readonly property string defaultMessage: qsTr("There are invalid changes, would you like to reset all changes?")
+
+            title: qsTr("Warning")
+            message: defaultMessage
+            standardButtons: Dialog.Yes | Dialog.Cancel
+            onAccepted: {
+                root.resetUnsavedChanges()
+                root.popFromStackView()
+            }
         }
     }
 }

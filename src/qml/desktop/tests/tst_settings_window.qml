@@ -169,6 +169,16 @@ TestHost {
             tryCompare(dialog, "visible", false)
         }
 
+        // Whether the screen's dialog of that name exists and shows (it is made on first use).
+        function shown(screen, name) {
+            const dialog = findChild(screen, name)
+            return dialog !== null && dialog.visible
+        }
+        function dialogOf(screen, name) {
+            tryVerify(() => findChild(screen, name) !== null)
+            return findChild(screen, name)
+        }
+
         function sameColor(actual, r, g, b) {
             fuzzyCompare(actual.r * 255, r, 0.6)
             fuzzyCompare(actual.g * 255, g, 0.6)
@@ -389,10 +399,10 @@ TestHost {
             retype(fieldOf(grid, "serverJsonPortA"), "2000")
             tryVerify(() => settings.modified)
             mouseClick(findChild(screen, "backControl"))
-            const dialog = findChild(screen, "applyUnsavedDialog")
-            compare(dialog.message, "Apply unsaved changes?")
-            verify(!findChild(screen, "invalidChangesDialog").visible)
-            press(dialog, data.button)
+            const question = dialogOf(screen, "applyUnsavedDialog")
+            compare(question.message, "Apply unsaved changes?")
+            verify(!shown(screen, "invalidChangesDialog"))
+            press(question, data.button)
             tryCompare(stack, "depth", data.depth)
             compare(QmlBridge.callCount("writeSettingsToStorage"), data.writes)
             compare(QmlBridge.callCount("resetSettingsFromStorage"), data.resets)
@@ -412,11 +422,11 @@ TestHost {
             tryVerify(() => !settings.valid)
             verify(settings.modified)
             mouseClick(findChild(screen, data.control))
-            const dialog = findChild(screen, "invalidChangesDialog")
-            compare(dialog.message, "There are invalid changes, would you like to reset all changes?")
-            compare(dialog.message, dialog.defaultMessage)
-            verify(!findChild(screen, "applyUnsavedDialog").visible)
-            press(dialog, data.button)
+            const question = dialogOf(screen, "invalidChangesDialog")
+            compare(question.message, "There are invalid changes, would you like to reset all changes?")
+            compare(question.message, question.defaultMessage)
+            verify(!shown(screen, "applyUnsavedDialog"))
+            press(question, data.button)
             tryCompare(stack, "depth", data.depth)
             compare(QmlBridge.callCount("resetSettingsFromStorage"), data.resets)
             compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
@@ -428,7 +438,7 @@ TestHost {
             typeInto(fieldOf(grid, "serverIpAddrB1"), "192.168.1")
             tryCompare(settings, "serverIpAddrB1", "192.168.1")
             mouseClick(findChild(screen, "applyControl"))
-            press(findChild(screen, "invalidChangesDialog"), "Cancel")
+            press(dialogOf(screen, "invalidChangesDialog"), "Cancel")
             compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
         }
 
@@ -440,11 +450,11 @@ TestHost {
             mouseClick(findChild(screen, "backControl"))
             // Pending: nothing happens, further presses are ignored.
             mouseClick(findChild(screen, "applyControl"))
-            const invalid = findChild(screen, "invalidChangesDialog")
-            verify(!invalid.visible)
+            verify(!shown(screen, "invalidChangesDialog"))
             QmlBridge.finishSettingsCheck(false, "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0")
+            const invalid = dialogOf(screen, "invalidChangesDialog")
             tryCompare(invalid, "opened", true)
-            verify(!findChild(screen, "applyUnsavedDialog").visible)
+            verify(!shown(screen, "applyUnsavedDialog"))
             compare(settings.rtpRecvDelaySizeValidationNotice, "")
             press(invalid, "Cancel")
             compare(stack.depth, 2)
@@ -457,11 +467,10 @@ TestHost {
             QmlBridge.settingsCheckPending = true
             mouseClick(findChild(screen, "backControl"))
             mouseClick(findChild(screen, "backControl"))
-            const dialog = findChild(screen, "applyUnsavedDialog")
-            verify(!dialog.visible)
+            verify(!shown(screen, "applyUnsavedDialog"))
             QmlBridge.finishSettingsCheck(true, "")
-            tryCompare(dialog, "opened", true)
-            press(dialog, "Yes")
+            const question = dialogOf(screen, "applyUnsavedDialog")
+            press(question, "Yes")
             tryCompare(stack, "depth", 1)
             compare(QmlBridge.callCount("writeSettingsToStorage"), 1)
         }

@@ -326,5 +326,105 @@
         <source>Noise reduction level</source>
         <translation>Уровень шумоподавления</translation>
     </message>
+    <message>
+        <source>Connection state</source>
+        <translation>Состояние подключения</translation>
+    </message>
+    <message>
+        <source>Active server</source>
+        <translation>Активный сервер</translation>
+    </message>
+    <message>
+        <source>Audio devices state</source>
+        <translation>Состояние аудиоустройств</translation>
+    </message>
+    <message>
+        <source>RTP stream state</source>
+        <translation>Состояние потока RTP</translation>
+    </message>
+    <message>
+        <source>Layout columns</source>
+        <translation>Столбцы раскладки</translation>
+    </message>
+    <message>
+        <source>Layout rows</source>
+        <translation>Строки раскладки</translation>
+    </message>
+    <message>
+        <source>Use cell as button</source>
+        <translation>Ячейка как кнопка</translation>
+    </message>
+    <message>
+        <source>Unique device ID</source>
+        <translation>Уникальный ID устройства</translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <translation>Имя устройства</translation>
+    </message>
+    <message>
+        <source>Unique abonent ID</source>
+        <translation>Уникальный ID абонента</translation>
+    </message>
+    <message>
+        <source>Abonent name</source>
+        <translation>Имя абонента</translation>
+    </message>
+    <message>
+        <source>Build release</source>
+        <translation>Версия сборки</translation>
+    </message>
+    <message>
+        <source>Build date</source>
+        <translation>Дата сборки</translation>
+    </message>
+    <message>
+        <source>Build full info</source>
+        <translation>Полные сведения о сборке</translation>
+    </message>
+    <message>
+        <source>Open dialer on startup</source>
+        <translation>Открывать номеронабиратель при запуске</translation>
+    </message>
+    <message>
+        <source>Interface Language</source>
+        <translation>Язык интерфейса</translation>
+    </message>
+    <message>
+        <source>Dialer window behavior</source>
+        <translation>Поведение окна номеронабирателя</translation>
+    </message>
+    <message>
+        <source>Third-party licenses</source>
+        <translation>Сторонние лицензии</translation>
+    </message>
+    <message>
+        <source>Logs</source>
+        <translation>Журналы</translation>
+    </message>
+    <message>
+        <source>Change password</source>
+        <translation>Сменить пароль</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Download source</source>
+        <translation>Скачать исходный код</translation>
+    </message>
+    <message>
+        <source>License: </source>
+        <translation>Лицензия: </translation>
+    </message>
+    <message>
+        <source> &lt;hide&gt;</source>
+        <translation> &lt;скрыть&gt;</translation>
+    </message>
+    <message>
+        <source> &lt;show&gt;</source>
+        <translation> &lt;показать&gt;</translation>
+    </message>
 </context>
 </TS>
