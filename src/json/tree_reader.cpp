@@ -309,59 +309,83 @@ bool TreeReader::ReadString(std::wstring& out) {
   }
 }
 
+// Up to eighteen digits from p into value, which they cannot overflow; eight at a time while
+// eight are there.
+inline const unsigned char* UncheckedDigits(const unsigned char* p, const unsigned char* end, uint64_t& value) {
+  const unsigned char* const last = p + std::min<ptrdiff_t>(end - p, 18);
+  uint64_t v = value;
+  while (last - p >= 8) {
+    uint64_t block;
+    std::memcpy(&block, p, 8);
+    if ((((block & 0xF0F0F0F0F0F0F0F0ull) | (((block + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
+        0x3333333333333333ull)
+      break;
+    block -= 0x3030303030303030ull;
+    block = block * 10 + (block >> 8);
+    block = (((block & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+             (((block >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+            32;
+    v = v * 100000000 + static_cast<uint32_t>(block);
+    p += 8;
+  }
+  while (p < last && IsDigit(*p)) v = v * 10 + (*p++ - '0');
+  value = v;
+  return p;
+}
+
 // The grammar and the overflow bounds of the parser; the value by the same rule.
 bool TreeReader::ReadNumber(Value& out) {
-  const unsigned char* const start = p_;
-  const bool negative = *p_ == '-';
-  if (negative && ++p_ == end_) return false;
+  const unsigned char* p = p_;
+  const unsigned char* const end = end_;
+  const unsigned char* const start = p;
+  const bool negative = *p == '-';
+  if (negative && ++p == end) return false;
   uint64_t mantissa = 0;
-  if (*p_ == '0') {
-    ++p_;
-  } else if (IsDigit(*p_)) {
-    // Eighteen digits cannot overflow; past them the parser's bound applies.
-    const unsigned char* const unchecked = p_ + std::min<ptrdiff_t>(end_ - p_, 18);
-    while (p_ < unchecked && IsDigit(*p_)) mantissa = mantissa * 10 + (*p_++ - '0');
+  if (*p == '0') {
+    ++p;
+  } else if (IsDigit(*p)) {
+    p = UncheckedDigits(p, end, mantissa);
     const uint64_t limit = negative ? kInt64Max + 1 : kInt64Max;
-    while (p_ < end_ && IsDigit(*p_)) {
-      const uint64_t d = *p_ - '0';
+    while (p < end && IsDigit(*p)) {
+      const uint64_t d = *p - '0';
       if (mantissa > kInt64MaxDiv10 || mantissa * 10 + d > limit) return false;
       mantissa = mantissa * 10 + d;
-      ++p_;
+      ++p;
     }
   } else {
     return false;
   }
   uint64_t fraction = 0;
   int64_t fractionDigits = 0;
-  if (p_ < end_ && *p_ == '.') {
-    const unsigned char* const digits = ++p_;
-    const unsigned char* const unchecked = p_ + std::min<ptrdiff_t>(end_ - p_, 18);
-    while (p_ < unchecked && IsDigit(*p_)) fraction = fraction * 10 + (*p_++ - '0');
-    while (p_ < end_ && IsDigit(*p_)) {
-      const uint64_t d = *p_ - '0';
+  if (p < end && *p == '.') {
+    const unsigned char* const digits = ++p;
+    p = UncheckedDigits(p, end, fraction);
+    while (p < end && IsDigit(*p)) {
+      const uint64_t d = *p - '0';
       if (fraction > kInt64MaxDiv10 || fraction * 10 + d > kInt64Max) return false;
       fraction = fraction * 10 + d;
-      ++p_;
+      ++p;
     }
-    fractionDigits = p_ - digits;
+    fractionDigits = p - digits;
     if (fractionDigits == 0) return false;
   }
-  const unsigned char* const digitsEnd = p_;
+  const unsigned char* const digitsEnd = p;
   uint64_t exponent = 0;
   bool exponentNegative = false;
   bool hasExponent = false;
-  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+  if (p < end && (*p == 'e' || *p == 'E')) {
     hasExponent = true;
-    if (++p_ < end_ && (*p_ == '+' || *p_ == '-')) exponentNegative = *p_++ == '-';
-    const unsigned char* const digits = p_;
-    while (p_ < end_ && IsDigit(*p_)) {
-      const uint64_t d = *p_ - '0';
+    if (++p < end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
+    const unsigned char* const digits = p;
+    while (p < end && IsDigit(*p)) {
+      const uint64_t d = *p - '0';
       if (exponent > kInt64MaxDiv10 || exponent * 10 + d > kInt64Max) return false;
       exponent = exponent * 10 + d;
-      ++p_;
+      ++p;
     }
-    if (p_ == digits) return false;
+    if (p == digits) return false;
   }
+  p_ = p;
   if (fractionDigits == 0 && !hasExponent) {
     out.type_ = ValueType::Integer;
     out.num_.integer = static_cast<int64_t>(negative ? 0 - mantissa : mantissa);
