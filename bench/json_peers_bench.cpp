@@ -68,7 +68,9 @@ void TimeSideBySide(benchmark::State& state, int reps, A ours, B rapid, C nlohma
 }
 
 void Describe(benchmark::State& state, const std::string& text) {
-  state.SetLabel(state.range(0) == Numbers ? "numbers" : state.range(0) == Strings ? "strings" : "conversations");
+  state.SetLabel(state.range(0) == Numbers   ? "numbers"
+                 : state.range(0) == Strings ? "strings"
+                                             : "conversations");
   state.counters["input_kb"] = static_cast<double>(text.size()) / 1024.0;
 }
 

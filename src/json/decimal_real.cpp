@@ -47,7 +47,8 @@ inline bool IsDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 1
 bool QuickReal(const DecimalParts& parts, double& value) {
   // At most 2^53 as one integer and a power of ten up to 22: both are exact doubles, so one
   // multiplication or division is correctly rounded.
-  if (parts.fractionDigits > 18 || parts.mantissa > kExactInteger / kPowers[parts.fractionDigits]) return false;
+  if (parts.fractionDigits > 18 || parts.mantissa > kExactInteger / kPowers[parts.fractionDigits])
+    return false;
   const uint64_t digits = parts.mantissa * kPowers[parts.fractionDigits] + parts.fraction;
   const int64_t scale = SignedExponent(parts) - parts.fractionDigits;
   if (digits > kExactInteger || scale < -22 || scale > 22) return false;

@@ -9,10 +9,10 @@ namespace JSON::detail {
 
 struct DecimalParts {
   bool negative;
-  uint64_t mantissa;         // the integer digits
-  uint64_t fraction;         // the fraction digits as an integer
-  int64_t fractionDigits;    // how many (leading zeros included)
-  int64_t exponent;          // the exponent's magnitude
+  uint64_t mantissa;       // the integer digits
+  uint64_t fraction;       // the fraction digits as an integer
+  int64_t fractionDigits;  // how many (leading zeros included)
+  int64_t exponent;        // the exponent's magnitude
   bool exponentNegative;
 };
 

@@ -96,9 +96,50 @@ int DigitGen(DiyFp w, DiyFp mp, uint64_t delta, char* digits, int& k) {
   int kappa = DecimalDigits(p1);
   int len = 0;
   while (kappa > 0) {
-    const uint32_t div = kPow10[kappa - 1];
-    const uint32_t d = p1 / div;
-    p1 %= div;
+    // Constant divisors, which the compiler turns into multiplications.
+    uint32_t d;
+    switch (kappa) {
+      case 10:
+        d = p1 / 1000000000;
+        p1 %= 1000000000;
+        break;
+      case 9:
+        d = p1 / 100000000;
+        p1 %= 100000000;
+        break;
+      case 8:
+        d = p1 / 10000000;
+        p1 %= 10000000;
+        break;
+      case 7:
+        d = p1 / 1000000;
+        p1 %= 1000000;
+        break;
+      case 6:
+        d = p1 / 100000;
+        p1 %= 100000;
+        break;
+      case 5:
+        d = p1 / 10000;
+        p1 %= 10000;
+        break;
+      case 4:
+        d = p1 / 1000;
+        p1 %= 1000;
+        break;
+      case 3:
+        d = p1 / 100;
+        p1 %= 100;
+        break;
+      case 2:
+        d = p1 / 10;
+        p1 %= 10;
+        break;
+      default:
+        d = p1;
+        p1 = 0;
+        break;
+    }
     if (d || len) digits[len++] = static_cast<char>('0' + d);
     --kappa;
     const uint64_t rest = (static_cast<uint64_t>(p1) << -one.e) + p2;

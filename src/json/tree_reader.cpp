@@ -112,7 +112,6 @@ bool TreeReader::Read(std::string_view text, Value& target) {
   return true;
 }
 
-
 bool TreeReader::ReadValue(Value& out, size_t depth) {
   const unsigned char c = *p_;
   if (c == '[') return ReadArray(out, depth + 1);
@@ -291,7 +290,8 @@ bool TreeReader::ReadString(std::wstring& out) {
           continue;
         }
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          out.push_back(static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD));
+          out.push_back(
+              static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD));
           lead = 0;
           continue;
         }
@@ -311,14 +311,15 @@ bool TreeReader::ReadString(std::wstring& out) {
 
 // Up to eighteen digits from p into value, which they cannot overflow; eight at a time while
 // eight are there.
-inline const unsigned char* UncheckedDigits(const unsigned char* p, const unsigned char* end, uint64_t& value) {
+inline const unsigned char* UncheckedDigits(const unsigned char* p, const unsigned char* end,
+                                            uint64_t& value) {
   const unsigned char* const last = p + std::min<ptrdiff_t>(end - p, 18);
   uint64_t v = value;
   while (last - p >= 8) {
     uint64_t block;
     std::memcpy(&block, p, 8);
-    if ((((block & 0xF0F0F0F0F0F0F0F0ull) | (((block + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) !=
-        0x3333333333333333ull)
+    if ((((block & 0xF0F0F0F0F0F0F0F0ull) |
+          (((block + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) != 0x3333333333333333ull)
       break;
     block -= 0x3030303030303030ull;
     block = block * 10 + (block >> 8);
@@ -391,8 +392,8 @@ bool TreeReader::ReadNumber(Value& out) {
     out.num_.integer = static_cast<int64_t>(negative ? 0 - mantissa : mantissa);
     return true;
   }
-  const detail::DecimalParts parts{negative,       mantissa, fraction, fractionDigits, static_cast<int64_t>(exponent),
-                                   exponentNegative};
+  const detail::DecimalParts parts{
+      negative, mantissa, fraction, fractionDigits, static_cast<int64_t>(exponent), exponentNegative};
   double value;
   if (!detail::QuickReal(parts, value)) {
     numberText_.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(digitsEnd - start));

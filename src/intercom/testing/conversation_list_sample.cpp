@@ -8,7 +8,7 @@ namespace IntercomTest {
 std::wstring ConversationListText(size_t count) {
   using namespace CorvaneCommon;
   static const wchar_t* const kNames[] = {L"Пульт диспетчера №5", L"Gate North", L"受付カウンター",
-                                          L"Büro \"Müller\"",      L"Dock 😀 B",  L"Aula magna"};
+                                          L"Büro \"Müller\"",     L"Dock 😀 B",   L"Aula magna"};
   Network::Corvane::JsonMsgConversationsList list;
   list.msg_id = 1;
   list.Abonent.Id = L"operator";

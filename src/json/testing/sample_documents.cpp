@@ -53,10 +53,23 @@ void AppendNumber(std::string& out, std::mt19937_64& rng) {
 // One string of plain text, non-ASCII characters and escapes.
 void AppendString(std::string& out, std::mt19937_64& rng, size_t length) {
   static const char* const kPieces[] = {
-      "Gate North ", "operator ", "\\\"quoted\\\" ", "C:\\\\Program Files\\\\", "line\\nbreak ",
-      "tab\\tstop ", "http:\\/\\/host\\/path ", "\\u00e9t\\u00E9 ", "\\ud83d\\ude00 ", "Büro Müller ",
-      "Склад 3 — вход ", "受付カウンター ", "😀 ", "\\u0001\\u001F ", "plain ascii text here ",
-      "\\b\\f\\r ",   "Ωmega ",
+      "Gate North ",
+      "operator ",
+      "\\\"quoted\\\" ",
+      "C:\\\\Program Files\\\\",
+      "line\\nbreak ",
+      "tab\\tstop ",
+      "http:\\/\\/host\\/path ",
+      "\\u00e9t\\u00E9 ",
+      "\\ud83d\\ude00 ",
+      "Büro Müller ",
+      "Склад 3 — вход ",
+      "受付カウンター ",
+      "😀 ",
+      "\\u0001\\u001F ",
+      "plain ascii text here ",
+      "\\b\\f\\r ",
+      "Ωmega ",
   };
   out.push_back('"');
   const size_t start = out.size();
