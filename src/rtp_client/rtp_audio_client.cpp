@@ -162,8 +162,11 @@ void RtpAudioClient::SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQue
 
   if (processorChanged || openCapture) {
     StopAudio();
-    RecreateAudioProcessor();
-    if (!openCapture) CheckStartCapture();
+    // With a capture init the processor follows it: its reference ring is sized by the new buffer.
+    if (!openCapture) {
+      RecreateAudioProcessor();
+      CheckStartCapture();
+    }
     if (openPlayback) {
       if (InitPlayback().IsOk()) CheckStartPlayback();
     } else {
@@ -172,10 +175,10 @@ void RtpAudioClient::SetAudioConfig(uint32_t recordQueueMs, uint32_t playbackQue
   } else if (openPlayback) {
     if (InitPlayback().IsOk()) CheckStartPlayback();
   }
-  if (openCapture && InitCapture().IsOk()) {
-    // The reference ring is sized by the capture buffer, which is known only now.
-    if (!processorChanged || !farEnd_.Load()) RecreateAudioProcessor();
-    CheckStartCapture();
+  if (openCapture) {
+    const bool opened = InitCapture().IsOk();
+    RecreateAudioProcessor();
+    if (opened) CheckStartCapture();
   }
 }
 
