@@ -55,6 +55,17 @@ QStringList ServerProbe::names() const {
   return out;
 }
 
+void ServerProbe::setLayout(int columns, int rows) {
+  brain_.DoVoidFuncSync([&] {
+    const auto key = CrvDesktop::DesktopBrain::GetDesktopConfigKey();
+    auto stored = Storage::ValueCast<CrvDesktop::DesktopConfig>(brain_.GetStorage()->GetValue(key));
+    CrvDesktop::DesktopConfig config = stored ? stored->Record() : CrvDesktop::DesktopConfig();
+    config.AbonentsLayout.Columns = uint32_t(columns);
+    config.AbonentsLayout.Rows = uint32_t(rows);
+    brain_.GetStorage()->SetValue(key, Storage::MakeValue(config), Storage::MakeOperationInfo(L"test"));
+  });
+}
+
 ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& configure) {
   Network::NetManagerOptions options;
   auto log = Network::net_testing::MakeLog(true, 0);

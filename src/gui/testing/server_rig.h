@@ -36,6 +36,8 @@ class ServerProbe : public QObject {
   // The texts of the messages so named received since the mark, oldest first.
   Q_INVOKABLE QStringList received(const QString& name) const;
   Q_INVOKABLE QStringList names() const;
+  // Stores the configuration with another grid layout, as the settings screen would.
+  Q_INVOKABLE void setLayout(int columns, int rows);
 
  private:
   CrvClient::testing::FakeJsonServer& server_;

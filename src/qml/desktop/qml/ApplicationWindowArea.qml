@@ -1,11 +1,701 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
 import desktop.gui
+import corvane_common.gui as CrvCommonUi
 
-// The main window area: the bottom page of the root window's stack view. The abonent grid, its
-// header and the screens it opens fill it.
+// The operator's main screen, the bottom page of the root window's stack view: the header with the
+// free channel, the scrollable abonent grid and the footer with the operator's own audio controls.
+// It holds the state that spans the screen: the flash timer, the calling list, the gain-edit switch.
 Item {
     id: appWindowArea
 
     required property StackView stackView
+    property int headerZ: 2
+    property int footerZ: 3
+    property var callingAbonents: []
+    property bool allowChangeChannelGain: false
+    property var dialer_windows: []
+    property bool inClosingProcess: false
+    property bool passwordProtection: false
+    property bool passwordAuthorizedAtStartup: false
+    property bool isSettingsButtonPressed: false
+
+    readonly property var rootWindow: Window.window
+    readonly property bool isMobile: Qt.platform.os === "ios" || Qt.platform.os === "android"
+
+    // The taskbar entry flashes until the window is activated while partners call unanswered.
+    function flashTaskbar() {
+        if (callingAbonents.length > 0 && rootWindow)
+            rootWindow.alert(0)
+    }
+
+    function updateCallingList(partnerId: string, calling: bool) {
+        const at = callingAbonents.indexOf(partnerId)
+        if (calling && at < 0) {
+            callingAbonents = callingAbonents.concat([partnerId])
+            flashTaskbar()
+        } else if (!calling && at >= 0) {
+            const next = callingAbonents.slice()
+            next.splice(at, 1)
+            callingAbonents = next
+        }
+    }
+
+    function requestDefaultSipCall(row) {
+        const S = CrvCommonUi.Enums.SipStatus
+        if (row.sipStatus === S.None || row.sipStatus === S.Disabled || row.sipStatus === S.SipRegError)
+            return
+        QmlBridge.requestMakeSipCall(row.connectionId, row.sipAbonentId, row.sipDefaultDestAddr)
+    }
+
+    // Entry points that the operator-authorisation, dialer and partner-information parts complete.
+    function openSettings(withAuthorization: bool) {}
+    function openDialerWindow(abonent) {}
+    function showDialerScreen(abonent) {}
+    function removeDialerWindow(window) {}
+    function openAudioLogsSharedFolder() {}
+    function showPartnerProperties(abonent) {}
+    function openDialerFor(abonent) {
+        if (isMobile)
+            showDialerScreen(abonent)
+        else
+            openDialerWindow(abonent)
+    }
+
+    anchors.fill: parent
+    focus: true
+
+    Component.onCompleted: forceActiveFocus()
+
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Control)
+            allowChangeChannelGain = !allowChangeChannelGain
+    }
+
+    Connections {
+        target: appWindowArea.rootWindow
+        function onVisibilityChanged(visibility) {
+            if (visibility === Window.Hidden || visibility === Window.Minimized)
+                appWindowArea.flashTaskbar()
+        }
+        function onActiveChanged() {
+            if (!appWindowArea.rootWindow.active)
+                appWindowArea.flashTaskbar()
+        }
+    }
+
+    Timer {
+        id: flash_timer
+        objectName: "flashTimer"
+        property bool lightenUp: false
+        interval: 500
+        repeat: true
+        running: true
+        onTriggered: lightenUp = !lightenUp
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Style.backgroundColor
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: Style.marginDefault
+            spacing: 8
+
+            Item {
+                visible: Qt.platform.os === "ios"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 30
+            }
+
+            Rectangle {
+                id: header
+                objectName: "header"
+                z: appWindowArea.headerZ
+                color: Style.backgroundColor
+                Layout.fillWidth: true
+                Layout.preferredHeight: 80
+
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: 0
+
+                    Item {
+                        id: header_item
+                        objectName: "headerItem"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 80
+                        visible: abonents_view_viewport.width >= 630
+
+                        HoverHandler {
+                            id: header_hover
+                        }
+
+                        Image {
+                            objectName: "logo"
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            source: "resources/images/" + (CrvCommonUi.Helper.isQuindle() ? "LogoQuindle.png"
+                                                                                            : "LogoAbonent.png")
+                        }
+
+                        Image {
+                            id: fullscreen_icon
+                            objectName: "fullscreenIcon"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: header_hover.hovered && !appWindowArea.isMobile
+                            source: appWindowArea.rootWindow && appWindowArea.rootWindow.visibility === Window.FullScreen
+                                    ? "resources/images/FullscreenExit36x36.png"
+                                    : "resources/images/Fullscreen36x36.png"
+
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: parent.width + 5
+                                height: width
+                                radius: width / 2
+                                color: "white"
+                                opacity: 0.1
+                                visible: fullscreen_area.containsMouse
+                            }
+
+                            MouseArea {
+                                id: fullscreen_area
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onClicked: {
+                                    const w = appWindowArea.rootWindow
+                                    if (w && typeof w.toggleFullscreen === "function")
+                                        w.toggleFullscreen()
+                                }
+                            }
+                        }
+                    }
+
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 80
+                    }
+
+                    FreeChannelArea {
+                        id: free_channel
+                        objectName: "freeChannel"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: Style.abonentCellWidth
+                        Layout.preferredWidth: Style.abonentCellWidth
+                        Layout.preferredHeight: 80
+                        iconFlashTimer: flash_timer
+                    }
+                }
+            }
+
+            Flickable {
+                id: abonents_view_viewport
+                objectName: "gridViewport"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                interactive: !abonents_view.holdingCell
+                contentHeight: abonents_view.gridContentHeight
+                contentWidth: Math.max(abonents_view.gridContentWidth, width)
+
+                readonly property int minCellWidth: width
+                readonly property int cellWidth: Math.min(QmlBridge.settings.abonentCellWidth, minCellWidth)
+                readonly property int cellHeight: QmlBridge.settings.abonentCellHeight
+                readonly property real drag_scroll_border: 0.1
+                readonly property real k1: drag_scroll_border
+                readonly property real k2: 1 - drag_scroll_border
+                readonly property int drag_scroll_duration: 50
+                readonly property bool enabled_drag_scroll: abonents_view.draggedSlot !== undefined
+                    && (abonents_view.draggedCellViewportX < k1 * width || abonents_view.draggedCellViewportX > k2 * width
+                        || abonents_view.draggedCellViewportY < k1 * height
+                        || abonents_view.draggedCellViewportY > k2 * height)
+
+                onCellWidthChanged: abonents_view.forceLayout()
+                onCellHeightChanged: abonents_view.forceLayout()
+
+                Behavior on contentX {
+                    enabled: abonents_view_viewport.enabled_drag_scroll
+                    NumberAnimation { duration: abonents_view_viewport.drag_scroll_duration; easing.type: Easing.Linear }
+                }
+                Behavior on contentY {
+                    enabled: abonents_view_viewport.enabled_drag_scroll
+                    NumberAnimation { duration: abonents_view_viewport.drag_scroll_duration; easing.type: Easing.Linear }
+                }
+
+                Timer {
+                    id: drag_scroll_timer
+                    interval: abonents_view_viewport.drag_scroll_duration
+                    repeat: true
+                    running: abonents_view_viewport.enabled_drag_scroll
+                    onTriggered: {
+                        const v = abonents_view_viewport
+                        const step = v.cellWidth / (1000 / v.drag_scroll_duration)
+                        const maxY = Math.max(0, v.contentHeight - v.height)
+                        const maxX = Math.max(0, v.contentWidth - v.width)
+                        let y = v.contentY
+                        let x = v.contentX
+                        if (abonents_view.draggedCellViewportY < v.k1 * v.height)
+                            y = Math.max(0, y - step)
+                        else if (abonents_view.draggedCellViewportY > v.k2 * v.height)
+                            y = Math.min(maxY, y + step)
+                        if (abonents_view.draggedCellViewportX < v.k1 * v.width)
+                            x = Math.max(0, x - step)
+                        else if (abonents_view.draggedCellViewportX > v.k2 * v.width)
+                            x = Math.min(maxX, x + step)
+                        v.contentY = y
+                        v.contentX = x
+                    }
+                }
+
+                TableView {
+                    id: abonents_view
+                    objectName: "gridView"
+
+                    property var draggedSlot: undefined
+                    // A cell is pressed and held (a drag may follow).
+                    property bool holdingCell: false
+                    property int draggedCellX: 0
+                    property int draggedCellY: 0
+                    readonly property int draggedCellViewportX: draggedCellX
+                    readonly property int draggedCellViewportY: draggedCellY
+                    readonly property int cellWidth: abonents_view_viewport.cellWidth
+                    readonly property int cellHeight: abonents_view_viewport.cellHeight
+                    readonly property int gridContentWidth: columns * cellWidth + (columns > 1 ? Style.gridCellSpacing : 0)
+                    readonly property int gridContentHeight: rows * cellHeight + Style.gridCellSpacing
+
+                    x: (abonents_view_viewport.contentWidth - width) / 2
+                    width: Math.min(gridContentWidth, abonents_view_viewport.contentWidth)
+                    height: Math.min(gridContentHeight, abonents_view_viewport.contentHeight)
+                    interactive: false
+                    rowSpacing: 0
+                    columnSpacing: 0
+                    model: _abonents_table_model
+                    columnWidthProvider: function () { return abonents_view.cellWidth }
+                    rowHeightProvider: function () { return abonents_view.cellHeight }
+
+                    delegate: AbonentCell {
+                        id: cell
+                        required property var model
+
+                        implicitWidth: abonents_view.cellWidth
+                        implicitHeight: abonents_view.cellHeight
+                        contentWidth: abonents_view.cellWidth - 2 * Style.gridCellSpacing
+                        contentHeight: abonents_view.cellHeight - 2 * Style.gridCellSpacing
+                        slotNumber: model.slotNumber
+                        initialized: model.initialized
+                        connectionId: model.connectionId
+                        slotName: model.slotName
+                        partnerType: model.partnerType
+                        cellType: model.cellType
+                        selfIcomConnState: model.selfIcomConnState
+                        partnerIcomConnState: model.partnerIcomConnState
+                        partnerNetStatus: model.partnerNetStatus
+                        partnerCaps: model.partnerCaps
+                        sipAbonentId: model.sipAbonentId
+                        partnerDevType: model.partnerDevType
+                        sipDefaultDestAddr: model.sipDefaultDestAddr
+                        sipStatus: model.sipStatus
+                        partnerDesktopSystemName: model.partnerDesktopSystemName
+                        channelInGain: model.channelInGain
+                        channelOutGain: model.channelOutGain
+                        isSelected: false
+                        hasIncomingCall: false
+                        parentModel: _abonents_table_model
+                        parentView: abonents_view
+                        iconFlashTimer: flash_timer
+                        allowChangeChannelSpeakerGain: appWindowArea.allowChangeChannelGain
+                                                       && QmlBridge.allowChannelWiseSpeakerGain
+                        allowChangeChannelMicGain: appWindowArea.allowChangeChannelGain && QmlBridge.allowChannelWiseMicGain
+                        allowOffPartner: QmlBridge.allowOffPartner
+
+                        readonly property bool openDialer: model.openSipDialer
+                        onOpenDialerChanged: {
+                            if (openDialer && !appWindowArea.isMobile
+                                    && (!appWindowArea.passwordProtection || appWindowArea.passwordAuthorizedAtStartup))
+                                appWindowArea.openDialerWindow(model)
+                        }
+                        onMissing_callChanged: appWindowArea.updateCallingList(model.partnerAbonentId, missing_call)
+                        onAbonentRequestMakeSipCallDefault: appWindowArea.requestDefaultSipCall(model)
+                        onAbonentRequestMakeSipCallManual: appWindowArea.openDialerFor(model)
+                        onAbonentShowPropertiesClicked: appWindowArea.showPartnerProperties(model)
+                    }
+                }
+            }
+
+            Rectangle {
+                id: footer
+                objectName: "footer"
+                z: appWindowArea.footerZ
+                color: Style.backgroundColor
+                Layout.fillWidth: true
+                Layout.preferredHeight: 70
+
+                Loader {
+                    id: footer_loader
+                    objectName: "footerLoader"
+                    anchors.centerIn: parent
+                    width: parent.width
+                    height: parent.height
+                    sourceComponent: abonents_view_viewport.width >= 750 ? wide_footer : compact_footer
+                }
+            }
+        }
+    }
+
+    // The lamp's colour: green only when every part of the operator's road is up.
+    readonly property color lampColor: QmlBridge.connectedToServer && QmlBridge.enabled && QmlBridge.abonentEnabled
+                                       && QmlBridge.rtpInputStreamActive ? Style.connectionOnColor
+                                                                         : !QmlBridge.connectedToServer
+                                                                           ? Style.connectionOffColor
+                                                                           : Style.enabledOffColor
+    readonly property bool gridAtStart: abonents_view_viewport.contentX === 0 && abonents_view_viewport.contentY === 0
+
+    function scrollGridHome() {
+        abonents_view_viewport.contentX = 0
+        abonents_view_viewport.contentY = 0
+    }
+
+    component Lamp: Circle {
+        objectName: "lamp"
+        width: 24
+        height: 24
+        color: appWindowArea.lampColor
+        onColorChanged: repaint()
+    }
+
+    component SpeakerButton: Image {
+        objectName: "speakerButton"
+        source: QmlBridge.outputMuted ? (speaker_area.containsMouse ? "resources/images/56x56DisableSpeakerHover.png"
+                                                                    : "resources/images/56x56DisableSpeaker.png")
+                                      : (speaker_area.containsMouse ? "resources/images/56x56ListenONHover.png"
+                                                                    : "resources/images/56x56ListenON.png")
+        MouseArea {
+            id: speaker_area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: QmlBridge.outputMuted = !QmlBridge.outputMuted
+        }
+    }
+
+    component MicrophoneButton: Image {
+        objectName: "microphoneButton"
+        source: QmlBridge.inputMuted ? (mic_area.containsMouse ? "resources/images/56x56MuteHover.png"
+                                                               : "resources/images/56x56Mute.png")
+                                     : (mic_area.containsMouse ? "resources/images/56x56TalkONHover.png"
+                                                               : "resources/images/56x56TalkON.png")
+        MouseArea {
+            id: mic_area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: QmlBridge.inputMuted = !QmlBridge.inputMuted
+        }
+    }
+
+    component HomeButton: Image {
+        objectName: "homeButton"
+        source: appWindowArea.gridAtStart ? "resources/images/Home56x56Disabled.png"
+                                          : home_area.containsMouse ? "resources/images/Home56x56Hover.png"
+                                                                    : "resources/images/Home56x56.png"
+        MouseArea {
+            id: home_area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: appWindowArea.scrollGridHome()
+        }
+    }
+
+    // A size field of the cell-size editor: applies its value, clamped, on finishing or on Return.
+    component AboCellsResizeText: CommonTextField {
+        id: resize_text
+        required property string paramName
+        property int from: 120
+        property int to: 500
+
+        function recalculateText() {
+            if (text === "")
+                text = String(from)
+            else if (parseInt(text) > to)
+                text = String(to)
+            else if (parseInt(text) < from)
+                text = String(from)
+            QmlBridge.settings[paramName] = parseInt(text)
+            text = Qt.binding(function () { return String(QmlBridge.settings[resize_text.paramName]) })
+        }
+
+        font.pixelSize: 12
+        font.family: "Helvetica"
+        validator: IntValidator { bottom: resize_text.from; top: resize_text.to }
+        text: String(QmlBridge.settings[paramName])
+        onEditingFinished: recalculateText()
+        Keys.onReturnPressed: event => {
+            Qt.inputMethod.hide()
+            recalculateText()
+            event.accepted = true
+        }
+        Keys.onEnterPressed: event => {
+            Qt.inputMethod.hide()
+            recalculateText()
+            event.accepted = true
+        }
+    }
+
+    component AboCellsResizeControl: Item {
+        id: resize_control
+        property int fieldsHeight: 28
+
+        GridLayout {
+            anchors.fill: parent
+            columns: 2
+            rowSpacing: 4
+            columnSpacing: 10
+
+            SettingLabel {
+                text: qsTr("Width, px")
+            }
+            AboCellsResizeText {
+                objectName: "cellWidthField"
+                paramName: "abonentCellWidth"
+                from: 210
+                to: 500
+                Layout.fillWidth: true
+                Layout.preferredHeight: resize_control.fieldsHeight - 4
+            }
+            SettingLabel {
+                text: qsTr("Height, px")
+            }
+            AboCellsResizeText {
+                objectName: "cellHeightField"
+                paramName: "abonentCellHeight"
+                from: 120
+                to: 500
+                Layout.fillWidth: true
+                Layout.preferredHeight: resize_control.fieldsHeight - 4
+            }
+        }
+    }
+
+    Component {
+        id: wide_footer
+
+        RowLayout {
+            objectName: "wideFooter"
+            spacing: 0
+
+            Item {
+                objectName: "statusPart"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Lamp {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+
+                Text {
+                    objectName: "stationName"
+                    leftPadding: 40
+                    width: parent.width - 40
+                    height: font.pixelSize + 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: QmlBridge.settings.abonentName
+                    textFormat: Text.PlainText
+                    font.pixelSize: 16
+                    font.capitalization: Font.AllUppercase
+                    font.family: Fonts.circle.name
+                    color: "white"
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            RowLayout {
+                objectName: "audioBlock"
+                spacing: 4
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.min(Style.abonentCellWidth, abonents_view_viewport.width) * 3 / 5
+                Layout.maximumWidth: Layout.preferredWidth
+                Layout.alignment: Qt.AlignHCenter
+
+                GainSlider {
+                    objectName: "outputGainSlider"
+                    orientation: Qt.Vertical
+                    Layout.preferredHeight: 70
+                    from: -12
+                    to: 12
+                    stepSize: 1
+                    value: QmlBridge.outputGain
+                    onValueApplied: QmlBridge.sendOutputGain(value)
+                }
+                SpeakerButton {
+                    Layout.preferredWidth: Style.buttonWidth
+                    Layout.preferredHeight: 70
+                    fillMode: Image.Pad
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 70
+                    HomeButton {
+                        anchors.centerIn: parent
+                        width: 56
+                        height: 70
+                        fillMode: Image.Pad
+                    }
+                }
+                MicrophoneButton {
+                    Layout.preferredWidth: Style.buttonWidth
+                    Layout.preferredHeight: 70
+                    fillMode: Image.Pad
+                }
+                GainSlider {
+                    objectName: "inputGainSlider"
+                    orientation: Qt.Vertical
+                    Layout.preferredHeight: 70
+                    from: -6
+                    to: 6
+                    stepSize: 1
+                    value: QmlBridge.inputGain
+                    onValueApplied: QmlBridge.sendInputGain(value)
+                }
+            }
+
+            Item {
+                id: settings_part
+                objectName: "settingsPart"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                property bool visibleAboCellsResize: false
+
+                CommonIconButton {
+                    id: settings_button
+                    objectName: "settingsButton"
+                    anchors.right: parent.right
+                    width: 56
+                    height: 70
+                    image: "resources/images/56x56Settings.png"
+                    imageHover: "resources/images/56x56SettingsHover.png"
+                    function clicked() {
+                        appWindowArea.openSettings(true)
+                    }
+                }
+
+                CommonIconButton {
+                    id: resize_button
+                    objectName: "resizeButton"
+                    anchors.right: settings_button.left
+                    width: 56
+                    height: 70
+                    image: "resources/images/56x56ButtonResize.png"
+                    imageHover: "resources/images/56x56ButtonResizeHover.png"
+                    function clicked() {
+                        settings_part.visibleAboCellsResize = !settings_part.visibleAboCellsResize
+                    }
+                }
+
+                AboCellsResizeControl {
+                    objectName: "cellSizeEditor"
+                    anchors.right: resize_button.left
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 130
+                    height: resize_button.iconHeight
+                    fieldsHeight: height / 2
+                    visible: settings_part.visibleAboCellsResize
+                }
+            }
+        }
+    }
+
+    Component {
+        id: compact_footer
+
+        RowLayout {
+            objectName: "compactFooter"
+            spacing: 0
+
+            Item {
+                objectName: "statusPart"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Lamp {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: name_tip.open()
+                }
+
+                ToolTip {
+                    id: name_tip
+                    objectName: "stationNameTip"
+                    timeout: 5000
+                    background: Rectangle {
+                        color: Style.tooltipBackgroundColor
+                        border.width: 1
+                        border.color: Style.tooltipBorderColor
+                        radius: 2
+                    }
+                    contentItem: Text {
+                        text: QmlBridge.settings.abonentName
+                        textFormat: Text.PlainText
+                        font.pixelSize: 20
+                        font.capitalization: Font.AllUppercase
+                        font.family: Fonts.circle.name
+                        fontSizeMode: Text.Fit
+                        wrapMode: Text.WordWrap
+                        color: Style.tooltipTextColor
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+
+            Item {
+                objectName: "audioBlock"
+                Layout.fillHeight: true
+                Layout.fillWidth: true
+                Layout.preferredWidth: abonents_view_viewport.cellWidth * 3 / 5
+                Layout.maximumWidth: Layout.preferredWidth
+
+                SpeakerButton {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                HomeButton {
+                    anchors.centerIn: parent
+                }
+                MicrophoneButton {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+
+            Item {
+                objectName: "settingsPart"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                Image {
+                    objectName: "settingsButton"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: compact_settings_area.containsMouse ? "resources/images/56x56SettingsHover.png"
+                                                                : "resources/images/56x56Settings.png"
+                    MouseArea {
+                        id: compact_settings_area
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: appWindowArea.openSettings(false)
+                    }
+                }
+            }
+        }
+    }
 }

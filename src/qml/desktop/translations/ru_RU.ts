@@ -2,6 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AbonentCell</name>
+    <message>
+        <source>Call default SIP abonent: </source>
+        <translation>Позвонить SIP абоненту по умолчанию: </translation>
+    </message>
+    <message>
+        <source>Phone keypad</source>
+        <translation>Номеронабиратель</translation>
+    </message>
+    <message>
+        <source>Off partner</source>
+        <translation>Отключить собеседника</translation>
+    </message>
+    <message>
+        <source>Properties...</source>
+        <translation>Свойства...</translation>
+    </message>
+</context>
+<context>
+    <name>ApplicationWindowArea</name>
+    <message>
+        <source>Width, px</source>
+        <translation>Ширина, px</translation>
+    </message>
+    <message>
+        <source>Height, px</source>
+        <translation>Высота, px</translation>
+    </message>
+</context>
+<context>
     <name>CrvDesktop::Ui::ValidationNoticeTranslator</name>
     <message>
         <source>Must be in interval between %1 and %2</source>

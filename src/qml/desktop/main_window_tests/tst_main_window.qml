@@ -1,0 +1,505 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtTest
+import org.orvalis.testkit
+import desktop.gui as DesktopUi
+import corvane_common.gui as CrvCommonUi
+
+TestHost {
+    id: host
+
+    Component {
+        id: window_component
+
+        // Stands in for the root window: records the taskbar alerts the area asks for.
+        Window {
+            id: test_window
+            property var alerts: []
+            readonly property Item area: stack_view.currentItem
+            function alert(msec) {
+                alerts = alerts.concat([msec])
+            }
+            width: 1200
+            height: 800
+            visible: true
+            color: DesktopUi.Style.backgroundColor
+
+            StackView {
+                id: stack_view
+                anchors.fill: parent
+                initialItem: DesktopUi.ApplicationWindowArea {
+                    stackView: stack_view
+                }
+            }
+        }
+    }
+
+    CrvTestCase {
+        id: test_case
+        name: "MainWindow"
+
+        property int nextMsgId: 100
+
+        function conv(id, slot, extra) {
+            const c = {
+                ConnectionId: id,
+                PartnerInfo: {Ref: {Type: "Abonent", Id: "p-" + id}, Name: "Name " + id, CellType: "Regular"},
+                PartnerStatus: "NetConnected",
+                SelfIntercomState: {ConnectState: "Off", OperationMode: "OffListenDialog",
+                                    StateControlMode: "Classic"},
+                PartnerIntercomState: {ConnectState: "Off", OperationMode: "Any"},
+                PageSlot: {SlotType: "Slot", Slots: [slot]}
+            }
+            for (const key in extra)
+                c[key] = extra[key]
+            return c
+        }
+
+        function partnerInfo(id, extra) {
+            const p = {Ref: {Type: "Abonent", Id: "p-" + id}, Name: "Name " + id, CellType: "Regular"}
+            for (const key in extra)
+                p[key] = extra[key]
+            return p
+        }
+
+        function sendList(list) {
+            verify(server.send(JSON.stringify({msg: "conversations-list", msg_id: nextMsgId++, Conversations: list})))
+        }
+
+        function sendUpdate(list) {
+            verify(server.send(JSON.stringify({msg: "conversations-list-update", msg_id: nextMsgId++,
+                                               Conversations: list, DeletedConversations: []})))
+        }
+
+        function grid(w) {
+            return findChild(w.area, "gridView")
+        }
+
+        function viewport(w) {
+            return findChild(w.area, "gridViewport")
+        }
+
+        function cellAt(w, slot) {
+            const view = grid(w)
+            return view.itemAtCell(Qt.point(slot % view.columns, Math.floor(slot / view.columns)))
+        }
+
+        // A window over the standard list: slots 0, 2 (PreAssigned) and 5 filled on 4 x 3.
+        function makeWindow(list) {
+            sendList(list !== undefined ? list : standardList())
+            const w = createTemporaryObject(window_component, null)
+            verify(w)
+            tryCompare(w, "visible", true)
+            const expected = list !== undefined ? list : standardList()
+            const last = expected.length > 0 ? expected[expected.length - 1].PageSlot.Slots[0] : -1
+            if (last >= 0)
+                tryVerify(function () {
+                    const c = cellAt(w, last)
+                    return c && c.initialized && c.connectionId === expected[expected.length - 1].ConnectionId
+                })
+            waitForRendering(w.contentItem)
+            return w
+        }
+
+        function standardList() {
+            return [conv("a", 0), conv("b", 2, {PartnerInfo: partnerInfo("b", {CellType: "PreAssigned"})}),
+                    conv("c", 5)]
+        }
+
+        // Waits until the server has received count messages of that name since the mark.
+        function waitReceived(name, count) {
+            tryVerify(function () { return server.received(name).length >= count }, 10000, name)
+            compare(server.received(name).length, count)
+        }
+
+        function actions(text) {
+            return JSON.parse(text).Actions
+        }
+
+        function initTestCase() {
+            tryVerify(function () { return server.loggedIn() }, 20000, "login at the fake server")
+        }
+
+        function setUp() {
+            QmlBridge.settings.abonentCellWidth = 350
+            QmlBridge.settings.abonentCellHeight = 150
+            QmlBridge.settings.useAboCellAsButton = false
+            QmlBridge.outputMuted = false
+            QmlBridge.inputMuted = false
+            server.setLayout(4, 3)
+            server.mark()
+        }
+
+        function test_grid_shows_the_servers_list() {
+            const w = makeWindow()
+            for (const slot of [0, 2, 5]) {
+                const cell = cellAt(w, slot)
+                verify(cell.initialized)
+                compare(findChild(cell, "slotLabel").text, String(slot + 1))
+                compare(findChild(cell, "nameLabel").font.capitalization, Font.AllUppercase)
+                compare(findChild(cell, "nameLabel").text, "Name " + ["a", "", "b", "", "", "c"][slot])
+            }
+            compare(findChild(cellAt(w, 0), "cellRect").color, Qt.rgba(68 / 255, 68 / 255, 68 / 255, 1))
+            compare(findChild(cellAt(w, 2), "cellRect").color, Qt.rgba(87 / 255, 64 / 255, 64 / 255, 1))
+            for (const slot of [1, 3, 4, 6, 11]) {
+                const empty = cellAt(w, slot)
+                verify(!empty.initialized)
+                compare(findChild(empty, "slotLabel").text, String(slot + 1))
+                compare(findChild(empty, "cellRect"), null)
+            }
+            // A name from the server is plain text, never markup.
+            sendUpdate([conv("c", 5, {PartnerInfo: partnerInfo("c", {Name: "<b>bold</b>"})})])
+            tryCompare(findChild(cellAt(w, 5), "nameLabel"), "text", "<b>bold</b>")
+            compare(findChild(cellAt(w, 5), "nameLabel").textFormat, Text.PlainText)
+        }
+
+        function test_grid_geometry_follows_the_layout_and_the_cell_size() {
+            server.setLayout(3, 4)
+            const w = makeWindow([conv("a", 0)])
+            const view = grid(w)
+            tryCompare(view, "columns", 3)
+            tryCompare(view, "rows", 4)
+            const port = viewport(w)
+            compare(port.contentWidth, Math.max(1058, port.width))
+            compare(port.contentHeight, 608)
+            compare(view.gridContentWidth, 1058)
+
+            // A cell is never wider than the viewport.
+            QmlBridge.settings.abonentCellWidth = 500
+            w.width = 420 + 16
+            tryCompare(port, "width", 420)
+            compare(port.cellWidth, 420)
+            tryCompare(cellAt(w, 0), "width", 420)
+            w.width = 600 + 16
+            tryCompare(port, "cellWidth", 500)
+            tryCompare(cellAt(w, 0), "width", 500)
+
+            // The header item (logo) shows from 630 px of viewport on; the free channel always.
+            const header = findChild(w.area, "headerItem")
+            w.width = 629 + 16
+            tryCompare(port, "width", 629)
+            compare(header.visible, false)
+            verify(findChild(w.area, "freeChannel").visible)
+            w.width = 630 + 16
+            tryCompare(port, "width", 630)
+            compare(header.visible, true)
+        }
+
+        function test_presses_reach_the_server() {
+            const w = makeWindow()
+            mouseClick(findChild(cellAt(w, 0), "listenButton"))
+            waitReceived("intercom-gui-actions", 1)
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a.length, 1)
+            compare(a[0].SelfState, "Listen")
+            compare(a[0].ConnectionId, "a")
+
+            // A PreAssigned cell sends nothing; a body click only with useAboCellAsButton.
+            server.mark()
+            mouseClick(findChild(cellAt(w, 2), "listenButton"))
+            mouseClick(findChild(cellAt(w, 2), "speakButton"))
+            mouseClick(findChild(cellAt(w, 5), "cellRect"), 100, 20)
+            QmlBridge.settings.useAboCellAsButton = true
+            mouseClick(findChild(cellAt(w, 5), "cellRect"), 100, 20)
+            waitReceived("intercom-gui-actions", 1)
+            const speak = actions(server.received("intercom-gui-actions")[0])
+            compare(speak[0].ConnectionId, "c")
+            verify(["Speak", "Dialog"].indexOf(speak[0].SelfState) >= 0, speak[0].SelfState)
+        }
+
+        function holdAndDrag(w, cell, points) {
+            const rect = findChild(cell, "cellRect")
+            const start = rect.mapToItem(w.contentItem, 100, 40)
+            mousePress(w.contentItem, start.x, start.y)
+            tryCompare(grid(w), "holdingCell", true, 5000, "press and hold")
+            let x = start.x
+            let y = start.y
+            for (const p of points) {
+                const steps = 8
+                for (let i = 1; i <= steps; ++i)
+                    mouseMove(w.contentItem, x + (p.x - x) * i / steps, y + (p.y - y) * i / steps, -1, Qt.LeftButton)
+                x = p.x
+                y = p.y
+            }
+            return rect
+        }
+
+        function test_a_held_cell_dropped_on_an_empty_slot_moves_there() {
+            const w = makeWindow()
+            w.width = 1440
+            tryVerify(function () { return viewport(w).width >= grid(w).gridContentWidth })
+            const target = findChild(cellAt(w, 7), "content")
+            const drop = target.mapToItem(w.contentItem, target.width / 2, target.height / 2)
+            const rect = holdAndDrag(w, cellAt(w, 0), [drop])
+            compare(rect.border.color, Qt.color("red"))
+            compare(grid(w).draggedSlot, 0)
+            compare(findChild(cellAt(w, 0), "placeholder").color, Qt.darker(DesktopUi.Style.cellRegularBackgroundColor))
+            // The drop areas learn of the move from a posted event.
+            tryCompare(findChild(cellAt(w, 7), "placeholder"), "color",
+                       Qt.lighter(DesktopUi.Style.cellRegularBackgroundColor, 1.5))
+            compare(findChild(cellAt(w, 7), "placeholder").border.width, 3)
+            mouseRelease(w.contentItem, drop.x, drop.y)
+            compare(grid(w).draggedSlot, undefined)
+            waitReceived("intercom-gui-actions", 1)
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a.length, 1)
+            compare(a[0].Slot.Slots, [7])
+            // The cell waits for the server: it is back in its slot.
+            compare(rect.parent.parent, findChild(cellAt(w, 0), "filled"))
+
+            // A drop outside the grid moves nothing.
+            server.mark()
+            const header = findChild(w.area, "header")
+            const outside = header.mapToItem(w.contentItem, 200, 40)
+            holdAndDrag(w, cellAt(w, 0), [outside])
+            mouseRelease(w.contentItem, outside.x, outside.y)
+            compare(grid(w).draggedSlot, undefined)
+            // A later request shows that nothing went before it.
+            mouseClick(findChild(cellAt(w, 5), "listenButton"))
+            waitReceived("intercom-gui-actions", 1)
+            compare(actions(server.received("intercom-gui-actions")[0])[0].ConnectionId, "c")
+        }
+
+        function test_dragging_near_the_edge_scrolls_until_the_end() {
+            const w = makeWindow()
+            const port = viewport(w)
+            verify(port.contentWidth > port.width)
+            const edge = port.mapToItem(w.contentItem, port.width - 20, port.height / 3)
+            holdAndDrag(w, cellAt(w, 0), [edge])
+            tryCompare(port, "contentX", port.contentWidth - port.width, 10000)
+            compare(port.contentY, 0)  // the grid is lower than the viewport
+            mouseRelease(w.contentItem, edge.x, edge.y)
+            compare(port.enabled_drag_scroll, false)
+        }
+
+        function test_a_partner_speaking_unanswered_flashes_and_asks_for_attention() {
+            const w = makeWindow()
+            sendUpdate([conv("a", 0, {PartnerIntercomState: {ConnectState: "Speak", OperationMode: "Any"}})])
+            const cell = cellAt(w, 0)
+            tryCompare(cell, "missing_call", true)
+            compare(w.area.callingAbonents, ["p-a"])
+            const timer = findChild(w.area, "flashTimer")
+            compare(timer.interval, 500)
+            const listen = findChild(cell, "listenButton")
+            const rect = findChild(cell, "cellRect")
+            for (let i = 0; i < 3; ++i) {
+                const phase = timer.lightenUp
+                tryVerify(function () { return timer.lightenUp !== phase }, 2000)
+                const lit = timer.lightenUp
+                verify(String(listen.source).endsWith(lit ? "56x56ListenON.png" : "56x56ListenOFF.png"), listen.source)
+                compare(rect.border.width, lit ? 3 : 0)
+                compare(rect.border.color, Qt.color("white"))
+            }
+            TestKit.saveWindowScreenshot(w, "main_window_calling")
+
+            const before = w.alerts.length
+            w.showMinimized()
+            tryVerify(function () { return w.alerts.length > before }, 5000, "alert when minimised")
+            compare(w.alerts[w.alerts.length - 1], 0)
+            w.showNormal()
+
+            sendUpdate([conv("a", 0, {PartnerIntercomState: {ConnectState: "Off", OperationMode: "Any"}})])
+            tryCompare(cell, "missing_call", false)
+            compare(w.area.callingAbonents, [])
+        }
+
+        function test_ctrl_shows_the_allowed_gain_sliders_and_a_rested_change_is_sent_once() {
+            const w = makeWindow()
+            w.requestActivate()
+            tryCompare(w, "active", true)
+            w.area.forceActiveFocus()
+            const cell = cellAt(w, 0)
+            const out = findChild(cell, "outGainSlider")
+            const input = findChild(cell, "inGainSlider")
+            compare(out.visible, false)
+            keyClick(Qt.Key_Control)
+            tryCompare(out, "visible", true)
+            compare(input.visible, false)  // the bridge allows only the speaker gain
+
+            mouseMove(out, out.width / 2, out.height / 2)
+            tryCompare(out, "hovered", true)
+            mouseClick(out, out.width / 2, 4)
+            verify(out.value > 0)
+            const changed = Date.now()
+            tryVerify(function () { return server.received("intercom-gui-actions").length === 1 }, 5000)
+            verify(Date.now() - changed >= 1400, "sent only after the change rested")
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a[0].AbonentOutGain, out.value)
+            wait(out.applyDelay + 200)
+            compare(server.received("intercom-gui-actions").length, 1)
+
+            keyClick(Qt.Key_Control)
+            tryCompare(out, "visible", false)
+        }
+
+        function test_cell_menu_entries_reach_the_server() {
+            const list = [conv("a", 0, {
+                PartnerInfo: partnerInfo("a", {DevType: "SipProxy"}),
+                SipNumbers: [{Number: "sip:100@pbx", IsDefault: true}],
+                SipAbonent: {AbonentId: "sip-a", Status: "Online"}
+            })]
+            const w = makeWindow(list)
+            const cell = cellAt(w, 0)
+            tryCompare(cell, "sipStatus", CrvCommonUi.Enums.SipStatus.Online)
+            mouseMove(findChild(cell, "cellRect"), 100, 20)
+            const button = findChild(cell, "settingsButton")
+            tryCompare(button, "visible", true)
+            const menu = findChild(cell, "settingsMenu")
+            mouseClick(button)
+            tryCompare(menu, "opened", true)
+            waitForItemPolished(menu.contentItem)
+            compare(menu.itemAt(0).text, "Call default SIP abonent: sip:100@pbx")
+            verify(menu.itemAt(0).visible)
+            compare(menu.itemAt(2).text, "Off partner")
+            mouseClick(menu.itemAt(0))
+            tryCompare(menu, "opened", false)
+            waitReceived("req-make-sip-call", 1)
+
+            mouseClick(button)
+            tryCompare(menu, "opened", true)
+            waitForItemPolished(menu.contentItem)
+            mouseClick(menu.itemAt(2))
+            waitReceived("off-partners-request", 1)
+            verify(server.received("off-partners-request")[0].indexOf("p-a") >= 0)
+        }
+
+        function test_menu_in_russian() {
+            verify(TestKit.setLanguage("ru_RU") >= 1)
+            const w = makeWindow()
+            const cell = cellAt(w, 0)
+            const menu = findChild(cell, "settingsMenu")
+            compare(menu.itemAt(3).text, "\u0421\u0432\u043e\u0439\u0441\u0442\u0432\u0430...")
+            compare(menu.itemAt(2).text, "\u041e\u0442\u043a\u043b\u044e\u0447\u0438\u0442\u044c "
+                    + "\u0441\u043e\u0431\u0435\u0441\u0435\u0434\u043d\u0438\u043a\u0430")
+            TestKit.setLanguage("en_US")
+            compare(menu.itemAt(3).text, "Properties...")
+        }
+
+        function test_lamp_follows_the_bridge() {
+            const w = makeWindow()
+            const lamp = findChild(w.area, "lamp")
+            QmlBridge.setConnectedToServer(true)
+            QmlBridge.setEnabled(true)
+            QmlBridge.setAbonentEnabled(true)
+            QmlBridge.setRtpInputStreamActive(true)
+            compare(lamp.color, Qt.rgba(70 / 255, 219 / 255, 0, 1))
+            QmlBridge.setRtpInputStreamActive(false)
+            compare(lamp.color, Qt.rgba(1, 184 / 255, 0, 1))
+            QmlBridge.setRtpInputStreamActive(true)
+            QmlBridge.setConnectedToServer(false)
+            compare(lamp.color, Qt.rgba(1, 81 / 255, 81 / 255, 1))
+        }
+
+        function test_footer_form_follows_the_width() {
+            const w = makeWindow()
+            const port = viewport(w)
+            w.width = 749 + 16
+            tryCompare(port, "width", 749)
+            verify(findChild(w.area, "compactFooter"))
+            compare(findChild(w.area, "wideFooter"), null)
+            compare(findChild(w.area, "outputGainSlider"), null)
+            verify(findChild(w.area, "homeButton"))
+            w.width = 750 + 16
+            tryCompare(port, "width", 750)
+            verify(findChild(w.area, "wideFooter"))
+            compare(findChild(w.area, "compactFooter"), null)
+            compare(findChild(w.area, "audioBlock").width, 210)
+        }
+
+        function typeInto(field, text) {
+            mouseClick(field)
+            tryCompare(field, "activeFocus", true)
+            field.selectAll()
+            keyClick(Qt.Key_Backspace)
+            for (const ch of text)
+                keyClick(ch)
+            keyClick(Qt.Key_Return)
+        }
+
+        function test_cell_size_editor_clamps_on_return() {
+            const w = makeWindow()
+            const editor = findChild(w.area, "cellSizeEditor")
+            compare(editor.visible, false)
+            mouseClick(findChild(findChild(w.area, "resizeButton"), "icon"))
+            tryCompare(editor, "visible", true)
+            const height = findChild(editor, "cellHeightField")
+            const width = findChild(editor, "cellWidthField")
+            compare(height.text, "150")
+            typeInto(height, "99")
+            compare(QmlBridge.settings.abonentCellHeight, 120)
+            compare(height.text, "120")
+            tryCompare(cellAt(w, 0), "height", 120)
+            typeInto(width, "")
+            compare(QmlBridge.settings.abonentCellWidth, 210)
+            compare(width.text, "210")
+            typeInto(width, "480")
+            compare(QmlBridge.settings.abonentCellWidth, 480)
+            tryCompare(cellAt(w, 0), "width", 480)
+        }
+
+        function test_home_button_and_own_audio_buttons() {
+            const w = makeWindow()
+            const home = findChild(w.area, "homeButton")
+            verify(String(home.source).endsWith("Home56x56Disabled.png"))
+            const port = viewport(w)
+            port.contentX = 100
+            verify(String(home.source).endsWith("Home56x56.png"))
+            mouseClick(home)
+            compare(port.contentX, 0)
+            verify(String(home.source).endsWith("Home56x56Disabled.png"))
+
+            const speaker = findChild(w.area, "speakerButton")
+            const mic = findChild(w.area, "microphoneButton")
+            mouseClick(speaker)
+            compare(QmlBridge.outputMuted, true)
+            verify(/56x56DisableSpeaker(Hover)?\.png$/.test(speaker.source), speaker.source)
+            mouseClick(mic)
+            compare(QmlBridge.inputMuted, true)
+            verify(/56x56Mute(Hover)?\.png$/.test(mic.source), mic.source)
+            mouseClick(speaker)
+            mouseClick(mic)
+            compare(QmlBridge.outputMuted, false)
+            compare(QmlBridge.inputMuted, false)
+        }
+
+        function test_own_gain_sliders_send_one_setup_each() {
+            const w = makeWindow()
+            for (const c of [{name: "outputGainSlider", key: "gain-out-0", top: 12},
+                             {name: "inputGainSlider", key: "gain-in-0", top: 6}]) {
+                server.mark()
+                const slider = findChild(w.area, c.name)
+                compare(slider.from, -c.top)
+                compare(slider.to, c.top)
+                mouseMove(slider, slider.width / 2, slider.height / 2)
+                tryCompare(slider, "hovered", true)
+                mouseClick(slider, slider.width / 2, 6)
+                verify(slider.value > 0)
+                waitReceived("setup", 1)
+                compare(JSON.parse(server.received("setup")[0])[c.key], slider.value)
+                wait(slider.applyDelay + 200)
+                compare(server.received("setup").length, 1)
+                mouseMove(w.contentItem, 1, 1)
+            }
+        }
+
+        function test_free_channel_shows_the_placeholder() {
+            const w = makeWindow()
+            const fc = findChild(w.area, "freeChannel")
+            const name = findChild(fc, "nameLabel")
+            compare(fc.slotName, "Reply")
+            compare(name.font.capitalization, Font.AllUppercase)
+            compare(fc.connectionId, "")
+        }
+
+        function test_screenshot_of_the_main_window() {
+            const w = makeWindow([conv("a", 0, {PartnerIntercomState: {ConnectState: "Speak", OperationMode: "Any"}}),
+                                  conv("b", 2, {PartnerInfo: partnerInfo("b", {CellType: "PreAssigned"})}),
+                                  conv("c", 5, {SelfIntercomState: {ConnectState: "Dialog", OperationMode: "Any"},
+                                                PartnerIntercomState: {ConnectState: "Listen", OperationMode: "Any"}})])
+            tryCompare(cellAt(w, 0), "missing_call", true)
+            waitForRendering(w.contentItem)
+            verify(TestKit.saveWindowScreenshot(w, "main_window") !== "")
+        }
+    }
+}
