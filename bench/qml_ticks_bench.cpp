@@ -2,7 +2,9 @@
 // to the frame swapped. Level meters: four dialer-sized scenes (8 desktop vertical bars of 92 cells
 // with their scales) beside one Rectangle per bar recoloured the same way; the canvas paints the
 // level changes caused are counted (there should be none). Gain sliders: 100 GainSliders bound to
-// model values beside 100 Basic Sliders bound alike. Reports the p99 of the tick.
+// model values beside 100 Basic Sliders bound alike. Horizontal meters: 16 common meters (92 cells
+// bound to the common Style's colours) beside 16 desktop bars with fixed colours. Reports the p99 of
+// the tick.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
@@ -49,6 +51,20 @@ const char kBasicSliders[] =
     "    Slider { orientation: Qt.Vertical; height: 60; from: -12; to: 12; stepSize: 1\n"
     "      value: (level + index) % 25 - 12 } } }\n";
 
+const char kCommonHorizontalMeters[] =
+    "import QtQuick\nimport corvane_common.gui as CrvCommonUi\n"
+    "Column { width: 800; height: 600; spacing: 2; property int level: -100\n"
+    "  Repeater { model: 16\n"
+    "    CrvCommonUi.CommonVolumeControlHorizontal { width: 400; height: 28\n"
+    "      inLevel: (level + index * 7) % 92 - 80 } } }\n";
+
+const char kDesktopHorizontalBars[] =
+    "import QtQuick\nimport desktop.gui as DesktopUi\n"
+    "Column { width: 800; height: 600; spacing: 2; property int level: -100\n"
+    "  Repeater { model: 16\n"
+    "    DesktopUi.VolumeLevelsControlHorizontal { width: 400; height: 28\n"
+    "      inLevel: (level + index * 7) % 92 - 80 } } }\n";
+
 int CanvasPaints(QObject* root) {
   int paints = 0;
   for (QObject* o : root->findChildren<QObject*>()) {
@@ -91,9 +107,14 @@ void BM_EightMeterBarsTick(benchmark::State& state) { LevelTick(state, kMeters);
 void BM_BasicSlidersTick(benchmark::State& state) { LevelTick(state, kBasicSliders); }
 void BM_GainSlidersTick(benchmark::State& state) { LevelTick(state, kGainSliders); }
 
+void BM_DesktopHorizontalBarsTick(benchmark::State& state) { LevelTick(state, kDesktopHorizontalBars); }
+void BM_CommonHorizontalMetersTick(benchmark::State& state) { LevelTick(state, kCommonHorizontalMeters); }
+
 BENCHMARK(BM_RectanglePerBarTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_EightMeterBarsTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_BasicSlidersTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_GainSlidersTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_DesktopHorizontalBarsTick)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_CommonHorizontalMetersTick)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

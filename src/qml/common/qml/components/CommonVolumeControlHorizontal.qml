@@ -168,10 +168,13 @@ Item {
                 Rectangle {
                     required property int index
                     readonly property int level: part.startLevel + index
+                    // A level change re-evaluates only this comparison; the colour follows only in
+                    // the cells that the level crossed.
+                    readonly property bool lit: level < part.indicator.audioLevel
 
                     width: part.width / part.recCount
                     height: part.height
-                    color: level >= part.indicator.audioLevel ? part.indicator.backgroundVolumeColor
+                    color: !lit ? part.indicator.backgroundVolumeColor
                          : level >= 6 && part.drawOverload ? part.indicator.volumeHighColor
                          : level >= 0 && part.drawOverload ? part.indicator.volumeMidColor
                          : part.indicator.volumeColor
