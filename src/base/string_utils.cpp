@@ -202,11 +202,7 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
-// Every byte gives at most one character, so the buffer is sized once and trimmed at the end.
-void AppendUtf8ToWide(std::string_view text, std::wstring& out) {
-  const size_t at = out.size();
-  out.resize(at + text.size());
-  wchar_t* o = out.data() + at;
+wchar_t* DecodeUtf8(std::string_view text, wchar_t* o) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = p + text.size();
   while (p < end) {
@@ -226,6 +222,14 @@ void AppendUtf8ToWide(std::string_view text, std::wstring& out) {
       p += DecodeUtf8Sequence(p, end, *o++);
     }
   }
+  return o;
+}
+
+// Every byte gives at most one character, so the buffer is sized once and trimmed at the end.
+void AppendUtf8ToWide(std::string_view text, std::wstring& out) {
+  const size_t at = out.size();
+  out.resize(at + text.size());
+  wchar_t* const o = DecodeUtf8(text, out.data() + at);
   out.resize(static_cast<size_t>(o - out.data()));
 }
 

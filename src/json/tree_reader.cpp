@@ -53,15 +53,10 @@ inline const unsigned char* ScanRun(const unsigned char* p, const unsigned char*
   return p;
 }
 
-// Plain bytes of a string as Utf8ToWide reads them; ASCII is widened without the decoder.
-inline void AppendRun(const unsigned char* run, size_t n, bool ascii, std::wstring& out) {
-  if (!ascii) {
-    cmn::AppendUtf8ToWide(std::string_view(reinterpret_cast<const char*>(run), n), out);
-    return;
-  }
-  const size_t at = out.size();
-  out.resize(at + n);
-  wchar_t* o = out.data() + at;
+// Plain bytes of a string as Utf8ToWide reads them, into room for n characters at o; ASCII is
+// widened without the decoder. Returns the end of what was written.
+inline wchar_t* WidenRun(const unsigned char* run, size_t n, bool ascii, wchar_t* o) {
+  if (!ascii) return cmn::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(run), n), o);
   size_t k = 0;
 #if defined(__SSE2__)
   static_assert(sizeof(wchar_t) == 4);
@@ -77,6 +72,7 @@ inline void AppendRun(const unsigned char* run, size_t n, bool ascii, std::wstri
   }
 #endif
   for (; k < n; ++k) o[k] = static_cast<wchar_t>(run[k]);
+  return o + n;
 }
 
 inline int HexDigit(unsigned char c) {
@@ -88,7 +84,7 @@ inline int HexDigit(unsigned char c) {
 
 }  // namespace
 
-TreeReader::TreeReader() {
+TreeReader::TreeReader() : chars_(new wchar_t[256]), charsCapacity_(256) {
   pending_.reserve(256);
   spans_.reserve(64);
 }
@@ -227,25 +223,42 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
   return true;
 }
 
+wchar_t* TreeReader::Room(wchar_t* o, size_t n) {
+  const size_t used = static_cast<size_t>(o - chars_.get());
+  if (charsCapacity_ - used >= n) return o;
+  const size_t capacity = std::max(charsCapacity_ * 2, used + n);
+  std::unique_ptr<wchar_t[]> grown(new wchar_t[capacity]);
+  if (used) std::memcpy(grown.get(), chars_.get(), used * sizeof(wchar_t));
+  chars_ = std::move(grown);
+  charsCapacity_ = capacity;
+  return chars_.get() + used;
+}
+
 // After the opening quote; decodes as the parser does: runs as Utf8ToWide reads them, escapes,
-// \u pairs joined and a lone surrogate as U+FFFD.
+// \u pairs joined and a lone surrogate as U+FFFD. The characters gather in the scratch and are
+// appended to out in one piece at the closing quote.
 bool TreeReader::ReadString(std::wstring& out) {
   uint32_t lead = 0;  // a \u lead unit waiting for its trail unit
+  wchar_t* o = chars_.get();
   for (;;) {
     const unsigned char* run = p_;
     bool ascii = true;
     p_ = ScanRun(p_, end_, ascii);
     if (p_ != run) {
+      const size_t n = static_cast<size_t>(p_ - run);
+      o = Room(o, n + 1);
       if (lead) {
-        out.push_back(static_cast<wchar_t>(0xFFFD));
+        *o++ = static_cast<wchar_t>(0xFFFD);
         lead = 0;
       }
-      AppendRun(run, static_cast<size_t>(p_ - run), ascii, out);
+      o = WidenRun(run, n, ascii, o);
     }
     if (p_ == end_) return false;
     const unsigned char c = *p_++;
+    o = Room(o, 2);
     if (c == '"') {
-      if (lead) out.push_back(static_cast<wchar_t>(0xFFFD));
+      if (lead) *o++ = static_cast<wchar_t>(0xFFFD);
+      out.append(chars_.get(), static_cast<size_t>(o - chars_.get()));
       return true;
     }
     if (c != '\\' || p_ == end_) return false;
@@ -285,13 +298,12 @@ bool TreeReader::ReadString(std::wstring& out) {
         }
         p_ += 4;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (lead) out.push_back(static_cast<wchar_t>(0xFFFD));
+          if (lead) *o++ = static_cast<wchar_t>(0xFFFD);
           lead = unit;
           continue;
         }
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          out.push_back(
-              static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD));
+          *o++ = static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
           lead = 0;
           continue;
         }
@@ -302,10 +314,10 @@ bool TreeReader::ReadString(std::wstring& out) {
         return false;
     }
     if (lead) {
-      out.push_back(static_cast<wchar_t>(0xFFFD));
+      *o++ = static_cast<wchar_t>(0xFFFD);
       lead = 0;
     }
-    out.push_back(static_cast<wchar_t>(ch));
+    *o++ = static_cast<wchar_t>(ch);
   }
 }
 

@@ -2,6 +2,7 @@
 // Reads a whole UTF-8 text straight into a tree (internal to the library).
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ class TreeReader {
   bool ReadArray(Value& out, size_t depth);
   bool ReadObject(Value& out, size_t depth);
   bool ReadString(std::wstring& out);
+  // o, or where it moved to, with room for n more characters in chars_.
+  wchar_t* Room(wchar_t* o, size_t n);
   bool ReadNumber(Value& out);
   bool ReadLiteral(Value& out);
   void SkipSpace() {
@@ -44,6 +47,8 @@ class TreeReader {
   std::vector<Value*> values_;  // scratch of ReadObject's end
   std::vector<std::wstring_view> views_;
   std::string numberText_;
+  std::unique_ptr<wchar_t[]> chars_;  // the string being read
+  size_t charsCapacity_;
 };
 
 }  // namespace JSON

@@ -37,6 +37,9 @@ std::wstring Utf8ToWide(std::string_view text);
 // where WideToUtf8 gives "".
 bool AppendWideToUtf8(std::wstring_view text, std::string& out);
 void AppendUtf8ToWide(std::string_view text, std::wstring& out);
+// Decodes text as Utf8ToWide does into out, which has room for text.size() characters; returns the
+// end of what was written.
+wchar_t* DecodeUtf8(std::string_view text, wchar_t* out);
 
 // Pieces as std::getline reads them: "" gives none, "a;;b" gives an empty middle piece, a final
 // separator gives no empty last piece.
