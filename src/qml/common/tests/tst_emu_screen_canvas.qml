@@ -302,7 +302,9 @@ TestHost {
             d.abonent = a
             const r = make({ x: 100, y: 100 }, d)
             // The offscreen platform delivers no drops of a platform drag: step an internal one.
-            findChild(r.canvas, "draggable").Drag.dragType = Drag.Internal
+            const label = findChild(r.canvas, "draggable")
+            compare(label.Drag.dragType, Drag.Automatic)
+            label.Drag.dragType = Drag.Internal
             return { canvas: r.canvas, device: d, abonent: a }
         }
 
@@ -364,6 +366,23 @@ TestHost {
             compare(label.text, "Studio")
             keyRelease(Qt.Key_Control)
             mouseRelease(slot, 22, 30)
+        }
+
+        function test_slots_recreated_during_a_drag_cancel_it() {
+            const s = slotCanvas()
+            const obj = createTemporaryObject(slotComponent, host, { slotId: "s-0", title: "Desk" })
+            s.abonent.setChannelSlot(0, obj)
+            const drops = []
+            s.canvas.dropObjAction.connect(id => drops.push(id))
+            const label = findChild(s.canvas, "draggable")
+            startDrag(findChild(s.canvas, "slot0"))
+            verify(label.visible)
+            s.canvas.channels = 3
+            verify(!label.visible)
+            compare(appWindow.globalDraggedObjects, [])
+            mouseRelease(s.canvas, 60, 30)
+            compare(drops, [])
+            compare(findChild(s.canvas, "slot2").joystick_id, 2)
         }
 
         function test_no_drag_for_a_null_slot_object() {
