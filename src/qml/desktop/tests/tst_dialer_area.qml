@@ -256,6 +256,10 @@ TestHost {
             tryCompare(dialog, "opened", true)
             compare(dialog.title, "Call number?")
             compare(dialog.message, "Call 555")
+            // A stored number is outside text: shown as typed, never as markup.
+            compare(findChild(dialog.contentItem, "message").textFormat, Text.PlainText)
+            compare(findChild(r[0], "number").textFormat, Text.PlainText)
+            compare(findChild(a, "statusText").textFormat, Text.PlainText)
             compare(a.currentNumber, "555")
             waitForRendering(dialog.contentItem)
             mouseClick(footerButtons(dialog)[1])
