@@ -223,9 +223,8 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
   return true;
 }
 
-wchar_t* TreeReader::Room(wchar_t* o, size_t n) {
+wchar_t* TreeReader::Grow(wchar_t* o, size_t n) {
   const size_t used = static_cast<size_t>(o - chars_.get());
-  if (charsCapacity_ - used >= n) return o;
   const size_t capacity = std::max(charsCapacity_ * 2, used + n);
   std::unique_ptr<wchar_t[]> grown(new wchar_t[capacity]);
   if (used) std::memcpy(grown.get(), chars_.get(), used * sizeof(wchar_t));

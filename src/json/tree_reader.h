@@ -32,7 +32,10 @@ class TreeReader {
   bool ReadObject(Value& out, size_t depth);
   bool ReadString(std::wstring& out);
   // o, or where it moved to, with room for n more characters in chars_.
-  wchar_t* Room(wchar_t* o, size_t n);
+  wchar_t* Room(wchar_t* o, size_t n) {
+    return charsCapacity_ - static_cast<size_t>(o - chars_.get()) >= n ? o : Grow(o, n);
+  }
+  wchar_t* Grow(wchar_t* o, size_t n);
   bool ReadNumber(Value& out);
   bool ReadLiteral(Value& out);
   void SkipSpace() {
