@@ -35,6 +35,11 @@ TestHost {
         }
     }
 
+    Component {
+        id: root_window_component
+        DesktopUi.DesktopApplication {}
+    }
+
     CrvTestCase {
         id: test_case
         name: "MainWindow"
@@ -490,6 +495,81 @@ TestHost {
             compare(fc.slotName, "Reply")
             compare(name.font.capitalization, Font.AllUppercase)
             compare(fc.connectionId, "")
+        }
+
+        // The partner of a slot speaks to the operator and stops: it becomes the free channel's current entry.
+        function speakAndStop(w, id, slot, extra) {
+            const speaking = {PartnerIntercomState: {ConnectState: "Speak", OperationMode: "Any"}}
+            const silent = {PartnerIntercomState: {ConnectState: "Off", OperationMode: "Any"}}
+            for (const key in extra) {
+                speaking[key] = extra[key]
+                silent[key] = extra[key]
+            }
+            sendUpdate([conv(id, slot, speaking)])
+            tryCompare(cellAt(w, slot), "missing_call", true)
+            sendUpdate([conv(id, slot, silent)])
+            tryCompare(findChild(w.area, "freeChannel"), "slotName", "Name " + id)
+        }
+
+        function test_free_channel_follows_partners_who_stopped_speaking() {
+            const w = makeWindow()
+            const fc = findChild(w.area, "freeChannel")
+            compare(fc.slotName, "Reply")
+            speakAndStop(w, "a", 0)
+            compare(fc.connectionId, "a")
+            compare(findChild(fc, "nameLabel").color, DesktopUi.Style.cellSilentAbonentNameColor)
+            speakAndStop(w, "c", 5)
+            mouseClick(findChild(findChild(fc, "leftArrow"), "icon"))
+            tryCompare(fc, "slotName", "Name a")
+            mouseClick(findChild(findChild(fc, "rightArrow"), "icon"))
+            tryCompare(fc, "slotName", "Name c")
+
+            mouseClick(findChild(fc, "listenButton"))
+            waitReceived("intercom-gui-actions", 1)
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a[0].ConnectionId, "c")
+            compare(a[0].SelfState, "Listen")
+
+            // A PreAssigned free-channel abonent ignores both buttons: only the later request arrives.
+            speakAndStop(w, "b", 2, {PartnerInfo: partnerInfo("b", {CellType: "PreAssigned"})})
+            server.mark()
+            mouseClick(findChild(fc, "listenButton"))
+            mouseClick(findChild(fc, "talkButton"))
+            mouseClick(findChild(cellAt(w, 0), "listenButton"))
+            waitReceived("intercom-gui-actions", 1)
+            compare(actions(server.received("intercom-gui-actions")[0])[0].ConnectionId, "a")
+        }
+
+        function test_a_cell_dropped_on_its_own_slot_moves_nothing() {
+            const w = makeWindow()
+            const own = findChild(cellAt(w, 5), "content")
+            const start = own.mapToItem(w.contentItem, 100, 40)
+            // Away and back, so the drag is active when it ends over its own slot.
+            const rect = holdAndDrag(w, cellAt(w, 5), [Qt.point(start.x + 60, start.y + 30),
+                                                       Qt.point(start.x + 10, start.y + 5)])
+            compare(rect.border.color, Qt.color("red"))
+            tryVerify(function () { return rect.Drag.target && rect.Drag.target.cellRoot.slotNumber === 5 })
+            mouseRelease(w.contentItem, start.x + 10, start.y + 5)
+            compare(grid(w).draggedSlot, undefined)
+            // The bridge has nothing to move: a later request is the only one to arrive.
+            mouseClick(findChild(cellAt(w, 0), "listenButton"))
+            waitReceived("intercom-gui-actions", 1)
+            compare(actions(server.received("intercom-gui-actions")[0])[0].ConnectionId, "a")
+        }
+
+        function test_the_root_window_shows_the_servers_grid() {
+            sendList(standardList())
+            const w = createTemporaryObject(root_window_component, null)
+            tryCompare(w, "visible", true)
+            const view = findChild(w.contentItem, "gridView")
+            verify(view)
+            tryVerify(function () {
+                const c = view.itemAtCell(Qt.point(1, 1))
+                return c && c.initialized && c.slotName === "Name c"
+            })
+            mouseClick(findChild(view.itemAtCell(Qt.point(1, 1)), "listenButton"))
+            waitReceived("intercom-gui-actions", 1)
+            compare(actions(server.received("intercom-gui-actions")[0])[0].ConnectionId, "c")
         }
 
         function test_screenshot_of_the_main_window() {
