@@ -67,6 +67,12 @@ TestHost {
             return null
         }
 
+        function test_0_license_text_is_a_resource() {
+            const text = QmlBridge.thirdPartyLicenseLgplV3()
+            verify(text.startsWith("<pre>"))
+            verify(text.indexOf("GNU LESSER GENERAL PUBLIC LICENSE") >= 0)
+        }
+
         function test_1_apply_writes_the_record_file() {
             tryVerify(() => QmlBridge.settings.serverJsonPortA > 0 && !QmlBridge.settingsCheckPending, 5000)
             const screen = openNetwork()

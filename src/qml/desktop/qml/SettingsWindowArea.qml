@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import corvane_common.gui as CrvCommonUi
+import qt_common_gui 1.0 as QtCommonUi
 import desktop.gui
 
 // The settings screen: a category panel, the scrolled rows of the chosen category and Back and
@@ -814,6 +815,12 @@ Item {
     SettingsPopup {
         id: logs_popup
         objectName: "logsPopup"
+
+        QtCommonUi.DebugLogArea {
+            objectName: "debugLogArea"
+            anchors.fill: parent
+            debugLogger: QmlBridge.debugLogger
+        }
     }
 
     SettingsPopup {

@@ -304,6 +304,24 @@ TestHost {
             verify(popup.visible)
         }
 
+        function test_logs_popup_holds_the_log_view() {
+            const screen = openScreen()
+            const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            const link = findChild(status, "logsLink")
+            const flick = findChild(screen, "categoryFlickable")
+            flick.contentY = Math.max(0, Math.min(link.y - 10, flick.contentHeight - flick.height))
+            waitForRendering(flick)
+            mouseClick(link)
+            const popup = findChild(screen, "logsPopup")
+            tryCompare(popup, "opened", true)
+            const view = findChild(popup.contentItem, "debugLogArea")
+            verify(view.debugLogger === QmlBridge.debugLogger)
+            waitForRendering(popup.contentItem)
+            mouseClick(findChild(view, "closeButton"))
+            tryCompare(popup, "visible", false)
+            compare(stack.depth, 2)
+        }
+
         // ---- pictures
 
         function test_screenshots_data() {

@@ -1,0 +1,390 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The debug-log view over the log model (QtCommon::UiDebugLogger): the log page shows, filters,
+// copies and clears the records; the settings page edits the logging level and the stream switches
+// of the log settings file, which take effect at the next start. Only the stream list is kept here.
+Item {
+    id: root
+
+    required property var debugLogger
+    property bool closeButtonVisible: true
+    property bool isMobileOs: Qt.platform.os === "ios" || Qt.platform.os === "android"
+
+    implicitWidth: mainColumn.implicitWidth
+    implicitHeight: mainColumn.implicitHeight
+
+    component MyTabButton: TabButton {
+        icon.width: 24
+        icon.height: 24
+        icon.color: root.palette.windowText
+    }
+    component MyButton: Button {
+        icon.width: 24
+        icon.height: 24
+        icon.color: root.palette.windowText
+    }
+    component MyTextField: TextField {
+        color: root.palette.windowText
+    }
+
+    // The editable stream list; its last row is always the empty row for a new id.
+    ListModel {
+        id: log_settings_model
+
+        property var savedLogStates: []
+        property bool modified: false
+
+        function reset() {
+            savedLogStates = root.debugLogger.getDebugLogStates()
+            clear()
+            for (const state of savedLogStates)
+                append({ streamId: state.id, enabled: state.enabled === true })
+            appendEmpty()
+            modified = false
+        }
+        function apply() {
+            const states = []
+            for (let i = 0; i < count - 1; ++i) {
+                const row = get(i)
+                if (row.streamId !== "")
+                    states.push({ id: row.streamId, enabled: row.enabled })
+            }
+            root.debugLogger.setDebugLogStates(states)
+            reset()
+        }
+        function appendEmpty() {
+            if (count > 0 && get(count - 1).streamId === "")
+                return
+            append({ streamId: "", enabled: false })
+        }
+        function getModified() {
+            if (count - 1 !== savedLogStates.length)
+                return true
+            for (let i = 0; i < count - 1; ++i) {
+                const saved = savedLogStates[i]
+                if (get(i).streamId !== saved.id || get(i).enabled !== (saved.enabled === true))
+                    return true
+            }
+            return false
+        }
+        function updateModified() {
+            modified = getModified()
+        }
+        function editId(index, text) {
+            if (get(index).streamId === text)
+                return
+            set(index, { streamId: text, enabled: get(index).enabled })
+            if (text !== "")
+                appendEmpty()
+            updateModified()
+        }
+        function setEnabled(index, on) {
+            if (get(index).enabled === on)
+                return
+            set(index, { streamId: get(index).streamId, enabled: on })
+            updateModified()
+        }
+        function removeRow(index) {
+            remove(index)
+            updateModified()
+        }
+        function addId(id) {
+            if (count === 0)
+                appendEmpty()
+            insert(count - 1, { streamId: id, enabled: true })
+            updateModified()
+        }
+        // The model's stream ids not yet in the list.
+        function missingIds() {
+            const listed = {}
+            for (let i = 0; i < count - 1; ++i)
+                if (get(i).streamId !== "")
+                    listed[get(i).streamId] = true
+            return root.debugLogger.getAllDebugLogStreamIds().filter(id => !listed[id])
+        }
+    }
+
+    Component.onCompleted: log_settings_model.reset()
+
+    ColumnLayout {
+        id: mainColumn
+        anchors.fill: parent
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            TabBar {
+                id: tabs
+                Layout.fillWidth: true
+
+                MyTabButton {
+                    objectName: "logTab"
+                    icon.source: "resources/images/outline_description_black_24.png"
+                }
+                MyTabButton {
+                    objectName: "settingsTab"
+                    icon.source: "resources/images/outline_settings_black_24.png"
+                }
+            }
+            MyButton {
+                id: searchToggle
+                objectName: "searchToggle"
+                visible: tabs.currentIndex === 0
+                checkable: true
+                // The field cannot be hidden while it holds a filter.
+                enabled: filterField.text === ""
+                icon.source: "resources/images/outline_search_black_24.png"
+                background: Item { implicitWidth: 0 }
+            }
+            MyButton {
+                objectName: "copyButton"
+                visible: tabs.currentIndex === 0
+                icon.source: "resources/images/outline_content_copy_black_24.png"
+                background: Item { implicitWidth: 0 }
+                onClicked: copyMenu.popup()
+
+                Menu {
+                    id: copyMenu
+                    objectName: "copyMenu"
+
+                    MenuItem {
+                        objectName: "copyAll"
+                        text: qsTr("Copy all")
+                        onTriggered: root.debugLogger.copyDebugAllLogRecordsToClipboard()
+                    }
+                    MenuItem {
+                        objectName: "copyVisible"
+                        text: qsTr("Copy visible")
+                        onTriggered: root.copyVisible()
+                    }
+                }
+            }
+            MyButton {
+                objectName: "clearButton"
+                visible: tabs.currentIndex === 0
+                icon.source: "resources/images/outline_delete_sweep_black_24.png"
+                background: Item { implicitWidth: 0 }
+                onClicked: root.debugLogger.clearDebugLogRecords()
+            }
+            MyButton {
+                objectName: "applyButton"
+                visible: tabs.currentIndex === 1
+                enabled: log_settings_model.modified
+                icon.source: "resources/images/outline_done_black_24.png"
+                background: Item { implicitWidth: 0 }
+                onClicked: log_settings_model.apply()
+            }
+            MyButton {
+                objectName: "undoButton"
+                visible: tabs.currentIndex === 1
+                enabled: log_settings_model.modified
+                icon.source: "resources/images/outline_undo_black_24.png"
+                background: Item { implicitWidth: 0 }
+                onClicked: log_settings_model.reset()
+            }
+            MyButton {
+                objectName: "closeButton"
+                Layout.alignment: Qt.AlignRight
+                visible: root.closeButtonVisible
+                icon.source: "resources/images/outline_close_black_24.png"
+                background: Item { implicitWidth: 0 }
+                // The host popup, by its name in the host document.
+                onPressed: logs_popup.close()
+            }
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: tabs.currentIndex
+
+            ColumnLayout {
+                MyTextField {
+                    id: filterField
+                    objectName: "filterField"
+                    Layout.fillWidth: true
+                    visible: searchToggle.checked || text !== ""
+                    onTextChanged: root.debugLogger.debugLogFilterString = text
+                    Component.onCompleted: root.debugLogger.debugLogFilterString = text
+                }
+
+                ListView {
+                    id: logList
+                    objectName: "logList"
+
+                    property int bottomIndex: indexAt(width / 2, contentY + height)
+                    property bool autoScrollToEnd: true
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    rightMargin: logScrollBar.width + 3
+                    model: root.debugLogger.debugLogFilterModel
+                    highlightFollowsCurrentItem: root.isMobileOs
+                    currentIndex: -1
+
+                    ScrollBar.vertical: ScrollBar {
+                        id: logScrollBar
+                        policy: logList.contentHeight > logList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    }
+
+                    onBottomIndexChanged: autoScrollToEnd = bottomIndex < 0 || bottomIndex === count - 1
+                    onCountChanged: if (autoScrollToEnd) toEnd.restart()
+
+                    // Deferred: rows arriving together cause one repositioning.
+                    Timer {
+                        id: toEnd
+                        interval: 0
+                        onTriggered: logList.positionViewAtEnd()
+                    }
+
+                    delegate: ItemDelegate {
+                        id: logRow
+
+                        required property int index
+                        required property var model
+
+                        width: ListView.view.width - ListView.view.rightMargin
+                        highlighted: root.isMobileOs && ListView.isCurrentItem
+                        onClicked: logList.currentIndex = logList.currentIndex === index ? -1 : index
+                        contentItem: TextEdit {
+                            objectName: "rowText"
+                            // The record without its line end.
+                            text: String(logRow.model.display).replace(/\r?\n$/, "")
+                            readOnly: true
+                            wrapMode: TextEdit.Wrap
+                            color: root.palette.windowText
+                            selectByMouse: !root.isMobileOs || logRow.ListView.isCurrentItem
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("Settings will be applied on next application startup")
+                    color: "red"
+                    wrapMode: Text.WordWrap
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    Label {
+                        text: qsTr("Level")
+                    }
+                    ComboBox {
+                        id: levelBox
+                        objectName: "levelBox"
+
+                        property bool complete: false
+
+                        Layout.fillWidth: true
+                        textRole: "text"
+                        valueRole: "value"
+                        model: [
+                            { value: 0, text: "ErrorsOnly" },
+                            { value: 1, text: "ObjsThreads" },
+                            { value: 2, text: "ConnStatus" },
+                            { value: 3, text: "Statistics" },
+                            { value: 4, text: "ProcDetails" },
+                            { value: 5, text: "Everything" }
+                        ]
+                        Component.onCompleted: {
+                            currentIndex = indexOfValue(root.debugLogger.getDebugLogLevel())
+                            complete = true
+                        }
+                        onCurrentValueChanged: {
+                            if (complete && currentIndex >= 0 && currentValue !== root.debugLogger.getDebugLogLevel())
+                                root.debugLogger.setDebugLogLevel(currentValue)
+                        }
+                    }
+                    MyButton {
+                        objectName: "addButton"
+                        icon.source: "resources/images/outline_add_black_24.png"
+                        onClicked: {
+                            const ids = log_settings_model.missingIds()
+                            addMenuIds.model = ids
+                            if (ids.length > 0)
+                                addMenu.popup()
+                        }
+
+                        Menu {
+                            id: addMenu
+                            objectName: "addMenu"
+
+                            Repeater {
+                                id: addMenuIds
+
+                                MenuItem {
+                                    required property string modelData
+                                    text: modelData
+                                    onTriggered: log_settings_model.addId(modelData)
+                                }
+                            }
+                        }
+                    }
+                }
+                ListView {
+                    id: streamList
+                    objectName: "streamList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    reuseItems: true
+                    spacing: 3
+                    rightMargin: streamScrollBar.width + 3
+                    model: log_settings_model
+
+                    ScrollBar.vertical: ScrollBar {
+                        id: streamScrollBar
+                        policy: streamList.contentHeight > streamList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    }
+
+                    delegate: RowLayout {
+                        id: streamRow
+
+                        required property int index
+                        required property var model
+
+                        width: ListView.view.width - ListView.view.rightMargin
+
+                        MyTextField {
+                            objectName: "streamId"
+                            Layout.fillWidth: true
+                            text: streamRow.model.streamId
+                            onEditingFinished: log_settings_model.editId(streamRow.index, text)
+                        }
+                        CheckBox {
+                            objectName: "streamSwitch"
+                            checked: streamRow.model.enabled
+                            onToggled: log_settings_model.setEnabled(streamRow.index, checked)
+                        }
+                        MyButton {
+                            objectName: "streamDelete"
+                            enabled: streamRow.index < log_settings_model.count - 1
+                            icon.source: "resources/images/outline_delete_black_24.png"
+                            background: Item { implicitWidth: 40 }
+                            onClicked: log_settings_model.removeRow(streamRow.index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // From the row at the top edge to the last row shown; nothing when no row shows.
+    function copyVisible() {
+        const from = logList.indexAt(1, logList.contentY)
+        let to = logList.indexAt(1, logList.contentY + logList.height - 1)
+        if (to < 0 && from >= 0)
+            to = logList.count - 1
+        if (from < 0 || to < 0)
+            return
+        debugLogger.copyDebugLogRecordsToClipboard(from, to)
+    }
+}
