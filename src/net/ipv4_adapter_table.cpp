@@ -80,6 +80,7 @@ Ipv4AdapterTable::Ipv4AdapterTable(const std::vector<platform::NetAdapter>& adap
       table_[name].addresses.push_back(Ipv4AddrMask{am.addr, am.mask});
     }
     if (!a.hardwareAddress.empty()) table_[name].mac = a.hardwareAddress;
+    if (auto it = table_.find(name); it != table_.end()) it->second.loopback = a.loopback;
   }
 }
 

@@ -80,7 +80,7 @@ TEST(Ipv4AdapterTable, KeepsUpAdaptersWithAnAddressOrAMac) {
   list[1] = {"down0", false, {{Ip("192.168.9.9"), Ip("255.255.255.0")}}, {1, 2, 3, 4, 5, 6}};
   list[2] = {"bare", true, {}, {}};
   list[3] = {"eth0", true, {}, {0x11, 0x22, 0x33, 0x44, 0x55, 0x11}};
-  list[4] = {"lo", true, {{Ip("127.0.0.1"), Ip("255.0.0.0")}}, {}};
+  list[4] = {"lo", true, {{Ip("127.0.0.1"), Ip("255.0.0.0")}}, {}, true};
   const Ipv4AdapterTable table(list);
   ASSERT_EQ(table.Get().size(), 3u);
   auto it = table.begin();
@@ -92,6 +92,8 @@ TEST(Ipv4AdapterTable, KeepsUpAdaptersWithAnAddressOrAMac) {
   EXPECT_EQ(it->second.addresses[0].AddrToString(), L"192.168.1.10");
   EXPECT_EQ(it->second.addresses[1].MaskToString(), L"255.0.0.0");
   EXPECT_EQ(table.Get().count(L"lo"), 1u);
+  EXPECT_TRUE(table.Get().at(L"lo").loopback);
+  EXPECT_FALSE(table.Get().at(L"eth1").loopback);
 
   EXPECT_EQ(MacAddress::ToString(*table.FindMac(L"192.168.1.10")), L"00:1a:2b:3c:4d:5e");
   EXPECT_FALSE(table.FindMac(L"192.168.001.010"));  // a text match, not a numeric one
@@ -105,6 +107,7 @@ TEST(Ipv4AdapterTable, ListsTheMachinesInterfaces) {
   const Ipv4AdapterTable table;
   ASSERT_EQ(table.Get().count(L"lo"), 1u);
   const auto& lo = table.Get().at(L"lo");
+  EXPECT_TRUE(lo.loopback);
   ASSERT_FALSE(lo.addresses.empty());
   EXPECT_EQ(lo.addresses[0].AddrToString(), L"127.0.0.1");
   EXPECT_EQ(lo.addresses[0].MaskToString(), L"255.0.0.0");

@@ -25,6 +25,7 @@ std::vector<NetAdapter> ListNetAdapters() {
     }
     const unsigned flags = it->ifa_flags;
     entry->up = (flags & IFF_UP) && (flags & IFF_RUNNING);
+    entry->loopback = (flags & IFF_LOOPBACK) != 0;
     if (it->ifa_addr == nullptr) continue;
     if (it->ifa_addr->sa_family == AF_INET) {
       Ipv4AddrMaskRaw am;

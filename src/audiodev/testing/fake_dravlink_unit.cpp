@@ -21,7 +21,9 @@ std::shared_ptr<JsonMsg> Fresh(const Msg& stored) {
 
 }  // namespace
 
-FakeDravlinkUnit::FakeDravlinkUnit() : control_(Network::net_testing::FreeUdpLoopbackAddr()) {
+FakeDravlinkUnit::FakeDravlinkUnit() : FakeDravlinkUnit(Network::net_testing::FreeUdpLoopbackAddr()) {}
+
+FakeDravlinkUnit::FakeDravlinkUnit(const Network::SockAddr& control) : control_(control) {
   {
     os::MutexLock lock(mutex_);
     Network::JsonMsgDevInfo& info = answers_.devInfo;
@@ -110,7 +112,7 @@ void FakeDravlinkUnit::OnMsgReceived(Network::IJsonUdpManager*, const std::share
 
 std::shared_ptr<JsonMsg> FakeDravlinkUnit::Answer(const JsonMsg& msg) {
   const std::wstring& name = msg.GetName();
-  if (name == L"get_dev_info") return Fresh(answers_.devInfo);
+  if (name == L"get_dev_info" || name == L"dev_find") return Fresh(answers_.devInfo);
   if (name == L"get_state") return Fresh(answers_.state);
   if (name == L"get_bypass") {
     Network::JsonMsgBypass reply;

@@ -35,6 +35,8 @@ class FakeDravlinkUnit : public Network::IJsonUdpReceiver {
 
   // A VQ262 unit "unit-1" with 2 inputs, 1 output at 48000 Hz whose rtp_port is the RTP peer's.
   FakeDravlinkUnit();
+  // Bound at the given address and port.
+  explicit FakeDravlinkUnit(const Network::SockAddr& control);
   ~FakeDravlinkUnit() override;
 
   Network::SockAddr ControlAddr() const { return control_; }
@@ -55,6 +57,8 @@ class FakeDravlinkUnit : public Network::IJsonUdpReceiver {
   std::shared_ptr<Network::JsonMsg> WaitFor(const std::wstring& name, size_t count = 1,
                                             std::chrono::milliseconds limit = std::chrono::seconds(20));
   size_t Count(const std::wstring& name);
+  // Own messages the client's transport acknowledged.
+  uint32_t Acked() const { return connection_->GetStatistics().msgAcked; }
 
   // Sends a message to the client that spoke last (acknowledged delivery).
   void SendToClient(std::shared_ptr<Network::JsonMsg> msg);

@@ -44,6 +44,7 @@ class Ipv4AdapterTable {
   struct Entry {
     std::vector<Ipv4AddrMask> addresses;
     std::vector<uint8_t> mac;
+    bool loopback = false;
   };
   using Map = std::map<std::wstring, Entry>;
 

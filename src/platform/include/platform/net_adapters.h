@@ -16,6 +16,7 @@ struct NetAdapter {
   bool up = false;                       // IFF_UP and IFF_RUNNING
   std::vector<Ipv4AddrMaskRaw> ipv4;     // AF_INET entries in the order listed
   std::vector<uint8_t> hardwareAddress;  // AF_PACKET link address; empty when none or all zero
+  bool loopback = false;                 // IFF_LOOPBACK
 };
 
 // Every interface, in the order of its first getifaddrs entry; empty on failure.
