@@ -673,9 +673,12 @@ std::optional<std::wstring> QmlBridge::audioLogShareFolder() const {
   return path;
 }
 
+// Empty unless the confined path names an existing folder: the URL goes to the desktop's opener.
 QUrl QmlBridge::getAudioLogShareFolderUrl() const {
   const auto folder = audioLogShareFolder();
-  return folder ? QUrl::fromLocalFile(WStringToQString(*folder)) : QUrl();
+  std::error_code ec;
+  if (!folder || !std::filesystem::is_directory(std::filesystem::path(*folder), ec)) return QUrl();
+  return QUrl::fromLocalFile(WStringToQString(*folder));
 }
 
 void QmlBridge::updateAudioLogsShareEnable() {

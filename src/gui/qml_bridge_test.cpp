@@ -270,6 +270,8 @@ TEST_F(QmlBridgeTest, TheShareFolderStaysBelowItsRoot) {
     c.AudioLogSharePath = folder_.wpath();
     c.AbonentUniq = L"abo";
     bridge_->setDesktopConfig(Storage::MakeValue(c));
+    EXPECT_TRUE(bridge_->getAudioLogShareFolderUrl().isEmpty()) << "a missing folder";
+    std::filesystem::create_directory(folder_.path() + "/abo");
     EXPECT_EQ(bridge_->getAudioLogShareFolderUrl(), QUrl::fromLocalFile(QString::fromStdString(folder_.path() + "/abo")));
     for (const wchar_t* bad : {L"../etc", L"a/b", L"a\\b", L".."}) {
       c.AbonentUniq = bad;

@@ -50,12 +50,69 @@ Item {
         QmlBridge.requestMakeSipCall(row.connectionId, row.sipAbonentId, row.sipDefaultDestAddr)
     }
 
-    // Entry points that the operator-authorisation, dialer and partner-information parts complete.
-    function openSettings(withAuthorization: bool) {}
-    function openDialerWindow(abonent) {}
-    function showDialerScreen(abonent) {}
-    function removeDialerWindow(window) {}
-    function openAudioLogsSharedFolder() {}
+    function pushSettings() {
+        stackView.push(settings_menu, {stackView: stackView})
+    }
+
+    function askForLogin(login: string) {
+        pasword_change_dialog.needUserAuthorization(login, qsTr("Enter login and password"))
+    }
+
+    // Both footers come here. Under protection the screen opens only after a successful login; with
+    // no stored login the dialog starts with an empty login field.
+    function openSettings() {
+        if (!passwordProtection) {
+            pushSettings()
+            return
+        }
+        if (isSettingsButtonPressed)
+            return
+        askForLogin(QmlBridge.hasEverLoggedIn ? QmlBridge.getUserLogin() : "")
+        isSettingsButtonPressed = true
+    }
+
+    function openDialerWindow(abonent) {
+        let flags = Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint | Qt.WindowTitleHint
+        if (QmlBridge.settings.dialerWindowBehavior === CrvCommonUi.Enums.WindowBehavior.StaysOnTop)
+            flags |= Qt.WindowStaysOnTopHint
+        const window = dialer_window_comp.createObject(null, {abonent: abonent, flags: flags})
+        if (!window)
+            return null
+        dialer_windows = dialer_windows.concat([window])
+        window.openPrepare()
+        window.show()
+        return window
+    }
+
+    function showDialerScreen(abonent) {
+        stackView.push(dialer_screen_comp, {stackView: stackView, abonent: abonent})
+    }
+
+    function removeDialerWindow(window) {
+        if (inClosingProcess)
+            return
+        const at = dialer_windows.indexOf(window)
+        if (at < 0)
+            return
+        const next = dialer_windows.slice()
+        next.splice(at, 1)
+        dialer_windows = next
+    }
+
+    // The root window is closing: every dialer closes and hangs up itself; the list is kept.
+    function closeAllDialerWindows() {
+        inClosingProcess = true
+        for (const window of dialer_windows)
+            window.close()
+    }
+
+    // The bridge confines the path and gives an empty URL unless it names an existing folder.
+    function openAudioLogsSharedFolder() {
+        const url = QmlBridge.getAudioLogShareFolderUrl()
+        if (String(url) !== "")
+            Qt.openUrlExternally(url)
+    }
+
     function showPartnerProperties(abonent) {}
     function openDialerFor(abonent) {
         if (isMobile)
@@ -64,7 +121,7 @@ Item {
             openDialerWindow(abonent)
     }
 
-    anchors.fill: parent
+    // No anchors: the stack view sizes its pages, and anchors would break its transitions.
     focus: true
 
     Component.onCompleted: forceActiveFocus()
@@ -72,6 +129,68 @@ Item {
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Control)
             allowChangeChannelGain = !allowChangeChannelGain
+    }
+
+    Connections {
+        target: QmlBridge
+        function onNeedUserAuthorization(usr_login) {
+            if (appWindowArea.stackView && appWindowArea.stackView.depth > 1)
+                appWindowArea.stackView.pop()
+            const policy = QmlBridge.passwordPolicyConfig || {}
+            pasword_change_dialog.passwordPolicyShowLastLiteral = policy["ShowLastLiteral"] === true
+            pasword_change_dialog.passwordPolicyHideLiterals = policy["HideLiterals"] === true
+            appWindowArea.askForLogin(usr_login)
+            appWindowArea.passwordProtection = true
+        }
+        function onUserAuthorizationResult(result, error_msg) {
+            if (!result) {
+                pasword_change_dialog.showError(error_msg)
+                return
+            }
+            if (appWindowArea.isSettingsButtonPressed) {
+                appWindowArea.isSettingsButtonPressed = false
+                appWindowArea.pushSettings()
+            }
+            pasword_change_dialog.closeDialog()
+            if (appWindowArea.passwordProtection && !appWindowArea.passwordAuthorizedAtStartup) {
+                appWindowArea.passwordAuthorizedAtStartup = true
+                _abonents_table_model.reopenDialerWindows()
+            }
+        }
+        function onChangePassword(usr_login) {
+            pasword_change_dialog.changePassword(usr_login,
+                                                 qsTr("Your password is expired! Please enter a new password!"))
+        }
+        function onResetPasswordProtect() {
+            appWindowArea.passwordProtection = false
+        }
+    }
+
+    CrvCommonUi.LoginPasswordDialogWindow {
+        id: pasword_change_dialog
+        objectName: "loginDialog"
+        z: 10
+        onSendLoginAndPassToServer: (login, password) => QmlBridge.sendLoginAndPassToServer(login, password)
+        onSendNewPasswordToServer: (login, new_pass, old_pass) => QmlBridge.sendPasswordToServer(login, new_pass,
+                                                                                                   old_pass)
+        onUserCloseDialog: appWindowArea.isSettingsButtonPressed = false
+    }
+
+    Component {
+        id: settings_menu
+        SettingsWindowArea {
+            passwordProtection: appWindowArea.passwordProtection
+        }
+    }
+
+    Component {
+        id: dialer_window_comp
+        DialerWindow {}
+    }
+
+    Component {
+        id: dialer_screen_comp
+        DialerScreen {}
     }
 
     Connections {
@@ -579,7 +698,7 @@ Item {
                     image: "resources/images/56x56Settings.png"
                     imageHover: "resources/images/56x56SettingsHover.png"
                     function clicked() {
-                        appWindowArea.openSettings(true)
+                        appWindowArea.openSettings()
                     }
                 }
 
@@ -692,7 +811,7 @@ Item {
                         id: compact_settings_area
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: appWindowArea.openSettings(false)
+                        onClicked: appWindowArea.openSettings()
                     }
                 }
             }

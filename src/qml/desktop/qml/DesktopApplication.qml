@@ -42,6 +42,7 @@ ApplicationWindow {
     }
 
     onClosing: {
+        app_window_area.closeAllDialerWindows()
         if (!shouldSaveWindowProperties)
             return
         QmlBridge.visibility = visibility
@@ -60,6 +61,7 @@ ApplicationWindow {
         width: root_window.width
         height: root_window.height - QmlBridge.topNotchHeight - QmlBridge.bottomBarHeight
         initialItem: ApplicationWindowArea {
+            id: app_window_area
             stackView: stack_view
         }
     }

@@ -30,6 +30,14 @@
         <source>Height, px</source>
         <translation>Высота, px</translation>
     </message>
+    <message>
+        <source>Enter login and password</source>
+        <translation>Введите логин и пароль</translation>
+    </message>
+    <message>
+        <source>Your password is expired! Please enter a new password!</source>
+        <translation>Срок действия вашего пароля истек! Необходимо обновить пароль!</translation>
+    </message>
 </context>
 <context>
     <name>CrvDesktop::Ui::ValidationNoticeTranslator</name>
