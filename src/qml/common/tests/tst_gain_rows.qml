@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import org.orvalis.testkit
 import corvane_common.gui as CrvCommonUi
@@ -261,6 +262,87 @@ TestHost {
             wait(750)
             verify(notice.visible)
             tryVerify(() => !notice.visible, 3000)
+        }
+
+        function test_limits_are_clamped_data() {
+            return [
+                { tag: "defaults", top: 12, bottom: -80, from: -80, to: 109.4 },
+                { tag: "0 and -40", top: 0, bottom: -40, from: -40, to: 61.0 },
+                { tag: "out of range", top: 30, bottom: -100, from: -80, to: 109.4 },
+                { tag: "crossed", top: -50, bottom: 0, from: -20, to: -19.6 }
+            ]
+        }
+
+        function test_limits_are_clamped(data) {
+            const meter = makeMeter()
+            meter.topLimit = data.top
+            meter.bottomLimit = data.bottom
+            for (const s of [meter.inRow.sliderItem.slider, meter.outRow.sliderItem.slider]) {
+                fuzzy(s.from, data.from, "from")
+                fuzzy(s.to, data.to, "to")
+            }
+            const bar = findChild(meter, "inBar")
+            compare(bar.effectiveTopLimit, Math.max(-20, Math.min(12, data.top)))
+            compare(bar.effectiveBottomLimit, Math.max(-80, Math.min(-20, data.bottom)))
+        }
+
+        function test_typed_text_applies_after_quiet_time() {
+            const meter = makeMeter()
+            const field = meter.outText
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick(Qt.Key_Backspace)
+            keyClick("4")
+            fuzzy(meter.outRow.sliderItem.gain, 0, "not yet")
+            tryVerify(() => Math.abs(meter.outRow.sliderItem.gain - 4) < 1e-9, 5000)
+            compare(field.text, "4.0")
+            tryVerify(() => meter.abonent.outCalls.length > 0, 3000)
+            compare(meter.abonent.outCalls, [4])
+            compare(meter.abonent.inCalls, [])
+        }
+
+        function test_dect_shows_zero_gains_and_still_sends_the_users_gain() {
+            const meter = makeMeter({ deviceType: CrvCommonUi.Enums.DeviceType.DECT, inGain: 5, outGain: 5 })
+            const s = meter.outRow.sliderItem
+            fuzzy(s.gain, 0)
+            s.slider.forceActiveFocus()
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Up)
+            tryVerify(() => meter.abonent.outCalls.length > 0, 3000)
+            compare(meter.abonent.outCalls, [0.2])
+        }
+
+        function test_buttons() {
+            const meter = makeMeter()
+            const reset = meter.resetButton
+            compare(reset.ToolTip.text, "Reset")
+            compare(reset.icon.height, 12)
+            compare(reset.padding, 0)
+            verify(reset.flat)
+            verify(String(reset.icon.source).endsWith("button_icons/12x12Reset.png"))
+            const pfl = meter.pflButton
+            compare([pfl.icon.width, pfl.icon.height], [20, 20])
+            verify(pfl.checkable)
+            compare(String(pfl.palette.button), String(meter.systemPalette.button))
+            mouseClick(pfl)
+            verify(pfl.checked)
+        }
+
+        function test_slider_and_field_look() {
+            const meter = makeMeter()
+            const s = meter.inRow.sliderItem.slider
+            compare([s.handle.width, s.handle.height], [15, 20])
+            compare(s.background.width, 4)
+            compare(s.background.y, 2 * s.topPadding + 10)
+            compare(s.background.height, s.height - 20)
+            fuzzy(s.background.children[0].height, s.background.height * s.visualPosition)
+            verify(Qt.colorEqual(s.background.color, "green"))
+            compare(String(s.background.children[0].color), String(meter.systemPalette.mid))
+            const field = meter.inText
+            compare(field.implicitWidth, 24)
+            compare(String(field.background.border.color), String(field.palette.mid))
+            field.forceActiveFocus()
+            compare(String(field.background.border.color), String(field.palette.highlight))
         }
 
         function test_screenshot() {
