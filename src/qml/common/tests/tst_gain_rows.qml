@@ -345,12 +345,25 @@ TestHost {
             compare(String(field.background.border.color), String(field.palette.highlight))
         }
 
-        function test_screenshot() {
-            const meter = makeMeter({ audioIoMode: CrvCommonUi.Enums.AudioIoMode.StereoIo, inVu: -6, outVu: 4,
-                                      inVuStereoSecond: -12, outVuStereoSecond: 8, inGain: 3, outGain: -6 })
-            meter.abonent.gainApplied()
-            waitForRendering(meter)
-            saveScreenshot(meter, "gain_meter_stereo_io")
+        function test_screenshot_data() {
+            return [{ tag: "en_US", language: "en_US", notice: "Applied", reset: "Reset" },
+                    { tag: "ru_RU", language: "ru_RU", notice: "Применено", reset: "Сбросить" }]
+        }
+
+        function test_screenshot(data) {
+            TestKit.setLanguage(data.language)
+            try {
+                const meter = makeMeter({ audioIoMode: CrvCommonUi.Enums.AudioIoMode.StereoIo, inVu: -6, outVu: 4,
+                                          inVuStereoSecond: -12, outVuStereoSecond: 8, inGain: 3, outGain: -6 })
+                meter.abonent.gainApplied()
+                const notice = findChild(meter, "appliedNotice")
+                compare(notice.children[0].text, data.notice)
+                compare(meter.resetButton.ToolTip.text, data.reset)
+                waitForRendering(meter)
+                saveScreenshot(meter, "gain_meter_stereo_io_" + data.language)
+            } finally {
+                TestKit.setLanguage("en_US")
+            }
         }
     }
 }
