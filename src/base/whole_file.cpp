@@ -12,6 +12,7 @@
 
 #include "base/file_system.h"
 #include "base/string_utils.h"
+#include "platform/scoped_fd.h"
 
 namespace fs {
 namespace {
@@ -145,20 +146,6 @@ std::string OsPath(const std::wstring& path) {
   return cmn::WideToUtf8(p);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 ErrInfo ReadRegularFile(const std::wstring& path, std::string& data, uint64_t maxBytes, bool ownOnly,
@@ -166,7 +153,7 @@ ErrInfo ReadRegularFile(const std::wstring& path, std::string& data, uint64_t ma
   ErrInfo err = ERR_INFO_HERE("fs::ReadRegularFile");
   RegularFileRead kind = RegularFileRead::Ok;
   data.clear();
-  Fd fd(::open(OsPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  platform::ScopedFd fd(::open(OsPath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (fd.get() < 0) {
     const int code = errno;
@@ -222,7 +209,8 @@ ErrInfo ReadRegularFile(const std::wstring& path, std::string& data, uint64_t ma
 ErrInfo WritePrivateFile(const std::wstring& path, std::string_view data) {
   ErrInfo err = ERR_INFO_HERE("fs::WritePrivateFile");
   // Not O_TRUNC: only a descriptor proven to be a regular file is truncated.
-  Fd fd(::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  platform::ScopedFd fd(
+      ::open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   struct stat st {};
   if (fd.get() < 0) {
     err.SetError(uint32_t(errno), Quoted(L"open error: file ", path.c_str()));
@@ -271,7 +259,7 @@ WritableEntry ProbeWritableFile(const std::wstring& path) {
   struct stat st {};
   if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? WritableEntry::Missing : WritableEntry::Unwritable;
   if (!S_ISREG(st.st_mode)) return WritableEntry::Unwritable;
-  Fd fd(::open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  platform::ScopedFd fd(::open(p.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   return fd.get() < 0 ? WritableEntry::Unwritable : WritableEntry::Writable;
 }
 
@@ -279,7 +267,7 @@ ErrInfo SyncFolder(const std::wstring& folder) {
   ErrInfo err = ERR_INFO_HERE("fs::SyncFolder");
   std::string path = OsPath(folder);
   if (path.empty()) path = ".";
-  Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  platform::ScopedFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0 || ::fsync(fd.get()) != 0)
     err.SetError(uint32_t(errno), Quoted(L"flush error: folder ", folder.c_str()));
   return err;

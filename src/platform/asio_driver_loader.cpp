@@ -11,24 +11,11 @@
 #include <cstring>
 
 #include "platform/program_folder.h"
+#include "platform/scoped_fd.h"
 
 namespace platform {
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool LessNoCase(const std::string& a, const std::string& b) {
   auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
@@ -80,7 +67,7 @@ std::unique_ptr<AsioDriverLibrary> AsioDriverLibrary::Load(const std::string& fo
     why = "no driver file '" + name + "' in " + folder;
     return nullptr;
   }
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const ScopedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dir.get() < 0) {
     why = Errno("cannot open the driver folder " + folder);
     return nullptr;
@@ -91,7 +78,7 @@ std::unique_ptr<AsioDriverLibrary> AsioDriverLibrary::Load(const std::string& fo
     return nullptr;
   }
   if (why = CheckOwnerAndMode(st, "the driver folder " + folder); !why.empty()) return nullptr;
-  const Fd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const ScopedFd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
     why = Errno("cannot open the driver file '" + name + "'");
     return nullptr;
