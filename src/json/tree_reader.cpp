@@ -126,6 +126,28 @@ bool TreeReader::ReadScalar(Value& out) {
   return ReadLiteral(out);
 }
 
+// An element or member value, then what follows it: `more` while a ',' follows, false unless
+// a ',' or `close` follows.
+bool TreeReader::ReadItem(size_t depth, char close, bool& more) {
+  if (p_ == end_) return false;
+  const unsigned char c = *p_;
+  if (c == '[' || c == '{') {
+    Value child;
+    if (!ReadValue(child, depth)) return false;
+    pending_.push_back(std::move(child));
+  } else {
+    pending_.emplace_back();
+    if (!ReadScalar(pending_.back())) return false;
+  }
+  SkipSpace();
+  if (p_ == end_) return false;
+  more = *p_ == ',';
+  if (!more) return *p_ == close;
+  ++p_;
+  SkipSpace();
+  return true;
+}
+
 bool TreeReader::ReadArray(Value& out, size_t depth) {
   if (depth > kMaxNestingDepth) return false;
   ++p_;
@@ -133,27 +155,8 @@ bool TreeReader::ReadArray(Value& out, size_t depth) {
   SkipSpace();
   if (p_ == end_) return false;
   if (*p_ != ']') {
-    for (;;) {
-      if (p_ == end_) return false;
-      const unsigned char c = *p_;
-      if (c == '[' || c == '{') {
-        Value child;
-        if (!ReadValue(child, depth)) return false;
-        pending_.push_back(std::move(child));
-      } else {
-        pending_.emplace_back();
-        if (!ReadScalar(pending_.back())) return false;
-      }
-      SkipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        SkipSpace();
-        continue;
-      }
-      if (*p_ != ']') return false;
-      break;
-    }
+    for (bool more = true; more;)
+      if (!ReadItem(depth, ']', more)) return false;
   }
   ++p_;
   const size_t n = pending_.size() - first;
@@ -173,7 +176,7 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
   SkipSpace();
   if (p_ == end_) return false;
   if (*p_ != '}') {
-    for (;;) {
+    for (bool more = true; more;) {
       if (p_ == end_ || *p_ != '"') return false;
       ++p_;
       const size_t keyStart = keys_.size();
@@ -183,25 +186,7 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       SkipSpace();
-      if (p_ == end_) return false;
-      const unsigned char c = *p_;
-      if (c == '[' || c == '{') {
-        Value child;
-        if (!ReadValue(child, depth)) return false;
-        pending_.push_back(std::move(child));
-      } else {
-        pending_.emplace_back();
-        if (!ReadScalar(pending_.back())) return false;
-      }
-      SkipSpace();
-      if (p_ == end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        SkipSpace();
-        continue;
-      }
-      if (*p_ != '}') return false;
-      break;
+      if (!ReadItem(depth, '}', more)) return false;
     }
   }
   ++p_;

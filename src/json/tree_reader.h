@@ -28,6 +28,7 @@ class TreeReader {
   };
   bool ReadValue(Value& out, size_t depth);
   bool ReadScalar(Value& out);
+  bool ReadItem(size_t depth, char close, bool& more);
   bool ReadArray(Value& out, size_t depth);
   bool ReadObject(Value& out, size_t depth);
   bool ReadString(std::wstring& out);
