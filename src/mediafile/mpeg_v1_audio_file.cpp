@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mediafile/mpeg1_audio_stream_parser.h"
+#include "sample_grid.h"
 
 namespace media {
 
@@ -121,18 +122,12 @@ bool MpegV1AudioFile::SeekTo(const SampleTime& target) {
 
 bool MpegV1AudioFile::SeekAudio(const SampleTime& time) {
   const uint32_t rate = StreamRate();
-  if (rate == 0) return false;
-  SampleTime target(0, rate);
-  target.Assign(time);
-  return SeekTo(target);
+  return rate != 0 && SeekTo(SeekTargetAt(rate, time));
 }
 
 bool MpegV1AudioFile::SeekToSeconds(double seconds) {
   const uint32_t rate = StreamRate();
-  if (rate == 0) return false;
-  SampleTime target(0, rate);
-  target.SetSeconds(seconds);
-  return SeekTo(target);
+  return rate != 0 && SeekTo(SeekTargetAt(rate, seconds));
 }
 
 double MpegV1AudioFile::GetPrerollSeconds(double) {
@@ -141,27 +136,13 @@ double MpegV1AudioFile::GetPrerollSeconds(double) {
 }
 
 SampleTime MpegV1AudioFile::AlignAudioPosition(const SampleTime& position) {
-  const uint32_t rate = StreamRate();
-  if (rate == 0) return position;
-  SampleTime t(0, rate);
-  return t.Assign(position) ? t : position;
+  return AlignToSampleRate(StreamRate(), position);
 }
 
 RationalTime MpegV1AudioFile::AlignVideoPosition(const RationalTime& position) {
-  const uint32_t rate = StreamRate();
-  if (rate == 0) return position;
-  SampleTime samples(0, rate);
-  RationalTime back(0, position.base);
-  if (!samples.Assign(position) || !back.Assign(samples)) return position;
-  return back;
+  return AlignToSampleRate(StreamRate(), position);
 }
 
-double MpegV1AudioFile::AlignSeconds(double seconds) {
-  const uint32_t rate = StreamRate();
-  if (rate == 0) return seconds;
-  SampleTime t(0, rate);
-  t.SetSeconds(seconds);
-  return t.ToSeconds();
-}
+double MpegV1AudioFile::AlignSeconds(double seconds) { return AlignToSampleRate(StreamRate(), seconds); }
 
 }  // namespace media

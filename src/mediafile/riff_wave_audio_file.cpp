@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "riff_wave_codec_part.h"
+#include "sample_grid.h"
 
 namespace media {
 
@@ -68,18 +69,12 @@ bool RiffWaveAudioFile::SeekTo(const SampleTime& target) {
 
 bool RiffWaveAudioFile::SeekAudio(const SampleTime& time) {
   const uint32_t rate = StreamRate();
-  if (rate == 0) return false;
-  SampleTime target(0, rate);
-  target.Assign(time);
-  return SeekTo(target);
+  return rate != 0 && SeekTo(SeekTargetAt(rate, time));
 }
 
 bool RiffWaveAudioFile::SeekToSeconds(double seconds) {
   const uint32_t rate = StreamRate();
-  if (rate == 0) return false;
-  SampleTime target(0, rate);
-  target.SetSeconds(seconds);
-  return SeekTo(target);
+  return rate != 0 && SeekTo(SeekTargetAt(rate, seconds));
 }
 
 double RiffWaveAudioFile::GetPrerollSeconds(double position) {
@@ -87,27 +82,13 @@ double RiffWaveAudioFile::GetPrerollSeconds(double position) {
 }
 
 SampleTime RiffWaveAudioFile::AlignAudioPosition(const SampleTime& position) {
-  const uint32_t rate = StreamRate();
-  if (rate == 0) return position;
-  SampleTime t(0, rate);
-  return t.Assign(position) ? t : position;
+  return AlignToSampleRate(StreamRate(), position);
 }
 
 RationalTime RiffWaveAudioFile::AlignVideoPosition(const RationalTime& position) {
-  const uint32_t rate = header_.SampleRate();
-  if (!codecPart_ || rate == 0) return position;
-  SampleTime samples(0, rate);
-  RationalTime back(0, position.base);
-  if (!samples.Assign(position) || !back.Assign(samples)) return position;
-  return back;
+  return AlignToSampleRate(codecPart_ ? header_.SampleRate() : 0, position);
 }
 
-double RiffWaveAudioFile::AlignSeconds(double seconds) {
-  const uint32_t rate = StreamRate();
-  if (rate == 0) return seconds;
-  SampleTime t(0, rate);
-  t.SetSeconds(seconds);
-  return t.ToSeconds();
-}
+double RiffWaveAudioFile::AlignSeconds(double seconds) { return AlignToSampleRate(StreamRate(), seconds); }
 
 }  // namespace media
