@@ -5,8 +5,6 @@
 // offscreen window's frame pacing; the CPU time is the work.
 #include <benchmark/benchmark.h>
 
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
@@ -74,22 +72,6 @@ QVariantList Pattern(int bytes, int seed) {
   return data;
 }
 
-template <typename Start>
-bool UntilFrameSwapped(QQuickWindow& window, Start start) {
-  QEventLoop loop;
-  bool swapped = false;
-  auto c = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, [&] {
-    swapped = true;
-    loop.quit();
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  start();
-  window.update();
-  loop.exec();
-  QObject::disconnect(c);
-  return swapped;
-}
-
 struct Scene {
   // Before the engine: it needs the application.
   QGuiApplication& app = bench::OffscreenApp("bench_qml_screen_canvas");
@@ -109,7 +91,7 @@ struct Scene {
       return false;
     }
     // Lets every canvas create its store.
-    UntilFrameSwapped(window, [] {});
+    bench::UpdateToFrameSwapped(window, [] {});
     return true;
   }
 };
@@ -121,7 +103,9 @@ void BM_CanvasFullRegion(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const QVariantList& d = data[n++ & 1];
-    if (!UntilFrameSwapped(scene.window, [&] { emit scene.bridge.screenRegionUpdated(QString(), 0, 0, 0, 128, 64, d); })) {
+    if (!bench::UpdateToFrameSwapped(scene.window, [&] {
+          emit scene.bridge.screenRegionUpdated(QString(), 0, 0, 0, 128, 64, d);
+        })) {
       state.SkipWithError("no frame");
       break;
     }
@@ -135,7 +119,7 @@ void BM_BareLoopFullRegion(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const QVariantList& d = data[n++ & 1];
-    if (!UntilFrameSwapped(scene.window, [&] {
+    if (!bench::UpdateToFrameSwapped(scene.window, [&] {
           QMetaObject::invokeMethod(scene.root.get(), "update", Q_ARG(QVariant, QVariant(d)));
         })) {
       state.SkipWithError("no frame");
@@ -151,7 +135,7 @@ void BM_TenCanvasesOneRowEach(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const QVariantList& d = data[n++ & 1];
-    if (!UntilFrameSwapped(scene.window, [&] {
+    if (!bench::UpdateToFrameSwapped(scene.window, [&] {
           for (int screen = 0; screen < 10; ++screen)
             emit scene.bridge.screenRegionUpdated(QString(), screen, 0, 8 * (screen % 8), 128, 8, d);
         })) {

@@ -64,10 +64,16 @@ bool ShowToFrameSwapped(QQuickWindow& window) {
   return UntilFrameSwapped(window, [&] { window.show(); });
 }
 
-bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call) {
+bool UpdateToFrameSwapped(QQuickWindow& window, const std::function<void()>& change) {
   return UntilFrameSwapped(window, [&] {
-    if (root && call) QMetaObject::invokeMethod(root, call);
+    change();
     window.update();
+  });
+}
+
+bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call) {
+  return UpdateToFrameSwapped(window, [&] {
+    if (root && call) QMetaObject::invokeMethod(root, call);
   });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the QML benchmarks: an offscreen application and waits for a swapped frame.
 
+#include <functional>
 #include <memory>
 
 class QGuiApplication;
@@ -26,8 +27,11 @@ std::unique_ptr<QObject> CreateInWindow(benchmark::State& state, QQmlEngine& eng
 // Shows the window and spins the event loop until it swapped its first frame (at most 10 s).
 bool ShowToFrameSwapped(QQuickWindow& window);
 
-// Invokes call on root (when both are given), then spins the event loop until the window swapped
+// Runs change and asks the window for a frame, then spins the event loop until the window swapped
 // a frame (at most 10 s).
+bool UpdateToFrameSwapped(QQuickWindow& window, const std::function<void()>& change);
+
+// UpdateToFrameSwapped with invoking call on root (when both are given) as the change.
 bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call);
 
 }  // namespace bench
