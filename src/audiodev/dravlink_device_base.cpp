@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/string_format.h"
+#include "dravlink_link_params.h"
 
 namespace Dravlink {
 
@@ -86,20 +87,11 @@ ErrInfo DeviceBase::Init(const DeviceInitParams& params) {
 
   initParams_ = params;
   remote_.Set(params.RemoteAddress, params.RemotePort);
-  Network::JsonUdpConnectParams settings;
-  settings.receiver = this;
-  settings.factory = &Network::AsioDriverJsonMsgFactory::Instance();
+  Network::JsonUdpConnectParams settings = LinkParams(this, &clock_);
   settings.defaultSendAddr = remote_;
   settings.localAddr.Set(params.LocalAddress.empty() ? std::wstring(L"0.0.0.0") : params.LocalAddress,
                          params.LocalPort);
   settings.broadcast = false;
-  settings.maxDatagramSize = 1472;
-  settings.ackTimeout = std::chrono::milliseconds(300);
-  settings.tries = 3;
-  settings.chunkSize = 1300;
-  settings.pingEnabled = false;
-  settings.pingPeriod = std::chrono::milliseconds(1000);
-  settings.clock = &clock_;
   {
     os::MutexLock lock(connMutex_);
     connection_ = connection;

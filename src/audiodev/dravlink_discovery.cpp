@@ -3,6 +3,7 @@
 #include "audiodev/json_msg_asio_driver.h"
 #include "base/mutex.h"
 #include "base/thread_annotations.h"
+#include "dravlink_link_params.h"
 #include "json_transport/json_udp_connect.h"
 #include "net/ipv4_adapter_table.h"
 #include "net/net_manager.h"
@@ -24,18 +25,9 @@ class BroadcastReceiver : public Network::IJsonUdpReceiver {
     ErrInfo result = ERR_INFO_HERE("Dravlink::BroadcastReceiver::FindActiveDevices");
     connection_ = Network::JsonUdpConnect::Create({L"BroadcastReceiver.JsonUdpConnect"}, net);
     if (!connection_) return result.SetErrorText(L"Can not create JsonUdpConnect");
-    Network::JsonUdpConnectParams params;
-    params.receiver = this;
-    params.factory = &Network::AsioDriverJsonMsgFactory::Instance();
+    Network::JsonUdpConnectParams params = LinkParams(this, &clock);
     params.localAddr = local_;
     params.broadcast = true;
-    params.maxDatagramSize = 1472;
-    params.ackTimeout = std::chrono::milliseconds(300);
-    params.tries = 3;
-    params.chunkSize = 1300;
-    params.pingEnabled = false;
-    params.pingPeriod = std::chrono::milliseconds(1000);
-    params.clock = &clock;
     ErrInfo step = connection_->Init(params);
     if (step.IsOk()) step = connection_->Start();
     if (step.IsOk()) step = connection_->SendDirect(std::make_shared<Network::JsonMsgDevFind>(), broadcast_);
