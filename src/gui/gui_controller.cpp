@@ -271,7 +271,7 @@ void GuiController::InitInBrainThread() {
     const auto& request = Sync::EventCast<UserAuthorizationServerRequestEvent>(e);
     UserAuthorizationFields fields = request;
     OnGui([this, fields, show = request.ShowLastLiteral, hide = request.HideLiterals] {
-      ApplyUserAuthorizationRequest(fields, show, hide);
+      _bridge->applyUserAuthorizationRequest(fields, show, hide);
     });
   }));
   QMetaObject::invokeMethod(_bridge.get(), &QmlBridge::updateVolumeIndicators, Qt::QueuedConnection);
@@ -293,23 +293,6 @@ void GuiController::ApplyRtpInputEvent(int value) {
   if (value != Network::RtpInputOk && value != Network::RtpInputLost) return;
   const bool active = value == Network::RtpInputOk;
   OnGui([this, active] { _bridge->setRtpInputStreamActive(active); });
-}
-
-// One message raises at most one of the three signals, tested in this order.
-void GuiController::ApplyUserAuthorizationRequest(const UserAuthorizationFields& request,
-                                                  std::optional<bool> showLastLiteral,
-                                                  std::optional<bool> hideLiterals) {
-  QVariantMap policy;
-  if (showLastLiteral) policy.insert(QStringLiteral("ShowLastLiteral"), *showLastLiteral);
-  if (hideLiterals) policy.insert(QStringLiteral("HideLiterals"), *hideLiterals);
-  if (!policy.isEmpty()) _bridge->setPasswordPolicyConfig(policy);
-  if (request.NeedAuthorize.value_or(false))
-    emit _bridge->needUserAuthorization(_bridge->getUserLogin());
-  else if (request.NeedChangePassword.value_or(false))
-    emit _bridge->changePassword(_bridge->getUserLogin());
-  else if (request.AuthorizationalResult)
-    emit _bridge->userAuthorizationResult(*request.AuthorizationalResult,
-                                          QtCommon::WStringToQString(request.Error.value_or(L"")));
 }
 
 }  // namespace CrvDesktop

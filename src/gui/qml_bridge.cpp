@@ -694,6 +694,21 @@ void QmlBridge::updateAudioLogsShareEnable() {
   emit audioLogsShareEnableChanged();
 }
 
+// One message raises at most one of the three signals, tested in this order.
+void QmlBridge::applyUserAuthorizationRequest(const UserAuthorizationFields& request,
+                                              std::optional<bool> showLastLiteral, std::optional<bool> hideLiterals) {
+  QVariantMap policy;
+  if (showLastLiteral) policy.insert(QStringLiteral("ShowLastLiteral"), *showLastLiteral);
+  if (hideLiterals) policy.insert(QStringLiteral("HideLiterals"), *hideLiterals);
+  if (!policy.isEmpty()) setPasswordPolicyConfig(policy);
+  if (request.NeedAuthorize.value_or(false))
+    emit needUserAuthorization(getUserLogin());
+  else if (request.NeedChangePassword.value_or(false))
+    emit changePassword(getUserLogin());
+  else if (request.AuthorizationalResult)
+    emit userAuthorizationResult(*request.AuthorizationalResult, WStringToQString(request.Error.value_or(L"")));
+}
+
 QString QmlBridge::getUserLogin() const {
   return userPreferences_ ? WStringToQString(userPreferences_->Record().AbonentLogin) : QString();
 }

@@ -107,6 +107,16 @@ ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& conf
     const auto& u = static_cast<const CrvDesktop::AbonentListUpdatedEvent&>(e);
     m->OnAbonentListUpdated(u.Conversations, u.DeletedConversations);
   }));
+  // As the GUI controller does: the server's authorisation messages reach the bridge on its thread.
+  CrvDesktop::QmlBridge* b = bridge.get();
+  handles.push_back(brain->Subscribe(CrvDesktop::EventIdUserAuthorizationServerRequest, [b](const Sync::Event& e) {
+    const auto& request = Sync::EventCast<CrvDesktop::UserAuthorizationServerRequestEvent>(e);
+    CrvDesktop::UserAuthorizationFields fields = request;
+    QMetaObject::invokeMethod(
+        b, [b, fields, show = request.ShowLastLiteral, hide = request.HideLiterals] {
+          b->applyUserAuthorizationRequest(fields, show, hide);
+        }, Qt::QueuedConnection);
+  }));
   probe = std::make_unique<ServerProbe>(*server, *brain);
   ready = brain->Start().IsOk();
 }

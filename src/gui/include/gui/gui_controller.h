@@ -52,9 +52,6 @@ class GuiController final : public IDesktopGuiController {
   void LoadStoredState();
   void ApplyConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> state);
   void ApplyRtpInputEvent(int value);
-  // GUI thread, with copies of the server's request fields.
-  void ApplyUserAuthorizationRequest(const UserAuthorizationFields& request, std::optional<bool> showLastLiteral,
-                                     std::optional<bool> hideLiterals);
   void ReloadTranslator(int uiLanguage, TranslatorSlot& slot);
   void LogQmlWarnings(const QList<QQmlError>& warnings);
   void Log(const std::wstring& text) const;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop/desktop_config.h"
+#include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
 #include "gui/error_info.h"
 #include "gui/gui_thread_queue.h"
@@ -156,6 +157,9 @@ class QmlBridge : public QObject {
   Q_INVOKABLE QVariantList getOutputAudioDevices() const;
   Q_INVOKABLE QUrl getAudioLogShareFolderUrl() const;
   Q_INVOKABLE QString getUserLogin() const;
+  // GUI thread: the server's authorisation message as the policy and at most one of the three signals.
+  void applyUserAuthorizationRequest(const UserAuthorizationFields& request, std::optional<bool> showLastLiteral,
+                                     std::optional<bool> hideLiterals);
   Q_INVOKABLE QString thirdPartyLicenseLgplV3() const { return licenseText_; }
   Q_INVOKABLE QString qtVersionDetails() const;
   Q_INVOKABLE QString systemNameToQstr(int system) const;
