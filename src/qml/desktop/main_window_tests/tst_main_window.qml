@@ -369,6 +369,63 @@ TestHost {
             verify(server.received("off-partners-request")[0].indexOf("p-a") >= 0)
         }
 
+        function test_properties_from_the_cell_menu_follow_the_row() {
+            const list = [conv("a", 0, {
+                PartnerInfo: partnerInfo("a", {DevType: "SipProxy"}),
+                SipNumbers: [{Number: "sip:100@pbx", IsDefault: true}],
+                SipAbonent: {AbonentId: "sip-a", Status: "Online"}
+            }), conv("c", 5)]
+            const w = makeWindow(list)
+            const cell = cellAt(w, 0)
+            tryCompare(cell, "sipStatus", CrvCommonUi.Enums.SipStatus.Online)
+            mouseMove(findChild(cell, "cellRect"), 100, 20)
+            const button = findChild(cell, "settingsButton")
+            tryCompare(button, "visible", true)
+            const menu = findChild(cell, "settingsMenu")
+            mouseClick(button)
+            tryCompare(menu, "opened", true)
+            waitForItemPolished(menu.contentItem)
+            compare(menu.itemAt(3).text, "Properties...")
+            mouseClick(menu.itemAt(3))
+            const popup = findChild(w.area, "partnerPropertiesPopup")
+            const controller = findChild(w.area, "partnerProperties")
+            tryCompare(popup, "opened", true)
+            const model = controller.propertiesModel
+            compare(model.count, 10)
+            compare(model.get(0).value, "p-a")
+            compare(model.get(9).name, "SIP default address")
+            compare(model.get(9).value, "sip:100@pbx")
+            const connected = model.get(5).value
+
+            // The server reports the partner gone from the network: the open list follows.
+            sendUpdate([conv("a", 0, {
+                PartnerInfo: partnerInfo("a", {DevType: "SipProxy"}), PartnerStatus: "NetDisconnected",
+                SipNumbers: [{Number: "sip:100@pbx", IsDefault: true}],
+                SipAbonent: {AbonentId: "sip-a", Status: "Online"}
+            })])
+            tryVerify(function () { return model.count === 10 && model.get(5).value !== connected }, 5000)
+            verify(popup.opened)
+
+            mouseClick(findChild(popup.contentItem, "closeButton"))
+            tryCompare(popup, "visible", false)
+            compare(model.count, 0)
+
+            const other = cellAt(w, 5)
+            mouseMove(findChild(other, "cellRect"), 100, 20)
+            const other_button = findChild(other, "settingsButton")
+            tryCompare(other_button, "visible", true)
+            const other_menu = findChild(other, "settingsMenu")
+            mouseClick(other_button)
+            tryCompare(other_menu, "opened", true)
+            waitForItemPolished(other_menu.contentItem)
+            mouseClick(other_menu.itemAt(3))
+            tryCompare(popup, "opened", true)
+            compare(model.count, 8)
+            compare(model.get(0).value, "p-c")
+            mouseClick(findChild(popup.contentItem, "closeButton"))
+            tryCompare(popup, "visible", false)
+        }
+
         function test_menu_in_russian() {
             verify(TestKit.setLanguage("ru_RU") >= 1)
             const w = makeWindow()

@@ -113,7 +113,10 @@ Item {
             Qt.openUrlExternally(url)
     }
 
-    function showPartnerProperties(abonent) {}
+    function showPartnerProperties(abonent) {
+        partner_properties.abonent = abonent
+        partner_properties.showControl()
+    }
     function openDialerFor(abonent) {
         if (isMobile)
             showDialerScreen(abonent)
@@ -203,6 +206,32 @@ Item {
             if (!appWindowArea.rootWindow.active)
                 appWindowArea.flashTaskbar()
         }
+    }
+
+    PartnerPropertiesController {
+        id: partner_properties
+        objectName: "partnerProperties"
+        stackView: appWindowArea.stackView
+        propsPopup: partner_properties_popup
+        propsScreen: partner_properties_screen
+        shouldLoadPopup: !Style.isMobilePlatform
+    }
+
+    PartnerPropertiesPopup {
+        id: partner_properties_popup
+        objectName: "partnerPropertiesPopup"
+        parent: Overlay.overlay
+        model: partner_properties.propertiesModel
+        onClosed: partner_properties.popupLoaded = false
+    }
+
+    PartnerPropertiesScreen {
+        id: partner_properties_screen
+        objectName: "partnerPropertiesScreen"
+        visible: false
+        stackView: appWindowArea.stackView
+        model: partner_properties.propertiesModel
+        StackView.onDeactivating: partner_properties.screenLoaded = false
     }
 
     Timer {

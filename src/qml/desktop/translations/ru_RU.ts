@@ -465,4 +465,69 @@
         <translation> &lt;показать&gt;</translation>
     </message>
 </context>
+<context>
+    <name>PartnerPropertiesController</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Partner type</source>
+        <translation>Тип собеседника</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>Self state</source>
+        <translation>Своё состояние</translation>
+    </message>
+    <message>
+        <source>Partner state</source>
+        <translation>Состояние собеседника</translation>
+    </message>
+    <message>
+        <source>Network status</source>
+        <translation>Сетевой статус</translation>
+    </message>
+    <message>
+        <source>Control capabilities</source>
+        <translation>Возможности управления</translation>
+    </message>
+    <message>
+        <source>Device type</source>
+        <translation>Тип устройства</translation>
+    </message>
+    <message>
+        <source>Software client OS</source>
+        <translation>ОС программного клиента</translation>
+    </message>
+    <message>
+        <source>SIP status</source>
+        <translation>SIP статус</translation>
+    </message>
+    <message>
+        <source>SIP default address</source>
+        <translation>SIP адрес по умолчанию</translation>
+    </message>
+</context>
+<context>
+    <name>PartnerPropertiesPopup</name>
+    <message>
+        <source>Partner information</source>
+        <translation>Информация о собеседнике</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>PartnerPropertiesScreen</name>
+    <message>
+        <source>Partner information</source>
+        <translation>Информация о собеседнике</translation>
+    </message>
+</context>
 </TS>
