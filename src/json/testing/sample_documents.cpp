@@ -77,33 +77,36 @@ void AppendString(std::string& out, std::mt19937_64& rng, size_t length) {
   out.push_back('"');
 }
 
-}  // namespace
-
-std::string NumbersDocument(size_t bytes, uint64_t seed) {
+// A top-level array of the items appendItem writes, until the document reaches bytes.
+template <typename AppendItem>
+std::string ArrayDocument(size_t bytes, uint64_t seed, AppendItem appendItem) {
   std::mt19937_64 rng(seed);
   std::string out;
   out.reserve(bytes + 1024);
   out.push_back('[');
   while (out.size() < bytes) {
     if (out.size() > 1) out.push_back(',');
+    appendItem(out, rng);
+  }
+  out.push_back(']');
+  return out;
+}
+
+}  // namespace
+
+std::string NumbersDocument(size_t bytes, uint64_t seed) {
+  return ArrayDocument(bytes, seed, [](std::string& out, std::mt19937_64& rng) {
     out.push_back('[');
     for (int i = 0; i < 16; ++i) {
       if (i) out.push_back(',');
       AppendNumber(out, rng);
     }
     out.push_back(']');
-  }
-  out.push_back(']');
-  return out;
+  });
 }
 
 std::string EscapedStringsDocument(size_t bytes, uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::string out;
-  out.reserve(bytes + 1024);
-  out.push_back('[');
-  while (out.size() < bytes) {
-    if (out.size() > 1) out.push_back(',');
+  return ArrayDocument(bytes, seed, [](std::string& out, std::mt19937_64& rng) {
     out.push_back('{');
     const int members = 1 + static_cast<int>(rng() % 6);
     for (int i = 0; i < members; ++i) {
@@ -113,9 +116,7 @@ std::string EscapedStringsDocument(size_t bytes, uint64_t seed) {
       AppendString(out, rng, rng() % 160);
     }
     out.push_back('}');
-  }
-  out.push_back(']');
-  return out;
+  });
 }
 
 uint64_t Fnv1a(const void* data, size_t size, uint64_t hash) {
