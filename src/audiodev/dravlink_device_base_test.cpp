@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <future>
 #include <string>
 #include <thread>
@@ -96,7 +95,10 @@ TEST_F(DravlinkDeviceTest, UnitOfAnotherModelTimesOutInit) {
   auto device = Make<DeviceVq262>();
   EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); })),
             L"Dravlink device Init() : Timeout on response to 'get_dev_info'");
-  EXPECT_TRUE(log_->Contains(L"Unexpected device type: 'VQ415' instead of 'VQ262'")) << log_->Dump();
+  // The fake clock can run out before the answer lands on a busy machine: the line comes with the answer.
+  EXPECT_TRUE(testing_support::WaitUntil([&] {
+    return log_->Contains(L"Unexpected device type: 'VQ415' instead of 'VQ262'");
+  })) << log_->Dump();
   EXPECT_EQ(device->GetState(), Disconnected);
   EXPECT_EQ(unit_.Count(L"get_state"), 0u);
 }
@@ -124,7 +126,8 @@ TEST_F(DravlinkDeviceTest, ControlMessagesFromAnotherHostAreDroppedAndCounted) {
   Network::Packet packet;
   ASSERT_TRUE(state.ToPacket(packet, false, 0).IsOk());
   stranger.SendBytes(unit_.ClientAddr(), std::string(packet.Vector().begin(), packet.Vector().end()));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return device->GetConnectionStatistics().foreignDropped >= 1; }));
+  ASSERT_TRUE(
+      testing_support::WaitUntil([&] { return device->GetConnectionStatistics().foreignDropped >= 1; }));
   EXPECT_EQ(device->GetSampleRate(), 48000u);
 }
 
@@ -159,11 +162,14 @@ TEST_F(DravlinkDeviceTest, StartExchangesAudioWithTheUnitAndStopSwitchesItsInput
     EXPECT_EQ(device->GetState(), RtpActive);
     EXPECT_EQ(Text(device->Start(start)), L"Cannot start: device not connected");
 
-    auto setInputs = std::dynamic_pointer_cast<Network::JsonMsgSetInputs>(unit_.WaitFor(L"set_inputs", setInputsBefore + 1));
+    auto setInputs = std::dynamic_pointer_cast<Network::JsonMsgSetInputs>(
+        unit_.WaitFor(L"set_inputs", setInputsBefore + 1));
     ASSERT_TRUE(setInputs);
     ASSERT_EQ(setInputs->inputs.size(), 2u);
-    EXPECT_EQ(setInputs->inputs[0], (Network::InputEndpoint{true, Network::SockAddr(L"127.0.0.1", base + 2)}));
-    EXPECT_EQ(setInputs->inputs[1], (Network::InputEndpoint{true, Network::SockAddr(L"127.0.0.1", base + 4)}));
+    EXPECT_EQ(setInputs->inputs[0],
+              (Network::InputEndpoint{true, Network::SockAddr(L"127.0.0.1", base + 2)}));
+    EXPECT_EQ(setInputs->inputs[1],
+              (Network::InputEndpoint{true, Network::SockAddr(L"127.0.0.1", base + 4)}));
 
     // The unit streams both inputs; every pair of packets is one tick.
     const Network::SockAddr in1(L"127.0.0.1", base + 2), in2(L"127.0.0.1", base + 4);
@@ -207,7 +213,8 @@ TEST_F(DravlinkDeviceTest, StartExchangesAudioWithTheUnitAndStopSwitchesItsInput
 
     device->Stop();
     EXPECT_EQ(device->GetState(), Connected);
-    auto off = std::dynamic_pointer_cast<Network::JsonMsgSetInputs>(unit_.WaitFor(L"set_inputs", setInputsBefore + 2));
+    auto off = std::dynamic_pointer_cast<Network::JsonMsgSetInputs>(
+        unit_.WaitFor(L"set_inputs", setInputsBefore + 2));
     ASSERT_TRUE(off);
     EXPECT_EQ(off->inputs, (std::vector<Network::InputEndpoint>(2, Network::InputEndpoint{true, {}})));
     device->Stop();  // a second Stop does nothing

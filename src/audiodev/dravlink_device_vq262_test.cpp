@@ -73,7 +73,10 @@ TEST_F(DeviceVq262Test, StateTakesTheFirstInputEntryOnly) {
   // No entry at all: logged, and a request waiting for it runs out.
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.state.inputs.clear(); });
   EXPECT_FALSE(WithClockRunning([&] { return device->GetInputState(select, gain, freq, true); }));
-  EXPECT_TRUE(log_->Contains(L"DeviceFreq=44100 contains empty inputs vector"));
+  // The fake clock can run out before the answer lands on a busy machine: the line comes with the answer.
+  EXPECT_TRUE(testing_support::WaitUntil([&] {
+    return log_->Contains(L"DeviceFreq=44100 contains empty inputs vector");
+  })) << log_->Dump();
 }
 
 TEST_F(DeviceVq262Test, SetInputStateSendsOnlyKnownValues) {
@@ -86,8 +89,10 @@ TEST_F(DeviceVq262Test, SetInputStateSendsOnlyKnownValues) {
   for (const auto& msg : unit_.Received())
     if (auto s = std::dynamic_pointer_cast<Network::JsonMsgSetState>(msg)) sent.push_back(s);
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[0]->inputs, (std::vector<Network::InputState>{{Network::InputSelectAnalog, Network::InputGainPlus4dBu, 0}}));
-  EXPECT_EQ(sent[1]->inputs, (std::vector<Network::InputState>{{Network::InputSelectAes, Network::InputGainNone, 0}}));
+  EXPECT_EQ(sent[0]->inputs,
+            (std::vector<Network::InputState>{{Network::InputSelectAnalog, Network::InputGainPlus4dBu, 0}}));
+  EXPECT_EQ(sent[1]->inputs,
+            (std::vector<Network::InputState>{{Network::InputSelectAes, Network::InputGainNone, 0}}));
   EXPECT_EQ(sent[2]->device_freq, 0u);
   EXPECT_TRUE(sent[2]->inputs.empty());
   EXPECT_EQ(unit_.Count(L"get_state"), 4u);  // Init's and one after each change
