@@ -44,9 +44,14 @@ class Generator {
         case 3:
           s.resize(at);
           break;
-        default:
-          s.insert(at, s.substr(rng_() % s.size(), 1 + rng_() % 8));
+        default: {
+          // Drawn one by one: arguments are evaluated in an order each compiler picks. This is the
+          // order the recorded outcomes were made with (g++).
+          const size_t length = 1 + rng_() % 8;
+          const size_t from = rng_() % s.size();
+          s.insert(at, s.substr(from, length));
           break;
+        }
       }
     }
     return s;
