@@ -22,8 +22,10 @@ TEST_F(DeviceVq262Test, BypassRelayIsAskedAtConnectAndSwitchedOnlyOnUnitsThatHav
   ASSERT_TRUE(device->SetBypass(true));
   ASSERT_TRUE(device->GetBypass(state, false));
   EXPECT_EQ(state, BypassOn);
-  EXPECT_TRUE(log_->Contains(L"\"bypass\" status from 127.0.0.1:" + std::to_wstring(unit_.ControlPort()) +
-                             L"; bypass is ON"));
+  EXPECT_TRUE(testing_support::WaitUntil([&] {
+    return log_->Contains(L"\"bypass\" status from 127.0.0.1:" + std::to_wstring(unit_.ControlPort()) +
+                          L"; bypass is ON");
+  })) << log_->Dump();
 
   // The unit acks the request and never answers: the reply wait runs out, the state stays.
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.silent.insert(L"get_bypass"); });
@@ -67,8 +69,10 @@ TEST_F(DeviceVq262Test, StateTakesTheFirstInputEntryOnly) {
   EXPECT_EQ(select, InputSelectAes);
   EXPECT_EQ(gain, InputGainMinus10dBu);
   EXPECT_EQ(freq, 44100u);
-  EXPECT_TRUE(log_->Contains(L"Device.Freq=44100 Input.Freq=0 Input.Select=*undef* Analog.Gain=*undef*"))
-      << log_->Dump();
+  // The reply is visible to the waiting call a moment before its line is written.
+  EXPECT_TRUE(testing_support::WaitUntil([&] {
+    return log_->Contains(L"Device.Freq=44100 Input.Freq=0 Input.Select=*undef* Analog.Gain=*undef*");
+  })) << log_->Dump();
 
   // No entry at all: logged, and a request waiting for it runs out.
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.state.inputs.clear(); });
