@@ -84,18 +84,21 @@ bool RawPair::RoundTrip(const std::string& bytes, std::string& buffer) {
 }
 
 void Arrivals::Add() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   ++count_;
-  cv_.notify_one();
+  cv_.NotifyOne();
 }
 
 bool Arrivals::Wait(uint64_t expected) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= expected; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  os::MutexLock lock(mutex_);
+  while (count_ < expected && cv_.WaitUntil(mutex_, deadline)) {
+  }
+  return count_ >= expected;
 }
 
 uint64_t Arrivals::Count() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  os::MutexLock lock(mutex_);
   return count_;
 }
 

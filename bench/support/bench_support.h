@@ -1,14 +1,14 @@
 #pragma once
 // Shared set-up of the network benchmarks.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/process_log.h"
+#include "base/thread_annotations.h"
 #include "base_testing/temp_folder.h"
 #include "net_testing/tls_test_support.h"
 
@@ -67,9 +67,9 @@ class Arrivals {
   uint64_t Count();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  uint64_t count_ = 0;
+  os::Mutex mutex_;
+  os::ConditionVariable cv_;
+  uint64_t count_ GUARDED_BY(mutex_) = 0;
 };
 
 // The benchmark loop of a raw loopback round trip of size bytes each way, the figure the message
