@@ -24,6 +24,11 @@
 #include "uicommon_testing/gui_test_app.h"
 #include "base/mutex.h"
 
+// The log view's compiled-in catalogue taken out of the resources and put back (the macros declare the
+// generated functions, so they are called at global namespace scope).
+static void RemoveLogViewCatalogue() { Q_CLEANUP_RESOURCE(orv_qml_logview_translations); }
+static void RestoreLogViewCatalogue() { Q_INIT_RESOURCE(orv_qml_logview_translations); }
+
 namespace {
 
 using CrvDesktop::DesktopBrain;
@@ -137,13 +142,27 @@ TEST_F(GuiControllerRun, WindowRunsUntilASignalAndTheGeometryIsStored) {
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
 }
 
+// Counts the language changes that installing or removing a translator sends to the application.
+class LanguageChanges : public QObject {
+ public:
+  LanguageChanges() { QCoreApplication::instance()->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange) ++count;
+    return false;
+  }
+};
+
 // A stored language change reloads the catalogues and retranslates the window; an unchanged rewrite
 // of the record does nothing.
 TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
   Make();
   testing_support::EnsureGuiApplication();
+  LanguageChanges changes;
   QString titleBefore, titleAfter;
-  size_t reloadsOnRewrite = 0;
+  int changesOnSwitch = 0, reloadsOnRewrite = -1;
   auto setLanguage = [this](CorvaneCommon::UiLanguage language) {
     ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
       auto prefs = Storage::ValueCast<CrvDesktop::UserPreferences>(
@@ -163,9 +182,12 @@ TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
       ASSERT_TRUE(testing_support::ProcessEventsUntil(
           [&] { return windows.front()->title() != titleBefore; }));
       titleAfter = windows.front()->title();
-      const size_t failures = log_.Count(L"Failed to load translation: :/qt_common_gui/translations/ru_RU");
+      // The rewrite is awaited through a later language change of its own making.
+      const int before = changesOnSwitch = changes.count;
       setLanguage(CorvaneCommon::UiLanguage::ru);
-      reloadsOnRewrite = log_.Count(L"Failed to load translation: :/qt_common_gui/translations/ru_RU") - failures;
+      ASSERT_TRUE(brain_->DoVoidFuncSync([] {}));
+      QCoreApplication::processEvents();
+      reloadsOnRewrite = changes.count - before;
       ::raise(SIGTERM);
     });
   };
@@ -173,7 +195,9 @@ TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(titleBefore, "Corvane Abonent");
   EXPECT_EQ(titleAfter, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
-  EXPECT_EQ(reloadsOnRewrite, 0u);
+  EXPECT_GT(changesOnSwitch, 0);
+  EXPECT_EQ(reloadsOnRewrite, 0);
+  EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
 }
 
 TEST_F(GuiControllerRun, BrokenRootFileLogsEachWarningAndFails) {
@@ -185,7 +209,31 @@ TEST_F(GuiControllerRun, BrokenRootFileLogsEachWarningAndFails) {
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(log_.Count(L"GuiController: QML warning: "), 1u);
   EXPECT_EQ(log_.Count(L"GuiController: Failed to load QML engine"), 1u);
+  EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
+}
+
+// A catalogue missing from the resources is logged; the others still load and the window shows.
+TEST_F(GuiControllerRun, AMissingCatalogueIsLoggedAndTheOthersLoad) {
+  russian_ = true;
+  Make();
+  testing_support::EnsureGuiApplication();
+  RemoveLogViewCatalogue();
+  struct Restore {
+    ~Restore() { RestoreLogViewCatalogue(); }
+  } restore;
+  QString title;
+  QMetaObject::invokeMethod(
+      &controller_->Bridge(),
+      [&] {
+        SignalOnceTheWindowIsUp();
+        const auto windows = QGuiApplication::topLevelWindows();
+        if (!windows.isEmpty()) title = windows.front()->title();
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(Run(), 0);
   EXPECT_EQ(log_.Count(L"GuiController: Failed to load translation: :/qt_common_gui/translations/ru_RU"), 1u);
+  EXPECT_EQ(log_.Count(L"Failed to load translation"), 1u);
+  EXPECT_EQ(title, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
 }
 
 TEST_F(GuiControllerRun, TheBridgeCannotBeCreatedInQml) {
