@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
@@ -62,6 +63,41 @@ TEST(CommonQmlModule, LoadsInAStaticProgramWithoutARegistrationCall) {
   ASSERT_NE(qmlConvert, nullptr);
   EXPECT_NE(qmlConvert, static_cast<const QObject*>(&CorvaneCommon::Ui::globalEnumConvert()));
   EXPECT_EQ(qmlConvert->metaObject()->className(), std::string("CorvaneCommon::Ui::EnumConvert"));
+}
+
+// The device-panel emulator's files: each one a type of version 1.0 named after its file.
+constexpr const char* kEmulatorTypes[] = {
+    "BaseArea", "CommonRect", "Circle", "CommonButton", "IconButton", "CommonCheckbox", "SettingTextField",
+    "SettingComboBox", "CommonLabel", "ButtonControl", "VolumeControl", "EncoderControl", "JoystickUpperSegment",
+    "JoystickRightSegment", "JoystickBottomSegment", "JoystickLeftSegment", "JoystickButton", "JoystickControl",
+    "Joystick", "JoystickMenu", "LegacyJoystick", "ScreenCanvas", "ControlScreen", "ButtonControlScreen",
+    "ControllessScreen", "ControllessScreenVq534", "ControllessArea", "CommonBoard", "DectControl",
+    "Vq550Area", "Vq570Area", "Vq570TArea", "Vq562Area", "Vq542Area", "Vq554Area", "Vq538Area", "Vq546Area",
+    "Vq540Area", "Vq532Area", "Vq533PArea", "Vq533Area", "Vq534Area", "Vq537Area"};
+
+TEST(CommonQmlModule, ListsEveryEmulatorFileAsAType) {
+  testing_support::EnsureGuiApplication();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+  QStringList expected;
+  for (const char* name : kEmulatorTypes) {
+    expected << QString::fromLatin1(name) + QStringLiteral(".qml");
+    // An inner component is compiled but never created, so required properties need no values.
+    QQmlComponent c(&engine);
+    c.setData(QByteArray("import QtQuick\nimport corvane_common.gui 1.0 as M\n"
+                         "QtObject { property Component c: Component { M.") + name + " {} } }\n",
+              QUrl(QStringLiteral("qrc:/probe.qml")));
+    std::unique_ptr<QObject> o(c.create());
+    EXPECT_TRUE(o) << name << ": " << c.errorString().toStdString();
+    const QByteArray url = QByteArray("qrc:/qt/qml/corvane_common/gui/qml/emu_vq5xx/") + name + ".qml";
+    EXPECT_NE(Lookup(url.constData()), nullptr) << name;
+  }
+  EXPECT_EQ(expected.size(), 43);
+  QStringList files = QDir(QStringLiteral(ORV_EMU_QML_DIR)).entryList({QStringLiteral("*.qml")}, QDir::Files);
+  files.removeOne(QStringLiteral("Style.qml"));
+  expected.sort();
+  files.sort();
+  EXPECT_EQ(files, expected);
 }
 
 TEST(CommonQmlModule, EveryPictureOfTheTableIsInTheResourcesAtItsSize) {
