@@ -214,7 +214,8 @@ Item {
                     id: logList
                     objectName: "logList"
 
-                    property int bottomIndex: indexAt(width / 2, contentY + height)
+                    // The row at the last pixel line: a row just below the edge is out of sight.
+                    property int bottomIndex: indexAt(width / 2, contentY + height - 1)
                     property bool autoScrollToEnd: true
 
                     Layout.fillWidth: true

@@ -23,6 +23,15 @@ TestHost {
         }
     }
 
+    Component {
+        id: areaComponent
+        QtCommonUi.DebugLogArea {
+            width: 660
+            height: 460
+            debugLogger: logModel
+        }
+    }
+
     CrvTestCase {
         name: "DebugLogArea"
 
@@ -123,6 +132,162 @@ TestHost {
             tryVerify(() => list.autoScrollToEnd)
             writeRecords(["last"])
             tryVerify(() => list.atYEnd)
+        }
+
+        // The list at its end with more rows than fit.
+        function fillToTheEnd(list) {
+            const texts = []
+            for (let i = 0; i < 60; ++i)
+                texts.push("record " + i)
+            writeRecords(texts)
+            tryVerify(() => list.count === 60 && list.atYEnd)
+            waitForRendering(list)
+        }
+
+        function test_one_row_up_it_stays() {
+            const list = findChild(area, "logList")
+            fillToTheEnd(list)
+            const rowHeight = list.itemAtIndex(list.count - 1).height
+            verify(rowHeight > 0)
+            // Exactly one row up: the last row is just out of sight.
+            list.contentY -= rowHeight
+            const up = list.contentY
+            tryVerify(() => !list.autoScrollToEnd)
+            writeRecords(["one more", "and another"])
+            tryCompare(list, "count", 62)
+            wait(50)
+            compare(list.contentY, up)
+            // One row down again is the end: following resumes.
+            list.contentY = list.contentHeight - list.height + list.originY
+            tryVerify(() => list.autoScrollToEnd)
+            writeRecords(["followed"])
+            tryCompare(list, "count", 63)
+            tryVerify(() => list.atYEnd)
+            verify(findChild(list.itemAtIndex(62), "rowText").text.endsWith("followed"))
+        }
+
+        SignalSpy {
+            id: contentYSpy
+            signalName: "contentYChanged"
+        }
+        SignalSpy {
+            id: insertSpy
+            signalName: "rowsInserted"
+        }
+
+        function test_one_reposition_per_turn() {
+            const list = findChild(area, "logList")
+            fillToTheEnd(list)
+            contentYSpy.target = list
+            insertSpy.target = logModel.debugLogFilterModel
+            contentYSpy.clear()
+            insertSpy.clear()
+            // Three records taken by the model one by one within this turn.
+            verify(logProbe.writeNow("burst 1"))
+            verify(logProbe.writeNow("burst 2"))
+            verify(logProbe.writeNow("burst 3"))
+            compare(insertSpy.count, 3)
+            compare(contentYSpy.count, 0)
+            tryCompare(list, "count", 63)
+            tryVerify(() => list.atYEnd)
+            wait(50)
+            compare(contentYSpy.count, 1)
+            verify(findChild(list.itemAtIndex(62), "rowText").text.endsWith("burst 3"))
+            contentYSpy.target = null
+            insertSpy.target = null
+        }
+
+        // A second view on its settings page, made now, with the popup (modal) closed.
+        function newSettingsView() {
+            logs_popup.close()
+            tryCompare(logs_popup, "visible", false)
+            const view = createTemporaryObject(areaComponent, host)
+            mouseClick(findChild(view, "settingsTab"))
+            waitForRendering(view)
+            return view
+        }
+
+        function test_add_menu_offers_the_unlisted_ids() {
+            const view = newSettingsView()
+            const streams = findChild(view, "streamList")
+            const saved = streams.count
+            const listed = []
+            for (let i = 0; i < saved - 1; ++i)
+                listed.push(findChild(streams.itemAtIndex(i), "streamId").text)
+            const add = findChild(view, "addButton")
+            const menu = findChild(view, "addMenu")
+            // Every known id is listed already: no menu.
+            for (const id of listed)
+                logProbe.query(id)
+            compare(logModel.getAllDebugLogStreamIds().filter(id => listed.indexOf(id) < 0).length, 0)
+            mouseClick(add)
+            wait(50)
+            verify(!menu.visible)
+            logProbe.query("zeta")
+            logProbe.query("gamma")
+            mouseClick(add)
+            tryCompare(menu, "opened", true)
+            // In the order received (ascending), without the listed ones.
+            compare(menu.count, 2)
+            compare(menu.itemAt(0).text, "gamma")
+            compare(menu.itemAt(1).text, "zeta")
+            waitForRendering(menu.contentItem)
+            mouseClick(menu.itemAt(1))
+            tryCompare(menu, "visible", false)
+            compare(streams.count, saved + 1)
+            waitForRendering(streams)
+            const added = streams.itemAtIndex(saved - 1)
+            compare(findChild(added, "streamId").text, "zeta")
+            verify(findChild(added, "streamSwitch").checked)
+            compare(findChild(streams.itemAtIndex(saved), "streamId").text, "")
+            verify(findChild(view, "applyButton").enabled)
+            mouseClick(add)
+            tryCompare(menu, "opened", true)
+            compare(menu.count, 1)
+            compare(menu.itemAt(0).text, "gamma")
+            waitForRendering(menu.contentItem)
+            mouseClick(menu.itemAt(0))
+            tryCompare(menu, "visible", false)
+            compare(streams.count, saved + 2)
+            mouseClick(add)
+            wait(50)
+            verify(!menu.visible)
+            // Undo brings the saved list back.
+            mouseClick(findChild(view, "undoButton"))
+            compare(streams.count, saved)
+        }
+
+        function test_level_outside_the_list_selects_nothing() {
+            const held = logModel.getDebugLogLevel()
+            logModel.setDebugLogLevel(7)
+            tryVerify(() => /"LoggingLevel"\s*:\s*7/.test(logProbe.settingsFile()))
+            // The file holds a marker the model would drop on its next write.
+            const marked = logProbe.settingsFile().replace(/}\s*$/, ",\"Marker\":1}")
+            logProbe.overwriteSettingsFile(marked)
+            const view = newSettingsView()
+            const box = findChild(view, "levelBox")
+            compare(box.currentIndex, -1)
+            compare(box.displayText, "")
+            wait(50)
+            compare(logProbe.settingsFile(), marked)
+            compare(logModel.getDebugLogLevel(), 7)
+            // Picking an entry writes it; picking the held one again writes nothing.
+            mouseClick(box)
+            tryCompare(box.popup, "opened", true)
+            mouseClick(box.popup.contentItem.itemAtIndex(3))
+            tryCompare(box.popup, "visible", false)
+            compare(logModel.getDebugLogLevel(), 3)
+            tryVerify(() => /"LoggingLevel"\s*:\s*3/.test(logProbe.settingsFile()))
+            const written = logProbe.settingsFile().replace(/}\s*$/, ",\"Marker\":2}")
+            logProbe.overwriteSettingsFile(written)
+            mouseClick(box)
+            tryCompare(box.popup, "opened", true)
+            mouseClick(box.popup.contentItem.itemAtIndex(3))
+            tryCompare(box.popup, "visible", false)
+            compare(box.currentIndex, 3)
+            wait(50)
+            compare(logProbe.settingsFile(), written)
+            logModel.setDebugLogLevel(held)
         }
 
         function test_level_and_streams() {
