@@ -20,6 +20,7 @@
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "gui/gui_controller.h"
 #include "gui/qml_bridge.h"
+#include "gui/settings.h"
 #include "uicommon/ui_debug_log_sniffer.h"
 #include "uicommon_testing/gui_test_app.h"
 #include "base/mutex.h"
@@ -198,6 +199,53 @@ TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
   EXPECT_GT(changesOnSwitch, 0);
   EXPECT_EQ(reloadsOnRewrite, 0);
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
+}
+
+// The settings screen's language choice goes through the bridge's settings: Back and No reload the
+// stored record and keep the language; Apply stores it, and only then the window is retranslated.
+TEST_F(GuiControllerRun, AChosenLanguageSwitchesOnlyOnceApplied) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  QString titleBefore, titleAfterBack, titleBeforeApply, titleAfterApply;
+  CorvaneCommon::UiLanguage storedAfterBack = CorvaneCommon::UiLanguage::ru;
+  auto storedLanguage = [this] {
+    auto prefs = Storage::ValueCast<CrvDesktop::UserPreferences>(Stored(DesktopBrain::GetUserPreferencesKey()));
+    return prefs ? prefs->Record().Language : CorvaneCommon::UiLanguage::en;
+  };
+  std::function<void(int)> step = [&](int triesLeft) {
+    QTimer::singleShot(5, [&, triesLeft] {
+      const auto windows = QGuiApplication::topLevelWindows();
+      if ((windows.isEmpty() || !windows.front()->isExposed()) && triesLeft > 0) return step(triesLeft - 1);
+      QWindow* window = windows.front();
+      titleBefore = window->title();
+      auto& bridge = controller_->Bridge();
+      CrvDesktop::Ui::Settings* settings = bridge.settings();
+      // "Russian", then Back and No.
+      settings->setUiLanguage(1);
+      bridge.resetSettingsFromStorage();
+      ASSERT_TRUE(testing_support::ProcessEventsUntil(
+          [&] { return settings->enabled() && settings->uiLanguage() == 0; }));
+      // Whatever the reload queued has run by the time the marker line is seen.
+      log_.Count(L"GuiController");
+      titleAfterBack = window->title();
+      storedAfterBack = storedLanguage();
+      // "Russian", then Apply.
+      settings->setUiLanguage(1);
+      titleBeforeApply = window->title();
+      bridge.writeSettingsToStorage();
+      ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return window->title() != titleBefore; }));
+      titleAfterApply = window->title();
+      ::raise(SIGTERM);
+    });
+  };
+  QMetaObject::invokeMethod(&controller_->Bridge(), [&] { step(2000); }, Qt::QueuedConnection);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(titleBefore, "Corvane Abonent");
+  EXPECT_EQ(titleAfterBack, titleBefore);
+  EXPECT_EQ(storedAfterBack, CorvaneCommon::UiLanguage::en);
+  EXPECT_EQ(titleBeforeApply, titleBefore);
+  EXPECT_EQ(titleAfterApply, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
+  EXPECT_EQ(storedLanguage(), CorvaneCommon::UiLanguage::ru);
 }
 
 TEST_F(GuiControllerRun, BrokenRootFileLogsEachWarningAndFails) {
