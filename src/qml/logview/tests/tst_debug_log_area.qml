@@ -342,14 +342,46 @@ TestHost {
             tryCompare(logs_popup, "visible", false)
         }
 
-        function test_screenshot() {
+        function cleanup() {
+            TestKit.setLanguage("en_US")
+        }
+
+        // The log page with 30 rows under a filter and its copy menu open, then the settings page.
+        function test_screenshot_data() {
+            return [{ tag: "en_US" }, { tag: "ru_RU" }]
+        }
+        function test_screenshot(data) {
+            const russian = data.tag === "ru_RU"
+            if (russian)
+                verify(TestKit.setLanguage(data.tag) > 0)
             const texts = []
             for (let i = 0; i < 30; ++i)
                 texts.push((i % 3 === 0 ? "Connection " : "Stream ") + i)
             writeRecords(texts)
             findChild(area, "filterField").text = "stream"
+            tryCompare(findChild(area, "logList"), "count", 20)
+            mouseClick(findChild(area, "copyButton"))
+            const menu = findChild(area, "copyMenu")
+            tryCompare(menu, "opened", true)
+            if (russian) {
+                verify(menu.itemAt(0).text !== "Copy all", menu.itemAt(0).text)
+                verify(menu.itemAt(1).text !== "Copy visible", menu.itemAt(1).text)
+            } else {
+                compare(menu.itemAt(0).text, "Copy all")
+            }
+            waitForRendering(menu.contentItem)
+            verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_popup_" + data.tag) !== "")
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            // The level names are the log's own words in every language.
+            mouseClick(findChild(area, "settingsTab"))
+            const level = findChild(area, "levelBox")
+            const names = ["ErrorsOnly", "ObjsThreads", "ConnStatus", "Statistics", "ProcDetails", "Everything"]
+            for (let i = 0; i < names.length; ++i)
+                compare(level.textAt(i), names[i])
             waitForRendering(area)
-            verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_popup_en_US") !== "")
+            verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_settings_" + data.tag) !== "")
+            mouseClick(findChild(area, "logTab"))
         }
     }
 }
