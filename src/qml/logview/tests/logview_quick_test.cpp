@@ -47,6 +47,10 @@ class LogProbe : public QObject {
   Q_INVOKABLE void query(const QString& id) { log_.log()->IsLogEnabled(id.toStdWString()); }
   Q_INVOKABLE QString clipboardText() const { return QGuiApplication::clipboard()->text(); }
   Q_INVOKABLE void clearClipboard() const { QGuiApplication::clipboard()->clear(); }
+  // The stream list as a model made now reads it from the settings file, as at the next start.
+  Q_INVOKABLE QVariantList statesReadAtStart() const {
+    return QtCommon::UiDebugLogger(log_.log()).getDebugLogStates();
+  }
   Q_INVOKABLE QString settingsFile() const { return QString::fromStdString(log_.ReadSettings()); }
   // Replaces the settings file's text, so that any later write of the model shows.
   Q_INVOKABLE void overwriteSettingsFile(const QString& text) {

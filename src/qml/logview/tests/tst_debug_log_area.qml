@@ -100,6 +100,12 @@ TestHost {
             const all = lines(logProbe.clipboardText())
             compare(all.length, 3)
             verify(all[1].endsWith("beta two"))
+            // Every row as the model holds it (with its own line end), joined by "\n".
+            const model = logModel.debugLogFilterModel
+            const rowTexts = []
+            for (let i = 0; i < model.rowCount(); ++i)
+                rowTexts.push(model.data(model.index(i, 0)))
+            compare(logProbe.clipboardText(), rowTexts.join("\n"))
             // Rows are the plain record text without its line end.
             const text = findChild(list.itemAtIndex(0), "rowText")
             verify(text.readOnly)
@@ -162,7 +168,7 @@ TestHost {
             tryVerify(() => list.autoScrollToEnd)
             writeRecords(["followed"])
             tryCompare(list, "count", 63)
-            tryVerify(() => list.atYEnd)
+            tryVerify(() => list.atYEnd && list.itemAtIndex(62) !== null)
             verify(findChild(list.itemAtIndex(62), "rowText").text.endsWith("followed"))
         }
 
@@ -189,7 +195,7 @@ TestHost {
             compare(insertSpy.count, 3)
             compare(contentYSpy.count, 0)
             tryCompare(list, "count", 63)
-            tryVerify(() => list.atYEnd)
+            tryVerify(() => list.atYEnd && list.itemAtIndex(62) !== null)
             wait(50)
             compare(contentYSpy.count, 1)
             verify(findChild(list.itemAtIndex(62), "rowText").text.endsWith("burst 3"))
@@ -332,7 +338,25 @@ TestHost {
             verify(/"LogStates"\s*:\s*\[\s*\{\s*"alpha"\s*:\s*true\s*\}\s*\]/.test(logProbe.settingsFile()),
                    logProbe.settingsFile())
             compare(streams.count, 2)
+            // A model made at the next start reads the written list.
+            const states = logProbe.statesReadAtStart()
+            compare(states.length, 1)
+            compare(states[0].id, "alpha")
+            compare(states[0].enabled, true)
             mouseClick(findChild(area, "logTab"))
+        }
+
+        // The ten icons are the module's resources, 24 x 24.
+        function test_icons_are_resources() {
+            const names = ["description", "settings", "search", "content_copy", "delete_sweep", "done", "undo",
+                           "close", "add", "delete"]
+            for (const name of names) {
+                const image = createTemporaryQmlObject(
+                    "import QtQuick\nImage { source: 'qrc:/qt/qml/qt_common_gui/qml/resources/images/outline_" +
+                    name + "_black_24.png' }", host, name)
+                compare(image.status, Image.Ready, name)
+                compare(image.sourceSize, Qt.size(24, 24), name)
+            }
         }
 
         function test_close_button_closes_the_host() {
