@@ -96,10 +96,14 @@ BaseArea {
                     id: keypad
 
                     property var buttonData: [
-                        { title: "МЕНЮ", id: 0x32 }, { title: "ГРМК", id: 0x31 }, { title: "ПРМ", id: 0x39 }, { title: "ПРД", id: 0x2E },
-                        { title: "ИСТЧ", id: 0x34 }, { title: "ЗАГЛ", id: 0x35 }, { title: "🡹", id: 0x2A }, { title: "", id: 0xFF },
-                        { title: "НАЗН", id: 0x33 }, { title: "🡸", id: 0x36 }, { title: "◉", id: 0x30 }, { title: "🡺", id: 0x2D },
-                        { title: "КОПИ", id: 0x37 }, { title: "СБРС", id: 0x38 }, { title: "🡻", id: 0x2B }, { title: "⌫", id: 0x2C }
+                        { title: "МЕНЮ", id: 0x32 }, { title: "ГРМК", id: 0x31 },
+                        { title: "ПРМ", id: 0x39 }, { title: "ПРД", id: 0x2E },
+                        { title: "ИСТЧ", id: 0x34 }, { title: "ЗАГЛ", id: 0x35 },
+                        { title: "🡹", id: 0x2A }, { title: "", id: 0xFF },
+                        { title: "НАЗН", id: 0x33 }, { title: "🡸", id: 0x36 },
+                        { title: "◉", id: 0x30 }, { title: "🡺", id: 0x2D },
+                        { title: "КОПИ", id: 0x37 }, { title: "СБРС", id: 0x38 },
+                        { title: "🡻", id: 0x2B }, { title: "⌫", id: 0x2C }
                     ]
 
                     objectName: "keypad"

@@ -89,9 +89,12 @@ BaseArea {
                     id: keypad
 
                     property var buttonData: [
-                        { title: "1", id: 0x31 }, { title: "2", id: 0x32 }, { title: "3", id: 0x33 }, { title: "PGM", id: 0x2A }, { title: "MENU", id: 0x2E },
-                        { title: "4", id: 0x34 }, { title: "5", id: 0x35 }, { title: "6", id: 0x36 }, { title: "0", id: 0x30 }, { title: "FWD", id: 0x2D },
-                        { title: "7", id: 0x37 }, { title: "8", id: 0x38 }, { title: "9", id: 0x39 }, { title: "CLR", id: 0x2B }, { title: "BACK", id: 0x2C }
+                        { title: "1", id: 0x31 }, { title: "2", id: 0x32 }, { title: "3", id: 0x33 },
+                        { title: "PGM", id: 0x2A }, { title: "MENU", id: 0x2E },
+                        { title: "4", id: 0x34 }, { title: "5", id: 0x35 }, { title: "6", id: 0x36 },
+                        { title: "0", id: 0x30 }, { title: "FWD", id: 0x2D },
+                        { title: "7", id: 0x37 }, { title: "8", id: 0x38 }, { title: "9", id: 0x39 },
+                        { title: "CLR", id: 0x2B }, { title: "BACK", id: 0x2C }
                     ]
 
                     objectName: "keypad"
