@@ -248,7 +248,11 @@ TestHost {
             compare(r.events, [["bridge", "dev-7", 0, 0, 4, 1], ["area", "dev-7", 0, 0, 4, 1],
                                ["bridge", "dev-7", 0, 0, 4, 2], ["area", "dev-7", 0, 0, 4, 2]])
             r.events.length = 0
+            // The screen reports the right click; the area takes it nowhere.
+            const menus = []
+            findChild(r.area, "screen").contextMenuCallAction.connect((s, j) => menus.push([s, j]))
             mouseClick(findChild(findChild(r.area, "screenCanvas"), "slot1"), 3, 3, Qt.RightButton)
+            compare(menus, [[0, 1]])
             compare(r.events, [])
         }
 
