@@ -38,6 +38,10 @@ TestHost {
         CrvCommonUi.Vq537Area {}
     }
     Component {
+        id: hostComponent
+        EmulatorHost {}
+    }
+    Component {
         id: recorderComponent
         MessageRecorder {}
     }
@@ -88,35 +92,54 @@ TestHost {
             mouseRelease(knob, p.x, p.y, Qt.LeftButton)
         }
 
-        function test_frames_data() {
+        // Through the emulator host, per Style key: the frame grid (x in the block, width), the block's
+        // height, the screens' test pattern (dark top left square, lit next one) and a picture.
+        function test_style_key_data() {
             return [
-                { tag: "Vq540", component: vq540, size: [792, 179], block: 150,
-                  frames: [["frame0", 0, 150], ["frame1", 154, 240], ["gpioFrame", 398, 220], ["frame3", 622, 150]] },
-                { tag: "Vq532", component: vq532, size: [568, 179], block: 150,
-                  frames: [["frame0", 0, 150], ["frame1", 154, 240], ["frame2", 398, 150]] },
-                { tag: "Vq533P", component: vq533p, size: [908, 179], block: 150,
-                  frames: [["frame0", 0, 168], ["frame1", 172, 248], ["frame2", 424, 292], ["frame3", 720, 168]] },
-                { tag: "Vq533", component: vq533, size: [870, 179], block: 150,
-                  frames: [["frame0", 0, 280], ["frame1", 285, 280], ["frame2", 570, 280]] },
-                { tag: "Vq534", component: vq534, size: [1600, 379], block: 350,
-                  frames: [["frame0", 0, 260], ["frame1", 264, 260], ["board0", 528, 260], ["board1", 792, 260],
-                           ["board2", 1056, 260], ["board3", 1320, 260]] },
-                { tag: "Vq537", component: vq537, size: [1152, 379], block: 350,
-                  frames: [["frame0", 0, 280], ["board0", 284, 280], ["board1", 568, 280], ["frame3", 852, 280]] }
+                { tag: "VQ540", block: 150, screens: 1,
+                  frames: [["frame0", 0, 160], ["frame1", 164, 240], ["gpioFrame", 408, 220], ["frame3", 632, 160]] },
+                { tag: "VQ532", block: 150, screens: 0,
+                  frames: [["frame0", 0, 160], ["frame1", 164, 240], ["frame2", 408, 160]] },
+                { tag: "VQ533P", block: 150, screens: 1,
+                  frames: [["frame0", 0, 172], ["frame1", 176, 253], ["frame2", 433, 299], ["frame3", 736, 172]] },
+                { tag: "VQ533", block: 150, screens: 0,
+                  frames: [["frame0", 0, 287], ["frame1", 292, 286], ["frame2", 583, 287]] },
+                { tag: "VQ534", block: 350, screens: 1,
+                  frames: [["frame0", 0, 263], ["frame1", 267, 264], ["board0", 535, 263], ["board1", 802, 263],
+                           ["board2", 1069, 264], ["board3", 1337, 263]] },
+                { tag: "VQ537", block: 350, screens: 0,
+                  frames: [["frame0", 0, 285], ["board0", 289, 280], ["board1", 578, 280], ["frame3", 867, 285]] }
             ]
         }
 
-        function test_frames(data) {
-            const r = make(data.component)
-            compare([r.area.width, r.area.height], data.size)
-            const block = findChild(r.area, "block")
-            compare([block.x, block.y, block.width, block.height], [10, 10, data.size[0] - 20, data.block])
+        function test_style_key(data) {
+            const h = createTemporaryObject(hostComponent, host, { panel: data.tag })
+            verify(h.area, data.tag)
+            waitForRendering(h)
+            compare([h.area.width, h.area.height], [CrvCommonUi.Style.AreaWidth[data.tag],
+                                                    CrvCommonUi.Style.AreaHeight[data.tag]])
+            const block = findChild(h.area, "block")
+            compare([block.x, block.y, block.width, block.height], [0, 0, h.area.width, data.block])
             for (const [name, x, w] of data.frames) {
-                const f = findChild(r.area, name)
+                const f = findChild(h.area, name)
                 verify(f, name)
                 const p = f.mapToItem(block, 0, 0)
-                                compare([p.x, p.y, f.width, f.height], [x, 0, w, data.block], name)
+                compare([p.x, p.y, f.width, f.height], [x, 0, w, data.block], name)
             }
+            const canvases = h.screenCanvases()
+            compare(canvases.length, data.screens)
+            h.device.vq534Boards = [5, 6, 5, 0]
+            h.drawTestPattern()
+            // grabImage crops the window at the item's own x and y: grab the host, which sits at 0, 0.
+            const shown = (c, x, y) => {
+                const q = c.mapToItem(h, x, y)
+                return grabImage(h).red(Math.round(q.x), Math.round(q.y))
+            }
+            for (const c of canvases) {
+                tryVerify(() => shown(c, 10, 2) === 211, 5000, "lit square")
+                compare(shown(c, 2, 2), 0)
+            }
+            saveScreenshot(h.area, "emu_area_" + data.tag.toLowerCase())
         }
 
         function test_vq540_button_screen_monitors_and_forwards() {
@@ -277,7 +300,6 @@ TestHost {
             if (screen)
                 screen.canvasAvailable(0, true)
             r.bridge.managementEnabled("dev-7", true)
-            waitForRendering(r.area)
             compare(r.bridge.startMonitorCount, 0)
         }
 
@@ -312,23 +334,6 @@ TestHost {
             }
             compare(r.events, data.area)
             compare(r.bridge.startMonitorCount, 0)
-        }
-
-        function test_screenshots_data() {
-            return [
-                { tag: "vq540", component: vq540 }, { tag: "vq532", component: vq532 },
-                { tag: "vq533p", component: vq533p }, { tag: "vq533", component: vq533 },
-                { tag: "vq534", component: vq534 }, { tag: "vq537", component: vq537 }
-            ]
-        }
-
-        function test_screenshots(data) {
-            const r = make(data.component)
-            r.bridge.vq534Boards = [5, 6, 5, 0]
-            r.bridge.screenRegionUpdated("dev-7", 0, 0, 0, 16, 8, [0xff, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xff,
-                                                                    0xff, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xff])
-            waitForRendering(r.area)
-            saveScreenshot(r.area, "emu_area_" + data.tag)
         }
     }
 }

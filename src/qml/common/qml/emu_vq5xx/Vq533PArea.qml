@@ -21,9 +21,7 @@ BaseArea {
 
     Item {
         objectName: "block"
-        x: 10
-        y: 10
-        width: root.width - 20
+        width: root.width
         height: CrvCommonUi.Style.itemMinHeight
 
         GridLayout {

@@ -22,9 +22,7 @@ BaseArea {
 
     Item {
         objectName: "block"
-        x: 10
-        y: 10
-        width: root.width - 20
+        width: root.width
         height: 350
 
         GridLayout {
@@ -40,23 +38,28 @@ BaseArea {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 280
             }
+            // A board keeps its width at the left of its cell.
             Repeater {
                 model: 2
 
-                delegate: CommonBoard {
-                    id: board
+                delegate: Item {
+                    id: cell
 
                     required property int index
 
-                    objectName: "board" + board.index
+                    Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: 280
-                    Layout.maximumWidth: 280
-                    Layout.alignment: Qt.AlignLeft
-                    numOfBoard: board.index
-                    deviceObj: root.deviceObj
 
-                    onResetDectBoards: root.resetBoard(board.numOfBoard)
+                    CommonBoard {
+                        objectName: "board" + cell.index
+                        width: 280
+                        height: cell.height
+                        numOfBoard: cell.index
+                        deviceObj: root.deviceObj
+
+                        onResetDectBoards: root.resetBoard(cell.index)
+                    }
                 }
             }
             CommonRect {
