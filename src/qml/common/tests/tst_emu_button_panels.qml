@@ -38,10 +38,6 @@ TestHost {
         CrvCommonUi.Vq537Area {}
     }
     Component {
-        id: hostComponent
-        EmulatorHost {}
-    }
-    Component {
         id: recorderComponent
         MessageRecorder {}
     }
@@ -90,56 +86,6 @@ TestHost {
                 mouseMove(knob, p.x, p.y)
             }
             mouseRelease(knob, p.x, p.y, Qt.LeftButton)
-        }
-
-        // Through the emulator host, per Style key: the frame grid (x in the block, width), the block's
-        // height, the screens' test pattern (dark top left square, lit next one) and a picture.
-        function test_style_key_data() {
-            return [
-                { tag: "VQ540", block: 150, screens: 1,
-                  frames: [["frame0", 0, 160], ["frame1", 164, 240], ["gpioFrame", 408, 220], ["frame3", 632, 160]] },
-                { tag: "VQ532", block: 150, screens: 0,
-                  frames: [["frame0", 0, 160], ["frame1", 164, 240], ["frame2", 408, 160]] },
-                { tag: "VQ533P", block: 150, screens: 1,
-                  frames: [["frame0", 0, 172], ["frame1", 176, 253], ["frame2", 433, 299], ["frame3", 736, 172]] },
-                { tag: "VQ533", block: 150, screens: 0,
-                  frames: [["frame0", 0, 287], ["frame1", 292, 286], ["frame2", 583, 287]] },
-                { tag: "VQ534", block: 350, screens: 1,
-                  frames: [["frame0", 0, 263], ["frame1", 267, 264], ["board0", 535, 263], ["board1", 802, 263],
-                           ["board2", 1069, 264], ["board3", 1337, 263]] },
-                { tag: "VQ537", block: 350, screens: 0,
-                  frames: [["frame0", 0, 285], ["board0", 289, 280], ["board1", 578, 280], ["frame3", 867, 285]] }
-            ]
-        }
-
-        function test_style_key(data) {
-            const h = createTemporaryObject(hostComponent, host, { panel: data.tag })
-            verify(h.area, data.tag)
-            waitForRendering(h)
-            compare([h.area.width, h.area.height], [CrvCommonUi.Style.AreaWidth[data.tag],
-                                                    CrvCommonUi.Style.AreaHeight[data.tag]])
-            const block = findChild(h.area, "block")
-            compare([block.x, block.y, block.width, block.height], [0, 0, h.area.width, data.block])
-            for (const [name, x, w] of data.frames) {
-                const f = findChild(h.area, name)
-                verify(f, name)
-                const p = f.mapToItem(block, 0, 0)
-                compare([p.x, p.y, f.width, f.height], [x, 0, w, data.block], name)
-            }
-            const canvases = h.screenCanvases()
-            compare(canvases.length, data.screens)
-            h.device.vq534Boards = [5, 6, 5, 0]
-            h.drawTestPattern()
-            // grabImage crops the window at the item's own x and y: grab the host, which sits at 0, 0.
-            const shown = (c, x, y) => {
-                const q = c.mapToItem(h, x, y)
-                return grabImage(h).red(Math.round(q.x), Math.round(q.y))
-            }
-            for (const c of canvases) {
-                tryVerify(() => shown(c, 10, 2) === 211, 5000, "lit square")
-                compare(shown(c, 2, 2), 0)
-            }
-            saveScreenshot(h.area, "emu_area_" + data.tag.toLowerCase())
         }
 
         function test_vq540_button_screen_monitors_and_forwards() {

@@ -106,7 +106,14 @@ TestHost {
                   labels: numbers(1, 9).concat(["≡"]) },
                 { tag: "Vq546Area", panel: "VQ546",
                   type: "Vq546Area", width: 810, height: 334, joysticks: 16, encoder: 16, menu: 17,
-                  labels: numbers(1, 15).concat(["≡"]) }
+                  labels: numbers(1, 15).concat(["≡"]) },
+                { tag: "Vq540Area", panel: "VQ540", type: "Vq540Area", width: 792, height: 179, joysticks: 0, encoder: 2, menu: -1 },
+                { tag: "Vq532Area", panel: "VQ532", type: "Vq532Area", width: 568, height: 179, joysticks: 0, encoder: 2, menu: -1 },
+                { tag: "Vq533PArea", panel: "VQ533P", type: "Vq533PArea", width: 908, height: 179, joysticks: 0, encoder: 4, menu: -1 },
+                { tag: "Vq533Area", panel: "VQ533", type: "Vq533Area", width: 870, height: 179, joysticks: 0, encoder: -1, menu: -1 },
+                // The legacy joystick beside the screen is joystick 0.
+                { tag: "Vq534Area", panel: "VQ534", type: "Vq534Area", width: 1600, height: 379, joysticks: 1, encoder: -1, menu: -1 },
+                { tag: "Vq537Area", panel: "VQ537", type: "Vq537Area", width: 1152, height: 379, joysticks: 0, encoder: -1, menu: -1 }
             ]
         }
 
@@ -115,26 +122,28 @@ TestHost {
             compare(h.areaType, data.type)
             compare(h.area.width, data.width)
             compare(h.area.height, data.height)
-            const ids = descendants(h.area, /^joystick\d+$/).map(j => j.joystick_id).sort((a, b) => a - b)
+            const ids = descendants(h.area, /^joystick\d*$/).map(j => j.joystick_id).sort((a, b) => a - b)
             compare(ids, Array.from({ length: data.joysticks }, (_, i) => i))
             if (data.labels !== undefined)
                 compare(ids.map(id => findChild(joystick(h.area, id), "caption").text.trim()), data.labels)
             const encoder = findChild(h.area, "encoder")
             const menu = findChild(h.area, "menuJoystick")
-            if (data.encoder < 0) {
-                compare(encoder, null)
-                compare(menu, null)
-                return
-            }
+            compare(encoder !== null, data.encoder >= 0, "encoder")
+            compare(menu !== null, data.menu >= 0, "menu joystick")
             const actions = []
+            const expected = []
             h.bridge.menuJoystickAction.connect((d, j, dir, a) => actions.push(["menu", d, j, dir, a]))
             h.bridge.gainJoystickAction.connect((d, j, dir, a) => actions.push(["gain", d, j, dir, a]))
-            pressDirection(menu, 1)()
-            const knob = findChild(encoder, "knob")
-            knob.forceActiveFocus()
-            keyClick(Qt.Key_Plus)
-            compare(actions, [["menu", "emu-1", data.menu, 1, 1], ["menu", "emu-1", data.menu, 1, 2],
-                              ["gain", "emu-1", data.encoder, 0, 0]])
+            if (menu) {
+                pressDirection(menu, 1)()
+                expected.push(["menu", "emu-1", data.menu, 1, 1], ["menu", "emu-1", data.menu, 1, 2])
+            }
+            if (encoder) {
+                findChild(encoder, "knob").forceActiveFocus()
+                keyClick(Qt.Key_Plus)
+                expected.push(["gain", "emu-1", data.encoder, 0, 0])
+            }
+            compare(actions, expected)
         }
 
         // The cells of one grid row as [objectName, width, alignment ("c" centred, "l" left)], spread over
@@ -203,7 +212,31 @@ TestHost {
                 Object.assign({ tag: "VQ546", width: 810, height: 334 }, vq546),
                 Object.assign({ tag: "VQ546S", width: 810, height: 334 }, vq546),
                 Object.assign({ tag: "VQ531", width: 852, height: 179 }, controlless),
-                Object.assign({ tag: "VQ535", width: 852, height: 179 }, controlless)
+                Object.assign({ tag: "VQ535", width: 852, height: 179 }, controlless),
+                // Fixed frames sit at the left of their cells (Vq540's GPIO frame in the middle); Vq537's cells
+                // are uniform, its boards 280 wide.
+                { tag: "VQ540", width: 792, height: 179,
+                  frames: [["frame0", 0, 0, 160, 150], ["frame1", 164, 0, 240, 150], ["gpioFrame", 408, 0, 220, 150],
+                           ["frame3", 632, 0, 160, 150]],
+                  free: [], control: [], scale: 1 },
+                { tag: "VQ532", width: 568, height: 179,
+                  frames: [["frame0", 0, 0, 160, 150], ["frame1", 164, 0, 240, 150], ["frame2", 408, 0, 160, 150]],
+                  free: [], control: [], scale: 1, screenless: true },
+                { tag: "VQ533P", width: 908, height: 179,
+                  frames: [["frame0", 0, 0, 172, 150], ["frame1", 176, 0, 253, 150], ["frame2", 433, 0, 299, 150],
+                           ["frame3", 736, 0, 172, 150]],
+                  free: [], control: [], scale: 1 },
+                { tag: "VQ533", width: 870, height: 179,
+                  frames: uniformRow([["frame0", 287], ["frame1", 286], ["frame2", 287]], 870, 5, 0, 150),
+                  free: [], control: [], scale: 1, screenless: true },
+                { tag: "VQ534", width: 1600, height: 379,
+                  frames: uniformRow([["frame0", 263], ["frame1", 264], ["board0", 263], ["board1", 263], ["board2", 264],
+                                      ["board3", 263]], 1600, 4, 0, 350),
+                  free: [], control: [], scale: 1 },
+                { tag: "VQ537", width: 1152, height: 379,
+                  frames: uniformRow([["frame0", 285], ["board0", 280, "l"], ["board1", 280, "l"], ["frame3", 285]],
+                                     1152, 4, 0, 350),
+                  free: [], control: [], scale: 1, screenless: true }
             ]
         }
 
@@ -231,7 +264,8 @@ TestHost {
             }
             // The pattern's top left square is dark, the one right of it lit, on every screen.
             const canvases = h.screenCanvases()
-            verify(canvases.length > 0)
+            compare(canvases.length === 0, data.screenless === true, "screens")
+            h.device.vq534Boards = [5, 6, 5, 0]
             h.drawTestPattern()
             // grabImage crops the window grab at the item's position in its parent: grab the whole host.
             const pixel = (img, c, x, y) => {
@@ -239,7 +273,8 @@ TestHost {
                 return img.red(p.x, p.y)
             }
             const dark = 4 * data.scale, lit = 12 * data.scale
-            tryVerify(() => pixel(grabImage(host), canvases[0], lit, dark) === 211, 5000)
+            if (canvases.length > 0)
+                tryVerify(() => pixel(grabImage(host), canvases[0], lit, dark) === 211, 5000)
             const img = grabImage(host)
             compare(img.width, host.width)
             for (const c of canvases) {
