@@ -245,6 +245,11 @@ TestHost {
             const screen = findChild(r.area, "screenCanvas")
             if (screen)
                 screen.canvasAvailable(0, true)
+            for (let b = 0; b < 4; ++b) {
+                const board = findChild(r.area, "board" + b)
+                if (board)
+                    board.resetDectBoards()
+            }
             r.bridge.managementEnabled("dev-7", true)
             compare(r.bridge.startMonitorCount, 0)
         }
