@@ -6,7 +6,10 @@
 #include <mutex>
 #include <optional>
 
+#include "audio_capture_device_dravlink.h"
 #include "audio_capture_device_emulation.h"
+#include "audio_device_dravlink.h"
+#include "audio_playback_device_dravlink.h"
 #include "audio_playback_device_emulation.h"
 #include "audiodev/audio_routing_device.h"
 #include "audiodev/audio_routing_driver.h"
@@ -14,13 +17,13 @@
 #include "base/mutex.h"
 #include "base/ref_counted_mutex_holder.h"
 #include "media/library_init.h"
+#include "net/net_manager.h"
 
 namespace media {
 
 namespace {
 
-// The registry. Network devices have no family here yet: their lists are empty and they create no
-// objects.
+// The registry.
 class AudioSystem final : public IAudioSystemInternal {
  public:
   AudioSystem() {
@@ -65,6 +68,7 @@ class AudioSystem final : public IAudioSystemInternal {
   std::unique_ptr<IAudioCaptureDevice> CreateCaptureDevice(AudioDeviceDriverType type) override {
     if (type == AudioDeviceDriverType::Platform || type == AudioDeviceDriverType::ASIO)
       return CreatePlatformCaptureDevice(type);
+    if (type == AudioDeviceDriverType::Dravlink) return std::make_unique<AudioCaptureDeviceDravlink>(this);
     if (type == AudioDeviceDriverType::Router) return std::make_unique<AudioCaptureRoutingDevice>(this);
     if (type == AudioDeviceDriverType::Emulation) return std::make_unique<AudioCaptureDeviceEmulation>(this, GetClock());
     return nullptr;
@@ -72,6 +76,7 @@ class AudioSystem final : public IAudioSystemInternal {
   std::unique_ptr<IAudioPlaybackDevice> CreatePlaybackDevice(AudioDeviceDriverType type) override {
     if (type == AudioDeviceDriverType::Platform || type == AudioDeviceDriverType::ASIO)
       return CreatePlatformPlaybackDevice(type);
+    if (type == AudioDeviceDriverType::Dravlink) return std::make_unique<AudioPlaybackDeviceDravlink>(this);
     if (type == AudioDeviceDriverType::Router) return std::make_unique<AudioPlaybackRoutingDevice>(this);
     if (type == AudioDeviceDriverType::Emulation) return std::make_unique<AudioPlaybackDeviceEmulation>(GetClock());
     return nullptr;
@@ -87,17 +92,17 @@ class AudioSystem final : public IAudioSystemInternal {
         if (std::optional<AudioDeviceRef> found = FindFixedLocked(driver, name, type)) return *found;
         continue;
       }
-      if (driver != AudioDeviceDriverType::Platform && driver != AudioDeviceDriverType::ASIO) continue;
+      if (!Listed(driver)) continue;
       if (refresh) {
-        if (type != AudioDeviceType::Capture) RebuildPlatform(AudioDeviceType::Playback, driver);
-        if (type != AudioDeviceType::Playback) RebuildPlatform(AudioDeviceType::Capture, driver);
+        if (type != AudioDeviceType::Capture) Rebuild(AudioDeviceType::Playback, driver, true);
+        if (type != AudioDeviceType::Playback) Rebuild(AudioDeviceType::Capture, driver, true);
       }
       os::MutexLock lock(devicesLock_);
       if (type != AudioDeviceType::Capture)
-        for (const AudioDeviceRef& ref : PlatformListLocked(AudioDeviceType::Playback, driver))
+        for (const AudioDeviceRef& ref : ListLocked(AudioDeviceType::Playback, driver))
           if (ref.Name == name) return ref;
       if (type != AudioDeviceType::Playback)
-        for (const AudioDeviceRef& ref : PlatformListLocked(AudioDeviceType::Capture, driver))
+        for (const AudioDeviceRef& ref : ListLocked(AudioDeviceType::Capture, driver))
           if (ref.Name == name) return ref;
     }
     return none;
@@ -114,7 +119,15 @@ class AudioSystem final : public IAudioSystemInternal {
         return ProbeWinmmFormat(ref, candidates);
       case AudioDeviceDriverType::ASIO:
         return first([](AudioCodecType t) { return IsPcmAudioCodecType(t); });
-      case AudioDeviceDriverType::Dravlink:  // no discovery table yet: as Router
+      case AudioDeviceDriverType::Dravlink: {
+        os::MutexLock lock(dravlinkLock_);
+        auto it = dravlink_.find(ref.Name);
+        if (it != dravlink_.end() && it->second.Info) {
+          const int32_t index = FindDravlinkFormat(candidates, *it->second.Info, ref.Type);
+          return index < 0 ? kAudioFormatNotFound : static_cast<uint32_t>(index);
+        }
+        [[fallthrough]];  // not in the table: as Router
+      }
       case AudioDeviceDriverType::Router:
         return first([](AudioCodecType t) { return t == PCM32Float; });
       case AudioDeviceDriverType::Emulation:
@@ -126,8 +139,10 @@ class AudioSystem final : public IAudioSystemInternal {
     return kAudioFormatNotFound;
   }
 
-  std::shared_ptr<Dravlink::DeviceInfoEx> GetDravlinkDeviceInfo(const std::wstring&) override {
-    return nullptr;
+  std::shared_ptr<Dravlink::DeviceInfoEx> GetDravlinkDeviceInfo(const std::wstring& name) override {
+    os::MutexLock lock(dravlinkLock_);
+    auto it = dravlink_.find(name);
+    return it == dravlink_.end() ? nullptr : it->second.Info;
   }
 
   std::unique_ptr<AudioDeviceInitSettings> CreateInitSettings(AudioDeviceDriverType type) override {
@@ -152,10 +167,49 @@ class AudioSystem final : public IAudioSystemInternal {
   }
 
   std::pair<std::shared_ptr<AudioDeviceDravlink>, std::shared_ptr<Dravlink::DeviceInfoEx>>
-  AcquireDravlinkDevice(const std::wstring&) override {
-    return {};
+  AcquireDravlinkDevice(const std::wstring& name) override {
+    std::shared_ptr<AudioDeviceDravlink> dropped;  // destroyed after the lock
+    os::MutexLock lock(dravlinkLock_);
+    auto it = dravlink_.find(name);
+    if (it == dravlink_.end() || !it->second.Present) return {};
+    DravlinkDeviceEntry& entry = it->second;
+    if (entry.UseCount++ == 0) {
+      if (dravlinkInUse_++ == 0) {
+        dravlinkJsonNet_ = Network::CreateNetManager(L"Dravlink/JSON NetManager", true, 0, false);
+        dravlinkRtpNet_ = Network::CreateNetManager(L"Dravlink/RTP NetManager", true, 0, false);
+      }
+      dropped = std::move(entry.Device);
+      entry.Device = std::make_shared<AudioDeviceDravlink>(dravlinkJsonNet_, dravlinkRtpNet_, DravlinkClockLocked(),
+                                                           dravlinkOptions_.controlPort);
+    }
+    return {entry.Device, entry.Info};
   }
-  void ReleaseDravlinkDevice(const std::wstring&) override {}
+
+  void ReleaseDravlinkDevice(const std::wstring& name) override {
+    // Dropped after the lock: the last reference may release a session or join a manager's thread.
+    std::shared_ptr<AudioDeviceDravlink> device;
+    std::shared_ptr<Network::INetManager> jsonNet, rtpNet;
+    os::MutexLock lock(dravlinkLock_);
+    auto it = dravlink_.find(name);
+    if (it == dravlink_.end()) return;
+    DravlinkDeviceEntry& entry = it->second;
+    if (entry.UseCount == 0) {
+      device = std::move(entry.Device);
+      return;
+    }
+    if (--entry.UseCount != 0) return;
+    device = std::move(entry.Device);
+    if (dravlinkInUse_ > 0) --dravlinkInUse_;
+    if (dravlinkInUse_ == 0) {
+      rtpNet = std::move(dravlinkRtpNet_);
+      jsonNet = std::move(dravlinkJsonNet_);
+    }
+  }
+
+  void SetDravlinkOptions(const DravlinkOptions& options) override {
+    os::MutexLock lock(dravlinkLock_);
+    dravlinkOptions_ = options;
+  }
   std::shared_ptr<AudioRoutingDriver> GetRoutingDriver(const std::wstring& name) override {
     os::MutexLock lock(devicesLock_);
     if (auto it = routerPlayback_.find(name); it != routerPlayback_.end()) return it->second.Driver;
@@ -198,12 +252,87 @@ class AudioSystem final : public IAudioSystemInternal {
     return out;
   }
 
-  // The Platform or ASIO list of one direction.
-  std::vector<AudioDeviceRef>& PlatformListLocked(AudioDeviceType type, AudioDeviceDriverType driver)
+  struct DravlinkDeviceEntry {
+    int32_t UseCount = 0;
+    std::shared_ptr<AudioDeviceDravlink> Device;
+    std::shared_ptr<Dravlink::DeviceInfoEx> Info;
+    bool Present = false;  // found by the last rediscovery
+  };
+  using DravlinkTable = std::map<std::wstring, DravlinkDeviceEntry>;
+  static constexpr std::chrono::milliseconds kRediscoveryPause{1000};
+
+  // The families with stored lists.
+  static bool Listed(AudioDeviceDriverType driver) {
+    return driver == AudioDeviceDriverType::Platform || driver == AudioDeviceDriverType::ASIO ||
+           driver == AudioDeviceDriverType::Dravlink;
+  }
+
+  // The Platform, ASIO or Dravlink list of one direction.
+  std::vector<AudioDeviceRef>& ListLocked(AudioDeviceType type, AudioDeviceDriverType driver)
       REQUIRES(devicesLock_) {
     const bool capture = type == AudioDeviceType::Capture;
     if (driver == AudioDeviceDriverType::ASIO) return capture ? asioCapture_ : asioPlayback_;
+    if (driver == AudioDeviceDriverType::Dravlink) return capture ? dravlinkCapture_ : dravlinkPlayback_;
     return capture ? platformCapture_ : platformPlayback_;
+  }
+
+  void Rebuild(AudioDeviceType type, AudioDeviceDriverType driver, bool rediscover) {
+    if (driver != AudioDeviceDriverType::Dravlink) return RebuildPlatform(type, driver);
+    if (rediscover) RefreshDravlinkDevices();
+    const bool capture = type == AudioDeviceType::Capture;
+    os::MutexLock dravlink(dravlinkLock_);
+    os::MutexLock lock(devicesLock_);
+    std::vector<AudioDeviceRef>& list = ListLocked(type, driver);
+    list.clear();
+    for (const auto& [name, entry] : dravlink_)
+      if (entry.Info && (capture ? entry.Info->Inputs : entry.Info->Outputs) != 0)
+        list.push_back({entry.Info->UnitId, type, AudioDeviceDriverType::Dravlink});
+  }
+
+  cmn::Clock& DravlinkClockLocked() REQUIRES(dravlinkLock_) {
+    return dravlinkOptions_.discovery.clock ? *dravlinkOptions_.discovery.clock : GetClock();
+  }
+
+  // At most once per pause and one at a time: a caller that waited for a run uses its table. The
+  // discovery itself runs without the registry's locks.
+  void RefreshDravlinkDevices() EXCLUDES(dravlinkLock_, devicesLock_) {
+    os::MutexLock run(discoveryMutex_);
+    Dravlink::DiscoveryParams params;
+    {
+      os::MutexLock lock(dravlinkLock_);
+      params = dravlinkOptions_.discovery;
+      params.clock = &DravlinkClockLocked();
+    }
+    if (lastDiscovery_ && params.clock->SteadyNow() - *lastDiscovery_ < kRediscoveryPause) return;
+    std::vector<Dravlink::DeviceInfoEx> records;
+    ErrInfo found = Dravlink::FindActiveDevices(records, params);
+    // A failed interface adds its text to the error (dropped, which logs it); the records of the
+    // others are kept.
+    lastDiscovery_ = params.clock->SteadyNow();
+
+    DravlinkTable fresh;
+    for (const Dravlink::DeviceInfoEx& record : records) {
+      DravlinkDeviceEntry& entry = fresh[record.UnitId];
+      entry.Present = true;
+      entry.UseCount = 0;
+      entry.Info = std::make_shared<Dravlink::DeviceInfoEx>(record);
+    }
+    DravlinkTable old;  // destroyed after the lock
+    os::MutexLock lock(dravlinkLock_);
+    for (auto& [name, entry] : fresh) {
+      auto it = dravlink_.find(name);
+      if (it == dravlink_.end()) continue;
+      entry.UseCount = it->second.UseCount;
+      entry.Device = std::move(it->second.Device);
+      dravlink_.erase(it);
+    }
+    for (auto& [name, entry] : dravlink_) {
+      if (entry.UseCount == 0) continue;
+      entry.Present = false;
+      fresh.emplace(name, std::move(entry));
+    }
+    old.swap(dravlink_);
+    dravlink_.swap(fresh);
   }
 
   void RebuildPlatform(AudioDeviceType type, AudioDeviceDriverType driver = AudioDeviceDriverType::Platform) {
@@ -215,7 +344,7 @@ class AudioSystem final : public IAudioSystemInternal {
     else
       capture ? ListWinmmCaptureDevices(fresh) : ListWinmmPlaybackDevices(fresh);
     os::MutexLock lock(devicesLock_);
-    PlatformListLocked(type, driver).swap(fresh);
+    ListLocked(type, driver).swap(fresh);
   }
 
   void GetDevices(AudioDeviceType type, std::vector<AudioDeviceRef>& list,
@@ -232,10 +361,11 @@ class AudioSystem final : public IAudioSystemInternal {
         list.push_back(capture ? emulationCapture_ : emulationPlayback_);
         continue;
       }
-      if (driver != AudioDeviceDriverType::Platform && driver != AudioDeviceDriverType::ASIO) continue;
-      if (refresh) RebuildPlatform(type, driver);
+      if (!Listed(driver)) continue;
+      // Dravlink lists are rebuilt from the table every time, with a rediscovery when refreshing.
+      if (refresh || driver == AudioDeviceDriverType::Dravlink) Rebuild(type, driver, refresh);
       os::MutexLock lock(devicesLock_);
-      const auto& source = PlatformListLocked(type, driver);
+      const auto& source = ListLocked(type, driver);
       list.insert(list.end(), source.begin(), source.end());
     }
   }
@@ -250,6 +380,18 @@ class AudioSystem final : public IAudioSystemInternal {
   const AudioDeviceRef emulationPlayback_{L"Null", AudioDeviceType::Playback, AudioDeviceDriverType::Emulation};
   std::map<std::wstring, RoutingDeviceEntry> routerPlayback_ GUARDED_BY(devicesLock_);
   std::map<std::wstring, RoutingDeviceEntry> routerCapture_ GUARDED_BY(devicesLock_);
+  std::vector<AudioDeviceRef> dravlinkCapture_ GUARDED_BY(devicesLock_);
+  std::vector<AudioDeviceRef> dravlinkPlayback_ GUARDED_BY(devicesLock_);
+  // Taken before devicesLock_.
+  os::Mutex dravlinkLock_ ACQUIRED_BEFORE(devicesLock_);
+  DravlinkTable dravlink_ GUARDED_BY(dravlinkLock_);
+  std::shared_ptr<Network::INetManager> dravlinkJsonNet_ GUARDED_BY(dravlinkLock_);
+  std::shared_ptr<Network::INetManager> dravlinkRtpNet_ GUARDED_BY(dravlinkLock_);
+  int32_t dravlinkInUse_ GUARDED_BY(dravlinkLock_) = 0;
+  DravlinkOptions dravlinkOptions_ GUARDED_BY(dravlinkLock_);
+  // Held for a whole rediscovery, before the other locks.
+  os::Mutex discoveryMutex_ ACQUIRED_BEFORE(dravlinkLock_);
+  std::optional<cmn::Clock::SteadyTime> lastDiscovery_ GUARDED_BY(discoveryMutex_);
   std::vector<std::shared_ptr<AudioRoutingDriver>> drivers_;  // ConfigureRouters' (no lock, as config_)
   std::atomic<cmn::Clock*> clock_{nullptr};
   // Set by ConfigureRouters before the devices are used (GetConfig hands out a reference).

@@ -25,6 +25,10 @@ class AudioSystemTest : public ::testing::Test {
     fake_.backend->playbackDevices = {L"hw:CARD=Usb,DEV=0", L"speaker only"};
     reference_ = std::make_unique<AudioSystemReference>();
     system_ = GetAudioSystem();
+    // No network unit is searched for on the machine's own networks.
+    DravlinkOptions options;
+    options.discovery.interfaces = std::vector<Dravlink::InterfaceAddressRecord>{};
+    system_->SetDravlinkOptions(options);
   }
 
   testing_support::ScopedFakeLog log_;
@@ -33,7 +37,7 @@ class AudioSystemTest : public ::testing::Test {
   IAudioSystemInternal* system_ = nullptr;
 };
 
-TEST_F(AudioSystemTest, PlatformListsStartWithDefaultOnceAndUnbuiltFamiliesAreEmpty) {
+TEST_F(AudioSystemTest, PlatformListsStartWithDefaultOnceAndFamiliesWithoutDevicesAreEmpty) {
   std::vector<AudioDeviceRef> list{{L"stale", kCap, DT::ASIO}};
   system_->GetCaptureDevices(list, {DT::Platform, DT::Platform}, true);
   const std::vector<AudioDeviceRef> capture{{L"Default", kCap, DT::Platform},
@@ -187,11 +191,11 @@ TEST_F(AudioSystemTest, InitSettingsFormByDriverType) {
 }
 
 TEST_F(AudioSystemTest, DevicesOfTheBuiltFamiliesAreCreated) {
-  for (DT type : {DT::Platform, DT::ASIO, DT::Router, DT::Emulation}) {
+  for (DT type : {DT::Platform, DT::ASIO, DT::Dravlink, DT::Router, DT::Emulation}) {
     EXPECT_TRUE(system_->CreateCaptureDevice(type)) << int(type);
     EXPECT_TRUE(system_->CreatePlaybackDevice(type)) << int(type);
   }
-  for (DT type : {DT::Dravlink, DT::NullDevice, DT::Internet, DT(9)}) {
+  for (DT type : {DT::NullDevice, DT::Internet, DT(9)}) {
     EXPECT_FALSE(system_->CreateCaptureDevice(type)) << int(type);
     EXPECT_FALSE(system_->CreatePlaybackDevice(type)) << int(type);
   }

@@ -19,11 +19,14 @@ std::shared_ptr<JsonMsg> Fresh(const Msg& stored) {
   return msg;
 }
 
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 }  // namespace
 
 FakeDravlinkUnit::FakeDravlinkUnit() : FakeDravlinkUnit(Network::net_testing::FreeUdpLoopbackAddr()) {}
 
-FakeDravlinkUnit::FakeDravlinkUnit(const Network::SockAddr& control) : control_(control) {
+FakeDravlinkUnit::FakeDravlinkUnit(const Network::SockAddr& control)
+    : control_(control), rtp_(Narrow(control.AddrToString()).c_str()) {
   {
     os::MutexLock lock(mutex_);
     Network::JsonMsgDevInfo& info = answers_.devInfo;

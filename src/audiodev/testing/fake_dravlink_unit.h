@@ -1,7 +1,7 @@
 #pragma once
 // A network audio unit for tests on 127.0.0.1: its control side speaks the unit messages over the
 // same JSON-over-UDP transport (every message acknowledged), its audio side is a raw datagram peer
-// that sends and receives stereo L16 RTP.
+// on the same host that sends and receives stereo L16 RTP.
 
 #include <chrono>
 #include <cstdint>
@@ -83,8 +83,9 @@ class FakeDravlinkUnit : public Network::IJsonUdpReceiver {
   std::vector<std::shared_ptr<Network::JsonMsg>> received_ GUARDED_BY(mutex_);
   Network::SockAddr client_ GUARDED_BY(mutex_);
 
-  Network::net_testing::RawUdpPeer rtp_;
   Network::SockAddr control_;
+  // On the control address's host: the client takes RTP from the unit's address only.
+  Network::net_testing::RawUdpPeer rtp_;
   std::shared_ptr<Network::INetManager> net_;
   std::shared_ptr<Network::JsonUdpConnect> connection_;
 };

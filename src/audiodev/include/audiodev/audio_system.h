@@ -11,12 +11,9 @@
 #include "audiodev/audio_device_init_settings.h"
 #include "audiodev/audio_device_ref.h"
 #include "audiodev/audio_routing_driver_settings.h"
+#include "audiodev/dravlink_discovery.h"
 #include "base/clock.h"
 #include "media/audio_format.h"
-
-namespace Dravlink {
-struct DeviceInfoEx;
-}
 
 namespace media {
 
@@ -27,6 +24,14 @@ struct AudioSystemConfig {
   // One routing driver per record.
   std::vector<AudioRoutingDriverSettings> RoutingDrivers;
   SinGenInfo SinGen;
+};
+
+// How the network units are found and reached. The defaults search every active interface of the
+// machine; tests name their own interfaces, port and clock.
+struct DravlinkOptions {
+  // A null clock: the audio system's (which also paces rediscovery).
+  Dravlink::DiscoveryParams discovery;
+  uint16_t controlPort = 0;  // the units' control port; 0: the model's (5000, or 8000)
 };
 
 constexpr uint32_t kAudioFormatNotFound = 0xFFFFFFFF;
@@ -55,6 +60,7 @@ class IAudioSystem {
                                     const std::vector<AudioDeviceDriverType>& types, bool refresh) = 0;
   // Index of the first candidate the device accepts, or kAudioFormatNotFound.
   virtual uint32_t CheckFormat(const std::vector<AudioFormat>& candidates, const AudioDeviceRef& ref) = 0;
+  // The discovery record of that name, present or not; null when the table has no such name.
   virtual std::shared_ptr<Dravlink::DeviceInfoEx> GetDravlinkDeviceInfo(const std::wstring& name) = 0;
   // The settings form the driver type needs; null above Internet.
   virtual std::unique_ptr<AudioDeviceInitSettings> CreateInitSettings(AudioDeviceDriverType type) = 0;
@@ -62,9 +68,14 @@ class IAudioSystem {
 
 class IAudioSystemInternal : public IAudioSystem {
  public:
+  // One use of a present unit: the device shared by its capture and playback objects, and its
+  // record; both null for a name that is not present.
   virtual std::pair<std::shared_ptr<AudioDeviceDravlink>, std::shared_ptr<Dravlink::DeviceInfoEx>>
   AcquireDravlinkDevice(const std::wstring& name) = 0;
+  // The last release drops the device, and with the last device in use the network managers.
   virtual void ReleaseDravlinkDevice(const std::wstring& name) = 0;
+  // For the rediscoveries and devices that follow.
+  virtual void SetDravlinkOptions(const DravlinkOptions& options) = 0;
   virtual std::shared_ptr<AudioRoutingDriver> GetRoutingDriver(const std::wstring& name) = 0;
   virtual const AudioSystemConfig& GetConfig() = 0;
   // The clock that paces the devices and drivers created afterwards (emulated devices, routing

@@ -1,0 +1,81 @@
+#pragma once
+// What the network unit's capture and playback objects share: bring-up and release of the unit's
+// shared device through the audio system, the channel mask, the state and the position.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audiodev/audio_device.h"
+#include "audiodev/audio_system.h"
+#include "audiodev/dravlink_device.h"
+#include "base/err_info.h"
+#include "media/audio_buffer.h"
+
+namespace media {
+
+class AudioDeviceDravlink;
+
+// Lifecycle calls come from the owner's thread; the streaming fields (buffers, callbacks, mask)
+// change only under the shared device's lock, where the tick reads them.
+class AudioDeviceDravlinkClient {
+ public:
+  AudioDeviceDravlinkClient(const AudioDeviceDravlinkClient&) = delete;
+  AudioDeviceDravlinkClient& operator=(const AudioDeviceDravlinkClient&) = delete;
+
+  struct Texts {
+    const char* initMethod;
+    const char* startMethod;
+    const wchar_t* notInitialized;  // "Dravlink capture device not initialized"
+    const wchar_t* cannot;          // "This Dravlink device cannot record"
+    const wchar_t* mismatch;        // "Number of channels mismatch for capture on Dravlink device"
+  };
+
+  AudioDeviceState State() const { return state_.load(); }
+  uint32_t Mask() const { return mask_; }
+  uint32_t ClientRate() const { return format_.GetSampleFreq(); }
+  const Texts& GetTexts() const { return texts_; }
+
+  // Under the shared device's lock: Start's buffers and their release at Stop. DropLocked returns
+  // a buffer whose memory the session may still be sending from.
+  virtual void PrepareLocked(uint32_t packetFrames) = 0;
+  virtual AudioBufferHandle DropLocked() = 0;
+  // Under the shared device's lock on the tick thread: one packet; slots has one entry per device
+  // channel of the direction.
+  virtual void OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) = 0;
+
+  void SetStateLocked(AudioDeviceState state) { state_.store(state); }
+  void SetPositionLocked(int64_t position) { position_.store(position); }
+
+ protected:
+  AudioDeviceDravlinkClient(IAudioSystemInternal* system, bool capture, const Texts& texts);
+  // The derived destructor runs DeinitClient first (the release goes through the virtuals).
+  virtual ~AudioDeviceDravlinkClient();
+
+  ErrInfo InitClient(const AudioDeviceInitSettings& settings);
+  ErrInfo StartClient();
+  void StopClient();
+  void DeinitClient();
+  virtual void ClearCallbacks() = 0;
+
+  uint32_t ChunkFrames() const { return chunkFrames_.load(); }
+  uint32_t SampleRate() const { return sampleRate_.load(); }
+  uint64_t Position() const { return static_cast<uint64_t>(position_.load()); }
+
+  AudioFormat format_;
+  uint32_t mask_ = 0;
+  std::atomic<AudioDeviceState> state_{AudioDeviceState::Created};
+  std::atomic<int64_t> position_{0};
+
+ private:
+  IAudioSystemInternal* const system_;
+  const bool capture_;
+  const Texts texts_;
+  std::shared_ptr<AudioDeviceDravlink> device_;
+  std::wstring name_;
+  // The shared device's values while it is held (queries never lock).
+  std::atomic<uint32_t> chunkFrames_{0};
+  std::atomic<uint32_t> sampleRate_{0};
+};
+
+}  // namespace media
