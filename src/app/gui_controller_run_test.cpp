@@ -32,6 +32,10 @@ static void RestoreLogViewCatalogue() { Q_INIT_RESOURCE(orv_qml_logview_translat
 
 namespace {
 
+// "Corvane Abonent" in Russian.
+const char kRussianTitle[] =
+    "\u041a\u043e\u0440\u0432\u0435\u0439\u043d \u0410\u0431\u043e\u043d\u0435\u043d\u0442";
+
 using CrvDesktop::DesktopBrain;
 using CrvDesktop::GuiController;
 
@@ -195,7 +199,7 @@ TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
   QMetaObject::invokeMethod(&controller_->Bridge(), [&] { step(2000); }, Qt::QueuedConnection);
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(titleBefore, "Corvane Abonent");
-  EXPECT_EQ(titleAfter, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
+  EXPECT_EQ(titleAfter, QString::fromUtf8(kRussianTitle));
   EXPECT_GT(changesOnSwitch, 0);
   EXPECT_EQ(reloadsOnRewrite, 0);
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
@@ -281,7 +285,7 @@ TEST_F(GuiControllerRun, AMissingCatalogueIsLoggedAndTheOthersLoad) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(log_.Count(L"GuiController: Failed to load translation: :/qt_common_gui/translations/ru_RU"), 1u);
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 1u);
-  EXPECT_EQ(title, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
+  EXPECT_EQ(title, QString::fromUtf8(kRussianTitle));
 }
 
 TEST_F(GuiControllerRun, TheBridgeCannotBeCreatedInQml) {

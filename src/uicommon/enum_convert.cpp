@@ -171,7 +171,7 @@ QString EnumConvert::intercomIoModeToStr(IntercomIoMode icom_io_mode) const {
 
 QString EnumConvert::intercomNetworkStatusToStr(IntercomNetworkStatus icom_net_status) const {
   switch (icom_net_status) {
-    case IntercomNetworkStatus::NetDisconnected: return tr("Disconnected");
+    case IntercomNetworkStatus::NetDisconnected: return tr("Disconnected", "Not connected");
     case IntercomNetworkStatus::NetConnected: return tr("Connected");
   }
   return {};

@@ -47,7 +47,7 @@ TestHost {
         function test_title_in_russian() {
             verify(TestKit.setLanguage("ru_RU") >= 1)
             const w = createTemporaryObject(appWindow, null)
-            compare(w.title, "Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442")
+            compare(w.title, "\u041a\u043e\u0440\u0432\u0435\u0439\u043d \u0410\u0431\u043e\u043d\u0435\u043d\u0442")
             TestKit.setLanguage("en_US")
             compare(w.title, "Corvane Abonent")
         }

@@ -75,7 +75,6 @@
 <context>
     <name>DesktopApplication</name>
     <message>
-        <location filename="../qml/DesktopApplication.qml" line="16"/>
         <source>Abonent</source>
         <translation>Абонент</translation>
     </message>
@@ -528,6 +527,41 @@
     <message>
         <source>Partner information</source>
         <translation>Информация о собеседнике</translation>
+    </message>
+</context>
+<context>
+    <name>CrvDesktop::QmlBridge</name>
+    <message>
+        <source>Connected, active</source>
+        <translation>Подключено, активно</translation>
+    </message>
+    <message>
+        <source>Connected, inactive</source>
+        <translation>Подключено, неактивно</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Отключено</translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation>Неактивно</translation>
+    </message>
+    <message>
+        <source>Capture: </source>
+        <translation>Захват: </translation>
+    </message>
+    <message>
+        <source>error: </source>
+        <translation>ошибка: </translation>
+    </message>
+    <message>
+        <source>Playback: </source>
+        <translation>Воспроизведение: </translation>
+    </message>
+    <message>
+        <source>compiled against: %1, run-time: %2</source>
+        <translation>собрано с: %1, во время работы: %2</translation>
     </message>
 </context>
 </TS>
