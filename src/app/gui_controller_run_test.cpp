@@ -248,7 +248,7 @@ TEST_F(GuiControllerRun, AChosenLanguageSwitchesOnlyOnceApplied) {
   EXPECT_EQ(titleAfterBack, titleBefore);
   EXPECT_EQ(storedAfterBack, CorvaneCommon::UiLanguage::en);
   EXPECT_EQ(titleBeforeApply, titleBefore);
-  EXPECT_EQ(titleAfterApply, QString::fromUtf8("Corvane \u0410\u0431\u043e\u043d\u0435\u043d\u0442"));
+  EXPECT_EQ(titleAfterApply, QString::fromUtf8(kRussianTitle));
   EXPECT_EQ(storedLanguage(), CorvaneCommon::UiLanguage::ru);
 }
 
