@@ -6,14 +6,13 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QXmlStreamReader>
 
 #include <map>
 #include <set>
 #include <tuple>
 #include <utility>
-
-#include "base_testing/temp_folder.h"
 
 namespace {
 
@@ -196,9 +195,9 @@ QStringList ShippedSources(const QStringList& dirs) {
   return headers + others;
 }
 
-std::set<Key> Extract(const Catalogue& catalogue, const testing_support::TempFolder& folder) {
-  const QString list = QString::fromStdString(folder.File(std::string(catalogue.name) + ".lst"));
-  const QString ts = QString::fromStdString(folder.File(std::string(catalogue.name) + ".ts"));
+std::set<Key> Extract(const Catalogue& catalogue, const QTemporaryDir& folder) {
+  const QString list = folder.filePath(QString::fromLatin1(catalogue.name) + QStringLiteral(".lst"));
+  const QString ts = folder.filePath(QString::fromLatin1(catalogue.name) + QStringLiteral(".ts"));
   QFile listFile(list);
   EXPECT_TRUE(listFile.open(QIODevice::WriteOnly));
   listFile.write(ShippedSources(catalogue.sourceDirs).join(QLatin1Char('\n')).toUtf8());
@@ -227,7 +226,8 @@ std::string Show(const Key& key) {
 }
 
 TEST(TranslationCatalogues, EveryExtractedTextHasAFinishedEntryAndNothingElseIsThere) {
-  testing_support::TempFolder folder;
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
   const std::set<Key> englishOnly = EnglishOnly();
   std::set<Key> extractedEnglish;
   std::map<QString, std::string> contextOwner;
