@@ -259,6 +259,8 @@ Item {
                             wrapMode: TextEdit.Wrap
                             color: root.palette.windowText
                             selectByMouse: !root.isMobileOs || logRow.ListView.isCurrentItem
+                            // A text that cannot be selected leaves the tap to the row, which it fills.
+                            enabled: selectByMouse
                         }
                     }
                 }

@@ -213,6 +213,35 @@ TestHost {
             return view
         }
 
+        // A click makes a row current and a second click clears it; only on a touch platform the
+        // current row is highlighted and alone selectable.
+        function test_row_selection_data() {
+            return [{ tag: "desktop", mobile: false }, { tag: "touch", mobile: true }]
+        }
+        function test_row_selection(data) {
+            writeRecords(["first row", "second row", "third row"])
+            logs_popup.close()
+            tryCompare(logs_popup, "visible", false)
+            const view = createTemporaryObject(areaComponent, host, { isMobileOs: data.mobile })
+            const list = findChild(view, "logList")
+            tryVerify(() => list.count === 3 && list.itemAtIndex(2) !== null)
+            waitForRendering(view)
+            const row = list.itemAtIndex(1)
+            compare(list.currentIndex, -1)
+            // On the text itself on a touch platform, beside it on a desktop (where the text takes presses).
+            const text = findChild(row, "rowText")
+            mouseClick(row, data.mobile ? text.x + 20 : row.width - 5, row.height / 2)
+            compare(list.currentIndex, 1)
+            compare(row.highlighted, data.mobile)
+            compare(findChild(row, "rowText").selectByMouse, true)
+            compare(findChild(list.itemAtIndex(0), "rowText").selectByMouse, !data.mobile)
+            // Beside the text, late enough to make no double click with the first.
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            mouseClick(row, row.width - 5, row.height / 2)
+            compare(list.currentIndex, -1)
+            verify(!row.highlighted)
+        }
+
         function test_add_menu_offers_the_unlisted_ids() {
             const view = newSettingsView()
             const streams = findChild(view, "streamList")
