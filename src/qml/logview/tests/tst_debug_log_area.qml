@@ -96,6 +96,11 @@ TestHost {
             field.text = ""
             tryCompare(list, "count", 3)
             verify(toggle.enabled)
+            verify(field.visible)
+            // Toggled off with the field empty: the field hides.
+            mouseClick(toggle)
+            verify(!toggle.checked)
+            verify(!field.visible)
             copyVia("copyAll")
             const all = lines(logProbe.clipboardText())
             compare(all.length, 3)
