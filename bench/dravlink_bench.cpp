@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audiodev/dravlink_device.h"
 #include "audiodev/json_msg_asio_driver.h"
+#include "audiodev_testing/dravlink_tick_rig.h"
 #include "audiodev_testing/fake_dravlink_unit.h"
 #include "net/net_manager.h"
 #include "net/packet.h"
@@ -115,5 +117,29 @@ void BM_DravlinkInitRawFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DravlinkInitRawFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// One tick of a unit with 2 inputs and 1 output whose capture and playback devices both run:
+// receive, the devices' exchange (conversion, client callbacks) and send, against the 4 ms a tick
+// of 192 frames at 48000 Hz lasts. The receive rings stay empty (no datagram competes with the
+// direct calls), so the inputs' L16 decoding is left out.
+void BM_DravlinkTick(benchmark::State& state) {
+  audiodev_testing::DravlinkTickRig rig;
+  ErrInfo open = rig.Open();
+  if (!open.IsOk()) {
+    state.SkipWithError("the devices did not open");
+    open.SetChecked();
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) rig.Tick();
+  const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+  if (state.iterations() > 0)
+    state.counters["pct_of_4ms_tick"] = elapsed.count() / static_cast<double>(state.iterations()) / 4000.0 * 100.0;
+  // Both directions ran on every tick.
+  state.counters["captured_frames"] = static_cast<double>(rig.CapturedFrames());
+  state.counters["played_frames"] = static_cast<double>(rig.PlayedFrames());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DravlinkTick)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
