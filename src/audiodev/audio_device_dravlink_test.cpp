@@ -337,6 +337,19 @@ TEST_F(DravlinkAudioSystemTest, StartRefusesAChannelMismatchAndAnotherRate) {
   system_->ReleaseDravlinkDevice(L"unit-1");
 }
 
+TEST_F(DravlinkAudioSystemTest, UnitWithoutInputsIsNoCaptureDevice) {
+  unit_.Change([](FakeDravlinkUnit::Answers& a) { a.devInfo.inputs = 0; });
+  EXPECT_TRUE(Discover().empty());
+  std::vector<AudioDeviceRef> list;
+  system_->GetPlaybackDevices(list, {DT::Dravlink}, false);
+  EXPECT_EQ(list.size(), 1u);
+  auto capture = system_->CreateCaptureDevice(DT::Dravlink);
+  EXPECT_EQ(Text(capture->Init(*Settings(AudioFormat(PCM32Float, 48000, 2)))), L"This Dravlink device cannot record");
+  auto playback = system_->CreatePlaybackDevice(DT::Dravlink);
+  EXPECT_EQ(Text(playback->Init(*Settings(AudioFormat(PCM32Float, 48000, 2)))), L"");
+  playback->Deinit();
+}
+
 TEST_F(DravlinkAudioSystemTest, SecondDirectionOfAnotherUnitIdFails) {
   Discover();
   // The unit now names itself differently from its discovery record.
