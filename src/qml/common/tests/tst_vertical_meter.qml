@@ -29,14 +29,13 @@ TestHost {
     CrvTestCase {
         name: "VerticalMeterBase"
 
+        // Each cell's level and the colour its part draws at the cell's centre, top to bottom.
         function cells(bar) {
             const result = []
             for (const name of ["upperPart", "lowerPart"]) {
-                const column = findChild(bar, name).children[0]
-                for (let i = 0; i < column.children.length; ++i) {
-                    if (column.children[i].level !== undefined)
-                        result.push(column.children[i])
-                }
+                const part = findChild(bar, name)
+                for (let i = 0; i < part.recCount; ++i)
+                    result.push({ level: part.startLevel - i, color: part.cellColor(i) })
             }
             return result
         }
@@ -71,6 +70,33 @@ TestHost {
             compare(lit.filter(c => c === "#ff0000").length, data.high)
             if (data.lit > 0)
                 compare(cells(bar)[91].color, Qt.color("#00ff00"))
+        }
+
+        function test_drawn_cells_data() {
+            return [-100, -80, -50, -20, -19, 0, 1, 6, 7, 12].map(level => ({ tag: String(level), level: level }))
+        }
+
+        // The picture: every cell's centre shows the background or the colour of its level's band.
+        function test_drawn_cells(data) {
+            const bar = createTemporaryObject(barComponent, host,
+                                              { audioLevel: data.level, height: 580, showTickmarks: false })
+            waitForRendering(bar)
+            const image = grabImage(bar)
+            let checked = 0
+            for (const name of ["upperPart", "lowerPart"]) {
+                const part = findChild(bar, name)
+                const c = part.height / part.recCount
+                for (let i = 0; i < part.recCount; ++i) {
+                    const level = part.startLevel - i
+                    const expected = level > data.level ? "#000000" : level > 6 ? "#ff0000"
+                                   : level > 0 ? "#ffff00" : "#00ff00"
+                    const y = Math.floor(part.y + (i + 0.5) * c)
+                    const seen = image.pixel(Math.floor(bar.width / 2), y)
+                    verify(Qt.colorEqual(seen, expected), `level ${level} at y ${y}: ${seen}, not ${expected}`)
+                    ++checked
+                }
+            }
+            compare(checked, 92)
         }
 
         function test_fraction_truncates_and_level_change_only_recolours() {

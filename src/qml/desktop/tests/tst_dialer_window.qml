@@ -123,6 +123,32 @@ TestHost {
             compare(names[names.length - 1], "requestSipAbonentHangup")
         }
 
+        property int windowsFreed: 0
+
+        // A parentless window, as the main window area makes them, closed with no reference kept.
+        function openAndCloseParentless() {
+            const w = windowComponent.createObject(null, { abonent: rowObjects.objectAt(0).model, flags: baseFlags })
+            w.Component.destruction.connect(() => ++windowsFreed)
+            w.openPrepare()
+            w.show()
+            waitForRendering(w.contentItem)
+            w.close()
+        }
+
+        // The collector frees such a window by dropping its context without ending its bindings, so
+        // they run while its items are torn down: none may read a gone object.
+        function test_closed_window_collected_quietly() {
+            windowsFreed = 0
+            openAndCloseParentless()
+            openAndCloseParentless()
+            tryVerify(() => {
+                gc()
+                wait(10)
+                return windowsFreed === 2
+            }, 5000)
+            wait(50)
+        }
+
         function test_two_windows_poll_apart() {
             const first = openWindow(100)
             const atFirst = requestsAtOpen

@@ -51,10 +51,29 @@ Item {
         property bool checkZeroLevel: false
     }
 
+    // Lit cells of one colour in a bar segment, from the level highest down to the level lowest.
+    component LitRun: Rectangle {
+        property int highest: 0
+        property int lowest: 0
+
+        visible: highest >= lowest
+        width: parent.width
+    }
+
+    // One segment of a bar: recCount one-dB cells from startLevel down. Cells light from the bottom
+    // up to the level, so the part is its unlit background with at most three lit runs (normal, mid
+    // and high) whose edges follow the level. The part takes values, not the bar object: a binding
+    // through an object property would run, and fail, while a collected window tears its items down.
     component IndicatorPart: Rectangle {
         id: part
 
-        required property AudioLevelIndicatorBase levelIndicatorBase
+        property int audioLevel: -100
+        property string backgroundColor: "transparent"
+        property string volumeColor: "green"
+        property string volumeMidColor: "yellow"
+        property string volumeHighColor: "red"
+        property string borderColor: "transparent"
+        property int borderWidth: 1
         property int recCount: 0
         property int tickmarksPerdB: 3
         property int startLevel: 12
@@ -62,36 +81,55 @@ Item {
         property bool drawTickmarks: false
         property bool drawFirstTickmark: false
         property bool checkZeroLevel: false
+        readonly property real cellHeight: recCount > 0 ? height / recCount : 0
+        readonly property int bottomLevel: startLevel - recCount + 1
+        readonly property int topLit: Math.min(startLevel, audioLevel)
 
         function forceRepaint() {
             overlay.requestPaint()
         }
 
-        color: "transparent"
+        // The colour drawn at the centre of the cell at index (0 at the top), for checks.
+        function cellColor(index) {
+            const y = (index + 0.5) * cellHeight
+            for (const run of [highRun, midRun, normalRun]) {
+                if (run.visible && y >= run.y && y < run.y + run.height)
+                    return run.color
+            }
+            return color
+        }
+
+        color: recCount > 0 ? backgroundColor : "transparent"
         onDrawTickmarksChanged: forceRepaint()
 
-        Column {
-            anchors.fill: parent
+        LitRun {
+            id: highRun
+            objectName: "highRun"
+            highest: part.drawOverload ? part.topLit : 0
+            lowest: part.drawOverload ? Math.max(7, part.bottomLevel) : 1
+            y: (part.startLevel - highest) * part.cellHeight
+            height: (highest - lowest + 1) * part.cellHeight
+            color: part.volumeHighColor
+        }
 
-            Repeater {
-                model: Math.max(0, part.recCount)
+        LitRun {
+            id: midRun
+            objectName: "midRun"
+            highest: part.drawOverload ? Math.min(6, part.topLit) : 0
+            lowest: part.drawOverload ? Math.max(1, part.bottomLevel) : 1
+            y: (part.startLevel - highest) * part.cellHeight
+            height: (highest - lowest + 1) * part.cellHeight
+            color: part.volumeMidColor
+        }
 
-                Rectangle {
-                    required property int index
-                    readonly property int level: part.startLevel - index
-                    readonly property AudioLevelIndicatorBase bar: part.levelIndicatorBase
-                    // A level change re-evaluates only this comparison; the colour follows only in
-                    // the cells that the level crossed.
-                    readonly property bool lit: level <= bar.audioLevel
-
-                    width: part.width
-                    height: part.height / part.recCount
-                    color: !lit ? bar.backgroundColor
-                         : level > 6 && part.drawOverload ? bar.volumeHighColor
-                         : level > 0 && part.drawOverload ? bar.volumeMidColor
-                         : bar.volumeColor
-                }
-            }
+        LitRun {
+            id: normalRun
+            objectName: "normalRun"
+            highest: part.drawOverload ? Math.min(0, part.topLit) : part.topLit
+            lowest: part.bottomLevel
+            y: (part.startLevel - highest) * part.cellHeight
+            height: (highest - lowest + 1) * part.cellHeight
+            color: part.volumeColor
         }
 
         Canvas {
@@ -110,13 +148,12 @@ Item {
                 const ctx = getContext("2d")
                 // Every paint draws the whole overlay, so it starts from a clear canvas.
                 ctx.clearRect(0, 0, width, height)
-                const bar = part.levelIndicatorBase
                 const c = height / part.recCount
                 const lines = []
                 let zero = 0
-                ctx.strokeStyle = bar.borderColor
+                ctx.strokeStyle = part.borderColor
                 if (part.checkZeroLevel && part.startLevel > 0) {
-                    zero = bar.borderWidth + 4
+                    zero = part.borderWidth + 4
                     ctx.lineWidth = zero
                     ctx.beginPath()
                     ctx.moveTo(0, c * part.startLevel)
@@ -128,7 +165,7 @@ Item {
                     let o = Math.abs(part.startLevel) % t
                     if (part.startLevel < 0 && o > 0)
                         o = t - o
-                    ctx.lineWidth = bar.borderWidth
+                    ctx.lineWidth = part.borderWidth
                     ctx.beginPath()
                     for (let i = o; i < part.recCount; i += t) {
                         if (i === 0 && !part.drawFirstTickmark)
@@ -164,7 +201,13 @@ Item {
         IndicatorPart {
             id: upperPart
             objectName: "upperPart"
-            levelIndicatorBase: indicator
+            audioLevel: indicator.audioLevel
+            backgroundColor: indicator.backgroundColor
+            volumeColor: indicator.volumeColor
+            volumeMidColor: indicator.volumeMidColor
+            volumeHighColor: indicator.volumeHighColor
+            borderColor: indicator.borderColor
+            borderWidth: indicator.borderWidth
             y: 10
             width: indicator.width
             height: Math.ceil(indicator.height / 3 * 2) - 10
@@ -180,7 +223,13 @@ Item {
         IndicatorPart {
             id: lowerPart
             objectName: "lowerPart"
-            levelIndicatorBase: indicator
+            audioLevel: indicator.audioLevel
+            backgroundColor: indicator.backgroundColor
+            volumeColor: indicator.volumeColor
+            volumeMidColor: indicator.volumeMidColor
+            volumeHighColor: indicator.volumeHighColor
+            borderColor: indicator.borderColor
+            borderWidth: indicator.borderWidth
             y: upperPart.y + upperPart.height
             width: indicator.width
             height: Math.floor(indicator.height / 3) - 10
@@ -244,19 +293,27 @@ Item {
 
         color: "transparent"
 
+        // Only the listed labels are made: most steps of the scale carry none.
         Repeater {
-            model: Math.max(0, scalePart.tickmarksCount + (scalePart.topPart ? 0 : 1))
+            model: {
+                const steps = []
+                const n = Math.max(0, scalePart.tickmarksCount + (scalePart.topPart ? 0 : 1))
+                for (let k = 0; k < n; ++k) {
+                    if (scalePart.calculateVisible(scalePart.getStrFromScaleValue(scalePart.textStartValue - k)))
+                        steps.push(k)
+                }
+                return steps
+            }
 
             Text {
-                required property int index
+                required property int modelData
 
-                y: scalePart.valuesHeight / scalePart.tickmarksCount * index + 2
+                y: scalePart.valuesHeight / scalePart.tickmarksCount * modelData + 2
                 width: scalePart.width
                 horizontalAlignment: Text.AlignHCenter
-                text: scalePart.getStrFromScaleValue(scalePart.textStartValue - index)
+                text: scalePart.getStrFromScaleValue(scalePart.textStartValue - modelData)
                 font.pixelSize: 10
                 color: scalePart.textColor
-                visible: scalePart.calculateVisible(text)
             }
         }
 
