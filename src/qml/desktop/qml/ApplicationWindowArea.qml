@@ -97,6 +97,9 @@ Item {
         const next = dialer_windows.slice()
         next.splice(at, 1)
         dialer_windows = next
+        // Freed now rather than by the collector, which would drop the window's context without
+        // ending its bindings, so they would run on half-destroyed items.
+        window.destroy()
     }
 
     // The root window is closing: every dialer closes and hangs up itself; the list is kept.

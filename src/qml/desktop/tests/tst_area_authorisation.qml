@@ -287,6 +287,27 @@ TestHost {
             compare(host.bridge.callCount("requestSipAbonentHangup"), 2)
         }
 
+        property int dialersFreed: 0
+
+        // Opens and closes a dialer, keeping no reference to it.
+        function openAndCloseDialer(w) {
+            const d = openRowWindow(w)
+            d.Component.destruction.connect(() => ++dialersFreed)
+            waitForRendering(d.contentItem)
+            d.close()
+        }
+
+        // A closed dialer is forgotten and freed at once, quietly.
+        function test_closed_dialers_freed() {
+            const w = makeWindow()
+            dialersFreed = 0
+            for (let i = 0; i < 3; ++i)
+                openAndCloseDialer(w)
+            compare(w.area.dialer_windows.length, 0)
+            tryCompare(this, "dialersFreed", 3)
+            wait(50)
+        }
+
         function test_closing_the_root_closes_every_dialer() {
             const w = makeWindow()
             const windows = [openRowWindow(w), openRowWindow(w), openRowWindow(w)]

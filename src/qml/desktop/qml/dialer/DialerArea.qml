@@ -196,17 +196,27 @@ Item {
         }
     }
 
-    AlertDialog {
+    // Made on first use: most dialers never ask it, and it is a good part of a dialer's opening cost.
+    Loader {
         id: call_resent_number_dialog
-        objectName: "callQuestion"
-        minWidth: root.width
-        title: qsTr("Call number?")
-        message: qsTr("Call") + " " + root.currentNumber
-        messageTextFormat: Text.PlainText
-        standardButtons: Dialog.Yes | Dialog.No
-        onAccepted: {
-            root.currentCategory = DialerArea.Dialer
-            sip_call_controller.call(root.currentNumber)
+        anchors.fill: parent
+        active: false
+        function open() {
+            active = true
+            item.open() // qmllint disable
+        }
+
+        sourceComponent: AlertDialog {
+            objectName: "callQuestion"
+            minWidth: root.width
+            title: qsTr("Call number?")
+            message: qsTr("Call") + " " + root.currentNumber
+            messageTextFormat: Text.PlainText
+            standardButtons: Dialog.Yes | Dialog.No
+            onAccepted: {
+                root.currentCategory = DialerArea.Dialer
+                sip_call_controller.call(root.currentNumber)
+            }
         }
     }
 
