@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -24,27 +22,6 @@
 namespace {
 
 constexpr int kWindows = 4;
-
-// Runs start, then spins the event loop until every window swapped a frame (at most 10 s).
-template <typename Start>
-bool UntilAllSwapped(const std::vector<QQuickWindow*>& windows, Start start) {
-  QEventLoop loop;
-  int pending = static_cast<int>(windows.size());
-  std::vector<QMetaObject::Connection> connections;
-  for (QQuickWindow* w : windows) {
-    connections.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, &loop, [&, w, done = false]() mutable {
-      if (done) return;
-      done = true;
-      if (--pending == 0) loop.quit();
-    }));
-  }
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  start();
-  for (QQuickWindow* w : windows) w->update();
-  if (pending > 0) loop.exec();
-  for (const auto& c : connections) QObject::disconnect(c);
-  return pending == 0;
-}
 
 void DialerTick(benchmark::State& state, bool levels_move) {
   qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
@@ -68,7 +45,7 @@ void DialerTick(benchmark::State& state, bool levels_move) {
     }
     windows.push_back(window);
   }
-  if (!UntilAllSwapped(windows, [&] {
+  if (!bench::UpdateAllToFrameSwapped(windows, [&] {
         for (QQuickWindow* w : windows) w->show();
       })) {
     state.SkipWithError("the windows showed no first frame");
@@ -80,7 +57,7 @@ void DialerTick(benchmark::State& state, bool levels_move) {
     ++step;
     QElapsedTimer timer;
     timer.start();
-    const bool swapped = UntilAllSwapped(windows, [&] {
+    const bool swapped = bench::UpdateAllToFrameSwapped(windows, [&] {
       if (!levels_move) return;
       // Levels sweep the whole scale, capture and playback apart.
       bridge.setProperty("playbackLevel", float(step % 92 - 80));

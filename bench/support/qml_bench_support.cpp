@@ -77,4 +77,23 @@ bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call) {
   });
 }
 
+bool UpdateAllToFrameSwapped(const std::vector<QQuickWindow*>& windows, const std::function<void()>& change) {
+  QEventLoop loop;
+  int pending = static_cast<int>(windows.size());
+  std::vector<QMetaObject::Connection> connections;
+  for (QQuickWindow* w : windows) {
+    connections.push_back(QObject::connect(w, &QQuickWindow::frameSwapped, &loop, [&, done = false]() mutable {
+      if (done) return;
+      done = true;
+      if (--pending == 0) loop.quit();
+    }));
+  }
+  QTimer::singleShot(kFrameTimeoutMs, &loop, &QEventLoop::quit);
+  change();
+  for (QQuickWindow* w : windows) w->update();
+  if (pending > 0) loop.exec();
+  for (const auto& c : connections) QObject::disconnect(c);
+  return pending == 0;
+}
+
 }  // namespace bench

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QGuiApplication;
 class QObject;
@@ -33,5 +34,9 @@ bool UpdateToFrameSwapped(QQuickWindow& window, const std::function<void()>& cha
 
 // UpdateToFrameSwapped with invoking call on root (when both are given) as the change.
 bool CallToFrameSwapped(QQuickWindow& window, QObject* root, const char* call);
+
+// Runs change and asks every window for a frame, then spins the event loop until each window swapped
+// a frame (at most 10 s in all).
+bool UpdateAllToFrameSwapped(const std::vector<QQuickWindow*>& windows, const std::function<void()>& change);
 
 }  // namespace bench
