@@ -1,5 +1,8 @@
 #include "gui_testing/server_rig.h"
 
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+
 #include "base_testing/wait_until.h"
 #include "core/stored_value.h"
 #include "desktop/connections_controller.h"
@@ -118,12 +121,14 @@ ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& conf
         }, Qt::QueuedConnection);
   }));
   probe = std::make_unique<ServerProbe>(*server, *brain);
+  cells = std::make_unique<ServerCells>(*this);
   ready = brain->Start().IsOk();
 }
 
 ServerRig::~ServerRig() {
   if (brain)
     for (const auto& h : handles) brain->Unsubscribe(h);
+  cells.reset();
   probe.reset();
   manager.reset();
   bridge.reset();
@@ -144,6 +149,14 @@ bool ServerRig::ServerList(std::vector<CorvaneCommon::ConversationInfo> records)
     brain->DoVoidFuncSync([&] { held = brain->GetConnectionsController()->getConnectionSelfState(last).has_value(); });
     return held;
   });
+}
+
+void ServerRig::ExposeTo(QQmlEngine& engine) {
+  QQmlContext* context = engine.rootContext();
+  context->setContextProperty(QStringLiteral("QmlBridge"), bridge.get());
+  context->setContextProperty(QStringLiteral("_abonents_table_model"), manager->Model());
+  context->setContextProperty(QStringLiteral("server"), probe.get());
+  context->setContextProperty(QStringLiteral("cells"), cells.get());
 }
 
 }  // namespace GuiTest

@@ -1,7 +1,7 @@
 #pragma once
 // A started desktop brain logged in on a fake JSON server on 127.0.0.1, with the bridge and the
 // connections manager on the calling (GUI) thread, for QML tests end to end; the probe lets QML send
-// messages as the server and read what the server received.
+// messages as the server and read what the server received, the cells make the server list cells.
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 
@@ -13,10 +13,13 @@
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "gui/connections_manager.h"
+#include "gui_testing/server_cells.h"
 #include "gui/qml_bridge.h"
 #include "intercom/conversation_info.h"
 #include "intercom_testing/fake_json_server.h"
 #include "net/net_manager_multi.h"
+
+class QQmlEngine;
 
 namespace GuiTest {
 
@@ -53,6 +56,10 @@ struct ServerRig {
   // The server sends the whole conversation list; true once the brain holds its last record.
   bool ServerList(std::vector<CorvaneCommon::ConversationInfo> records);
 
+  // The engine's context properties: the bridge "QmlBridge", the grid model "_abonents_table_model",
+  // the probe "server" and the cells "cells".
+  void ExposeTo(QQmlEngine& engine);
+
   testing_support::TempFolder folder;
   std::unique_ptr<Network::NetManagerMulti> serverNet;
   std::unique_ptr<CrvClient::testing::FakeJsonServer> server;
@@ -60,6 +67,7 @@ struct ServerRig {
   std::unique_ptr<CrvDesktop::QmlBridge> bridge;
   std::unique_ptr<CrvDesktop::ConnectionsManager> manager;
   std::unique_ptr<ServerProbe> probe;
+  std::unique_ptr<ServerCells> cells;
   std::vector<Sync::SubscriptionHandle> handles;
   bool initialised = false, ready = false;
 };

@@ -1,43 +1,9 @@
 // The dialer end to end: the real bridge and abonent table model on a brain logged in on a fake
 // JSON server; "server" reads what the server received, "cells" makes the server list a SIP cell.
-#include <QtCore/QObject>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlContext>
-#include <QtQml/QQmlEngine>
 
 #include "gui_testing/server_rig.h"
 #include "qml_common_testing/quick_test_main.h"
-#include "uicommon/qstring_convert.h"
-
-namespace {
-
-class CellProbe : public QObject {
-  Q_OBJECT
-
- public:
-  explicit CellProbe(GuiTest::ServerRig& rig) : rig_(rig) {}
-
-  // The server lists one connection on the slot whose partner has the SIP abonent, online.
-  Q_INVOKABLE bool listSipCell(const QString& connection_id, const QString& sip_abonent_id, int slot) {
-    CorvaneCommon::ConversationInfo c;
-    c.ConnectionId = QtCommon::QStringToWString(connection_id);
-    c.PartnerInfo.Ref = {CorvaneCommon::AbonentType::Abonent, L"partner-" + c.ConnectionId};
-    CorvaneCommon::PageSlotInfo page;
-    page.Type = CorvaneCommon::SlotType::Slot;
-    page.Slots = {uint32_t(slot)};
-    c.PageSlot = page;
-    CorvaneCommon::ConversationSipAbonent sip;
-    sip.AbonentId = QtCommon::QStringToWString(sip_abonent_id);
-    sip.Status = CorvaneCommon::SipStatus::Online;
-    c.SipAbonent = sip;
-    return rig_.ServerList({c});
-  }
-
- private:
-  GuiTest::ServerRig& rig_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
@@ -45,18 +11,8 @@ int main(int argc, char** argv) {
   {
     GuiTest::ServerRig rig;
     if (!rig.ready) return 1;
-    CellProbe cells(rig);
     rc = orvqmltest::RunQuickTests(argc, argv, "qml_desktop_dialer_tests", QUICK_TEST_SOURCE_DIR,
-                                   [&rig, &cells](QQmlEngine* engine) {
-                                     auto* context = engine->rootContext();
-                                     context->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
-                                     context->setContextProperty(QStringLiteral("_abonents_table_model"),
-                                                                 rig.manager->Model());
-                                     context->setContextProperty(QStringLiteral("server"), rig.probe.get());
-                                     context->setContextProperty(QStringLiteral("cells"), &cells);
-                                   });
+                                   [&rig](QQmlEngine* engine) { rig.ExposeTo(*engine); });
   }
   return rc;
 }
-
-#include "dialer_quick_test.moc"

@@ -3,8 +3,6 @@
 // real bridge as "QmlBridge" and the connections manager's grid model as "_abonents_table_model";
 // the probe "server" sends JSON texts from the server and reads what it got.
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlContext>
-#include <QtQml/QQmlEngine>
 
 #include "gui_testing/server_rig.h"
 #include "qml_common_testing/quick_test_main.h"
@@ -22,13 +20,7 @@ int main(int argc, char** argv) {
     });
     if (!rig.ready) return 1;
     rc = orvqmltest::RunQuickTests(argc, argv, "qml_desktop_main_window_tests", QUICK_TEST_SOURCE_DIR,
-                                   [&rig](QQmlEngine* engine) {
-                                     auto* context = engine->rootContext();
-                                     context->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
-                                     context->setContextProperty(QStringLiteral("_abonents_table_model"),
-                                                                 rig.manager->Model());
-                                     context->setContextProperty(QStringLiteral("server"), rig.probe.get());
-                                   });
+                                   [&rig](QQmlEngine* engine) { rig.ExposeTo(*engine); });
   }
   return rc;
 }
