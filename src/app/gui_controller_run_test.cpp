@@ -160,14 +160,28 @@ class LanguageChanges : public QObject {
   }
 };
 
+// The "text" properties of a window's objects that hold Cyrillic letters.
+QStringList CyrillicTexts(QWindow* window) {
+  QStringList found;
+  for (QObject* object : window->findChildren<QObject*>()) {
+    const QVariant text = object->property("text");
+    if (text.typeId() != QMetaType::QString) continue;
+    const QString s = text.toString();
+    if (std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x400 && c.unicode() <= 0x4FF; }))
+      found << s;
+  }
+  return found;
+}
+
 // A stored language change reloads the catalogues and retranslates the window; an unchanged rewrite
-// of the record does nothing.
+// of the record does nothing; back in English no catalogue is left and every text is English again.
 TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
   Make();
   testing_support::EnsureGuiApplication();
   LanguageChanges changes;
-  QString titleBefore, titleAfter;
+  QString titleBefore, titleAfter, titleBack;
   int changesOnSwitch = 0, reloadsOnRewrite = -1;
+  QStringList russianTexts, russianTextsBack, lookupsBack;
   auto setLanguage = [this](CorvaneCommon::UiLanguage language) {
     ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
       auto prefs = Storage::ValueCast<CrvDesktop::UserPreferences>(
@@ -187,12 +201,23 @@ TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
       ASSERT_TRUE(testing_support::ProcessEventsUntil(
           [&] { return windows.front()->title() != titleBefore; }));
       titleAfter = windows.front()->title();
-      // The rewrite is awaited through a later language change of its own making.
+      russianTexts = CyrillicTexts(windows.front());
+      // Once the brain answers, its listener has run and what it posted here is processed next.
       const int before = changesOnSwitch = changes.count;
       setLanguage(CorvaneCommon::UiLanguage::ru);
       ASSERT_TRUE(brain_->DoVoidFuncSync([] {}));
       QCoreApplication::processEvents();
       reloadsOnRewrite = changes.count - before;
+
+      setLanguage(CorvaneCommon::UiLanguage::en);
+      ASSERT_TRUE(
+          testing_support::ProcessEventsUntil([&] { return windows.front()->title() == titleBefore; }));
+      QCoreApplication::processEvents();
+      titleBack = windows.front()->title();
+      russianTextsBack = CyrillicTexts(windows.front());
+      lookupsBack = {QCoreApplication::translate("DebugLogArea", "Copy all"),
+                     QCoreApplication::translate("CorvaneCommon::Ui::EnumConvert", "None"),
+                     QCoreApplication::translate("SettingsWindowArea", "Settings")};
       ::raise(SIGTERM);
     });
   };
@@ -202,6 +227,10 @@ TEST_F(GuiControllerRun, AStoredLanguageChangeRetranslatesTheWindow) {
   EXPECT_EQ(titleAfter, QString::fromUtf8(kRussianTitle));
   EXPECT_GT(changesOnSwitch, 0);
   EXPECT_EQ(reloadsOnRewrite, 0);
+  EXPECT_FALSE(russianTexts.isEmpty());
+  EXPECT_EQ(titleBack, "Corvane Abonent");
+  EXPECT_EQ(russianTextsBack, QStringList()) << russianTextsBack.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(lookupsBack, (QStringList{"Copy all", "None", "Settings"}));
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
 }
 

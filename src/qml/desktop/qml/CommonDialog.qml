@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import desktop.gui
 
 // The modal dialog frame: title strip, content area and up to three standard buttons. The buttons
-// are built once, when the instance is complete; a choice closes the frame, then signals.
+// are built once, when the instance is complete; a choice closes the frame, then signals. Standard
+// texts follow a re-translation; a Yes text given by the user is kept as it was at completion.
 Popup {
     id: root
 
@@ -32,11 +33,11 @@ Popup {
     Component.onCompleted: {
         clampSize()
         if (standardButtons & Dialog.Yes)
-            buttonModel.append({ type: Dialog.Yes, text: yesText })
+            buttonModel.append({ type: Dialog.Yes, text: yesText === qsTr("Yes") ? "" : yesText })
         if (standardButtons & Dialog.No)
-            buttonModel.append({ type: Dialog.No, text: qsTr("No") })
+            buttonModel.append({ type: Dialog.No, text: "" })
         if (standardButtons & Dialog.Cancel)
-            buttonModel.append({ type: Dialog.Cancel, text: qsTr("Cancel") })
+            buttonModel.append({ type: Dialog.Cancel, text: "" })
     }
 
     function clampSize() {
@@ -44,6 +45,13 @@ Popup {
             width = minWidth
         if (height < minHeight)
             height = minHeight
+    }
+
+    // A button's text: the one kept at completion, else the standard text in the current language.
+    function buttonText(type, kept) {
+        if (kept !== "")
+            return kept
+        return type === Dialog.Yes ? qsTr("Yes") : type === Dialog.No ? qsTr("No") : qsTr("Cancel")
     }
 
     function choose(type) {
@@ -103,7 +111,7 @@ Popup {
                         Layout.preferredWidth: 1
                         Layout.margins: 5
                         Layout.alignment: Qt.AlignCenter
-                        text: buttonModel.get(index).text
+                        text: root.buttonText(buttonModel.get(index).type, buttonModel.get(index).text)
                         onClicked: root.choose(buttonModel.get(index).type)
                     }
                 }

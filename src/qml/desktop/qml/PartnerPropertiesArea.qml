@@ -47,7 +47,7 @@ Flickable {
 
                 SettingLabel {
                     objectName: "entryName"
-                    text: parent.name
+                    text: qsTranslate("PartnerPropertiesController", parent.name)
                     wrapMode: Text.Wrap
                     Layout.maximumWidth: parent.Layout.preferredWidth
                 }

@@ -41,21 +41,22 @@ Item {
         // The display strings may not have followed a new abonent yet; their own changes rebuild again.
         if (abonent === undefined || abonent === null)
             return
+        // Names are kept untranslated; the area translates them, so a language switch reaches an open list.
         const add = (name, value, wide) => properties_model.append({name: name, value: value, wide: wide})
-        add(qsTr("ID"), abonentId, false)
-        add(qsTr("Partner type"), abonentType, false)
-        add(qsTr("Name"), abonentName, true)
-        add(qsTr("Self state"), selfIcomState, false)
-        add(qsTr("Partner state"), partnerIcomState, false)
-        add(qsTr("Network status"), abonentNetStatus, false)
-        add(qsTr("Control capabilities"), abonentCaps, false)
-        add(qsTr("Device type"), abonentDevType, false)
+        add(QT_TR_NOOP("ID"), abonentId, false)
+        add(QT_TR_NOOP("Partner type"), abonentType, false)
+        add(QT_TR_NOOP("Name"), abonentName, true)
+        add(QT_TR_NOOP("Self state"), selfIcomState, false)
+        add(QT_TR_NOOP("Partner state"), partnerIcomState, false)
+        add(QT_TR_NOOP("Network status"), abonentNetStatus, false)
+        add(QT_TR_NOOP("Control capabilities"), abonentCaps, false)
+        add(QT_TR_NOOP("Device type"), abonentDevType, false)
         const D = CrvCommonUi.Enums.DeviceType
         if (abonent.partnerDevType === D.Desktop) {
-            add(qsTr("Software client OS"), abonentDesktopSystemName, false)
+            add(QT_TR_NOOP("Software client OS"), abonentDesktopSystemName, false)
         } else if (abonent.partnerDevType === D.SipProxy) {
-            add(qsTr("SIP status"), abonentSipStatus, false)
-            add(qsTr("SIP default address"), abonentSipDefaultDestAddr, true)
+            add(QT_TR_NOOP("SIP status"), abonentSipStatus, false)
+            add(QT_TR_NOOP("SIP default address"), abonentSipDefaultDestAddr, true)
         }
     }
 

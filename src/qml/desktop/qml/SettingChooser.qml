@@ -6,7 +6,8 @@ import desktop.gui
 
 // Turns one settings row element (label, enabled, visible, settingsObject, settingField, type and,
 // for integer rows, settingValidationField) into a caption and a value display or editor. The row
-// edits the named property of the live object; nothing is copied.
+// edits the named property of the live object; nothing is copied. Labels are the settings screen's
+// untranslated texts, looked up here so that a re-translation reaches rows already made.
 DelegateChooser {
     id: chooser
 
@@ -26,7 +27,7 @@ DelegateChooser {
 
             SettingLabel {
                 width: chooser.itemWidth
-                text: labelRow.model.label
+                text: qsTranslate("SettingsWindowArea", labelRow.model.label)
             }
             Label {
                 objectName: "value"
@@ -48,7 +49,7 @@ DelegateChooser {
 
             SettingLabel {
                 width: chooser.itemWidth
-                text: areaRow.model.label
+                text: qsTranslate("SettingsWindowArea", areaRow.model.label)
             }
             TextArea {
                 objectName: "value"
@@ -77,7 +78,7 @@ DelegateChooser {
 
             SettingLabel {
                 width: chooser.itemWidth
-                text: stringRow.model.label
+                text: qsTranslate("SettingsWindowArea", stringRow.model.label)
                 visible: stringRow.model.visible
             }
             CommonTextField {
@@ -119,7 +120,7 @@ DelegateChooser {
             SettingLabel {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: intRow.model.label
+                text: qsTranslate("SettingsWindowArea", intRow.model.label)
                 visible: intRow.model.visible
             }
             SettingLabel {
@@ -199,7 +200,7 @@ DelegateChooser {
             SettingLabel {
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
-                text: checkRow.model.label
+                text: qsTranslate("SettingsWindowArea", checkRow.model.label)
             }
         }
     }

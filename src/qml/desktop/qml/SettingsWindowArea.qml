@@ -108,28 +108,30 @@ Item {
         }
     }
 
+    // The rows hold their labels untranslated (SettingChooser translates them), so that a language
+    // switch while the screen is open reaches them.
     function fillStatusModel() {
         const S = SettingsWindowArea.SettingType
         const bridge = QmlBridge
         const settings = QmlBridge.settings
         const rows = [
-            [qsTr("Connection state"), S.Label, bridge, "connectionState"],
-            [qsTr("Active server"), S.Label, bridge, "activeServer"],
-            [qsTr("Audio devices state"), S.TextAreaReadOnly, bridge, "audioDevicesState"],
-            [qsTr("RTP stream state"), S.Label, bridge, "rtpStreamState"],
-            [qsTr("Layout columns"), S.TextFieldInt, settings, "layoutColumns"],
-            [qsTr("Layout rows"), S.TextFieldInt, settings, "layoutRows"],
-            [qsTr("Use cell as button"), S.CheckBox, settings, "useAboCellAsButton"],
+            [QT_TR_NOOP("Connection state"), S.Label, bridge, "connectionState"],
+            [QT_TR_NOOP("Active server"), S.Label, bridge, "activeServer"],
+            [QT_TR_NOOP("Audio devices state"), S.TextAreaReadOnly, bridge, "audioDevicesState"],
+            [QT_TR_NOOP("RTP stream state"), S.Label, bridge, "rtpStreamState"],
+            [QT_TR_NOOP("Layout columns"), S.TextFieldInt, settings, "layoutColumns"],
+            [QT_TR_NOOP("Layout rows"), S.TextFieldInt, settings, "layoutRows"],
+            [QT_TR_NOOP("Use cell as button"), S.CheckBox, settings, "useAboCellAsButton"],
             null,
-            [qsTr("Unique device ID"), S.Label, settings, "clientUniq"],
-            [qsTr("Device name"), S.TextFieldString, settings, "clientName"],
-            [qsTr("Unique abonent ID"), S.Label, settings, "abonentUniq"],
-            [qsTr("Abonent name"), S.TextFieldString, settings, "abonentName"],
-            [qsTr("Build release"), S.Label, settings, "buildRelease"],
-            [qsTr("Build date"), S.Label, settings, "buildDate"],
-            [qsTr("Build full info"), S.TextAreaReadOnly, settings, "buildFullInfo"],
+            [QT_TR_NOOP("Unique device ID"), S.Label, settings, "clientUniq"],
+            [QT_TR_NOOP("Device name"), S.TextFieldString, settings, "clientName"],
+            [QT_TR_NOOP("Unique abonent ID"), S.Label, settings, "abonentUniq"],
+            [QT_TR_NOOP("Abonent name"), S.TextFieldString, settings, "abonentName"],
+            [QT_TR_NOOP("Build release"), S.Label, settings, "buildRelease"],
+            [QT_TR_NOOP("Build date"), S.Label, settings, "buildDate"],
+            [QT_TR_NOOP("Build full info"), S.TextAreaReadOnly, settings, "buildFullInfo"],
             null,
-            [qsTr("Open dialer on startup"), S.CheckBox, settings, "openDialerOnStartup"],
+            [QT_TR_NOOP("Open dialer on startup"), S.CheckBox, settings, "openDialerOnStartup"],
             null
         ]
         for (const r of rows) {
@@ -155,37 +157,37 @@ Item {
             m.append({ type: SettingsWindowArea.SettingType.Spacer, visible: visible, settingField: marker || "" })
         }
         const S = SettingsWindowArea.SettingType
-        row(qsTr("Server A IP (Net 1)"), S.TextFieldString, "serverIpAddrA1", true, true)
-        row(qsTr("Server A IP (Net 2)"), S.TextFieldString, "serverIpAddrA2", true, true)
-        row(qsTr("Server A JSON port"), S.TextFieldInt, "serverJsonPortA", true, true)
+        row(QT_TR_NOOP("Server A IP (Net 1)"), S.TextFieldString, "serverIpAddrA1", true, true)
+        row(QT_TR_NOOP("Server A IP (Net 2)"), S.TextFieldString, "serverIpAddrA2", true, true)
+        row(QT_TR_NOOP("Server A JSON port"), S.TextFieldInt, "serverJsonPortA", true, true)
         spacer("", true)
-        row(qsTr("Server B IP (Net 1)"), S.TextFieldString, "serverIpAddrB1", true, true)
-        row(qsTr("Server B IP (Net 2)"), S.TextFieldString, "serverIpAddrB2", true, true)
-        row(qsTr("Server B JSON port"), S.TextFieldInt, "serverJsonPortB", true, true)
+        row(QT_TR_NOOP("Server B IP (Net 1)"), S.TextFieldString, "serverIpAddrB1", true, true)
+        row(QT_TR_NOOP("Server B IP (Net 2)"), S.TextFieldString, "serverIpAddrB2", true, true)
+        row(QT_TR_NOOP("Server B JSON port"), S.TextFieldInt, "serverJsonPortB", true, true)
         spacer("", true)
         spacer("", true)
         spacer("", true)
-        row(qsTr("Auto self IP"), S.CheckBox, "autoSelfIpEnabled", true, true)
+        row(QT_TR_NOOP("Auto self IP"), S.CheckBox, "autoSelfIpEnabled", true, true)
         spacer("", true)
-        row(qsTr("Desktop IP (Net 1)"), S.TextFieldString, "desktopIpAddr1", !auto, true)
-        row(qsTr("Mask (Net 1)"), S.TextFieldString, "desktopIpMask1", false, auto)
-        row(qsTr("Desktop IP (Net 2)"), S.TextFieldString, "desktopIpAddr2", !auto, true)
-        row(qsTr("Mask (Net 2)"), S.TextFieldString, "desktopIpMask2", false, auto)
-        row(qsTr("Desktop RTP port"), S.TextFieldInt, "desktopRtpPort", true, true)
+        row(QT_TR_NOOP("Desktop IP (Net 1)"), S.TextFieldString, "desktopIpAddr1", !auto, true)
+        row(QT_TR_NOOP("Mask (Net 1)"), S.TextFieldString, "desktopIpMask1", false, auto)
+        row(QT_TR_NOOP("Desktop IP (Net 2)"), S.TextFieldString, "desktopIpAddr2", !auto, true)
+        row(QT_TR_NOOP("Mask (Net 2)"), S.TextFieldString, "desktopIpMask2", false, auto)
+        row(QT_TR_NOOP("Desktop RTP port"), S.TextFieldInt, "desktopRtpPort", true, true)
         spacer("desktopIpSpacer", auto || enabledSecondNetwork)
         spacer("", true)
         spacer("", true)
-        row(qsTr("Path to the audio logs directory"), S.TextFieldString, "audioLogSharePath", true, true)
+        row(QT_TR_NOOP("Path to the audio logs directory"), S.TextFieldString, "audioLogSharePath", true, true)
         spacer("", true)
         spacer("", true)
         spacer("", true)
-        row(qsTr("Use self RTP queue params"), S.CheckBox, "useOwnRtpQueueParams", connected, true)
+        row(QT_TR_NOOP("Use self RTP queue params"), S.CheckBox, "useOwnRtpQueueParams", connected, true)
         spacer("", true)
-        row(qsTr("RTP delay size (ms)"), S.TextFieldInt, "rtpRecvDelaySize", connected, true,
+        row(QT_TR_NOOP("RTP delay size (ms)"), S.TextFieldInt, "rtpRecvDelaySize", connected, true,
             "rtpRecvDelaySizeValidationNotice")
-        row(qsTr("RTP delay size max (ms)"), S.TextFieldInt, "rtpRecvDelayMaxSize", connected, true,
+        row(QT_TR_NOOP("RTP delay size max (ms)"), S.TextFieldInt, "rtpRecvDelayMaxSize", connected, true,
             "rtpRecvDelayMaxSizeValidationNotice")
-        row(qsTr("RTP audio data length (ms)"), S.TextFieldInt, "rtpAudioDataLength", connected, true,
+        row(QT_TR_NOOP("RTP audio data length (ms)"), S.TextFieldInt, "rtpAudioDataLength", connected, true,
             "rtpAudioDataLengthValidationNotice")
     }
 
@@ -193,13 +195,13 @@ Item {
         const settings = QmlBridge.settings
         const S = SettingsWindowArea.SettingType
         const rows = [
-            [qsTr("Record queue size (ms)"), S.TextFieldInt, "recordQueueSizeMs", true],
-            [qsTr("Playback queue size (ms)"), S.TextFieldInt, "playbackQueueSizeMs", true],
-            [qsTr("Stereo"), S.CheckBox, "stereoEnabled", true],
-            [qsTr("Enable echo cancellation"), S.CheckBox, "echoCancellerEnabled", true],
-            [qsTr("Enable gain control"), S.CheckBox, "gainControllerEnabled", !QmlBridge.disableAutoGainControl],
-            [qsTr("Transient Suppression"), S.CheckBox, "transientSuppressionEnabled", true],
-            [qsTr("Enable noise suppression"), S.CheckBox, "noiseSuppressionEnabled", true]
+            [QT_TR_NOOP("Record queue size (ms)"), S.TextFieldInt, "recordQueueSizeMs", true],
+            [QT_TR_NOOP("Playback queue size (ms)"), S.TextFieldInt, "playbackQueueSizeMs", true],
+            [QT_TR_NOOP("Stereo"), S.CheckBox, "stereoEnabled", true],
+            [QT_TR_NOOP("Enable echo cancellation"), S.CheckBox, "echoCancellerEnabled", true],
+            [QT_TR_NOOP("Enable gain control"), S.CheckBox, "gainControllerEnabled", !QmlBridge.disableAutoGainControl],
+            [QT_TR_NOOP("Transient Suppression"), S.CheckBox, "transientSuppressionEnabled", true],
+            [QT_TR_NOOP("Enable noise suppression"), S.CheckBox, "noiseSuppressionEnabled", true]
         ]
         for (const r of rows)
             settings_audio_model.append({ label: r[0], enabled: r[3], visible: true, settingsObject: settings,
@@ -796,7 +798,7 @@ Item {
             title: "Qt (" + QmlBridge.qtVersionDetails() + ")",
             licenseTitle: "LGPLv3",
             licenseText: QmlBridge.thirdPartyLicenseLgplV3(),
-            sourceHyperlink: "<a href=\"https://www.qt.io/download-open-source\">" + qsTr("Download source") + "</a>"
+            sourceUrl: "https://www.qt.io/download-open-source"
         })
     }
 
@@ -870,7 +872,7 @@ Item {
                             required property string title
                             required property string licenseTitle
                             required property string licenseText
-                            required property string sourceHyperlink
+                            required property string sourceUrl
                             readonly property int textWidth: licensesFlickable.width - 10
 
                             objectName: "licenseEntry"
@@ -905,7 +907,7 @@ Item {
                                     id: sourceLink
                                     objectName: "sourceLink"
                                     textFormat: Text.RichText
-                                    text: licenseEntry.sourceHyperlink
+                                    text: "<a href=\"" + licenseEntry.sourceUrl + "\">" + qsTr("Download source") + "</a>"
                                     onLinkActivated: link => Qt.openUrlExternally(link)
 
                                     MouseArea {

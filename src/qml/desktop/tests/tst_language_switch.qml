@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtTest
+import org.orvalis.testkit
+import corvane_common.gui as CrvCommonUi
+import desktop.gui as DesktopUi
+
+// The main window with the settings screen on its stack and a partner's properties shown, and two dialer
+// windows open: Russian, then English again. Every text of every object in them is read each time.
+TestHost {
+    id: host
+
+    readonly property var bridge: TestKit.bridge
+
+    Instantiator {
+        id: rowObjects
+        model: TestKit.rows
+        delegate: QtObject {
+            required property var model
+        }
+    }
+
+    Component {
+        id: mainWindowComponent
+        Window {
+            readonly property alias stack: stack_view
+            width: 1000
+            height: 700
+            visible: true
+            StackView {
+                id: stack_view
+                anchors.fill: parent
+                initialItem: DesktopUi.ApplicationWindowArea {
+                    stackView: stack_view
+                }
+            }
+        }
+    }
+
+    Component {
+        id: settingsComponent
+        DesktopUi.SettingsWindowArea {}
+    }
+
+    Component {
+        id: dialerComponent
+        DesktopUi.DialerWindow {}
+    }
+
+    CrvTestCase {
+        name: "LanguageSwitch"
+
+        function setUp() {
+            TestKit.rows.setRows([
+                { connectionId: "conn-1", slotName: "Gate 1", sipAbonentId: "sip-1",
+                  sipStatus: CrvCommonUi.Enums.SipStatus.Online },
+                { connectionId: "conn-2", slotName: "Gate 2", sipAbonentId: "sip-2",
+                  sipStatus: CrvCommonUi.Enums.SipStatus.Online }])
+            host.bridge.sipNumbers = []
+            host.bridge.clearCalls()
+            TestKit.appWindowArea.clear()
+        }
+
+        function cleanup() {
+            TestKit.setLanguage("en_US")
+        }
+
+        // Every string "text" and "title" under an object: its data (children and resources), the content
+        // items of windows, popups and views, the items that loaders made. Left out are the texts that the
+        // bridge's enum converter made, which keep the language they were made in: the combo boxes' choices
+        // and the partner's property values.
+        function texts(object, out, seen) {
+            if (!object || seen.has(object))
+                return
+            seen.add(object)
+            if ((object.displayText !== undefined && object.textRole !== undefined)
+                    || object.objectName === "entryValue")
+                return
+            for (const name of ["text", "title"]) {
+                if (typeof object[name] === "string" && object[name] !== "")
+                    out.push(object[name])
+            }
+            for (const name of ["contentItem", "item"]) {
+                if (object[name] && typeof object[name] === "object")
+                    texts(object[name], out, seen)
+            }
+            const data = object.data !== undefined ? object.data : object.children
+            if (data) {
+                for (let i = 0; i < data.length; ++i)
+                    texts(data[i], out, seen)
+            }
+        }
+
+        function allTexts(windows) {
+            const out = []
+            const seen = new Set()
+            for (const w of windows)
+                texts(w, out, seen)
+            return out
+        }
+
+        // Russian words: two Cyrillic letters in a row ("Re\u0441ent" has one, in an English word).
+        function cyrillic(list) {
+            return list.filter(t => /[\u0400-\u04FF]{2}/.test(t))
+        }
+
+        function openViews() {
+            const main = createTemporaryObject(mainWindowComponent, host)
+            tryCompare(main, "visible", true)
+            const screen = main.stack.push(settingsComponent, { stackView: main.stack, passwordProtection: false },
+                                           StackView.Immediate)
+            verify(screen)
+            main.stack.get(0).showPartnerProperties(rowObjects.objectAt(0).model)
+            const dialers = []
+            for (let i = 0; i < 2; ++i) {
+                const w = createTemporaryObject(dialerComponent, host, { abonent: rowObjects.objectAt(i).model })
+                w.openPrepare()
+                w.show()
+                dialers.push(w)
+            }
+            const windows = [main].concat(dialers)
+            for (const w of windows)
+                waitForRendering(w.contentItem)
+            return windows
+        }
+
+        function test_russian_and_back_to_english() {
+            const windows = openViews()
+            const english = allTexts(windows)
+            verify(english.length > 50, english.length)
+            compare(cyrillic(english), [])
+
+            verify(TestKit.setLanguage("ru_RU") === 3)
+            const russian = allTexts(windows)
+            compare(russian.length, english.length)
+            const changed = russian.filter((t, i) => t !== english[i]).length
+            verify(changed > 50, changed + " of " + english.length)
+            for (const w of windows.slice(1))
+                verify(/[\u0400-\u04FF]/.test(w.title), w.title)
+
+            compare(TestKit.setLanguage("en_US"), 0)
+            const back = allTexts(windows)
+            compare(cyrillic(back), [])
+            compare(back, english)
+        }
+
+        // Opened in Russian, as when the language is applied from the settings screen.
+        function test_opened_in_russian_then_english() {
+            verify(TestKit.setLanguage("ru_RU") === 3)
+            const windows = openViews()
+            verify(cyrillic(allTexts(windows)).length > 50)
+            compare(TestKit.setLanguage("en_US"), 0)
+            compare(cyrillic(allTexts(windows)), [])
+        }
+    }
+}
