@@ -79,7 +79,7 @@ TestHost {
             else
                 openChange("operator")
             compare(popup.width, d.w)
-            compare(popup.height, d.h + titleBlock())
+            compare(popup.height, d.h)
             tryVerify(() => field(d.focus).activeFocus)
             compare(field("login_field").visible, d.auth)
             compare(field("new_pass_field").visible, !d.auth)
@@ -89,54 +89,6 @@ TestHost {
             // Centred on the window's overlay.
             compare(popup.x + popup.width / 2, host.width / 2)
             compare(popup.y + popup.height / 2, host.height / 2)
-        }
-
-        // The title line's height and spacing, added to the size fixed by mode and policy.
-        function titleBlock() {
-            const line = findChild(popup.contentItem, "titleLine")
-            return line.visible ? line.implicitHeight + 6 : 0
-        }
-
-        function test_title_shown_data() {
-            return [
-                { tag: "authorisation", auth: true, title: "Enter login and password", lines: 1 },
-                { tag: "expired password", auth: false, lines: 2,
-                  title: "Your password is expired! Please enter a new password!" },
-                { tag: "expired password, ru_RU", auth: false, lines: 2,
-                  title: "Срок действия вашего пароля истек! Необходимо обновить пароль!" },
-                { tag: "change, hide literals", auth: false, hide: true, title: "Change password", lines: 1 },
-                { tag: "no title", auth: true, title: "", lines: 0 },
-            ]
-        }
-
-        function test_title_shown(d) {
-            dlg.passwordPolicyHideLiterals = d.hide === true
-            if (d.auth)
-                dlg.needUserAuthorization("operator", d.title)
-            else
-                dlg.changePassword("operator", d.title)
-            tryCompare(popup, "opened", true)
-            const line = findChild(popup.contentItem, "titleLine")
-            compare(dlg.title, d.title)
-            compare(line.visible, d.lines > 0)
-            compare(line.text, d.title)
-            compare(line.textFormat, Text.PlainText)
-            waitForItemPolished(line.parent)
-            if (d.lines > 0)
-                compare(line.lineCount, d.lines)
-            const base = (d.auth ? 200 : 220) + (d.hide ? 20 : 0)
-            compare(popup.height, base + (d.lines > 0 ? line.implicitHeight + 6 : 0))
-            // Everything still fits: the buttons end inside the dialog, the title starts at its top.
-            const cancel = findChild(popup.contentItem, "cancelButton")
-            const bottom = cancel.mapToItem(popup.contentItem, 0, cancel.height).y
-            verify(bottom <= popup.availableHeight + 0.5, "buttons end at " + bottom)
-            if (d.lines > 0)
-                compare(line.mapToItem(popup.contentItem, 0, 0).y, 0)
-            // A later opening without a title shows none.
-            dlg.closeDialog()
-            dlg.needUserAuthorization("operator")
-            compare(line.visible, false)
-            compare(popup.height, 200 + (d.hide ? 20 : 0))
         }
 
         function test_login_sent_by_click_and_by_enter_untrimmed() {

@@ -157,37 +157,6 @@ TestHost {
             compare(host.bridge.lastCall("sendPasswordToServer"), ["op-2", "new-pw", "old-pw"])
         }
 
-        // The dialog shows the title each request passes, in the current language.
-        function test_dialog_titles_data() {
-            return [
-                { tag: "login, en_US", language: "en_US", expired: false, title: "Enter login and password" },
-                { tag: "login, ru_RU", language: "ru_RU", expired: false, title: "Введите логин и пароль" },
-                { tag: "expired, en_US", language: "en_US", expired: true,
-                  title: "Your password is expired! Please enter a new password!" },
-                { tag: "expired, ru_RU", language: "ru_RU", expired: true,
-                  title: "Срок действия вашего пароля истек! Необходимо обновить пароль!" },
-            ]
-        }
-
-        function test_dialog_titles(data) {
-            const w = makeWindow()
-            verify(TestKit.setLanguage(data.language) > 0 || data.language === "en_US")
-            try {
-                if (data.expired)
-                    host.bridge.changePassword("op-3")
-                else
-                    host.bridge.needUserAuthorization("op-3")
-                tryCompare(dialogPopup(w), "visible", true)
-                const line = field(w, "titleLine")
-                compare(line.text, data.title)
-                verify(line.visible)
-                waitForRendering(w.contentItem)
-                verify(line.width > 0 && line.height > 0)
-            } finally {
-                TestKit.setLanguage("en_US")
-            }
-        }
-
         function test_settings_entry_data() {
             return [
                 {tag: "wide, stored login", width: 900, everLoggedIn: true, login: "stored-op"},

@@ -24,8 +24,6 @@ Item {
     property string userlogin: ""
     property string passwordCharacter: "*"
     property string exceptionDetail: ""
-    // The request's heading, given by the opener and shown on the dialog's first line.
-    property string title: ""
     readonly property bool authorizInputValid: login_field.is_not_empty && old_pass_field.is_not_empty
     readonly property bool inputValid: old_pass_field.is_not_empty && new_pass_field.is_not_empty
                                        && confirm_pass_field.is_not_empty
@@ -35,7 +33,6 @@ Item {
     signal userCloseDialog()
 
     function needUserAuthorization(usr_login, title) {
-        root.title = title || ""
         if (!passwordPolicyHideLiterals)
             login_field.text = usr_login
         needAuthorization = true
@@ -44,7 +41,6 @@ Item {
 
     function changePassword(usr_login, title) {
         clearInput()
-        root.title = title || ""
         needAuthorization = false
         userlogin = usr_login
         pasword_change_dialog.open()
@@ -153,9 +149,7 @@ Item {
 
         anchors.centerIn: Overlay.overlay
         width: root.needAuthorization ? 260 : 360
-        // The title's lines come on top of the size fixed by mode and policy.
         height: (root.needAuthorization ? 200 : 220) + (root.passwordPolicyHideLiterals ? 20 : 0)
-                + (title_line.visible ? title_line.implicitHeight + 6 : 0)
         modal: true
         dim: true
         focus: true
@@ -182,21 +176,6 @@ Item {
             spacing: 6
             Keys.onReturnPressed: root.apply()
             Keys.onEnterPressed: root.apply()
-
-            // The opener's text is shown as plain text.
-            DialogLabel {
-                id: title_line
-                dialog: root
-                objectName: "titleLine"
-                // Wraps at the dialog's width rather than widening the column.
-                Layout.preferredWidth: pasword_change_dialog.availableWidth
-                visible: root.title !== ""
-                text: root.title
-                textFormat: Text.PlainText
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-            }
 
             DialogLabel {
                 dialog: root
