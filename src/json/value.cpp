@@ -109,7 +109,7 @@ Value::Value(const Value& other) : type_(Undefined), literal_(other.literal_), n
   type_ = other.type_;
 }
 
-Value::Value(Value&& other) noexcept : type_(other.type_), literal_(other.literal_), num_(other.num_) {
+void Value::TakePayload(Value& other) noexcept {
   switch (type_) {
     case String:
       new (&text_) std::wstring(std::move(other.text_));
@@ -127,8 +127,6 @@ Value::Value(Value&& other) noexcept : type_(other.type_), literal_(other.litera
       break;
   }
 }
-
-Value::~Value() { DestroyPayload(); }
 
 Value& Value::operator=(const Value& other) {
   if (this == &other) return *this;

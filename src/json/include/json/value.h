@@ -59,8 +59,12 @@ class Value {
 
   Value() noexcept : type_(Undefined), literal_(0) { num_.integer = 0; }
   Value(const Value& other);
-  Value(Value&& other) noexcept;
-  virtual ~Value();
+  Value(Value&& other) noexcept : type_(other.type_), literal_(other.literal_), num_(other.num_) {
+    if (HoldsPayload()) TakePayload(other);
+  }
+  ~Value() {
+    if (HoldsPayload()) DestroyPayload();
+  }
 
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
@@ -206,6 +210,9 @@ class Value {
   friend struct ValueInspector;  // tests
 
   void Become(ValueType type) noexcept;  // from Undefined to an empty value of type
+  // Strings, objects and arrays own storage; the other types are their fields alone.
+  bool HoldsPayload() const noexcept { return type_ == String || type_ == Object || type_ == Array; }
+  void TakePayload(Value& other) noexcept;  // moves other's payload into this unconstructed one
   void DestroyPayload() noexcept;
   Members& MutableItems();
   void GrowArray(size_t newSize, size_t capacityIndex);
@@ -218,7 +225,7 @@ class Value {
     double real;
   } num_;
   // Only the member selected by type_ is alive. An object's members live on the heap (null
-  // while it has none), which keeps a value at 56 bytes.
+  // while it has none), which keeps a value at 48 bytes.
   union {
     std::wstring text_;
     Members* items_;
