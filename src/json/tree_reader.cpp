@@ -224,10 +224,21 @@ wchar_t* TreeReader::Grow(wchar_t* o, size_t n) {
 bool TreeReader::ReadString(std::wstring& out) {
   uint32_t lead = 0;  // a \u lead unit waiting for its trail unit
   wchar_t* o = chars_.get();
+  bool first = true;
   for (;;) {
     const unsigned char* run = p_;
     bool ascii = true;
     p_ = ScanRun(p_, end_, ascii);
+    // Plain ASCII up to the closing quote (most strings) is widened straight into out.
+    if (first && ascii && p_ != end_ && *p_ == '"') {
+      const size_t n = static_cast<size_t>(p_ - run);
+      const size_t at = out.size();
+      out.resize(at + n);
+      WidenRun(run, n, true, out.data() + at);
+      ++p_;
+      return true;
+    }
+    first = false;
     if (p_ != run) {
       const size_t n = static_cast<size_t>(p_ - run);
       o = Room(o, n + 1);
