@@ -95,7 +95,7 @@ bool TreeReader::Read(std::string_view text, Value& target) {
   if (text.size() >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
   pending_.clear();
   spans_.clear();
-  keys_.clear();
+  charsUsed_ = 0;
   target.Clear();
   SkipSpace();
   if (p_ == end_) return false;
@@ -118,9 +118,21 @@ bool TreeReader::ReadValue(Value& out, size_t depth) {
 bool TreeReader::ReadScalar(Value& out) {
   const unsigned char c = *p_;
   if (c == '"') {
-    ++p_;
-    out.Become(ValueType::String);
-    return ReadString(out.text_);
+    const unsigned char* const run = ++p_;
+    bool ascii = true;
+    const unsigned char* const stop = ScanRun(p_, end_, ascii);
+    // Plain ASCII up to the closing quote (most strings) is widened straight into the value.
+    if (ascii && stop != end_ && *stop == '"') {
+      p_ = stop + 1;
+      new (&out.text_) std::wstring(run, stop);
+      out.type_ = ValueType::String;
+      return true;
+    }
+    size_t count;
+    if (!ReadString(count)) return false;
+    new (&out.text_) std::wstring(chars_.get() + charsUsed_, count);
+    out.type_ = ValueType::String;
+    return true;
   }
   if (c == '-' || IsDigit(c)) return ReadNumber(out);
   return ReadLiteral(out);
@@ -172,16 +184,17 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
   ++p_;
   const size_t first = pending_.size();
   const size_t firstSpan = spans_.size();
-  const size_t keysAt = keys_.size();
+  const size_t keysAt = charsUsed_;
   SkipSpace();
   if (p_ == end_) return false;
   if (*p_ != '}') {
     for (bool more = true; more;) {
       if (p_ == end_ || *p_ != '"') return false;
       ++p_;
-      const size_t keyStart = keys_.size();
-      if (!ReadString(keys_)) return false;
-      spans_.push_back({keyStart, keys_.size() - keyStart});
+      size_t count;
+      if (!ReadString(count)) return false;
+      spans_.push_back({charsUsed_, count});
+      charsUsed_ += count;
       SkipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
@@ -198,13 +211,13 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
     for (size_t i = 0; i < n; ++i) {
       values_.push_back(&pending_[first + i]);
       const KeySpan& span = spans_[firstSpan + i];
-      views_.emplace_back(keys_.data() + span.start, span.length);
+      views_.emplace_back(chars_.get() + span.start, span.length);
     }
     out.items_ = Members::FromParsed(values_.data(), views_.data(), n);
   }
   pending_.resize(first);
   spans_.resize(firstSpan);
-  keys_.resize(keysAt);
+  charsUsed_ = keysAt;
   return true;
 }
 
@@ -219,26 +232,15 @@ wchar_t* TreeReader::Grow(wchar_t* o, size_t n) {
 }
 
 // After the opening quote; decodes as the parser does: runs as Utf8ToWide reads them, escapes,
-// \u pairs joined and a lone surrogate as U+FFFD. The characters gather in the scratch and are
-// appended to out in one piece at the closing quote.
-bool TreeReader::ReadString(std::wstring& out) {
+// \u pairs joined and a lone surrogate as U+FFFD. The count characters are left in the scratch
+// from charsUsed_ on.
+bool TreeReader::ReadString(size_t& count) {
   uint32_t lead = 0;  // a \u lead unit waiting for its trail unit
-  wchar_t* o = chars_.get();
-  bool first = true;
+  wchar_t* o = Room(chars_.get() + charsUsed_, 0);
   for (;;) {
     const unsigned char* run = p_;
     bool ascii = true;
     p_ = ScanRun(p_, end_, ascii);
-    // Plain ASCII up to the closing quote (most strings) is widened straight into out.
-    if (first && ascii && p_ != end_ && *p_ == '"') {
-      const size_t n = static_cast<size_t>(p_ - run);
-      const size_t at = out.size();
-      out.resize(at + n);
-      WidenRun(run, n, true, out.data() + at);
-      ++p_;
-      return true;
-    }
-    first = false;
     if (p_ != run) {
       const size_t n = static_cast<size_t>(p_ - run);
       o = Room(o, n + 1);
@@ -253,7 +255,7 @@ bool TreeReader::ReadString(std::wstring& out) {
     o = Room(o, 2);
     if (c == '"') {
       if (lead) *o++ = static_cast<wchar_t>(0xFFFD);
-      out.append(chars_.get(), static_cast<size_t>(o - chars_.get()));
+      count = static_cast<size_t>(o - chars_.get()) - charsUsed_;
       return true;
     }
     if (c != '\\' || p_ == end_) return false;

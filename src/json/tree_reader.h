@@ -31,7 +31,7 @@ class TreeReader {
   bool ReadItem(size_t depth, char close, bool& more);
   bool ReadArray(Value& out, size_t depth);
   bool ReadObject(Value& out, size_t depth);
-  bool ReadString(std::wstring& out);
+  bool ReadString(size_t& count);
   // o, or where it moved to, with room for n more characters in chars_.
   wchar_t* Room(wchar_t* o, size_t n) {
     return charsCapacity_ - static_cast<size_t>(o - chars_.get()) >= n ? o : Grow(o, n);
@@ -46,13 +46,14 @@ class TreeReader {
   const unsigned char* p_ = nullptr;
   const unsigned char* end_ = nullptr;
   std::vector<Value> pending_;  // elements and member values of the open containers
-  std::vector<KeySpan> spans_;  // keys of the pending members, in keys_
-  std::wstring keys_;
+  std::vector<KeySpan> spans_;  // keys of the pending members, in chars_
   std::vector<Value*> values_;  // scratch of ReadObject's end
   std::vector<std::wstring_view> views_;
   std::string numberText_;
-  std::unique_ptr<wchar_t[]> chars_;  // the string being read
+  // The keys of the pending members, then the string being read.
+  std::unique_ptr<wchar_t[]> chars_;
   size_t charsCapacity_;
+  size_t charsUsed_ = 0;  // by the keys
 };
 
 }  // namespace JSON
