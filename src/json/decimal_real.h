@@ -16,7 +16,9 @@ struct DecimalParts {
   bool exponentNegative;
 };
 
-// The correctly rounded value when the digits and the power of ten are exact doubles.
+// The correctly rounded value when the digits and the power of ten are exact doubles, or when a
+// 128-bit product of at most 19 leading digits and a power of five decides it; false otherwise
+// (then ExactReal decides).
 bool QuickReal(const DecimalParts& parts, double& value);
 
 // The correctly rounded value of text (sign, integer digits, '.', fraction digits: the number as

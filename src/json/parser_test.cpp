@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
@@ -185,6 +186,57 @@ TEST(JsonParser, ShortRealsAreCorrectlyRounded) {
     Value v;
     ASSERT_TRUE(ParseUtf8Text(text, v)) << text;
     ASSERT_EQ(std::bit_cast<uint64_t>(v.GetDouble()), std::bit_cast<uint64_t>(expected)) << text;
+  }
+}
+
+// Long reals and any exponent: up to 19 leading digits decide through a 128-bit product, the
+// rest through the exact conversion; both must give the correctly rounded double of the text,
+// also for texts halfway or almost halfway between two doubles, and on both the wide and the
+// UTF-8 way in.
+TEST(JsonParser, LongRealsAreCorrectlyRounded) {
+  std::vector<std::string> texts = {
+      "9007199254740993.0",       "9007199254740993.00000000001", "9007199254740995.0",
+      "2.2250738585072011e-308",  "2.2250738585072012e-308",      "2.2250738585072014e-308",
+      "4.9406564584124654e-324",  "2.4703282292062328e-324",      "1.7976931348623157e308",
+      "1.7976931348623158e308",   "7.2057594037927933e16",        "1.000000000000000111",
+      "0.1000000000000000055", "123456789012345678.5",         "1e-342",
+      "1e-343",                   "9.999999999999999999e-343",    "1e308",
+      "0.000000000000000000000000000001e-300"};
+  std::mt19937_64 rng(29);
+  char buf[64];
+  for (int i = 0; i < 60000; ++i) {
+    // A random finite double, or the midpoint of it and its neighbour (exact as a long double).
+    double d;
+    do d = std::bit_cast<double>(rng()); while (!std::isfinite(d));
+    d = std::fabs(d);
+    const int precision = 15 + static_cast<int>(rng() % 4);  // 16 to 19 significant digits
+    std::to_chars_result r;
+    if (rng() % 2) {
+      const long double mid = (static_cast<long double>(d) + std::nextafter(d, HUGE_VAL)) / 2;
+      r = std::to_chars(buf, buf + sizeof buf, mid, std::chars_format::scientific, precision);
+    } else {
+      r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, precision);
+    }
+    texts.emplace_back(buf, r.ptr);
+    // Up to 19 integer digits and 18 fraction digits, any exponent.
+    std::string text = std::to_string(rng() % 9000000000000000000ull >> (rng() % 64));
+    text += "." + std::to_string(rng() % 1000000000000000000ull >> (rng() % 64));
+    if (rng() % 2) text += "e" + std::to_string(static_cast<int>(rng() % 700) - 360);
+    texts.push_back(text);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    std::string& text = texts[i];
+    if (i % 2) text.insert(0, "-");
+    double expected = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(end, text.data() + text.size()) << text;
+    if (ec != std::errc()) continue;  // out of a double's range: ExactReal alone decides
+    Value v;
+    ASSERT_TRUE(ParseUtf8Text(text, v)) << text;
+    ASSERT_EQ(std::bit_cast<uint64_t>(v.GetDouble()), std::bit_cast<uint64_t>(expected)) << text;
+    Value wide;
+    ASSERT_TRUE(ParseText(cmn::Utf8ToWide(text), wide)) << text;
+    ASSERT_EQ(std::bit_cast<uint64_t>(wide.GetDouble()), std::bit_cast<uint64_t>(expected)) << text;
   }
 }
 
