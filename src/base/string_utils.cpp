@@ -206,21 +206,35 @@ wchar_t* DecodeUtf8(std::string_view text, wchar_t* o) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
   const uint8_t* const end = p + text.size();
   while (p < end) {
-    // Eight ASCII bytes at a time.
-    while (end - p >= 8) {
-      uint64_t block;
-      std::memcpy(&block, p, 8);
-      if (block & kHighBits) break;
-      for (int k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(p[k]);
-      o += 8;
-      p += 8;
+    const uint8_t b0 = *p;
+    if (b0 < 0x80) {
+      // Eight ASCII bytes at a time, then to the next byte from 0x80 up.
+      while (end - p >= 8) {
+        uint64_t block;
+        std::memcpy(&block, p, 8);
+        if (block & kHighBits) break;
+        for (int k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(p[k]);
+        o += 8;
+        p += 8;
+      }
+      while (p < end && *p < 0x80) *o++ = static_cast<wchar_t>(*p++);
+      continue;
     }
-    if (p == end) break;
-    if (*p < 0x80) {
-      *o++ = static_cast<wchar_t>(*p++);
-    } else {
-      p += DecodeUtf8Sequence(p, end, *o++);
+    // Well-formed two- and three-byte forms inline; anything else by the full check.
+    if (b0 >= 0xC2 && b0 <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+      *o++ = static_cast<wchar_t>(((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+      p += 2;
+      continue;
     }
+    if ((b0 & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      const uint32_t c = ((b0 & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+      if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+        *o++ = static_cast<wchar_t>(c);
+        p += 3;
+        continue;
+      }
+    }
+    p += DecodeUtf8Sequence(p, end, *o++);
   }
   return o;
 }
