@@ -77,7 +77,8 @@ bool ProductReal(uint64_t w, int64_t q, uint64_t& bits) {
   int64_t exponent = (((152170 + 65536) * q) >> 16) + 63 + upper - lz + 1023;
   if (exponent <= 0) return false;
   // A product exactly halfway between two doubles rounds to even.
-  if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high) mantissa &= ~uint64_t{1};
+  if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high)
+    mantissa &= ~uint64_t{1};
   mantissa += mantissa & 1;
   mantissa >>= 1;
   if (mantissa >= (uint64_t{2} << 52)) {
@@ -94,7 +95,7 @@ constexpr uint64_t kMaxDigits19 = 10000000000000000000ull;
 
 inline int DigitCount(uint64_t v) {
   int n = 1;
-  while (v >= 10) v /= 10, ++n;
+  while (n < 19 && v >= kPowers[n]) ++n;
   return n;
 }
 
@@ -109,8 +110,8 @@ bool NearestReal(const DecimalParts& parts, double& value) {
   if (parts.mantissa == 0) {
     w = parts.fraction;
     q = e - fd;
-  } else if (fd <= 18 && parts.mantissa <= (~uint64_t{0} - parts.fraction) / kPowers[fd]) {
-    w = parts.mantissa * kPowers[fd] + parts.fraction;
+  } else if (fd <= 18 && !__builtin_mul_overflow(parts.mantissa, kPowers[fd], &w) &&
+             !__builtin_add_overflow(w, parts.fraction, &w)) {
     q = e - fd;
   } else {
     const int m = DigitCount(parts.mantissa);
@@ -139,8 +140,10 @@ bool NearestReal(const DecimalParts& parts, double& value) {
 bool QuickReal(const DecimalParts& parts, double& value) {
   // At most 2^53 as one integer and a power of ten up to 22: both are exact doubles, so one
   // multiplication or division is correctly rounded.
-  if (parts.fractionDigits <= 18 && parts.mantissa <= kExactInteger / kPowers[parts.fractionDigits]) {
-    const uint64_t digits = parts.mantissa * kPowers[parts.fractionDigits] + parts.fraction;
+  uint64_t digits;
+  if (parts.fractionDigits <= 18 &&
+      !__builtin_mul_overflow(parts.mantissa, kPowers[parts.fractionDigits], &digits) &&
+      !__builtin_add_overflow(digits, parts.fraction, &digits)) {
     const int64_t scale = SignedExponent(parts) - parts.fractionDigits;
     if (digits <= kExactInteger && scale >= -22 && scale <= 22) {
       double v = static_cast<double>(digits);

@@ -194,20 +194,32 @@ TEST(JsonParser, ShortRealsAreCorrectlyRounded) {
 // also for texts halfway or almost halfway between two doubles, and on both the wide and the
 // UTF-8 way in.
 TEST(JsonParser, LongRealsAreCorrectlyRounded) {
-  std::vector<std::string> texts = {
-      "9007199254740993.0",       "9007199254740993.00000000001", "9007199254740995.0",
-      "2.2250738585072011e-308",  "2.2250738585072012e-308",      "2.2250738585072014e-308",
-      "4.9406564584124654e-324",  "2.4703282292062328e-324",      "1.7976931348623157e308",
-      "1.7976931348623158e308",   "7.2057594037927933e16",        "1.000000000000000111",
-      "0.1000000000000000055", "123456789012345678.5",         "1e-342",
-      "1e-343",                   "9.999999999999999999e-343",    "1e308",
-      "0.000000000000000000000000000001e-300"};
+  std::vector<std::string> texts = {"9007199254740993.0",
+                                    "9007199254740993.00000000001",
+                                    "9007199254740995.0",
+                                    "2.2250738585072011e-308",
+                                    "2.2250738585072012e-308",
+                                    "2.2250738585072014e-308",
+                                    "4.9406564584124654e-324",
+                                    "2.4703282292062328e-324",
+                                    "1.7976931348623157e308",
+                                    "1.7976931348623158e308",
+                                    "7.2057594037927933e16",
+                                    "1.000000000000000111",
+                                    "0.1000000000000000055",
+                                    "123456789012345678.5",
+                                    "1e-342",
+                                    "1e-343",
+                                    "9.999999999999999999e-343",
+                                    "1e308",
+                                    "0.000000000000000000000000000001e-300"};
   std::mt19937_64 rng(29);
   char buf[64];
   for (int i = 0; i < 60000; ++i) {
     // A random finite double, or the midpoint of it and its neighbour (exact as a long double).
     double d;
-    do d = std::bit_cast<double>(rng()); while (!std::isfinite(d));
+    do d = std::bit_cast<double>(rng());
+    while (!std::isfinite(d));
     d = std::fabs(d);
     const int precision = 15 + static_cast<int>(rng() % 4);  // 16 to 19 significant digits
     std::to_chars_result r;
@@ -393,7 +405,9 @@ TEST(JsonParser, Utf8StringRunEndsAtEveryOffset) {
       bool wideOk = false;
       EXPECT_EQ(parser.GetErrorCode(), ParseCode(cmn::Utf8ToWide(text), &wide, &wideOk)) << text;
       EXPECT_EQ(utf8Ok, wideOk) << text;
-      if (utf8Ok) { EXPECT_EQ(utf8.ToString(), wide.ToString()) << text; }
+      if (utf8Ok) {
+        EXPECT_EQ(utf8.ToString(), wide.ToString()) << text;
+      }
     }
   }
 }
