@@ -16,6 +16,16 @@ namespace {
 
 constexpr size_t Align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
+// KeyLess::Less(a, b), with the common prefix skipped inline.
+inline bool StrictlyBefore(std::wstring_view a, std::wstring_view b) noexcept {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  if (i == n) return a.size() < b.size();
+  if (static_cast<uint32_t>(a[i]) < 0xD800 && static_cast<uint32_t>(b[i]) < 0xD800) return a[i] < b[i];
+  return KeyLess::Less(a.substr(i), b.substr(i));
+}
+
 // Layout of a block: the Members header, the members, the index, the keys' characters.
 struct BlockLayout {
   size_t members;
@@ -95,7 +105,7 @@ Members* Members::FromParsed(Value* const* values, const std::wstring_view* keys
   bool sorted = true;
   for (size_t i = 0; i < count; ++i) {
     order[i] = i;
-    if (i > 0 && sorted && !KeyLess::Less(keys[i - 1], keys[i])) sorted = false;
+    if (i > 0 && sorted && !StrictlyBefore(keys[i - 1], keys[i])) sorted = false;
   }
   size_t unique = count;
   if (!sorted) {
@@ -113,7 +123,8 @@ Members* Members::FromParsed(Value* const* values, const std::wstring_view* keys
 
   for (size_t i = 0; i < unique; ++i) {
     const size_t at = order[i];
-    Member* m = new (&slots[i]) Member{std::move(*values[at]), nullptr, 0};
+    Member* m = new (&slots[i]) Member{Value(), nullptr, 0};
+    m->value.RelocateFrom(*values[at]);
     keyText = PlaceKey(*m, keyText, keys[at]);
     self->index_[i] = m;  // overwrites order[i], which is no longer needed
   }

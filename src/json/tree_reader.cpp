@@ -174,7 +174,7 @@ bool TreeReader::ReadArray(Value& out, size_t depth) {
   const size_t n = pending_.size() - first;
   out.Become(ValueType::Array);
   out.elements_.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.elements_.push_back(std::move(pending_[first + i]));
+  for (size_t i = 0; i < n; ++i) out.elements_.emplace_back().RelocateFrom(pending_[first + i]);
   pending_.resize(first);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -213,6 +214,23 @@ class Value {
   // Strings, objects and arrays own storage; the other types are their fields alone.
   bool HoldsPayload() const noexcept { return type_ == String || type_ == Object || type_ == Array; }
   void TakePayload(Value& other) noexcept;  // moves other's payload into this unconstructed one
+  // Moves from into this Undefined value and leaves from Undefined, its emptied payload ended
+  // here, so neither needs a destructor call for it.
+  void RelocateFrom(Value& from) noexcept {
+    type_ = from.type_;
+    literal_ = from.literal_;
+    num_ = from.num_;
+    if (type_ == String) {
+      new (&text_) std::wstring(std::move(from.text_));
+      from.text_.~basic_string();
+    } else if (type_ == Object) {
+      items_ = from.items_;
+    } else if (type_ == Array) {
+      new (&elements_) Elements(std::move(from.elements_));
+      from.elements_.~Elements();
+    }
+    from.type_ = Undefined;
+  }
   void DestroyPayload() noexcept;
   Members& MutableItems();
   void GrowArray(size_t newSize, size_t capacityIndex);
