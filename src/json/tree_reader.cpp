@@ -75,6 +75,26 @@ inline wchar_t* WidenRun(const unsigned char* run, size_t n, bool ascii, wchar_t
   return o + n;
 }
 
+// The ASCII run of n bytes at run widened in whole blocks of 16: reads up to 15 bytes past the
+// run and writes up to 15 characters past n, so both must have that room.
+inline wchar_t* WidenAsciiBlocks(const unsigned char* run, size_t n, wchar_t* o) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t k = 0; k < n; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + k));
+    const __m128i lo = _mm_unpacklo_epi8(x, zero);
+    const __m128i hi = _mm_unpackhi_epi8(x, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 4), _mm_unpackhi_epi16(lo, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpacklo_epi16(hi, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 12), _mm_unpackhi_epi16(hi, zero));
+  }
+  return o + n;
+#else
+  return WidenRun(run, n, true, o);
+#endif
+}
+
 inline int HexDigit(unsigned char c) {
   if (IsDigit(c)) return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -243,12 +263,16 @@ bool TreeReader::ReadString(size_t& count) {
     p_ = ScanRun(p_, end_, ascii);
     if (p_ != run) {
       const size_t n = static_cast<size_t>(p_ - run);
-      o = Room(o, n + 1);
+      o = Room(o, n + 16);
       if (lead) {
         *o++ = static_cast<wchar_t>(0xFFFD);
         lead = 0;
       }
-      o = WidenRun(run, n, ascii, o);
+      // Short runs between escapes are common: whole blocks while the text goes on far enough.
+      if (ascii && static_cast<size_t>(end_ - run) >= n + 15)
+        o = WidenAsciiBlocks(run, n, o);
+      else
+        o = WidenRun(run, n, ascii, o);
     }
     if (p_ == end_) return false;
     const unsigned char c = *p_++;
