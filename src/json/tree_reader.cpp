@@ -342,25 +342,36 @@ bool TreeReader::ReadString(size_t& count) {
   }
 }
 
-// Up to eighteen digits from p into value, which they cannot overflow; eight at a time while
-// eight are there.
+constexpr uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Up to eighteen digits from p into value, which they cannot overflow. Eight bytes at a time
+// while eight are in the text: the digits that lead them are counted and converted at once.
 inline const unsigned char* UncheckedDigits(const unsigned char* p, const unsigned char* end,
                                             uint64_t& value) {
   const unsigned char* const last = p + std::min<ptrdiff_t>(end - p, 18);
   uint64_t v = value;
-  while (last - p >= 8) {
+  while (end - p >= 8) {
     uint64_t block;
     std::memcpy(&block, p, 8);
-    if ((((block & 0xF0F0F0F0F0F0F0F0ull) |
-          (((block + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4))) != 0x3333333333333333ull)
-      break;
-    block -= 0x3030303030303030ull;
+    // A byte of other is non-zero where block holds no digit.
+    const uint64_t other =
+        ((block & 0xF0F0F0F0F0F0F0F0ull) | (((block + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ^
+        0x3333333333333333ull;
+    size_t k = other ? static_cast<size_t>(__builtin_ctzll(other)) / 8 : 8;
+    k = std::min<size_t>(k, static_cast<size_t>(last - p));
+    if (k == 0) break;
+    // The k digits moved to the top bytes; the bytes below them read as leading zeros.
+    block = (block - 0x3030303030303030ull) << (8 * (8 - k));
     block = block * 10 + (block >> 8);
     block = (((block & 0x000000FF000000FFull) * 0x000F424000000064ull) +
              (((block >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
             32;
-    v = v * 100000000 + static_cast<uint32_t>(block);
-    p += 8;
+    v = v * kTens[k] + static_cast<uint32_t>(block);
+    p += k;
+    if (k < 8) {
+      value = v;
+      return p;
+    }
   }
   while (p < last && IsDigit(*p)) v = v * 10 + (*p++ - '0');
   value = v;
