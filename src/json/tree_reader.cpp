@@ -1,6 +1,7 @@
 #include "tree_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,12 +96,30 @@ inline wchar_t* WidenAsciiBlocks(const unsigned char* run, size_t n, wchar_t* o)
 #endif
 }
 
-inline int HexDigit(unsigned char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of a hex digit, or all bits set (so above 0xFFFF in any combination) for another byte.
+constexpr auto kHex = [] {
+  std::array<uint32_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = 0xFFFFFFFF;
+  for (int c = '0'; c <= '9'; ++c) t[c] = c - '0';
+  for (int c = 'A'; c <= 'F'; ++c) t[c] = c - 'A' + 10;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = c - 'a' + 10;
+  return t;
+}();
+
+constexpr uint32_t kUnicodeEscape = 0xFFFFFFFF;
+constexpr auto kEscapes = [] {
+  std::array<uint32_t, 256> t{};
+  t['b'] = 0x08;
+  t['f'] = 0x0C;
+  t['n'] = 0x0A;
+  t['r'] = 0x0D;
+  t['t'] = 0x09;
+  t['"'] = '"';
+  t['/'] = '/';
+  t['\\'] = '\\';
+  t['u'] = kUnicodeEscape;
+  return t;
+}();
 
 }  // namespace
 
@@ -283,56 +302,27 @@ bool TreeReader::ReadString(size_t& count) {
       return true;
     }
     if (c != '\\' || p_ == end_) return false;
-    uint32_t ch;
-    switch (*p_++) {
-      case 'b':
-        ch = 0x08;
-        break;
-      case 'f':
-        ch = 0x0C;
-        break;
-      case 'n':
-        ch = 0x0A;
-        break;
-      case 'r':
-        ch = 0x0D;
-        break;
-      case 't':
-        ch = 0x09;
-        break;
-      case '"':
-        ch = '"';
-        break;
-      case '/':
-        ch = '/';
-        break;
-      case '\\':
-        ch = '\\';
-        break;
-      case 'u': {
-        if (end_ - p_ < 4) return false;
-        uint32_t unit = 0;
-        for (int i = 0; i < 4; ++i) {
-          const int d = HexDigit(p_[i]);
-          if (d < 0) return false;
-          unit = unit * 16 + static_cast<uint32_t>(d);
-        }
-        p_ += 4;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (lead) *o++ = static_cast<wchar_t>(0xFFFD);
-          lead = unit;
-          continue;
-        }
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          *o++ = static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
-          lead = 0;
-          continue;
-        }
-        ch = unit;
-        break;
+    // The character of a one-letter escape, kUnicodeEscape for \u, 0 for none; by table, as the
+    // letters follow each other at random.
+    uint32_t ch = kEscapes[*p_++];
+    if (ch == kUnicodeEscape) {
+      if (end_ - p_ < 4) return false;
+      const uint32_t unit = (kHex[p_[0]] << 12) | (kHex[p_[1]] << 8) | (kHex[p_[2]] << 4) | kHex[p_[3]];
+      if (unit > 0xFFFF) return false;
+      p_ += 4;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (lead) *o++ = static_cast<wchar_t>(0xFFFD);
+        lead = unit;
+        continue;
       }
-      default:
-        return false;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        *o++ = static_cast<wchar_t>(lead ? 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD);
+        lead = 0;
+        continue;
+      }
+      ch = unit;
+    } else if (ch == 0) {
+      return false;
     }
     if (lead) {
       *o++ = static_cast<wchar_t>(0xFFFD);
