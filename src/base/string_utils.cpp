@@ -208,16 +208,20 @@ wchar_t* DecodeUtf8(std::string_view text, wchar_t* o) {
   while (p < end) {
     const uint8_t b0 = *p;
     if (b0 < 0x80) {
-      // Eight ASCII bytes at a time, then to the next byte from 0x80 up.
+      // Eight bytes at a time, all widened (the out buffer has room for every byte left) and
+      // kept up to the first byte from 0x80 up.
       while (end - p >= 8) {
         uint64_t block;
         std::memcpy(&block, p, 8);
-        if (block & kHighBits) break;
         for (int k = 0; k < 8; ++k) o[k] = static_cast<wchar_t>(p[k]);
-        o += 8;
-        p += 8;
+        const uint64_t high = block & kHighBits;
+        const size_t ascii = high ? static_cast<size_t>(__builtin_ctzll(high)) / 8 : 8;
+        o += ascii;
+        p += ascii;
+        if (ascii < 8) break;
       }
-      while (p < end && *p < 0x80) *o++ = static_cast<wchar_t>(*p++);
+      if (end - p < 8)
+        while (p < end && *p < 0x80) *o++ = static_cast<wchar_t>(*p++);
       continue;
     }
     // Well-formed two- and three-byte forms inline; anything else by the full check.
