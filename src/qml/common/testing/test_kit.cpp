@@ -48,6 +48,33 @@ QString TestKit::saveWindowScreenshot(QQuickWindow* window, const QString& name)
   return window->grabWindow().save(path) ? path : QString();
 }
 
+ItemImage* TestKit::grabItem(QQuickItem* item) const {
+  QQmlEngine* engine = qmlEngine(this);
+  if (!item || !item->window()) {
+    engine->throwError(QStringLiteral("grabItem: the item is in no window"));
+    return nullptr;
+  }
+  const QImage window = item->window()->grabWindow();
+  const qreal dpr = window.devicePixelRatio();
+  const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+  const QRect cut = QRectF(scene.topLeft() * dpr, scene.size() * dpr).toAlignedRect();
+  if (!cut.isEmpty() && !window.rect().contains(cut)) {
+    engine->throwError(QStringLiteral("grabItem: %1 at %2,%3 (%4 x %5) reaches outside its %6 x %7 window")
+                           .arg(item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                             : item->objectName())
+                           .arg(scene.x())
+                           .arg(scene.y())
+                           .arg(scene.width())
+                           .arg(scene.height())
+                           .arg(window.width())
+                           .arg(window.height()));
+    return nullptr;
+  }
+  auto* image = new ItemImage(window.copy(cut), engine);
+  QQmlEngine::setObjectOwnership(image, QQmlEngine::JavaScriptOwnership);
+  return image;
+}
+
 void TestKit::typeText(QQuickItem* item, const QString& text) {
   if (!item || !item->window()) return;
   QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, text, Qt::NoModifier);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "item_image.h"
+
 namespace orvqmltest {
 
 class TestKit : public QObject {
@@ -43,6 +45,10 @@ class TestKit : public QObject {
   Q_INVOKABLE QString screenshotPath(const QString& name) const;
   // Saves a picture of a whole window (grabWindow) under the screenshot folder; the path, or empty.
   Q_INVOKABLE QString saveWindowScreenshot(QQuickWindow* window, const QString& name) const;
+  // The item as its window shows it: the window grabbed and cut at the item's rectangle in the scene
+  // (TestCase.grabImage of Qt 6.4 cuts at the item's x, y in its parent). Throws when the item has no
+  // window or reaches outside it.
+  Q_INVOKABLE orvqmltest::ItemImage* grabItem(QQuickItem* item) const;
   // Types text into the item's window as one key click carrying it (an emoji is two UTF-16 units,
   // which TestCase.keyClick cannot send).
   Q_INVOKABLE void typeText(QQuickItem* item, const QString& text);

@@ -14,6 +14,12 @@ TestCase {
         setUp()
     }
 
+    // Qt 6.4's grabImage cuts the window grab at the item's x, y in its parent, so a nested item's picture
+    // shows another place of the window. This one cuts at the item's place in the window.
+    function grabImage(item) {
+        return TestKit.grabItem(item)
+    }
+
     // Saves a picture of item as <build>/artifacts/screenshots/<name>.png (kept by CI, never compared).
     function saveScreenshot(item, name) {
         let saved = false
