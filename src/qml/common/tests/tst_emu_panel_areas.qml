@@ -267,20 +267,14 @@ TestHost {
             compare(canvases.length === 0, data.screenless === true, "screens")
             h.device.vq534Boards = [5, 6, 5, 0]
             h.drawTestPattern()
-            // grabImage crops the window grab at the item's position in its parent: grab the whole host.
-            const pixel = (img, c, x, y) => {
-                const p = c.mapToItem(host, x, y)
-                return img.red(p.x, p.y)
-            }
             const dark = 4 * data.scale, lit = 12 * data.scale
             if (canvases.length > 0)
-                tryVerify(() => pixel(grabImage(host), canvases[0], lit, dark) === 211, 5000)
-            const img = grabImage(host)
-            compare(img.width, host.width)
+                tryVerify(() => grabImage(canvases[0]).red(lit, dark) === 211, 5000)
             for (const c of canvases) {
-                compare(pixel(img, c, dark, dark), 0, `dark pixel of screen ${c.screenId}`)
-                compare(pixel(img, c, lit, dark), 211, `lit pixel of screen ${c.screenId}`)
-                compare(pixel(img, c, lit, lit), 0, `dark pixel below of screen ${c.screenId}`)
+                const img = grabImage(c)
+                compare(img.red(dark, dark), 0, `dark pixel of screen ${c.screenId}`)
+                compare(img.red(lit, dark), 211, `lit pixel of screen ${c.screenId}`)
+                compare(img.red(lit, lit), 0, `dark pixel below of screen ${c.screenId}`)
             }
             saveScreenshot(h, "emu_area_" + data.tag.toLowerCase())
         }
