@@ -157,7 +157,12 @@ TestHost {
                     data.push(((x >> 3) + page) % 2 ? 0xff : 0x00)
             r.device.screenRegionUpdated("", 0, 0, 0, 128, 32, data)
             const canvas = findChild(r.screen, "screenCanvas")
+            // Device pixel 10 of the first page is lit, device pixel 2 dark, each shown two pixels wide.
             tryVerify(() => grabImage(canvas).red(20, 2) === 211)
+            const img = grabImage(canvas)
+            compare(img.red(21, 2), 211)
+            compare(img.red(4, 2), 0)
+            compare(img.red(5, 2), 0)
             saveScreenshot(r.screen, "emu_control_screen_scale2")
         }
 
