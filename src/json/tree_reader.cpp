@@ -54,23 +54,28 @@ inline const unsigned char* ScanRun(const unsigned char* p, const unsigned char*
   return p;
 }
 
+#if defined(__SSE2__)
+// Sixteen ASCII bytes at in widened to sixteen characters at o.
+inline void Widen16(const unsigned char* in, wchar_t* o) {
+  static_assert(sizeof(wchar_t) == 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i lo = _mm_unpacklo_epi8(x, zero);
+  const __m128i hi = _mm_unpackhi_epi8(x, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi16(lo, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 4), _mm_unpackhi_epi16(lo, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpacklo_epi16(hi, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm_unpackhi_epi16(hi, zero));
+}
+#endif
+
 // Plain bytes of a string as Utf8ToWide reads them, into room for n characters at o; ASCII is
 // widened without the decoder. Returns the end of what was written.
 inline wchar_t* WidenRun(const unsigned char* run, size_t n, bool ascii, wchar_t* o) {
   if (!ascii) return cmn::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(run), n), o);
   size_t k = 0;
 #if defined(__SSE2__)
-  static_assert(sizeof(wchar_t) == 4);
-  const __m128i zero = _mm_setzero_si128();
-  for (; n - k >= 16; k += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + k));
-    const __m128i lo = _mm_unpacklo_epi8(x, zero);
-    const __m128i hi = _mm_unpackhi_epi8(x, zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi16(lo, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 4), _mm_unpackhi_epi16(lo, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 12), _mm_unpackhi_epi16(hi, zero));
-  }
+  for (; n - k >= 16; k += 16) Widen16(run + k, o + k);
 #endif
   for (; k < n; ++k) o[k] = static_cast<wchar_t>(run[k]);
   return o + n;
@@ -80,16 +85,7 @@ inline wchar_t* WidenRun(const unsigned char* run, size_t n, bool ascii, wchar_t
 // run and writes up to 15 characters past n, so both must have that room.
 inline wchar_t* WidenAsciiBlocks(const unsigned char* run, size_t n, wchar_t* o) {
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (size_t k = 0; k < n; k += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + k));
-    const __m128i lo = _mm_unpacklo_epi8(x, zero);
-    const __m128i hi = _mm_unpackhi_epi8(x, zero);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k), _mm_unpacklo_epi16(lo, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 4), _mm_unpackhi_epi16(lo, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 8), _mm_unpacklo_epi16(hi, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + k + 12), _mm_unpackhi_epi16(hi, zero));
-  }
+  for (size_t k = 0; k < n; k += 16) Widen16(run + k, o + k);
   return o + n;
 #else
   return WidenRun(run, n, true, o);
