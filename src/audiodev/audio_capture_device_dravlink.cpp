@@ -3,11 +3,11 @@
 namespace media {
 
 AudioCaptureDeviceDravlink::AudioCaptureDeviceDravlink(IAudioSystemInternal* system)
-    : AudioDeviceDravlinkClient(system, true,
-                                Texts{"media::AudioCaptureDeviceDravlink::Init",
-                                      "media::AudioCaptureDeviceDravlink::Start",
-                                      L"Dravlink capture device not initialized", L"This Dravlink device cannot record",
-                                      L"Number of channels mismatch for capture on Dravlink device"}) {}
+    : AudioDeviceDravlinkDirection(
+          system, true,
+          Texts{"media::AudioCaptureDeviceDravlink::Init", "media::AudioCaptureDeviceDravlink::Start",
+                L"Dravlink capture device not initialized", L"This Dravlink device cannot record",
+                L"Number of channels mismatch for capture on Dravlink device"}) {}
 
 AudioCaptureDeviceDravlink::~AudioCaptureDeviceDravlink() { DeinitClient(); }
 

@@ -1,10 +1,12 @@
 #pragma once
 // What the network unit's capture and playback objects share: bring-up and release of the unit's
-// shared device through the audio system, the channel mask, the state and the position.
+// shared device through the audio system, the channel mask, the state, the position, and the
+// device interface over them.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "audiodev/audio_device.h"
 #include "audiodev/audio_system.h"
@@ -76,6 +78,37 @@ class AudioDeviceDravlinkClient {
   // The shared device's values while it is held (queries never lock).
   std::atomic<uint32_t> chunkFrames_{0};
   std::atomic<uint32_t> sampleRate_{0};
+};
+
+// The device interface over the client, alike in both directions: Interface is IAudioCaptureDevice
+// or IAudioPlaybackDevice, DataCallback the data callback it takes.
+template <class Interface, class DataCallback>
+class AudioDeviceDravlinkDirection : public Interface, protected AudioDeviceDravlinkClient {
+ public:
+  ErrInfo Init(const AudioDeviceInitSettings& settings) override { return InitClient(settings); }
+  void Deinit() override { DeinitClient(); }
+  ErrInfo Start() override { return StartClient(); }
+  // Playback: also from Draining.
+  void Stop() override { StopClient(); }
+  bool IsRunning() const override { return state_.load() == AudioDeviceState::Started; }
+  AudioDeviceState GetState() const override { return state_.load(); }
+  uint32_t GetChunkFrames() const override { return ChunkFrames(); }
+  uint32_t GetSampleRate() const override { return SampleRate(); }
+  // Set while the device does not stream.
+  void SetBufferCallback(AudioBufferCallback callback) override { bufferCallback_ = std::move(callback); }
+  void SetDataCallback(DataCallback callback) override { dataCallback_ = std::move(callback); }
+  void SetStateCallback(AudioDeviceStateCallback) override {}
+
+ protected:
+  using AudioDeviceDravlinkClient::AudioDeviceDravlinkClient;
+
+  void ClearCallbacks() override {
+    bufferCallback_ = nullptr;
+    dataCallback_ = nullptr;
+  }
+
+  AudioBufferCallback bufferCallback_;
+  DataCallback dataCallback_;
 };
 
 }  // namespace media

@@ -5,11 +5,11 @@
 namespace media {
 
 AudioPlaybackDeviceDravlink::AudioPlaybackDeviceDravlink(IAudioSystemInternal* system)
-    : AudioDeviceDravlinkClient(system, false,
-                                Texts{"media::AudioPlaybackDeviceDravlink::Init",
-                                      "media::AudioPlaybackDeviceDravlink::Start",
-                                      L"Dravlink playback device not initialized", L"This Dravlink device cannot play",
-                                      L"Number of channels mismatch for playback on Dravlink device"}) {}
+    : AudioDeviceDravlinkDirection(
+          system, false,
+          Texts{"media::AudioPlaybackDeviceDravlink::Init", "media::AudioPlaybackDeviceDravlink::Start",
+                L"Dravlink playback device not initialized", L"This Dravlink device cannot play",
+                L"Number of channels mismatch for playback on Dravlink device"}) {}
 
 AudioPlaybackDeviceDravlink::~AudioPlaybackDeviceDravlink() { DeinitClient(); }
 
