@@ -18,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,6 +26,7 @@
 #include "base/mutex.h"
 #include "base_log/debug_log.h"
 #include "base_testing/temp_folder.h"
+#include "support/bench_support.h"
 #include "support/qml_bench_support.h"
 #include "uicommon/qstring_convert.h"
 #include "uicommon/ui_debug_log_sniffer.h"
@@ -67,18 +67,6 @@ const char kBareList[] =
     "        onClicked: logList.currentIndex = logList.currentIndex === index ? -1 : index\n"
     "        contentItem: TextEdit { text: String(logRow.model.display).replace(/\\r?\\n$/, '')\n"
     "          readOnly: true; wrapMode: TextEdit.Wrap; color: logRow.palette.windowText; selectByMouse: true } } } } }\n";
-
-std::shared_ptr<IDebugLog> DiskLog(const TempFolder& dir) {
-  DebugLogParams p;
-  p.logFolderPath = std::filesystem::path(dir.path()).wstring();
-  p.debugLogName = L"bench";
-  p.entriesPerMinute = 0;
-  p.loggingLevel = 5;
-  p.logSegmentSize = 64 * 1024 * 1024;
-  p.totalBytesLimit = 0;
-  p.maxDaysKeepAlive = 0;
-  return CreateDebugLog(p, std::filesystem::path(dir.path()).wstring().c_str());
-}
 
 // Registered after the feeding sniffer: counts the records and keeps the texts of the newest kRows.
 // Called on the log's one delivery thread; read once the count shows every record.
@@ -181,12 +169,7 @@ double Percentile(std::vector<double> v, double p) {
 double Flood(IDebugLog& log, NewestRecords& newest, QObject& guiObject) {
   const uint64_t total = static_cast<uint64_t>(kThreads) * kRecordsPerThread + newest.count.load();
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> writers;
-  for (int t = 0; t < kThreads; ++t)
-    writers.emplace_back([&log, t] {
-      const std::wstring prefix = L"NetManager: TCP socket " + std::to_wstring(t) + L": event = READ, bytes ";
-      for (int i = 0; i < kRecordsPerThread; ++i) log.Write(prefix + std::to_wstring(i), 5);
-    });
+  std::vector<std::thread> writers = bench::StartLogWriters(log, kThreads, kRecordsPerThread);
   while (newest.count.load(std::memory_order_acquire) < total)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   // Every append is queued by now; this call runs after them.
@@ -234,7 +217,7 @@ void Report(benchmark::State& state, double seconds, const FrameTimer& frames, d
 void BM_LogViewFlood(benchmark::State& state) {
   App app;
   TempFolder dir;
-  auto log = DiskLog(dir);
+  auto log = bench::DiskLog(dir);
   QtCommon::UiDebugLogger model(log);
   model.init(std::make_unique<QtCommon::UiDebugLogSniffer>(log));
   NewestRecords newest;
@@ -266,7 +249,7 @@ void BM_LogViewFlood(benchmark::State& state) {
 void BM_BareListFlood(benchmark::State& state) {
   App app;
   TempFolder dir;
-  auto log = DiskLog(dir);
+  auto log = bench::DiskLog(dir);
   QStringListModel model;
   BareFeed feed(model);
   const uint64_t feedId = log->AddSniffer(&feed);

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "base_log/debug_log.h"
 #include "base_testing/temp_folder.h"
+#include "support/bench_support.h"
 #include "uicommon/ui_debug_log_sniffer.h"
 #include "uicommon/ui_debug_logger.h"
 #include "uicommon_testing/gui_test_app.h"
@@ -34,30 +34,13 @@ class CountingSniffer : public IDebugLogCallbackSniffer {
   std::atomic<uint64_t> count{0};
 };
 
-std::shared_ptr<IDebugLog> DiskLog(const TempFolder& dir) {
-  DebugLogParams p;
-  p.logFolderPath = std::filesystem::path(dir.path()).wstring();
-  p.debugLogName = L"bench";
-  p.entriesPerMinute = 0;
-  p.loggingLevel = 5;
-  p.logSegmentSize = 64 * 1024 * 1024;
-  p.totalBytesLimit = 0;
-  p.maxDaysKeepAlive = 0;
-  return CreateDebugLog(p, std::filesystem::path(dir.path()).wstring().c_str());
-}
-
 // Seconds from the first write until the log has handed every line to its sniffers; the GUI
 // thread (this one) keeps running its queued calls meanwhile.
 double RunWriters(IDebugLog& log, CountingSniffer& counter) {
   const uint64_t total = static_cast<uint64_t>(kThreads) * kLinesPerThread;
   const uint64_t before = counter.count.load();
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::thread> writers;
-  for (int t = 0; t < kThreads; ++t)
-    writers.emplace_back([&log, t] {
-      const std::wstring prefix = L"NetManager: TCP socket " + std::to_wstring(t) + L": event = READ, bytes ";
-      for (int i = 0; i < kLinesPerThread; ++i) log.Write(prefix + std::to_wstring(i), 5);
-    });
+  std::vector<std::thread> writers = bench::StartLogWriters(log, kThreads, kLinesPerThread);
   while (counter.count.load(std::memory_order_acquire) - before < total)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   const auto end = std::chrono::steady_clock::now();
@@ -70,7 +53,7 @@ void BM_LogLinesPerSecond(benchmark::State& state) {
   testing_support::EnsureGuiApplication();
   const bool withView = state.range(0) != 0;
   TempFolder dir;
-  auto log = DiskLog(dir);
+  auto log = bench::DiskLog(dir);
   std::unique_ptr<QtCommon::UiDebugLogger> view;
   if (withView) {
     view = std::make_unique<QtCommon::UiDebugLogger>(log);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/string_utils.h"
 #include "net/openssl_contexts.h"
@@ -113,6 +114,28 @@ void RawLoopbackRoundTrips(benchmark::State& state, size_t size) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size() * 2));
+}
+
+std::shared_ptr<IDebugLog> DiskLog(const testing_support::TempFolder& dir) {
+  DebugLogParams p;
+  p.logFolderPath = std::filesystem::path(dir.path()).wstring();
+  p.debugLogName = L"bench";
+  p.entriesPerMinute = 0;
+  p.loggingLevel = 5;
+  p.logSegmentSize = 64 * 1024 * 1024;
+  p.totalBytesLimit = 0;
+  p.maxDaysKeepAlive = 0;
+  return CreateDebugLog(p, std::filesystem::path(dir.path()).wstring().c_str());
+}
+
+std::vector<std::thread> StartLogWriters(IDebugLog& log, int threads, int records) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < threads; ++t)
+    writers.emplace_back([&log, t, records] {
+      const std::wstring prefix = L"NetManager: TCP socket " + std::to_wstring(t) + L": event = READ, bytes ";
+      for (int i = 0; i < records; ++i) log.Write(prefix + std::to_wstring(i), 5);
+    });
+  return writers;
 }
 
 }  // namespace bench

@@ -1,12 +1,15 @@
 #pragma once
-// Shared set-up of the network benchmarks.
+// Shared set-up of the benchmarks: network peers and a debug log with its writers.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/mutex.h"
+#include "base_log/debug_log.h"
 #include "base/process_log.h"
 #include "base/thread_annotations.h"
 #include "base_testing/temp_folder.h"
@@ -75,5 +78,12 @@ class Arrivals {
 // The benchmark loop of a raw loopback round trip of size bytes each way, the figure the message
 // round trips compare against; counts the bytes both ways.
 void RawLoopbackRoundTrips(benchmark::State& state, size_t size);
+
+// A debug log writing its file in dir at level 5, without rate, size or age limits.
+std::shared_ptr<IDebugLog> DiskLog(const testing_support::TempFolder& dir);
+
+// Starts `threads` writer threads, each writing `records` lines alike the network layer's to log at
+// level 5; the caller joins them.
+std::vector<std::thread> StartLogWriters(IDebugLog& log, int threads, int records);
 
 }  // namespace bench
