@@ -48,10 +48,8 @@ void StartToFirstFrame(benchmark::State& state, const char* qml) {
   for (auto _ : state) {
     QQmlEngine engine;
     QQuickWindow window;
-    window.resize(400, 300);
-    std::unique_ptr<QObject> root = bench::CreateInWindow(state, engine, qml, window);
+    std::unique_ptr<QObject> root = bench::ShowInWindow(state, engine, qml, window, 400, 300);
     if (!root) return;
-    bench::ShowToFrameSwapped(window);
     root.reset();
   }
 }
@@ -87,13 +85,8 @@ void OpenToFirstFrame(benchmark::State& state, const char* qml) {
   bench::OffscreenApp("bench_qml_common");
   QQmlEngine engine;
   QQuickWindow window;
-  window.resize(800, 600);
-  std::unique_ptr<QObject> root = bench::CreateInWindow(state, engine, qml, window);
+  std::unique_ptr<QObject> root = bench::ShowInWindow(state, engine, qml, window, 800, 600);
   if (!root) return;
-  if (!bench::ShowToFrameSwapped(window)) {
-    state.SkipWithError("no first frame");
-    return;
-  }
   for (auto _ : state) {
     if (!bench::CallToFrameSwapped(window, root.get(), "open")) {
       state.SkipWithError("no frame after opening");

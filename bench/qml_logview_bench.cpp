@@ -181,6 +181,17 @@ double Flood(IDebugLog& log, NewestRecords& newest, QObject& guiObject) {
   return std::chrono::duration<double>(end - start).count();
 }
 
+// Floods once an iteration, timed by hand; the seconds of all.
+double FloodEachIteration(benchmark::State& state, IDebugLog& log, NewestRecords& newest, QObject& guiObject) {
+  double seconds = 0;
+  for (auto _ : state) {
+    const double s = Flood(log, newest, guiObject);
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  return seconds;
+}
+
 // 1 when the model's rows are the newest kRows records in order (each row ends with its text).
 double NewestRowsLeft(const QAbstractItemModel& model, const NewestRecords& newest) {
   const std::vector<std::wstring> texts = newest.Texts();
@@ -225,20 +236,14 @@ void BM_LogViewFlood(benchmark::State& state) {
   QQmlEngine engine;
   engine.rootContext()->setContextProperty(QStringLiteral("logModel"), &model);
   QQuickWindow window;
-  window.resize(700, 500);
-  auto root = bench::CreateInWindow(state, engine, kLogView, window);
-  if (!root || !bench::ShowToFrameSwapped(window)) return;
+  auto root = bench::ShowInWindow(state, engine, kLogView, window, 700, 500);
+  if (!root) return;
   // Every record matches, in another case than typed: the filter keeps every row.
   QQuickItem* field = FindItem(window.contentItem(), QStringLiteral("filterField"));
   if (!field) return state.SkipWithError("no filter field");
   bench::UpdateToFrameSwapped(window, [field] { field->setProperty("text", QStringLiteral("read")); });
   FrameTimer frames(window);
-  double seconds = 0;
-  for (auto _ : state) {
-    const double s = Flood(*log, newest, model);
-    state.SetIterationTime(s);
-    seconds += s;
-  }
+  const double seconds = FloodEachIteration(state, *log, newest, model);
   log->RemoveSniffer(newestId);
   Report(state, seconds, frames, NewestRowsLeft(*model.debugLogFilterModel(), newest));
   state.counters["filtered_rows"] = model.debugLogFilterModel()->rowCount();
@@ -258,16 +263,10 @@ void BM_BareListFlood(benchmark::State& state) {
   QQmlEngine engine;
   engine.rootContext()->setContextProperty(QStringLiteral("bareModel"), &model);
   QQuickWindow window;
-  window.resize(700, 500);
-  auto root = bench::CreateInWindow(state, engine, kBareList, window);
-  if (!root || !bench::ShowToFrameSwapped(window)) return;
+  auto root = bench::ShowInWindow(state, engine, kBareList, window, 700, 500);
+  if (!root) return;
   FrameTimer frames(window);
-  double seconds = 0;
-  for (auto _ : state) {
-    const double s = Flood(*log, newest, model);
-    state.SetIterationTime(s);
-    seconds += s;
-  }
+  const double seconds = FloodEachIteration(state, *log, newest, model);
   log->RemoveSniffer(newestId);
   log->RemoveSniffer(feedId);
   Report(state, seconds, frames, NewestRowsLeft(model, newest));

@@ -54,13 +54,8 @@ void StartToFirstFrame(benchmark::State& state, const char* qml) {
   for (auto _ : state) {
     Engine e;
     QQuickWindow window;
-    window.resize(1600, 330);
-    std::unique_ptr<QObject> root = bench::CreateInWindow(state, e.engine, qml, window);
+    std::unique_ptr<QObject> root = bench::ShowInWindow(state, e.engine, qml, window, 1600, 330);
     if (!root) return;
-    if (!bench::ShowToFrameSwapped(window)) {
-      state.SkipWithError("no first frame");
-      return;
-    }
     root.reset();
   }
 }
@@ -83,13 +78,8 @@ void BM_Vq570TTenScreensOneRegionEach(benchmark::State& state) {
   bench::OffscreenApp("bench_qml_panel_areas");
   Engine e;
   QQuickWindow window;
-  window.resize(1600, 330);
-  std::unique_ptr<QObject> root = bench::CreateInWindow(state, e.engine, kPanel, window);
+  std::unique_ptr<QObject> root = bench::ShowInWindow(state, e.engine, kPanel, window, 1600, 330);
   if (!root) return;
-  if (!bench::ShowToFrameSwapped(window)) {
-    state.SkipWithError("no first frame");
-    return;
-  }
   // Lets every canvas create its store.
   bench::UpdateToFrameSwapped(window, [] {});
   const QVariantList data[2] = {Pattern(512, 0), Pattern(512, 1)};

@@ -78,10 +78,8 @@ void LevelTick(benchmark::State& state, const char* qml) {
   bench::OffscreenApp("bench_qml_ticks");
   QQmlEngine engine;
   QQuickWindow window;
-  window.resize(800, 600);
-  std::unique_ptr<QObject> root = bench::CreateInWindow(state, engine, qml, window);
+  std::unique_ptr<QObject> root = bench::ShowInWindow(state, engine, qml, window, 800, 600);
   if (!root) return;
-  bench::ShowToFrameSwapped(window);
   // Let the canvases finish their first paints.
   QEventLoop loop;
   QTimer::singleShot(200, &loop, &QEventLoop::quit);

@@ -64,6 +64,18 @@ bool ShowToFrameSwapped(QQuickWindow& window) {
   return UntilFrameSwapped(window, [&] { window.show(); });
 }
 
+std::unique_ptr<QObject> ShowInWindow(benchmark::State& state, QQmlEngine& engine, const char* qml,
+                                      QQuickWindow& window, int width, int height) {
+  window.resize(width, height);
+  std::unique_ptr<QObject> root = CreateInWindow(state, engine, qml, window);
+  if (!root) return nullptr;
+  if (!ShowToFrameSwapped(window)) {
+    state.SkipWithError("no first frame");
+    return nullptr;
+  }
+  return root;
+}
+
 bool UpdateToFrameSwapped(QQuickWindow& window, const std::function<void()>& change) {
   return UntilFrameSwapped(window, [&] {
     change();

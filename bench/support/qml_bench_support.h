@@ -28,6 +28,11 @@ std::unique_ptr<QObject> CreateInWindow(benchmark::State& state, QQmlEngine& eng
 // Shows the window and spins the event loop until it swapped its first frame (at most 10 s).
 bool ShowToFrameSwapped(QQuickWindow& window);
 
+// Sizes the window, creates qml's root in it (CreateInWindow) and shows it up to its first frame
+// swapped. Null, with the benchmark skipped, when either fails.
+std::unique_ptr<QObject> ShowInWindow(benchmark::State& state, QQmlEngine& engine, const char* qml,
+                                      QQuickWindow& window, int width, int height);
+
 // Runs change and asks the window for a frame, then spins the event loop until the window swapped
 // a frame (at most 10 s).
 bool UpdateToFrameSwapped(QQuickWindow& window, const std::function<void()>& change);
