@@ -19,6 +19,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,20 @@ const char kBareList[] =
     "        onClicked: logList.currentIndex = logList.currentIndex === index ? -1 : index\n"
     "        contentItem: TextEdit { text: String(logRow.model.display).replace(/\\r?\\n$/, '')\n"
     "          readOnly: true; wrapMode: TextEdit.Wrap; color: logRow.palette.windowText; selectByMouse: true } } } } }\n";
+
+// Removes a sniffer from the log when the bench leaves, early returns included.
+class SnifferRegistration {
+ public:
+  SnifferRegistration(IDebugLog& log, IDebugLogCallbackSniffer* sniffer)
+      : log_(log), id_(log.AddSniffer(sniffer)) {}
+  ~SnifferRegistration() { log_.RemoveSniffer(id_); }
+  SnifferRegistration(const SnifferRegistration&) = delete;
+  SnifferRegistration& operator=(const SnifferRegistration&) = delete;
+
+ private:
+  IDebugLog& log_;
+  const uint64_t id_;
+};
 
 // Registered after the feeding sniffer: counts the records and keeps the texts of the newest kRows.
 // Called on the log's one delivery thread; read once the count shows every record.
@@ -232,7 +247,7 @@ void BM_LogViewFlood(benchmark::State& state) {
   QtCommon::UiDebugLogger model(log);
   model.init(std::make_unique<QtCommon::UiDebugLogSniffer>(log));
   NewestRecords newest;
-  const uint64_t newestId = log->AddSniffer(&newest);
+  std::optional<SnifferRegistration> newestReg(std::in_place, *log, &newest);
   QQmlEngine engine;
   engine.rootContext()->setContextProperty(QStringLiteral("logModel"), &model);
   QQuickWindow window;
@@ -244,7 +259,7 @@ void BM_LogViewFlood(benchmark::State& state) {
   bench::UpdateToFrameSwapped(window, [field] { field->setProperty("text", QStringLiteral("read")); });
   FrameTimer frames(window);
   const double seconds = FloodEachIteration(state, *log, newest, model);
-  log->RemoveSniffer(newestId);
+  newestReg.reset();
   Report(state, seconds, frames, NewestRowsLeft(*model.debugLogFilterModel(), newest));
   state.counters["filtered_rows"] = model.debugLogFilterModel()->rowCount();
   root.reset();
@@ -257,9 +272,9 @@ void BM_BareListFlood(benchmark::State& state) {
   auto log = bench::DiskLog(dir);
   QStringListModel model;
   BareFeed feed(model);
-  const uint64_t feedId = log->AddSniffer(&feed);
+  std::optional<SnifferRegistration> feedReg(std::in_place, *log, &feed);
   NewestRecords newest;
-  const uint64_t newestId = log->AddSniffer(&newest);
+  std::optional<SnifferRegistration> newestReg(std::in_place, *log, &newest);
   QQmlEngine engine;
   engine.rootContext()->setContextProperty(QStringLiteral("bareModel"), &model);
   QQuickWindow window;
@@ -267,8 +282,8 @@ void BM_BareListFlood(benchmark::State& state) {
   if (!root) return;
   FrameTimer frames(window);
   const double seconds = FloodEachIteration(state, *log, newest, model);
-  log->RemoveSniffer(newestId);
-  log->RemoveSniffer(feedId);
+  newestReg.reset();
+  feedReg.reset();
   Report(state, seconds, frames, NewestRowsLeft(model, newest));
   root.reset();
   log->Shutdown();
