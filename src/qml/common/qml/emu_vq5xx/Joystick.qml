@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import corvane_common.gui as CrvCommonUi
 
 // The four-way joystick with its caption: at most one direction is down at a time; its press is
 // reported once as action(d, 1) and only the release of that direction ends it, as action(d, 2).
-// Colours and caption follow the type and the style's scheme. The control and the caption sit at fixed
-// places (a layout would cost more to create than it places here).
-Item {
+// Colours and caption follow the type and the style's scheme.
+GridLayout {
     id: root
 
     // Hosts read it as Joystick.JoystickType.Menu; inside its own file the type's name does not
@@ -60,12 +60,16 @@ Item {
         root.held_idx = held ? id : -1
     }
 
-    implicitWidth: 46
-    implicitHeight: 48 + caption.implicitHeight
+    columns: 1
+    rowSpacing: 2
+    Layout.fillWidth: true
+    Layout.fillHeight: true
 
     JoystickControl {
         id: joystick_ctrl
         objectName: "joystick_ctrl"
+        Layout.preferredWidth: 46
+        Layout.preferredHeight: 46
         holdable: root.holdable
         joystickColor: root.joystick_color
         joystickBorderColor: root.joystick_border_color
@@ -84,16 +88,22 @@ Item {
         }
     }
 
-    // Placed below the control and spacing 2; it keeps its height when hidden.
-    Label {
-        id: caption
-        objectName: "caption"
-        y: 48
-        width: root.width
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        visible: root.showLabel
-        text: root.joystickLabel
-        font.bold: root.joystickType === 1  // Control
+    Rectangle {
+        color: "transparent"
+        implicitHeight: caption.implicitHeight
+        Layout.fillWidth: true
+        Layout.preferredHeight: caption.implicitHeight
+        Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
+
+        Label {
+            id: caption
+            objectName: "caption"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            visible: root.showLabel
+            text: root.joystickLabel
+            font.bold: root.joystickType === 1  // Control
+        }
     }
 }

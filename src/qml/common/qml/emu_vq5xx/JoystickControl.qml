@@ -31,7 +31,7 @@ Button {
     padding: 0
     hoverEnabled: true
     highlighted: control.hovered || control.selected
-    contentItem: null
+    contentItem: Item {}
 
     background: Rectangle {
         objectName: "frame"
@@ -42,6 +42,10 @@ Button {
         opacity: control.enabled ? 1.0 : 0.3
     }
 
+    transform: Scale {
+        xScale: control.width / 46
+        yScale: control.height / 46
+    }
 
     // Keys call the buttons' signals and leave their latches alone; auto-repeats are handled alike.
     Keys.onPressed: event => {
