@@ -1,5 +1,7 @@
 #include "audio_device_dravlink.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "audio_device_dravlink_client.h"
@@ -110,8 +112,6 @@ ErrInfo AudioDeviceDravlink::InitDirection(bool capture, const char* method, con
 ErrInfo AudioDeviceDravlink::InitSession(const AudioDeviceInitSettings& settings,
                                          const Dravlink::DeviceInfoEx& record) {
   ErrInfo result = ERR_INFO_HERE("media::AudioDeviceDravlink::_InitDevice");
-  std::unique_ptr<Dravlink::IDevice> session = Dravlink::CreateDevice(record.Type, *jsonNet_, rtpNet_, clock_);
-  if (!session) return result.SetErrorText(L"Cannot create Dravlink device");
   const AudioDeviceInitSettingsDravlink* extra = settings.As<AudioDeviceInitSettingsDravlink>();
   const AudioDeviceInitSettingsDravlink defaults;
   if (!extra) extra = &defaults;
@@ -123,17 +123,32 @@ ErrInfo AudioDeviceDravlink::InitSession(const AudioDeviceInitSettings& settings
   // 30000 .. 37998: a bound port of its own (a socket bound to port 0 would never be read).
   params.LocalPort = extra->LocalPort ? extra->LocalPort
                                       : static_cast<uint16_t>(30000 + (uint32_t{cmn::MakeSeed16FromPerfCounter()} * 7999) / 65536);
+  // Unit input i arrives at BasePort + 2i + 2: the last of them must still be a port.
+  const uint32_t basePort = extra->RtpPort ? uint32_t{extra->RtpPort} : uint32_t{params.LocalPort} + 2;
+  const uint32_t lastPort = basePort + 2 * static_cast<uint32_t>(std::clamp<int32_t>(record.Inputs, 1, 32768));
+  if (lastPort > 65535)
+    return result.SetErrorText(L"Invalid Dravlink RTP base port: " + std::to_wstring(basePort) +
+                               L" (receive ports up to " + std::to_wstring(lastPort) + L", at most 65535)");
+
+  std::unique_ptr<Dravlink::IDevice> session = Dravlink::CreateDevice(record.Type, *jsonNet_, rtpNet_, clock_);
+  if (!session) return result.SetErrorText(L"Cannot create Dravlink device");
   ErrInfo step = session->Init(params);
   if (!step.IsOk()) return step;
 
   const uint32_t packet = session->GetChunkFrames();
+  const uint64_t maxPackets = std::numeric_limits<int32_t>::max() - 2;  // RecvWindow goes up to RecvDelay + 2
+  auto packets = [packet](uint32_t frames) { return packet ? (uint64_t{frames} + packet - 1) / packet : 0; };
+  if (packets(settings.ChunkFrames) > maxPackets || packets(settings.TotalFrames) > maxPackets) {
+    session->Deinit();
+    return result.SetErrorText(L"Invalid Dravlink buffer size: ChunkFrames " + std::to_wstring(settings.ChunkFrames) +
+                               L", TotalFrames " + std::to_wstring(settings.TotalFrames) + L" (at most " +
+                               std::to_wstring(maxPackets) + L" packets of " + std::to_wstring(packet) +
+                               L" frames)");
+  }
   Dravlink::DeviceStartParams start;
-  start.BasePort = extra->RtpPort ? extra->RtpPort : params.LocalPort + 2;
-  auto packets = [packet](uint32_t frames) {
-    return packet ? static_cast<int32_t>((uint64_t{frames} + packet - 1) / packet) : 0;
-  };
-  start.RecvDelay = std::max(packets(settings.ChunkFrames), 2);
-  start.RecvWindow = packets(settings.TotalFrames);
+  start.BasePort = static_cast<int32_t>(basePort);
+  start.RecvDelay = std::max(static_cast<int32_t>(packets(settings.ChunkFrames)), 2);
+  start.RecvWindow = static_cast<int32_t>(packets(settings.TotalFrames));
   if (start.RecvWindow <= start.RecvDelay + 1) start.RecvWindow = start.RecvDelay + 2;
   start.ProcessCallback = [this](Dravlink::BufferList& capture, Dravlink::BufferList& playback, uint32_t frames) {
     OnDeviceData(capture, playback, frames);

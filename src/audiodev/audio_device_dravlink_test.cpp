@@ -337,6 +337,38 @@ TEST_F(DravlinkAudioSystemTest, StartRefusesAChannelMismatchAndAnotherRate) {
   system_->ReleaseDravlinkDevice(L"unit-1");
 }
 
+TEST_F(DravlinkAudioSystemTest, InitRefusesPortsWhoseReceivePortsPass65535) {
+  Discover();
+  struct Case {
+    uint16_t localPort, rtpPort;
+    std::wstring error;  // empty: accepted
+  } cases[] = {
+      {65534, 0, L"Invalid Dravlink RTP base port: 65536 (receive ports up to 65544, at most 65535)"},
+      {65535, 0, L"Invalid Dravlink RTP base port: 65537 (receive ports up to 65545, at most 65535)"},
+      {65527, 0, L"Invalid Dravlink RTP base port: 65529 (receive ports up to 65537, at most 65535)"},
+      {0, 65528, L"Invalid Dravlink RTP base port: 65528 (receive ports up to 65536, at most 65535)"},
+      {0, 65527, L""},  // four inputs: 65529 .. 65535
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.localPort << " " << c.rtpPort);
+    auto capture = system_->CreateCaptureDevice(DT::Dravlink);
+    auto settings = Settings(AudioFormat(PCM32Float, 48000, 2));
+    settings->As<AudioDeviceInitSettingsDravlink>()->LocalPort = c.localPort;
+    settings->As<AudioDeviceInitSettingsDravlink>()->RtpPort = c.rtpPort;
+    EXPECT_EQ(Text(capture->Init(*settings)), c.error);
+    if (c.error.empty()) {
+      auto shared = system_->AcquireDravlinkDevice(L"unit-1").first;
+      ASSERT_TRUE(shared);
+      EXPECT_EQ(shared->GetStartParams().BasePort, c.rtpPort);
+      system_->ReleaseDravlinkDevice(L"unit-1");
+      capture->Deinit();
+    } else {
+      EXPECT_EQ(capture->GetState(), AudioDeviceState::Created);
+    }
+  }
+  EXPECT_EQ(unit_.Count(L"get_dev_info"), 1u);  // the refused ones never reached the unit
+}
+
 TEST_F(DravlinkAudioSystemTest, UnitWithoutInputsIsNoCaptureDevice) {
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.devInfo.inputs = 0; });
   EXPECT_TRUE(Discover().empty());
