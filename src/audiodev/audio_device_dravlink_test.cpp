@@ -447,5 +447,47 @@ TEST_F(DravlinkAudioSystemTest, ShortPlaybackIsPaddedWithSilenceAndDrainsUntilRe
   playback->Deinit();
 }
 
+// As the plug-in device: what the client left in another layout reached no plane.
+TEST_F(DravlinkAudioSystemTest, PlaybackBufferWhoseFormatTheClientChangedIsSilenceAndDrains) {
+  Discover();
+  auto playback = system_->CreatePlaybackDevice(DT::Dravlink);
+  ASSERT_EQ(Text(playback->Init(*Settings(AudioFormat(PCM32FloatP, 48000, 2)))), L"");
+  std::atomic<int> fills{0};
+  playback->SetBufferCallback([&](const AudioBufferHandle& buffer) {
+    buffer->SetFormatAndFrames(std::make_shared<AudioFormat>(PCM32FloatP, 48000, 1), 192);
+    auto* samples = reinterpret_cast<float*>(buffer->GetData());
+    std::fill(samples, samples + 192, 0.25f);
+    ++fills;
+  });
+  const int32_t base = [&] {
+    auto shared = system_->AcquireDravlinkDevice(L"unit-1").first;
+    const int32_t port = shared->GetStartParams().BasePort;
+    system_->ReleaseDravlinkDevice(L"unit-1");
+    return port;
+  }();
+  ASSERT_EQ(Text(playback->Start()), L"");
+  ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base, [&] { return fills.load() == 1; }));
+  EXPECT_EQ(playback->GetState(), AudioDeviceState::Draining);
+  EXPECT_EQ(playback->GetPlayedFrames(), 0u);
+
+  // Every packet on the wire is silent in both channels.
+  size_t received = 0, silent = 0;
+  EXPECT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base, [&] {
+    while (auto sent = unit_.Rtp().Receive(0)) {
+      Network::Packet packet;
+      packet.Append(sent->data(), sent->size());
+      std::vector<float> left(192, 1.0f), right(192, 1.0f);
+      Network::ReadRtpPcmChannel(packet, left.data(), 0, 1, 0, 192);
+      Network::ReadRtpPcmChannel(packet, right.data(), 1, 1, 0, 192);
+      ++received;
+      if (left == std::vector<float>(192, 0.0f) && right == left) ++silent;
+    }
+    return received >= 5;
+  }));
+  EXPECT_EQ(silent, received);
+  EXPECT_EQ(fills.load(), 1);
+  playback->Deinit();
+}
+
 }  // namespace
 }  // namespace media

@@ -1,6 +1,7 @@
 #include "audio_playback_device_dravlink.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace media {
 
@@ -33,9 +34,16 @@ void AudioPlaybackDeviceDravlink::OnPacketLocked(Dravlink::BufferList& slots, ui
   const int64_t position = position_.load();
   int64_t delivered;
   if (bufferCallback_) {
+    const std::shared_ptr<AudioFormat> given = target->GetFormat();
+    const AudioFormat layout = *given;
     target->SetPts(position);
     bufferCallback_(target);
     delivered = target->GetFrameCount();
+    // Another format (or the given one changed in place) fits no plane: nothing of it is played.
+    if (target->GetFormat() != given || !(*given == layout)) {
+      target->SetFormat(std::make_shared<AudioFormat>(layout));
+      delivered = 0;
+    }
   } else {
     const uint32_t frameSize = target->GetFrameSize();
     const uint32_t bytes = dataCallback_(target->GetData(), static_cast<uint32_t>(target->GetDataSize()));
