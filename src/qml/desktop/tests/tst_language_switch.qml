@@ -105,8 +105,17 @@ TestHost {
             return list.filter(t => /[\u0400-\u04FF]{2}/.test(t))
         }
 
+        // Counts a window's frames from now on (waitForRendering would wait for a frame after a first one
+        // that may already have come while another window was waited for).
+        function countFrames(w) {
+            const frames = { count: 0 }
+            w.frameSwapped.connect(() => ++frames.count)
+            return frames
+        }
+
         function openViews() {
             const main = createTemporaryObject(mainWindowComponent, host)
+            const frames = [countFrames(main)]
             tryCompare(main, "visible", true)
             const screen = main.stack.push(settingsComponent, { stackView: main.stack, passwordProtection: false },
                                            StackView.Immediate)
@@ -115,14 +124,13 @@ TestHost {
             const dialers = []
             for (let i = 0; i < 2; ++i) {
                 const w = createTemporaryObject(dialerComponent, host, { abonent: rowObjects.objectAt(i).model })
+                frames.push(countFrames(w))
                 w.openPrepare()
                 w.show()
                 dialers.push(w)
             }
-            const windows = [main].concat(dialers)
-            for (const w of windows)
-                waitForRendering(w.contentItem)
-            return windows
+            tryVerify(() => frames.every(f => f.count > 0), 5000, "a frame of every window")
+            return [main].concat(dialers)
         }
 
         function test_russian_and_back_to_english() {
