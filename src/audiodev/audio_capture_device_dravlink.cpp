@@ -14,17 +14,19 @@ AudioCaptureDeviceDravlink::~AudioCaptureDeviceDravlink() { DeinitClient(); }
 void AudioCaptureDeviceDravlink::PrepareLocked(uint32_t packetFrames) {
   packet_ = AudioBuffer::CreateWithFrames(format_, packetFrames);
   channels_.assign(format_.GetNumChans(), nullptr);
+  TakeCallbacksLocked();
 }
 
 AudioBufferHandle AudioCaptureDeviceDravlink::DropLocked() {
   // Written and handed over within the tick's call only.
   packet_ = AudioBufferHandle();
   channels_.clear();
+  DropCallbacksLocked();
   return {};
 }
 
 void AudioCaptureDeviceDravlink::OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) {
-  if (state_.load() != AudioDeviceState::Started || (!bufferCallback_ && !dataCallback_) || !packet_) return;
+  if (state_.load() != AudioDeviceState::Started || (!streamBufferCallback_ && !streamDataCallback_) || !packet_) return;
   size_t next = 0;
   for (uint32_t k = 0; k < slots.size() && k < 32 && next < channels_.size(); ++k)
     if (mask_ & (1u << k)) channels_[next++] = slots[k];
@@ -33,11 +35,11 @@ void AudioCaptureDeviceDravlink::OnPacketLocked(Dravlink::BufferList& slots, uin
     if (!channel) return;
   packet_->WriteChannels(channels_.data(), 32, true, frames, static_cast<uint32_t>(channels_.size()));
   const int64_t position = position_.load();
-  if (bufferCallback_) {
+  if (streamBufferCallback_) {
     packet_->SetPts(position);
-    bufferCallback_(packet_);
+    streamBufferCallback_(packet_);
   } else {
-    dataCallback_(packet_->GetData(), static_cast<uint32_t>(packet_->GetDataSize()));
+    streamDataCallback_(packet_->GetData(), static_cast<uint32_t>(packet_->GetDataSize()));
   }
   position_.store(position + frames);
 }

@@ -17,13 +17,13 @@ class AudioCaptureDeviceDravlink final
   uint64_t GetCapturedFrames() const override { return Position(); }
 
  private:
-  void PrepareLocked(uint32_t packetFrames) override;
-  AudioBufferHandle DropLocked() override;
-  void OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) override;
+  void PrepareLocked(uint32_t packetFrames) REQUIRES(StreamLock()) override;
+  AudioBufferHandle DropLocked() REQUIRES(StreamLock()) override;
+  void OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) REQUIRES(StreamLock()) override;
 
   // Client format, one packet; the selected device channels, one entry per client channel.
-  AudioBufferHandle packet_;
-  std::vector<const void*> channels_;
+  AudioBufferHandle packet_ GUARDED_BY(StreamLock());
+  std::vector<const void*> channels_ GUARDED_BY(StreamLock());
 };
 
 }  // namespace media

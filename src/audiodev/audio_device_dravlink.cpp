@@ -206,6 +206,7 @@ ErrInfo AudioDeviceDravlink::StartDirection(bool capture, ErrInfo checks, AudioD
   bool startSession;
   {
     os::MutexLock lock(lock_);
+    object->AssertStreamLockIs(lock_);
     const AudioDeviceDravlinkClient::Texts& texts = object->GetTexts();
     if (object->State() != AudioDeviceState::Initialized) return checks.SetErrorText(texts.notInitialized);
     if (object->ClientRate() != sampleRate_.load())
@@ -226,6 +227,7 @@ ErrInfo AudioDeviceDravlink::StartDirection(bool capture, ErrInfo checks, AudioD
     if (!started.IsOk()) return started;
   }
   os::MutexLock lock(lock_);
+  object->AssertStreamLockIs(lock_);
   object->PrepareLocked(packetFrames_.load());
   object->SetPositionLocked(0);
   object->SetStateLocked(AudioDeviceState::Started);
@@ -242,6 +244,7 @@ void AudioDeviceDravlink::StopDirection(bool capture, AudioDeviceDravlinkClient*
   {
     // Marked stopped first: from here on the tick passes this direction by.
     os::MutexLock lock(lock_);
+    object->AssertStreamLockIs(lock_);
     if (RegisteredLocked(capture) == object && RunningLocked(object)) {
       stopSession = !RunningLocked(RegisteredLocked(!capture));
     } else {
@@ -303,8 +306,15 @@ void AudioDeviceDravlink::OnDeviceData(Dravlink::BufferList& capture, Dravlink::
   os::MutexLock lock(lock_);
   ++ticks_;
   if (frames != packetFrames_.load()) return;
-  if (capture_ && capture.size() == captureChannels_.load()) capture_->OnPacketLocked(capture, frames);
-  if (playback_ && playback.size() == playbackChannels_.load()) playback_->OnPacketLocked(playback, frames);
+  // A running object holds this device (a registered one may not yet, during its Init).
+  if (RunningLocked(capture_) && capture.size() == captureChannels_.load()) {
+    capture_->AssertStreamLockIs(lock_);
+    capture_->OnPacketLocked(capture, frames);
+  }
+  if (RunningLocked(playback_) && playback.size() == playbackChannels_.load()) {
+    playback_->AssertStreamLockIs(lock_);
+    playback_->OnPacketLocked(playback, frames);
+  }
 }
 
 }  // namespace media

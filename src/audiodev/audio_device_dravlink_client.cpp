@@ -1,5 +1,7 @@
 #include "audio_device_dravlink_client.h"
 
+#include <cassert>
+
 #include "audio_device_dravlink.h"
 
 namespace media {
@@ -8,6 +10,11 @@ AudioDeviceDravlinkClient::AudioDeviceDravlinkClient(IAudioSystemInternal* syste
     : system_(system), capture_(capture), texts_(texts) {}
 
 AudioDeviceDravlinkClient::~AudioDeviceDravlinkClient() = default;
+
+void AudioDeviceDravlinkClient::AssertStreamLockIs(const os::Mutex& held) const {
+  assert(device_ && &device_->Lock() == &held);
+  (void)held;
+}
 
 ErrInfo AudioDeviceDravlinkClient::InitClient(const AudioDeviceInitSettings& settings) {
   ErrInfo result = ERR_INFO_HERE(texts_.initMethod);
@@ -28,17 +35,21 @@ ErrInfo AudioDeviceDravlinkClient::InitClient(const AudioDeviceInitSettings& set
     return step;
   }
 
-  os::MutexLock lock(device->Lock());
+  {
+    // The tick may read device_ once the object is registered.
+    os::MutexLock lock(device->Lock());
+    device_ = std::move(device);
+  }
+  os::MutexLock lock(StreamLock());
   name_ = settings.Name;
   format_ = settings.Format;
   // A failed selection leaves the mask 0: Init succeeds and Start refuses.
-  SelectDravlinkChannels(capture_ ? device->GetCaptureChannels() : device->GetPlaybackChannels(),
+  SelectDravlinkChannels(capture_ ? device_->GetCaptureChannels() : device_->GetPlaybackChannels(),
                          format_.GetNumChans(), extra->Channels, mask_);
-  chunkFrames_.store(device->GetPacketFrames());
-  sampleRate_.store(device->GetSampleRate());
+  chunkFrames_.store(device_->GetPacketFrames());
+  sampleRate_.store(device_->GetSampleRate());
   position_.store(0);
   state_.store(AudioDeviceState::Initialized);
-  device_ = std::move(device);
   return result;
 }
 
@@ -70,7 +81,7 @@ void AudioDeviceDravlinkClient::DeinitClient() {
   capture_ ? device_->DeinitCapture(this) : device_->DeinitPlayback(this);
   system_->ReleaseDravlinkDevice(name_);
   {
-    os::MutexLock lock(device_->Lock());
+    os::MutexLock lock(StreamLock());
     name_.clear();
     format_ = AudioFormat();
     mask_ = 0;

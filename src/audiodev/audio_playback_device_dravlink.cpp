@@ -19,25 +19,27 @@ void AudioPlaybackDeviceDravlink::PrepareLocked(uint32_t packetFrames) {
   if (format_.GetCodecType() != PCM32FloatP) client_ = AudioBuffer::CreateWithFrames(format_, packetFrames);
   packet_ = AudioBuffer::CreateWithFrames(AudioFormat(PCM32FloatP, format_.GetSampleFreq(), format_.GetNumChans()),
                                           packetFrames);
+  TakeCallbacksLocked();
 }
 
 AudioBufferHandle AudioPlaybackDeviceDravlink::DropLocked() {
   client_ = AudioBufferHandle();
+  DropCallbacksLocked();
   // The session sends from its planes after the tick's call.
   return std::move(packet_);
 }
 
 void AudioPlaybackDeviceDravlink::OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) {
-  if (state_.load() != AudioDeviceState::Started || (!bufferCallback_ && !dataCallback_) || !packet_) return;
+  if (state_.load() != AudioDeviceState::Started || (!streamBufferCallback_ && !streamDataCallback_) || !packet_) return;
   const AudioBufferHandle& target = client_ ? client_ : packet_;
   target->ResizeFrames(frames);
   const int64_t position = position_.load();
   int64_t delivered;
-  if (bufferCallback_) {
+  if (streamBufferCallback_) {
     const std::shared_ptr<AudioFormat> given = target->GetFormat();
     const AudioFormat layout = *given;
     target->SetPts(position);
-    bufferCallback_(target);
+    streamBufferCallback_(target);
     delivered = target->GetFrameCount();
     // Another format (or the given one changed in place) fits no plane: nothing of it is played.
     if (target->GetFormat() != given || !(*given == layout)) {
@@ -46,7 +48,7 @@ void AudioPlaybackDeviceDravlink::OnPacketLocked(Dravlink::BufferList& slots, ui
     }
   } else {
     const uint32_t frameSize = target->GetFrameSize();
-    const uint32_t bytes = dataCallback_(target->GetData(), static_cast<uint32_t>(target->GetDataSize()));
+    const uint32_t bytes = streamDataCallback_(target->GetData(), static_cast<uint32_t>(target->GetDataSize()));
     delivered = frameSize ? bytes / frameSize : 0;
   }
   delivered = std::clamp<int64_t>(delivered, 0, frames);

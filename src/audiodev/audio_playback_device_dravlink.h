@@ -17,14 +17,14 @@ class AudioPlaybackDeviceDravlink final
   uint64_t GetPlayedFrames() const override { return Position(); }
 
  private:
-  void PrepareLocked(uint32_t packetFrames) override;
-  AudioBufferHandle DropLocked() override;
-  void OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) override;
+  void PrepareLocked(uint32_t packetFrames) REQUIRES(StreamLock()) override;
+  AudioBufferHandle DropLocked() REQUIRES(StreamLock()) override;
+  void OnPacketLocked(Dravlink::BufferList& slots, uint32_t frames) REQUIRES(StreamLock()) override;
 
   // Planar float, one packet: its planes are handed to the session.
-  AudioBufferHandle packet_;
+  AudioBufferHandle packet_ GUARDED_BY(StreamLock());
   // The client's format when it is not planar float.
-  AudioBufferHandle client_;
+  AudioBufferHandle client_ GUARDED_BY(StreamLock());
 };
 
 }  // namespace media
