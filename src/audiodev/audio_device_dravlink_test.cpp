@@ -275,7 +275,10 @@ TEST_F(DravlinkAudioSystemTest, CaptureHearsTheChosenChannelsAndPlaybackJoinsThe
     os::MutexLock lock(mutex);
     return heard.size() == 2 && std::abs(heard[0] - 0.5f) < 1e-3 && std::abs(heard[1] + 0.5f) < 1e-3;
   };
-  EXPECT_TRUE(Stream({0.1f, 0.2f, 0.3f, 0.5f}, start.BasePort, heardInput3)) << log_->Dump();
+  // The device counts the frames after the callback returned.
+  EXPECT_TRUE(Stream({0.1f, 0.2f, 0.3f, 0.5f}, start.BasePort,
+                     [&] { return heardInput3() && capture->GetCapturedFrames() > 0; }))
+      << log_->Dump();
   EXPECT_GT(capture->GetCapturedFrames(), 0u);
   EXPECT_EQ(capture->GetCapturedFrames() % 192, 0u);
 
@@ -413,7 +416,9 @@ TEST_F(DravlinkAudioSystemTest, ShortPlaybackIsPaddedWithSilenceAndDrainsUntilRe
     return port;
   }();
   ASSERT_EQ(Text(playback->Start()), L"");
-  ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base, [&] { return fills.load() == 1; }));
+  // The device counts the frames after the callback returned.
+  ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base, [&] { return playback->GetPlayedFrames() > 0; }));
+  EXPECT_EQ(fills.load(), 1);
   EXPECT_EQ(playback->GetState(), AudioDeviceState::Draining);
   EXPECT_FALSE(playback->IsRunning());
   EXPECT_EQ(playback->GetPlayedFrames(), 96u);
@@ -466,8 +471,10 @@ TEST_F(DravlinkAudioSystemTest, PlaybackBufferWhoseFormatTheClientChangedIsSilen
     return port;
   }();
   ASSERT_EQ(Text(playback->Start()), L"");
-  ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base, [&] { return fills.load() == 1; }));
-  EXPECT_EQ(playback->GetState(), AudioDeviceState::Draining);
+  // The device changes the state after the callback returned.
+  ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base,
+                     [&] { return playback->GetState() == AudioDeviceState::Draining; }));
+  EXPECT_EQ(fills.load(), 1);
   EXPECT_EQ(playback->GetPlayedFrames(), 0u);
 
   // Every packet on the wire is silent in both channels.
