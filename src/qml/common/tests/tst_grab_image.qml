@@ -58,8 +58,8 @@ TestHost {
             verify(re.test(message), message)
         }
 
+        // No frame to wait for: the grab renders the scene itself (a drawn window gives no next frame).
         function test_nested_item_shows_its_own_pixels() {
-            waitForRendering(host)
             const img = grabImage(red)
             compare(img.width, 30)
             compare(img.height, 30)
