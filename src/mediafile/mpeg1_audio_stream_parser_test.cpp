@@ -605,8 +605,9 @@ TEST(Mpeg1AudioStreamParser, JunkAmidCbrFramesIsSkippedWithBoundedMemory) {
   }
   EXPECT_FALSE(parser->ReadFrame());
   EXPECT_LE(reader.bytesRead, reader.Size() + (1u << 20));
-  // Gathering the junk would take 100 MiB.
-  EXPECT_LT(PeakResidentBytes(), peakBefore + (32u << 20));
+  // Gathering the junk would take 100 MiB. The bound leaves room for the thread sanitizer's own
+  // memory on first use (about 33 MiB, whatever the junk's size).
+  EXPECT_LT(PeakResidentBytes(), peakBefore + (64u << 20));
 }
 
 TEST(Mpeg1AudioStreamParser, FalseSyncsEverywhereStayWithinTheBound) {
