@@ -213,7 +213,9 @@ TEST_F(AsioHostTest, UnconvertedOutputsAreZeroedOrLeftAlone) {
       },
       -1);
   for (bool running : {false, true}) {
-    if (running) ASSERT_TRUE(host->Start());
+    if (running) {
+      ASSERT_TRUE(host->Start());
+    }
     const int half = driver.NextHalf();
     for (int i = 0; i < kN; ++i) std::memset(driver.Buffer(false, i, half), 0xAB, kC * cases[i].bytes);
     ASSERT_TRUE(driver.Step());

@@ -207,7 +207,7 @@ TEST(JsonMsgCurTimeTest, TextsOfTwentyThreeCharacters) {
   EXPECT_EQ(kept.td, stamped.td);
   EXPECT_EQ(kept.utc.ToText(), good);
 
-  for (const std::wstring td : {std::wstring(L"2024/12/31 23:59:58.99"), std::wstring(L"2024/12/31 23:59:58.9999")}) {
+  for (const std::wstring& td : {std::wstring(L"2024/12/31 23:59:58.99"), std::wstring(L"2024/12/31 23:59:58.9999")}) {
     JsonMsgCurTime msg;
     ErrInfo err = msg.Deserialize(Parse(LR"({"msg":"cur_time","msg_id":1,"td":")" + td + LR"(","utc":")" + good + L"\"}"));
     err.SetChecked();
