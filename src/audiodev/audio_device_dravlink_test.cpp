@@ -119,6 +119,13 @@ class DravlinkAudioSystemTest : public ::testing::Test {
     run.get();
     return list;
   }
+  // The RTP base port of the session shared for "unit-1" (a device of it must be initialised).
+  int32_t BasePortOfUnit1() {
+    auto shared = system_->AcquireDravlinkDevice(L"unit-1").first;
+    const int32_t port = shared->GetStartParams().BasePort;
+    system_->ReleaseDravlinkDevice(L"unit-1");
+    return port;
+  }
   std::unique_ptr<AudioDeviceInitSettings> Settings(AudioFormat format, std::vector<AudioChannelRange> ranges = {}) {
     auto settings = system_->CreateInitSettings(DT::Dravlink);
     settings->Name = L"unit-1";
@@ -409,12 +416,7 @@ TEST_F(DravlinkAudioSystemTest, ShortPlaybackIsPaddedWithSilenceAndDrainsUntilRe
     ++fills;
     return bytes / 2;  // half a packet
   });
-  const int32_t base = [&] {
-    auto shared = system_->AcquireDravlinkDevice(L"unit-1").first;
-    const int32_t port = shared->GetStartParams().BasePort;
-    system_->ReleaseDravlinkDevice(L"unit-1");
-    return port;
-  }();
+  const int32_t base = BasePortOfUnit1();
   ASSERT_EQ(Text(playback->Start()), L"");
   // The device counts the frames after the callback returned.
   ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base, [&] { return playback->GetPlayedFrames() > 0; }));
@@ -464,12 +466,7 @@ TEST_F(DravlinkAudioSystemTest, PlaybackBufferWhoseFormatTheClientChangedIsSilen
     std::fill(samples, samples + 192, 0.25f);
     ++fills;
   });
-  const int32_t base = [&] {
-    auto shared = system_->AcquireDravlinkDevice(L"unit-1").first;
-    const int32_t port = shared->GetStartParams().BasePort;
-    system_->ReleaseDravlinkDevice(L"unit-1");
-    return port;
-  }();
+  const int32_t base = BasePortOfUnit1();
   ASSERT_EQ(Text(playback->Start()), L"");
   // The device changes the state after the callback returned.
   ASSERT_TRUE(Stream({0.1f, 0.1f, 0.1f, 0.1f}, base,
