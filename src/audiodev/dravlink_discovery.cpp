@@ -2,6 +2,7 @@
 
 #include "audiodev/json_msg_asio_driver.h"
 #include "base/mutex.h"
+#include "base/string_utils.h"
 #include "base/thread_annotations.h"
 #include "dravlink_link_params.h"
 #include "json_transport/json_udp_connect.h"
@@ -112,8 +113,8 @@ std::vector<InterfaceAddressRecord> InterfaceAddressesOf(const Ipv4AdapterTable&
     if (entry.loopback) continue;
     for (const Ipv4AddrMask& am : entry.addresses) {
       InterfaceAddressRecord record;
-      for (wchar_t c : am.AddrToString()) record.address += static_cast<char>(c);
-      for (wchar_t c : am.MaskToString()) record.mask += static_cast<char>(c);
+      record.address = cmn::WideToUtf8(am.AddrToString());
+      record.mask = cmn::WideToUtf8(am.MaskToString());
       out.push_back(record);
     }
   }
@@ -147,9 +148,8 @@ ErrInfo FindActiveDevices(std::vector<DeviceInfoEx>& out, const DiscoveryParams&
   ClockSleep sleep(clock);
   const cmn::Clock::SteadyTime end = clock.SteadyNow() + params.wait;
   for (const InterfaceAddressRecord& record : interfaces) {
-    const std::wstring address(record.address.begin(), record.address.end());
-    const std::wstring mask(record.mask.begin(), record.mask.end());
-    Network::SockAddr local(address, params.port), broadcast(mask, params.port);
+    Network::SockAddr local(cmn::Utf8ToWide(record.address), params.port),
+        broadcast(cmn::Utf8ToWide(record.mask), params.port);
     // The directed broadcast of the address's subnet: its host bits all set.
     broadcast.In().sin_addr.s_addr = local.In().sin_addr.s_addr | ~broadcast.In().sin_addr.s_addr;
     Job job;
