@@ -11,6 +11,7 @@
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickWindow>
 
+#include <functional>
 #include <memory>
 
 #include "support/qml_bench_support.h"
@@ -96,53 +97,39 @@ struct Scene {
   }
 };
 
-void BM_CanvasFullRegion(benchmark::State& state) {
+// One frame per iteration, the update alternating between two patterns of `bytes` bytes.
+void AlternatingFrames(benchmark::State& state, const char* qml, int bytes,
+                       const std::function<void(Scene&, const QVariantList&)>& send) {
   Scene scene;
-  if (!scene.Start(state, kCanvases)) return;
-  const QVariantList data[2] = {Pattern(1024, 0), Pattern(1024, 1)};
+  if (!scene.Start(state, qml)) return;
+  const QVariantList data[2] = {Pattern(bytes, 0), Pattern(bytes, 1)};
   int n = 0;
   for (auto _ : state) {
     const QVariantList& d = data[n++ & 1];
-    if (!bench::UpdateToFrameSwapped(scene.window, [&] {
-          emit scene.bridge.screenRegionUpdated(QString(), 0, 0, 0, 128, 64, d);
-        })) {
+    if (!bench::UpdateToFrameSwapped(scene.window, [&] { send(scene, d); })) {
       state.SkipWithError("no frame");
       break;
     }
   }
+}
+
+void BM_CanvasFullRegion(benchmark::State& state) {
+  AlternatingFrames(state, kCanvases, 1024, [](Scene& scene, const QVariantList& d) {
+    emit scene.bridge.screenRegionUpdated(QString(), 0, 0, 0, 128, 64, d);
+  });
 }
 
 void BM_BareLoopFullRegion(benchmark::State& state) {
-  Scene scene;
-  if (!scene.Start(state, kBareLoop)) return;
-  const QVariantList data[2] = {Pattern(1024, 0), Pattern(1024, 1)};
-  int n = 0;
-  for (auto _ : state) {
-    const QVariantList& d = data[n++ & 1];
-    if (!bench::UpdateToFrameSwapped(scene.window, [&] {
-          QMetaObject::invokeMethod(scene.root.get(), "update", Q_ARG(QVariant, QVariant(d)));
-        })) {
-      state.SkipWithError("no frame");
-      break;
-    }
-  }
+  AlternatingFrames(state, kBareLoop, 1024, [](Scene& scene, const QVariantList& d) {
+    QMetaObject::invokeMethod(scene.root.get(), "update", Q_ARG(QVariant, QVariant(d)));
+  });
 }
 
 void BM_TenCanvasesOneRowEach(benchmark::State& state) {
-  Scene scene;
-  if (!scene.Start(state, kCanvases)) return;
-  const QVariantList data[2] = {Pattern(128, 0), Pattern(128, 1)};
-  int n = 0;
-  for (auto _ : state) {
-    const QVariantList& d = data[n++ & 1];
-    if (!bench::UpdateToFrameSwapped(scene.window, [&] {
-          for (int screen = 0; screen < 10; ++screen)
-            emit scene.bridge.screenRegionUpdated(QString(), screen, 0, 8 * (screen % 8), 128, 8, d);
-        })) {
-      state.SkipWithError("no frame");
-      break;
-    }
-  }
+  AlternatingFrames(state, kCanvases, 128, [](Scene& scene, const QVariantList& d) {
+    for (int screen = 0; screen < 10; ++screen)
+      emit scene.bridge.screenRegionUpdated(QString(), screen, 0, 8 * (screen % 8), 128, 8, d);
+  });
 }
 
 BENCHMARK(BM_CanvasFullRegion)->Unit(benchmark::kMicrosecond);
