@@ -196,17 +196,6 @@ double Flood(IDebugLog& log, NewestRecords& newest, QObject& guiObject) {
   return std::chrono::duration<double>(end - start).count();
 }
 
-// Floods once an iteration, timed by hand; the seconds of all.
-double FloodEachIteration(benchmark::State& state, IDebugLog& log, NewestRecords& newest, QObject& guiObject) {
-  double seconds = 0;
-  for (auto _ : state) {
-    const double s = Flood(log, newest, guiObject);
-    state.SetIterationTime(s);
-    seconds += s;
-  }
-  return seconds;
-}
-
 // 1 when the model's rows are the newest kRows records in order (each row ends with its text).
 double NewestRowsLeft(const QAbstractItemModel& model, const NewestRecords& newest) {
   const std::vector<std::wstring> texts = newest.Texts();
@@ -231,13 +220,25 @@ struct App {
   App() { bench::OffscreenApp("bench_qml_logview"); }
 };
 
-void Report(benchmark::State& state, double seconds, const FrameTimer& frames, double newestLeft) {
+// Floods once an iteration, timed by hand, with the window's frames timed; removes the newest-record
+// sniffer, then reports against the rows `rows` kept.
+void FloodAndReport(benchmark::State& state, QQuickWindow& window, IDebugLog& log,
+                    std::optional<SnifferRegistration>& newestReg, NewestRecords& newest, QObject& guiObject,
+                    const QAbstractItemModel& rows) {
+  FrameTimer frames(window);
+  double seconds = 0;
+  for (auto _ : state) {
+    const double s = Flood(log, newest, guiObject);
+    state.SetIterationTime(s);
+    seconds += s;
+  }
+  newestReg.reset();
   state.counters["records_per_s"] = static_cast<double>(state.iterations()) * kThreads * kRecordsPerThread / seconds;
   state.counters["frames"] = static_cast<double>(frames.frames.size());
   state.counters["frame_p50_ms"] = Percentile(frames.frames, 0.5);
   state.counters["frame_p99_ms"] = Percentile(frames.frames, 0.99);
   state.counters["frame_max_ms"] = Percentile(frames.frames, 1.0);
-  state.counters["newest_rows_left"] = newestLeft;
+  state.counters["newest_rows_left"] = NewestRowsLeft(rows, newest);
 }
 
 void BM_LogViewFlood(benchmark::State& state) {
@@ -257,10 +258,7 @@ void BM_LogViewFlood(benchmark::State& state) {
   QQuickItem* field = FindItem(window.contentItem(), QStringLiteral("filterField"));
   if (!field) return state.SkipWithError("no filter field");
   bench::UpdateToFrameSwapped(window, [field] { field->setProperty("text", QStringLiteral("read")); });
-  FrameTimer frames(window);
-  const double seconds = FloodEachIteration(state, *log, newest, model);
-  newestReg.reset();
-  Report(state, seconds, frames, NewestRowsLeft(*model.debugLogFilterModel(), newest));
+  FloodAndReport(state, window, *log, newestReg, newest, model, *model.debugLogFilterModel());
   state.counters["filtered_rows"] = model.debugLogFilterModel()->rowCount();
   root.reset();
   log->Shutdown();
@@ -280,11 +278,8 @@ void BM_BareListFlood(benchmark::State& state) {
   QQuickWindow window;
   auto root = bench::ShowInWindow(state, engine, kBareList, window, 700, 500);
   if (!root) return;
-  FrameTimer frames(window);
-  const double seconds = FloodEachIteration(state, *log, newest, model);
-  newestReg.reset();
+  FloodAndReport(state, window, *log, newestReg, newest, model, model);
   feedReg.reset();
-  Report(state, seconds, frames, NewestRowsLeft(model, newest));
   root.reset();
   log->Shutdown();
 }
