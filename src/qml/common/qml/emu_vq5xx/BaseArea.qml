@@ -26,6 +26,13 @@ Item {
             console.log(str)
     }
 
+    // A screen's joystick action: to the bridge, then out of the area.
+    function forwardJoystick(screen_id, joystick_id, btn_direction, btn_action) {
+        if (root.bridgeObj)
+            root.bridgeObj.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
+        root.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
+    }
+
     function reset() {
         root.availableScreens = []
         root.managed = false

@@ -53,13 +53,8 @@ BaseArea {
                             bridgeObj: root.bridgeObj
                             deviceObj: root.deviceObj
 
-                            onScreenJoystickAction: (screen_id, joystick_id, btn_direction, btn_action) => {
-                                if (root.bridgeObj)
-                                    root.bridgeObj.screenJoystickAction(root.deviceId, screen_id, joystick_id,
-                                                                        btn_direction, btn_action)
-                                root.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction,
-                                                          btn_action)
-                            }
+                            onScreenJoystickAction: (screen_id, joystick_id, btn_direction, btn_action) => root.forwardJoystick(
+                                                        screen_id, joystick_id, btn_direction, btn_action)
                             onContextMenuCallAction: (screenId, joystick_id, position) => root.contextMenuAction(
                                                          root.deviceId, screenId, joystick_id, position)
                             onDropObjAction: (joystick_id, draggedObjects) => root.dropObjectsAction(

@@ -48,12 +48,8 @@ BaseArea {
                         screenId: 0
                         useClick: false
 
-                        onScreenJoystickAction: (screenId, joystick_id, btn_direction, btn_action) => {
-                            if (root.bridgeObj)
-                                root.bridgeObj.screenJoystickAction(root.deviceId, screenId, joystick_id, btn_direction,
-                                                                    btn_action)
-                            root.screenJoystickAction(root.deviceId, screenId, joystick_id, btn_direction, btn_action)
-                        }
+                        onScreenJoystickAction: (screenId, joystick_id, btn_direction, btn_action) => root.forwardJoystick(
+                                                    screenId, joystick_id, btn_direction, btn_action)
                     }
                     EncoderControl {
                         id: encoder

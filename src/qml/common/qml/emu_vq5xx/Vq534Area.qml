@@ -45,12 +45,8 @@ BaseArea {
                     deviceObj: root.deviceObj
                     bridgeObj: root.bridgeObj
 
-                    onJoystickAction: (screen_id, joystick_id, btn_direction, btn_action) => {
-                        if (root.bridgeObj)
-                            root.bridgeObj.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction,
-                                                                btn_action)
-                        root.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
-                    }
+                    onJoystickAction: (screen_id, joystick_id, btn_direction, btn_action) => root.forwardJoystick(
+                                          screen_id, joystick_id, btn_direction, btn_action)
                 }
             }
             CommonRect {

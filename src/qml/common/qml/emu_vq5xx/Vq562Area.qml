@@ -6,12 +6,6 @@ import corvane_common.gui as CrvCommonUi
 BaseArea {
     id: root
 
-    function forwardJoystick(screen_id, joystick_id, btn_direction, btn_action) {
-        if (root.bridgeObj)
-            root.bridgeObj.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
-        root.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
-    }
-
     // Keypad keys report direction 0x02 with action 0x01 (press) or 0x02 (release).
     function sendKey(button_id, btn_action) {
         root.dbgLog((btn_action === 0x01 ? "Button is pressed " : "Button is released ") + button_id)

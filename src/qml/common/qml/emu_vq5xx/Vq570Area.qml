@@ -6,12 +6,6 @@ import corvane_common.gui as CrvCommonUi
 BaseArea {
     id: root
 
-    function forwardJoystick(screen_id, joystick_id, btn_direction, btn_action) {
-        if (root.bridgeObj)
-            root.bridgeObj.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
-        root.screenJoystickAction(root.deviceId, screen_id, joystick_id, btn_direction, btn_action)
-    }
-
     width: CrvCommonUi.Style.AreaWidth.VQ570
     height: CrvCommonUi.Style.AreaHeight.VQ570
     screenCount: 10
