@@ -37,6 +37,7 @@ void MessageRecorder::Handler(QtMsgType type, const QMessageLogContext& context,
     if (MessageRecorder* r = g_recorder.load()) {
       r->messages_.append(message);
       emit r->messagesChanged();
+      if (type == QtDebugMsg) return;
     }
   }
   if (g_previous) g_previous(type, context, message);

@@ -1,7 +1,8 @@
 #pragma once
 // Records the log lines (console.log and the like) written on its own thread while it exists, for
-// tests of QML debug output; every line still reaches the handler installed before it. One at a
-// time: creating a second while one lives is refused with a warning.
+// tests of QML debug output. The debug lines it records are the tests' to read and go no further;
+// every other line still reaches the handler installed before it (so warnings still fail a test).
+// One at a time: creating a second while one lives is refused with a warning.
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>

@@ -421,7 +421,9 @@ TestHost {
             retype(fieldOf(grid, "rtpRecvDelaySize"), "5")
             tryVerify(() => !settings.valid)
             verify(settings.modified)
+            const rec = createTemporaryObject(recorder, host)
             mouseClick(findChild(screen, data.control))
+            compare(rec.messages, [""])  // the check's error text, empty from the fake bridge
             const question = dialogOf(screen, "invalidChangesDialog")
             compare(question.message, "There are invalid changes, would you like to reset all changes?")
             compare(question.message, question.defaultMessage)
@@ -437,7 +439,9 @@ TestHost {
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             typeInto(fieldOf(grid, "serverIpAddrB1"), "192.168.1")
             tryCompare(settings, "serverIpAddrB1", "192.168.1")
+            const rec = createTemporaryObject(recorder, host)
             mouseClick(findChild(screen, "applyControl"))
+            compare(rec.messages, [""])
             press(dialogOf(screen, "invalidChangesDialog"), "Cancel")
             compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
         }
@@ -451,7 +455,10 @@ TestHost {
             // Pending: nothing happens, further presses are ignored.
             mouseClick(findChild(screen, "applyControl"))
             verify(!shown(screen, "invalidChangesDialog"))
-            QmlBridge.finishSettingsCheck(false, "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0")
+            const error = "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0"
+            const rec = createTemporaryObject(recorder, host)
+            QmlBridge.finishSettingsCheck(false, error)
+            compare(rec.messages, [error])  // the screen writes the failed check's text to the console
             const invalid = dialogOf(screen, "invalidChangesDialog")
             tryCompare(invalid, "opened", true)
             verify(!shown(screen, "applyUnsavedDialog"))
@@ -643,5 +650,10 @@ TestHost {
             compare(findChild(screen, "categoryPanel").item.objectName, "topPanel")
             saveScreenshot(screen, "settings_audio_narrow_" + data.language)
         }
+    }
+
+    Component {
+        id: recorder
+        MessageRecorder {}
     }
 }
