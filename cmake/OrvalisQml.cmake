@@ -36,19 +36,26 @@ function(orv_placeholder_images target)
     FILES ${outputs})
 endfunction()
 
-# orv_qml_test(<name> LABEL <label> QML_DIR <dir> [DEPS ...])
+# orv_qml_test(<name> LABEL <label> QML_DIR <dir> [MAIN <cpp>] [DEPS ...])
 # A Qt Quick Test program over the tst_*.qml files in <dir>, built on the common module's test kit
 # (Basic style, the qrc:/qt/qml import path, the fake bridge, failing on any QML warning), run
-# by CTest on the offscreen platform.
+# by CTest on the offscreen platform. A MAIN of its own (which sets up the engine) gets <dir> as
+# QUICK_TEST_SOURCE_DIR.
 function(orv_qml_test name)
   if(NOT ORV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL;QML_DIR" "DEPS" ${ARGN})
-  set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
-  file(GENERATE OUTPUT ${main} CONTENT
-    "#include \"qml_common_testing/quick_test_main.h\"\nint main(int argc, char** argv) {\n  return orvqmltest::RunQuickTests(argc, argv, \"${name}\", \"${ARG_QML_DIR}\");\n}\n")
-  add_executable(${name} ${main})
+  cmake_parse_arguments(ARG "" "LABEL;QML_DIR;MAIN" "DEPS" ${ARGN})
+  if(ARG_MAIN)
+    add_executable(${name} ${ARG_MAIN})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${ARG_QML_DIR}")
+  else()
+    set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+    file(GENERATE OUTPUT ${main} CONTENT
+      "#include \"qml_common_testing/quick_test_main.h\"\nint main(int argc, char** argv) {\n  return orvqmltest::RunQuickTests(argc, argv, \"${name}\", \"${ARG_QML_DIR}\");\n}\n")
+    add_executable(${name} ${main})
+  endif()
   target_link_libraries(${name} PRIVATE qml_common_testing ${ARG_DEPS})
   file(GLOB qml_tests CONFIGURE_DEPENDS ${ARG_QML_DIR}/tst_*.qml)
   target_sources(${name} PRIVATE ${qml_tests})
