@@ -670,25 +670,22 @@ std::optional<std::wstring> QmlBridge::audioLogShareFolder() const {
     path += L"/" + uniq;
   }
   cmn::NormalizePath(path);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(std::filesystem::path(path), ec)) return std::nullopt;
   return path;
 }
 
 // Empty unless the confined path names an existing folder: the URL goes to the desktop's opener.
 QUrl QmlBridge::getAudioLogShareFolderUrl() const {
   const auto folder = audioLogShareFolder();
-  std::error_code ec;
-  if (!folder || !std::filesystem::is_directory(std::filesystem::path(*folder), ec)) return QUrl();
-  return QUrl::fromLocalFile(WStringToQString(*folder));
+  return folder ? QUrl::fromLocalFile(WStringToQString(*folder)) : QUrl();
 }
 
 void QmlBridge::updateAudioLogsShareEnable() {
   if (!desktopConfig_ || !connectionStateRecord_) return;
   bool enable = false;
-  if (desktopConfig_->Record().EnableAudioLogging && !settings_.audioLogSharePath().isEmpty()) {
-    const auto folder = audioLogShareFolder();
-    std::error_code ec;
-    enable = folder && std::filesystem::is_directory(std::filesystem::path(*folder), ec);
-  }
+  if (desktopConfig_->Record().EnableAudioLogging && !settings_.audioLogSharePath().isEmpty())
+    enable = audioLogShareFolder().has_value();
   if (enable == audioLogsShareEnable_) return;
   audioLogsShareEnable_ = enable;
   emit audioLogsShareEnableChanged();

@@ -245,7 +245,7 @@ class QmlBridge : public QObject {
   void addLastCalledNumber(const std::wstring& number);
   void rebuildSipNumbers();
   void updateAudioLogsShareEnable();
-  // The share folder, or nothing when the abonent id would leave the configured root.
+  // The share folder, or nothing when the abonent id would leave the configured root or no such folder exists.
   std::optional<std::wstring> audioLogShareFolder() const;
   void writeAudioConfigToStorage();
   std::shared_ptr<Storage::Value<DesktopConfig>> cfgDataToStore() const;
