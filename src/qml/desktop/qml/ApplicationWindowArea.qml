@@ -23,7 +23,6 @@ Item {
     property bool isSettingsButtonPressed: false
 
     readonly property var rootWindow: Window.window
-    readonly property bool isMobile: Qt.platform.os === "ios" || Qt.platform.os === "android"
 
     // The taskbar entry flashes until the window is activated while partners call unanswered.
     function flashTaskbar() {
@@ -121,7 +120,7 @@ Item {
         partner_properties.showControl()
     }
     function openDialerFor(abonent) {
-        if (isMobile)
+        if (Style.isMobilePlatform)
             showDialerScreen(abonent)
         else
             openDialerWindow(abonent)
@@ -298,7 +297,7 @@ Item {
                             objectName: "fullscreenIcon"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: header_hover.hovered && !appWindowArea.isMobile
+                            visible: header_hover.hovered && !Style.isMobilePlatform
                             source: appWindowArea.rootWindow && appWindowArea.rootWindow.visibility === Window.FullScreen
                                     ? "resources/images/FullscreenExit36x36.png"
                                     : "resources/images/Fullscreen36x36.png"
@@ -466,7 +465,7 @@ Item {
 
                         readonly property bool openDialer: model.openSipDialer
                         onOpenDialerChanged: {
-                            if (openDialer && !appWindowArea.isMobile
+                            if (openDialer && !Style.isMobilePlatform
                                     && (!appWindowArea.passwordProtection || appWindowArea.passwordAuthorizedAtStartup))
                                 appWindowArea.openDialerWindow(model)
                         }
