@@ -353,17 +353,16 @@ Item {
                 contentHeight: abonents_view.gridContentHeight
                 contentWidth: Math.max(abonents_view.gridContentWidth, width)
 
-                readonly property int minCellWidth: width
-                readonly property int cellWidth: Math.min(QmlBridge.settings.abonentCellWidth, minCellWidth)
+                readonly property int cellWidth: Math.min(QmlBridge.settings.abonentCellWidth, width)
                 readonly property int cellHeight: QmlBridge.settings.abonentCellHeight
                 readonly property real drag_scroll_border: 0.1
                 readonly property real k1: drag_scroll_border
                 readonly property real k2: 1 - drag_scroll_border
                 readonly property int drag_scroll_duration: 50
                 readonly property bool enabled_drag_scroll: abonents_view.draggedSlot !== undefined
-                    && (abonents_view.draggedCellViewportX < k1 * width || abonents_view.draggedCellViewportX > k2 * width
-                        || abonents_view.draggedCellViewportY < k1 * height
-                        || abonents_view.draggedCellViewportY > k2 * height)
+                    && (abonents_view.draggedCellX < k1 * width || abonents_view.draggedCellX > k2 * width
+                        || abonents_view.draggedCellY < k1 * height
+                        || abonents_view.draggedCellY > k2 * height)
 
                 onCellWidthChanged: abonents_view.forceLayout()
                 onCellHeightChanged: abonents_view.forceLayout()
@@ -389,13 +388,13 @@ Item {
                         const maxX = Math.max(0, v.contentWidth - v.width)
                         let y = v.contentY
                         let x = v.contentX
-                        if (abonents_view.draggedCellViewportY < v.k1 * v.height)
+                        if (abonents_view.draggedCellY < v.k1 * v.height)
                             y = Math.max(0, y - step)
-                        else if (abonents_view.draggedCellViewportY > v.k2 * v.height)
+                        else if (abonents_view.draggedCellY > v.k2 * v.height)
                             y = Math.min(maxY, y + step)
-                        if (abonents_view.draggedCellViewportX < v.k1 * v.width)
+                        if (abonents_view.draggedCellX < v.k1 * v.width)
                             x = Math.max(0, x - step)
-                        else if (abonents_view.draggedCellViewportX > v.k2 * v.width)
+                        else if (abonents_view.draggedCellX > v.k2 * v.width)
                             x = Math.min(maxX, x + step)
                         v.contentY = y
                         v.contentX = x
@@ -409,10 +408,9 @@ Item {
                     property var draggedSlot: undefined
                     // A cell is pressed and held (a drag may follow).
                     property bool holdingCell: false
+                    // The dragged cell's hot spot in the viewport, where the cell is moved while dragged.
                     property int draggedCellX: 0
                     property int draggedCellY: 0
-                    readonly property int draggedCellViewportX: draggedCellX
-                    readonly property int draggedCellViewportY: draggedCellY
                     readonly property int cellWidth: abonents_view_viewport.cellWidth
                     readonly property int cellHeight: abonents_view_viewport.cellHeight
                     readonly property int gridContentWidth: columns * cellWidth + (columns > 1 ? Style.gridCellSpacing : 0)
