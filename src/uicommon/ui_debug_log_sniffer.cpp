@@ -36,11 +36,27 @@ size_t UiDebugLogSniffer::BufferedCount() const {
   return buffered_.size();
 }
 
+uint64_t UiDebugLogSniffer::DroppedCount() const {
+  os::MutexLock lock(mutex_);
+  return dropped_;
+}
+
+std::wstring UiDebugLogSniffer::DroppedRecordsText(uint64_t dropped) {
+  return std::to_wstring(dropped) + L" older log records were dropped before the log view started (the log file keeps them)";
+}
+
 std::deque<IDebugLog::LogItem> UiDebugLogSniffer::StartDelivery(Callback callback) {
   os::MutexLock lock(mutex_);
   buffering_ = false;
   std::deque<IDebugLog::LogItem> out;
   out.swap(buffered_);
+  if (dropped_ > 0) {
+    IDebugLog::LogItem line;
+    line.time = out.empty() ? 0 : out.front().time;
+    line.text = DroppedRecordsText(std::exchange(dropped_, 0));
+    line.level = 1;
+    out.push_front(std::move(line));
+  }
   if (callback) callback_ = std::make_shared<const Callback>(std::move(callback));
   return out;
 }
@@ -56,7 +72,10 @@ void UiDebugLogSniffer::OnLogItem(const IDebugLog::LogItem& item) {
   {
     os::MutexLock lock(mutex_);
     if (buffering_) {
-      if (buffered_.size() >= kMaxBufferedRecords) buffered_.pop_front();
+      if (buffered_.size() >= kMaxBufferedRecords) {
+        buffered_.pop_front();
+        ++dropped_;
+      }
       buffered_.push_back(item);
     }
     if (!callback_) return;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,47 +26,85 @@ IDebugLog::LogItem Item(int n) {
   return item;
 }
 
-TEST(UiDebugLogSniffer, BuffersOnlyWhileSwitchedOnAndKeepsTheNewestRecords) {
-  UiDebugLogSniffer sniffer(nullptr);
-  sniffer.OnLogItem(Item(-1));
-  EXPECT_EQ(sniffer.BufferedCount(), 0u);
-  sniffer.SetBuffering(true);
-  const int total = static_cast<int>(UiDebugLogSniffer::kMaxBufferedRecords) + 5;
-  for (int i = 0; i < total; ++i) sniffer.OnLogItem(Item(i));
-  EXPECT_EQ(sniffer.BufferedCount(), UiDebugLogSniffer::kMaxBufferedRecords);
-  auto buffered = sniffer.StartDelivery(nullptr);
-  ASSERT_EQ(buffered.size(), UiDebugLogSniffer::kMaxBufferedRecords);
-  EXPECT_EQ(buffered.front().text, L"line 5");
-  EXPECT_EQ(buffered.back().text, L"line " + std::to_wstring(total - 1));
-  EXPECT_FALSE(sniffer.IsBuffering());
+// Splits what StartDelivery handed out into the dropped count its first line states (0 without
+// that line) and the record numbers it kept.
+struct Handed {
+  uint64_t dropped = 0;
+  std::vector<int64_t> kept;
+};
+
+Handed Split(std::deque<IDebugLog::LogItem> buffered) {
+  Handed out;
+  if (!buffered.empty() && buffered.front().text.find(L"dropped") != std::wstring::npos) {
+    out.dropped = std::stoull(buffered.front().text);
+    EXPECT_EQ(buffered.front().text, UiDebugLogSniffer::DroppedRecordsText(out.dropped));
+    EXPECT_GT(out.dropped, 0u);
+    buffered.pop_front();
+  }
+  for (const auto& item : buffered) out.kept.push_back(item.time);
+  return out;
 }
 
-TEST(UiDebugLogSniffer, EveryRecordIsBufferedOrDeliveredNeverBoth) {
-  UiDebugLogSniffer sniffer(nullptr);
-  sniffer.SetBuffering(true);
-  std::atomic<bool> stop{false};
-  std::atomic<int> written{0};
-  std::thread writer([&] {
-    for (int i = 0; !stop || i < 200; ++i) {
-      sniffer.OnLogItem(Item(i));
-      written = i + 1;
-    }
-  });
-  while (written < 100) std::this_thread::yield();
-  std::vector<int64_t> delivered;
-  os::Mutex m;
-  auto buffered = sniffer.StartDelivery([&](const IDebugLog::LogItem& item) {
-    os::MutexLock lock(m);
-    delivered.push_back(item.time);
-  });
-  stop = true;
-  writer.join();
-  sniffer.StopDelivery();
-  std::vector<int64_t> all;
-  for (const auto& item : buffered) all.push_back(item.time);
-  all.insert(all.end(), delivered.begin(), delivered.end());
-  ASSERT_EQ(static_cast<int>(all.size()), written.load());
-  for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], static_cast<int64_t>(i));
+// The buffer's cap: past it the oldest records are counted and dropped, and delivery starts with one
+// line that says how many.
+TEST(UiDebugLogSniffer, BuffersOnlyWhileSwitchedOnKeepsTheNewestAndCountsTheDropped) {
+  constexpr size_t kCap = UiDebugLogSniffer::kMaxBufferedRecords;
+  struct Case {
+    size_t written;
+    uint64_t dropped;
+  };
+  for (const Case& c : {Case{0, 0}, Case{kCap - 1, 0}, Case{kCap, 0}, Case{kCap + 1, 1}, Case{3 * kCap + 5, 2 * kCap + 5}}) {
+    SCOPED_TRACE(c.written);
+    UiDebugLogSniffer sniffer(nullptr);
+    sniffer.OnLogItem(Item(-1));  // not buffering yet: neither kept nor counted
+    sniffer.SetBuffering(true);
+    for (size_t i = 0; i < c.written; ++i) sniffer.OnLogItem(Item(static_cast<int>(i)));
+    EXPECT_EQ(sniffer.BufferedCount(), c.written - c.dropped);
+    EXPECT_EQ(sniffer.DroppedCount(), c.dropped);
+    const Handed handed = Split(sniffer.StartDelivery(nullptr));
+    EXPECT_EQ(handed.dropped, c.dropped);
+    ASSERT_EQ(handed.kept.size(), c.written - c.dropped);
+    for (size_t i = 0; i < handed.kept.size(); ++i) ASSERT_EQ(handed.kept[i], static_cast<int64_t>(c.dropped + i));
+    EXPECT_FALSE(sniffer.IsBuffering());
+    EXPECT_EQ(sniffer.DroppedCount(), 0u);
+    EXPECT_EQ(sniffer.BufferedCount(), 0u);
+  }
+}
+
+// A writer races the start of delivery, before and after the cap was reached: every record written
+// is dropped (the oldest), handed out or delivered, exactly one of them, in writing order.
+TEST(UiDebugLogSniffer, EveryRecordIsBufferedDroppedOrDeliveredExactlyOnce) {
+  for (const size_t prefilled : {size_t{0}, UiDebugLogSniffer::kMaxBufferedRecords + 7}) {
+    SCOPED_TRACE(prefilled);
+    UiDebugLogSniffer sniffer(nullptr);
+    sniffer.SetBuffering(true);
+    int next = 0;
+    for (; next < static_cast<int>(prefilled); ++next) sniffer.OnLogItem(Item(next));
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{next};
+    std::thread writer([&, first = next] {
+      for (int i = first; !stop || i < first + 200; ++i) {
+        sniffer.OnLogItem(Item(i));
+        written = i + 1;
+      }
+    });
+    while (written < next + 100) std::this_thread::yield();
+    std::vector<int64_t> delivered;
+    os::Mutex m;
+    const Handed handed = Split(sniffer.StartDelivery([&](const IDebugLog::LogItem& item) {
+      os::MutexLock lock(m);
+      delivered.push_back(item.time);
+    }));
+    stop = true;
+    writer.join();
+    sniffer.StopDelivery();
+    if (prefilled > 0) EXPECT_GE(handed.dropped, 7u);
+    EXPECT_LE(handed.kept.size(), UiDebugLogSniffer::kMaxBufferedRecords);
+    std::vector<int64_t> all = handed.kept;
+    all.insert(all.end(), delivered.begin(), delivered.end());
+    ASSERT_EQ(handed.dropped + all.size(), static_cast<uint64_t>(written.load()));
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], static_cast<int64_t>(handed.dropped + i));
+  }
 }
 
 TEST(UiDebugLogSniffer, StopDeliveryWaitsForARunningCallbackAndNoneRunsAfterIt) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/mutex.h"
 #include "base/thread_annotations.h"
@@ -18,8 +19,12 @@ namespace QtCommon {
 class UiDebugLogSniffer final : public IDebugLogCallbackSniffer {
  public:
   using Callback = std::function<void(const IDebugLog::LogItem&)>;
-  // A headless run never starts the view: the buffer keeps only the newest records.
+  // A headless run never starts the view: the buffer keeps only the newest records; older ones
+  // are counted and dropped, and delivery starts with one line that says how many.
   static constexpr size_t kMaxBufferedRecords = 10000;
+
+  // The line that stands for `dropped` records no longer buffered.
+  static std::wstring DroppedRecordsText(uint64_t dropped);
 
   // Registers with the process debug log.
   UiDebugLogSniffer();
@@ -33,9 +38,11 @@ class UiDebugLogSniffer final : public IDebugLogCallbackSniffer {
   void SetBuffering(bool on) EXCLUDES(mutex_);
   bool IsBuffering() const EXCLUDES(mutex_);
   size_t BufferedCount() const EXCLUDES(mutex_);
+  uint64_t DroppedCount() const EXCLUDES(mutex_);
 
-  // In one step: buffering off, the buffered records handed out (oldest first) and the callback
-  // installed, so every record is either returned here or passed to the callback, never both.
+  // In one step: buffering off, the buffered records handed out (oldest first, after the dropped
+  // records' line when the cap dropped any) and the callback installed, so every record is either
+  // returned here, counted as dropped or passed to the callback, never two of them.
   std::deque<IDebugLog::LogItem> StartDelivery(Callback callback) EXCLUDES(mutex_);
   // Drops the callback; returns once no call of it runs any more. Never call it from the callback.
   void StopDelivery() EXCLUDES(mutex_);
@@ -52,6 +59,7 @@ class UiDebugLogSniffer final : public IDebugLogCallbackSniffer {
   std::condition_variable_any idle_;
   bool buffering_ GUARDED_BY(mutex_) = false;
   std::deque<IDebugLog::LogItem> buffered_ GUARDED_BY(mutex_);
+  uint64_t dropped_ GUARDED_BY(mutex_) = 0;
   std::shared_ptr<const Callback> callback_ GUARDED_BY(mutex_);
   int callsRunning_ GUARDED_BY(mutex_) = 0;
 };
