@@ -23,7 +23,7 @@
 #include "base/process_log.h"
 #include "base_testing/fake_process_log.h"
 #include "core/metrics_registry.h"
-#include "desktop_testing/rtp_echo_peer.h"
+#include "desktop_testing/fake_intercom_server.h"
 #include "net_testing/udp_peer.h"
 #include "rtp_client/audio_level_meter.h"
 #include "rtp_client/rtp_audio_client.h"
@@ -150,9 +150,9 @@ void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
       [&](const uint8_t* d, uint32_t b, const media::WaveFormat& f) { tap.Tap(d, b, f); });
 
   const uint16_t clientPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
-  DesktopTest::RtpEchoPeer::Options options;
+  DesktopTest::FakeIntercomServer::Options options;
   options.clientRtpPort = clientPort;
-  DesktopTest::RtpEchoPeer peer(options);
+  DesktopTest::FakeIntercomServer peer(options);
   if (!peer.Start().IsOk()) return state.SkipWithError("echo peer did not start");
 
   ShiftableClock clock;

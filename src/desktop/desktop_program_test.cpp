@@ -14,7 +14,7 @@
 #include "desktop/build_version_info.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_records.h"
-#include "desktop_testing/rtp_echo_peer.h"
+#include "desktop_testing/fake_intercom_server.h"
 #include "net_testing/child_process.h"
 #include "net_testing/udp_peer.h"
 #include "rtp_client_testing/voice_signals.h"
@@ -271,9 +271,9 @@ TEST(Program, AStorageFolderThatCannotBeMadeIsReportedWithItsCause) {
 // at 100 packets a second and its echo is played and recorded.
 TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   const uint16_t clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
-  DesktopTest::RtpEchoPeer::Options options;
+  DesktopTest::FakeIntercomServer::Options options;
   options.clientRtpPort = clientRtpPort;
-  DesktopTest::RtpEchoPeer peer(options);
+  DesktopTest::FakeIntercomServer peer(options);
   ASSERT_TRUE(peer.Start().IsOk());
 
   Installed app;

@@ -1,63 +1,133 @@
-// echo_server [JSON port] [RTP port] [client RTP port] [sampling rate]: answers a client's login
-// with "connect" naming the RTP port and sends every RTP datagram back to the client's RTP port,
-// until SIGINT or SIGTERM.
+// fake_server [options]: a server for the client, until SIGINT or SIGTERM.
+//   --host A            listen on this loopback address (127.0.0.1)
+//   --json-port N       JSON port (15351; 0: a free one)
+//   --tls DIR           TLS with DIR/certs/json/server.pem and server.key
+//   --rtp-port N        RTP port (6800; 0: a free one)
+//   --client-rtp-port N where RTP goes until a login names the client's port (6799)
+//   --rate N            sampling rate named in "connect" (16000)
+//   --role N            "redund-role" of "connect": 0 server A, 1 server B (0)
+//   --tone HZ           send a tone of this frequency instead of echoing the client's RTP
+//   --abonents N        N conversations, abonent i in slot i, named "ABONENT i" unless --names says
+//   --names A,B,...     the abonents' names (their count at least)
+// Prints each message received as "request: <JSON>" (logins without their JSON: they carry the
+// password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz".
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "base/process_log.h"
 #include "base/string_utils.h"
-#include "desktop_testing/rtp_echo_peer.h"
+#include "desktop_testing/fake_intercom_server.h"
+#include "json/value.h"
+#include "json_transport/json_msg.h"
+#include "net/openssl_contexts.h"
+#include "rtp_client_testing/voice_signals.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-// Line-by-line to stdout.
 class ConsoleLog : public cmn::IProcessLog {
  public:
-  void WriteAlways(const std::wstring& text) override { std::printf("%s\n", cmn::WideToUtf8(text).c_str()); }
+  void WriteAlways(const std::wstring& text) override { Print(cmn::WideToUtf8(text)); }
   void Write(int level, const std::wstring& text) override {
-    if (level <= 1) WriteAlways(text);
+    if (level <= 0) WriteAlways(text);
   }
   std::wstring GetContinuationSeparator() const override { return L"\n"; }
+  static void Print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
 };
 
-long Arg(int argc, char** argv, int index, long fallback) {
-  return argc > index ? std::strtol(argv[index], nullptr, 10) : fallback;
+void Usage() {
+  std::fprintf(stderr,
+               "usage: fake_server [--host A] [--json-port N] [--tls DIR] [--rtp-port N] [--client-rtp-port N]\n"
+               "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n");
+}
+
+std::vector<std::wstring> SplitNames(const std::string& list) {
+  std::vector<std::wstring> names;
+  size_t from = 0;
+  while (from <= list.size()) {
+    const size_t comma = std::min(list.find(',', from), list.size());
+    names.push_back(cmn::Utf8ToWide(list.substr(from, comma - from)));
+    from = comma + 1;
+  }
+  return names;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   cmn::SetProcessLog(std::make_shared<ConsoleLog>());
-  DesktopTest::RtpEchoPeer::Options options;
-  options.jsonPort = int(Arg(argc, argv, 1, 15351));
-  options.rtpPort = uint16_t(Arg(argc, argv, 2, 6800));
-  options.clientRtpPort = uint16_t(Arg(argc, argv, 3, 6799));
-  options.samplingRate = uint32_t(Arg(argc, argv, 4, 16000));
+  DesktopTest::FakeIntercomServer::Options options;
+  options.jsonPort = 15351;
+  options.rtpPort = 6800;
+  std::string tlsFolder, names;
+  size_t abonents = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    auto number = [&] { return std::strtol(argv[++i], nullptr, 10); };
+    if (!hasValue) return Usage(), 2;
+    else if (arg == "--host") options.host = cmn::Utf8ToWide(argv[++i]);
+    else if (arg == "--json-port") options.jsonPort = int(number());
+    else if (arg == "--tls") tlsFolder = argv[++i];
+    else if (arg == "--rtp-port") options.rtpPort = uint16_t(number());
+    else if (arg == "--client-rtp-port") options.clientRtpPort = uint16_t(number());
+    else if (arg == "--rate") options.samplingRate = uint32_t(number());
+    else if (arg == "--role") options.role = uint32_t(number());
+    else if (arg == "--tone") options.toneHz = std::strtod(argv[++i], nullptr);
+    else if (arg == "--abonents") abonents = size_t(number());
+    else if (arg == "--names") names = argv[++i];
+    else return Usage(), 2;
+  }
+  if (!names.empty()) options.abonents = SplitNames(names);
+  for (size_t i = options.abonents.size(); i < abonents; ++i)
+    options.abonents.push_back(L"ABONENT " + std::to_wstring(i + 1));
+  if (!tlsFolder.empty()) {
+    auto contexts = std::make_shared<Network::OpenSSLContexts>(cmn::Utf8ToWide(tlsFolder));
+    contexts->InitializeOnce(cmn::GetProcessLog());
+    Network::OpenSSLContexts::SetProcess(contexts);
+    options.secure = true;
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  DesktopTest::RtpEchoPeer peer(options);
-  if (ErrInfo started = peer.Start(); !started.IsOk()) {
-    std::fprintf(stderr, "echo_server: %s\n", cmn::WideToUtf8(started.GetText()).c_str());
+  std::signal(SIGPIPE, SIG_IGN);
+
+  DesktopTest::FakeIntercomServer server(options);
+  server.onMessage = [](const Network::JsonMsg& message) {
+    std::string text = "{\"msg\":\"" + cmn::WideToUtf8(message.GetName()) + "\"}";
+    if (message.GetName() != L"login") {
+      JSON::Value json;
+      if (ErrInfo written = message.Serialize(json); written.IsOk()) text = json.ToUtf8String();
+      else written.SetChecked();
+    }
+    ConsoleLog::Print("request: " + text);
+  };
+  if (ErrInfo started = server.Start(); !started.IsOk()) {
+    std::fprintf(stderr, "fake_server: %s\n", cmn::WideToUtf8(started.GetText()).c_str());
     return 1;
   }
-  std::printf("echo_server: JSON on 127.0.0.1:%d, RTP on 127.0.0.1:%u, echo to the client's port %u\n",
-              peer.JsonPort(), unsigned(peer.RtpPort()), unsigned(options.clientRtpPort));
-  std::fflush(stdout);
+  ConsoleLog::Print("fake_server: JSON on " + cmn::WideToUtf8(options.host) + ":" + std::to_string(server.JsonPort()) +
+                    (options.secure ? " (TLS)" : "") + ", RTP on port " + std::to_string(server.RtpPort()) + ", " +
+                    std::to_string(options.abonents.size()) + " abonents, " +
+                    (options.toneHz > 0 ? "tone " + std::to_string(int(options.toneHz)) + " Hz" : std::string("echo")));
+
   uint64_t reported = 0;
-  for (int tick = 0; !g_stop; ++tick) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (tick % 50 == 0 && peer.Packets() != reported) {
-      reported = peer.Packets();
-      std::printf("echo_server: %llu RTP packets echoed, %zu logins\n", (unsigned long long)reported,
-                  peer.Logins());
-      std::fflush(stdout);
-    }
+  while (!g_stop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (server.Packets() == reported) continue;
+    reported = server.Packets();
+    const double hz = rtp_client_testing::HeardHz(server.Heard(), options.samplingRate, options.samplingRate / 2);
+    ConsoleLog::Print("rtp-in: " + std::to_string(reported) + " packets, " + std::to_string(int(std::lround(hz))) + " Hz");
   }
   return 0;
 }
