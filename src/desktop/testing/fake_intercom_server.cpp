@@ -51,6 +51,7 @@ std::vector<CorvaneCommon::ConversationInfo> FakeIntercomServer::MakeConversatio
     for (IntercomState* state : {&c.SelfIntercomState, &c.PartnerIntercomState}) {
       state->OperationMode = IntercomOperationMode::OffListenDialog;
       state->StateControlMode = IntercomStateControlMode::Classic;
+      state->SpeakControlMode = IntercomSpeakControlMode::Click;
       state->ConnectState = IntercomConnectionState::Off;
     }
   }
