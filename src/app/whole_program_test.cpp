@@ -13,10 +13,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_testing/screen_text.h"
@@ -149,11 +151,14 @@ struct Frame {
   bool IsCell(int x, int y) const {
     return x >= 0 && y >= 0 && x < image.width() && y < image.height() && image.pixel(x, y) == kCellColour;
   }
-  // The grid's cells, row by row: the runs of cell colour along the first row that holds any, and
-  // down the first column.
+  // The grid's cells, row by row: the runs of cell colour along the top rows of the grid, and down
+  // its first column.
   std::vector<QRect> Cells() const {
     std::vector<std::pair<int, int>> columns, rows;
-    for (int y = 0; y < image.height() && columns.empty(); ++y) columns = Runs(y, true);
+    int top = 0;
+    while (top < image.height() && Runs(top, true).empty()) ++top;
+    // A few rows down, below a filled cell's lighter top edge and above its slot number.
+    columns = Runs(top + 3, true);
     if (columns.empty()) return {};
     const int x = columns.front().first + 2;
     rows = Runs(x, false);
@@ -203,6 +208,8 @@ class WholeProgram : public ::testing::Test {
     ASSERT_TRUE(display_.Start(kScreenWidth, kScreenHeight, dir_.File("xvfb.txt")));
     screen_ = std::make_unique<XScreen>(display_.Name());
     ASSERT_TRUE(screen_->IsOpen()) << display_.Name();
+    // The pointer rests outside the window, so that no cell shows its hover colour.
+    screen_->MoveTo(kScreenWidth - 1, kScreenHeight - 1);
   }
 
   void TearDown() override {
@@ -305,10 +312,10 @@ class WholeProgram : public ::testing::Test {
     if (cells.size() != size_t(kColumns * kRows)) return false;
     return std::all_of(cells.begin(), cells.end(), [&](const QRect& c) { return frame.Filled(c); });
   }
-  // The names shown are those the server sent, slot by slot: compared through the picture of the
-  // name, as each cell of an earlier grab showed it.
+  // Where a cell writes its partner's name: between the listen and talk keys, below the partner's
+  // icon.
   static QImage NameArea(const Frame& frame, const QRect& cell) {
-    return frame.image.copy(cell.adjusted(cell.width() / 4, cell.height() / 3, -cell.width() / 4, -4));
+    return frame.image.copy(QRect(cell.left() + 64, cell.top() + 60, cell.width() - 128, 36));
   }
 
   // The grid is full within two seconds of the login on a shown window.
@@ -433,13 +440,11 @@ TEST_F(WholeProgram, AnOperatorsDay) {
     ASSERT_TRUE(step.up->Start(step.role, step.toneHz, Names(step.shift)));
     login = step.up->WaitLogin();
     ASSERT_TRUE(login) << step.up->Output();
-    // Cell i now shows the name cell i + shift showed at start.
+    // Cell i now shows the name that cell i + shift showed at start, pixel for pixel.
     const bool refreshed = WaitScreen(
         [&](const Frame& f) {
-          const auto now = f.Cells();
-          if (now.size() != cells.size()) return false;
-          for (size_t i = 0; i < now.size(); ++i)
-            if (NameArea(f, now[i]) != firstNames[(i + size_t(step.shift)) % firstNames.size()]) return false;
+          for (size_t i = 0; i < cells.size(); ++i)
+            if (NameArea(f, cells[i]) != firstNames[(i + size_t(step.shift)) % firstNames.size()]) return false;
           return true;
         },
         *login + kGridShown);

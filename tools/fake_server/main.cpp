@@ -11,7 +11,9 @@
 //   --names A,B,...     the abonents' names (their count at least)
 // Prints each message received as "request: <JSON>" (logins without their JSON: they carry the
 // password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz".
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/process_log.h"
 #include "base/string_utils.h"
