@@ -243,8 +243,8 @@ class WholeProgram : public ::testing::Test {
     config->ServerJsonPortB = uint32_t(b_->JsonPort());
     config->DesktopIpAddr1 = L"127.0.0.1";
     config->DesktopRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
-    config->Columns = kColumns;
-    config->Rows = kRows;
+    config->AbonentsLayout.Columns = kColumns;
+    config->AbonentsLayout.Rows = kRows;
     auto window = Storage::MakeValue<CrvDesktop::AppWindowProperties>();
     window->X = window->Y = 0;
     window->Width = kScreenWidth - 40;
@@ -323,7 +323,9 @@ class WholeProgram : public ::testing::Test {
     const auto from = std::max(login, shown_);
     const bool full = WaitScreen(AllFilled, from + kGridShown);
     EXPECT_TRUE(full) << what << ": " << last_.Cells().size() << " cells found, not all filled within 2 s";
-    if (!full) EXPECT_TRUE(WaitScreen(AllFilled, Clock::now() + kLinkBack)) << what << ": the grid stays empty";
+    if (!full) {
+      EXPECT_TRUE(WaitScreen(AllFilled, Clock::now() + kLinkBack)) << what << ": the grid stays empty";
+    }
   }
 
   // Voice both ways within five seconds of the login: the server hears the capture tone, and the

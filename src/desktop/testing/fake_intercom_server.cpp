@@ -136,6 +136,9 @@ void FakeIntercomServer::Greet(const std::shared_ptr<Network::IJsonTcpConnect>& 
   connect->RtpPort = RtpPort();
   connect->SamplingRate = options_.samplingRate;
   connect->RedundRole = options_.role;
+  // The station and its abonent are enabled: the operator may work.
+  connect->Enabled = true;
+  connect->ChanEnabled = {true};
   ErrInfo posted = link->Post(connect);
   if (posted.IsOk()) posted = link->Post(ListMessage());
   posted.SetChecked();
