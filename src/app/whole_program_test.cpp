@@ -151,24 +151,22 @@ struct Frame {
   bool IsCell(int x, int y) const {
     return x >= 0 && y >= 0 && x < image.width() && y < image.height() && image.pixel(x, y) == kCellColour;
   }
-  // The grid's cells, row by row: the runs of cell colour along the top rows of the grid, and down
-  // its first column.
+  // The grid's cells, row by row: the runs of cell colour along the grid's top rows (the first
+  // rows that cross more than one wide run: a single one is another panel), and down its first
+  // column.
   std::vector<QRect> Cells() const {
-    std::vector<std::pair<int, int>> columns, rows;
     int top = 0;
-    while (top < image.height() && Runs(top, true).empty()) ++top;
+    while (top < image.height() && Runs(top, true, 200).size() < 2) ++top;
     // A few rows down, below a filled cell's lighter top edge and above its slot number.
-    columns = Runs(top + 3, true);
+    const auto columns = Runs(top + 3, true, 200);
     if (columns.empty()) return {};
-    const int x = columns.front().first + 2;
-    rows = Runs(x, false);
     std::vector<QRect> cells;
-    for (const auto& [top, bottom] : rows)
-      for (const auto& [left, right] : columns) cells.push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+    for (const auto& [first, last] : Runs(columns.front().first + 2, false, 100))
+      for (const auto& [left, right] : columns) cells.push_back(QRect(QPoint(left, first), QPoint(right, last)));
     return cells;
   }
-  // Runs of at least 100 cell-coloured pixels along row `at` (or down column `at`).
-  std::vector<std::pair<int, int>> Runs(int at, bool alongRow) const {
+  // Runs of at least `least` cell-coloured pixels along row `at` (or down column `at`).
+  std::vector<std::pair<int, int>> Runs(int at, bool alongRow, int least) const {
     std::vector<std::pair<int, int>> runs;
     const int length = alongRow ? image.width() : image.height();
     int start = -1;
@@ -176,7 +174,7 @@ struct Frame {
       const bool cell = i < length && (alongRow ? IsCell(i, at) : IsCell(at, i));
       if (cell && start < 0) start = i;
       if (!cell && start >= 0) {
-        if (i - start >= 100) runs.push_back({start, i - 1});
+        if (i - start >= least) runs.push_back({start, i - 1});
         start = -1;
       }
     }
@@ -217,7 +215,7 @@ class WholeProgram : public ::testing::Test {
   }
 
   // The program's folder: the program, its log settings, the stored server configuration and
-  // window, and the devices and recording switched on through storage-edit.
+  // playback recording, and the devices chosen through storage-edit.
   void Install(bool secure) {
     std::error_code linked;  // a hard link where possible: the program is large
     std::filesystem::create_hard_link(ORV_PROGRAM_PATH, dir_.File("orvalis"), linked);
@@ -245,21 +243,18 @@ class WholeProgram : public ::testing::Test {
     config->DesktopRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
     config->AbonentsLayout.Columns = kColumns;
     config->AbonentsLayout.Rows = kRows;
-    auto window = Storage::MakeValue<CrvDesktop::AppWindowProperties>();
-    window->X = window->Y = 0;
-    window->Width = kScreenWidth - 40;
-    window->Height = kScreenHeight - 80;
-    Store(dir_.File("storage"), {{L"DesktopConfig0", config}, {L"AppWindowProperties0", window}});
-
-    auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
-    prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
-    prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
+    // What is played is recorded from the start.
     auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
     debug->LogAudioOutput = true;
     debug->AudioLogPath = dir_.WFile("audio");
     debug->AudioLogFormat = media::PCM16Fixed;
+    Store(dir_.File("storage"), {{L"DesktopConfig0", config}, {L"DesktopDebugData0", debug}});
+
+    auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
+    prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
+    prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
     std::filesystem::create_directories(dir_.File("storage-edit"));
-    Edit({{L"UserPreferences0", prefs}, {L"DesktopDebugData0", debug}});
+    Edit({{L"UserPreferences0", prefs}});
   }
 
   // Writes records the way the program's own storage does, into `folder`.
@@ -292,6 +287,11 @@ class WholeProgram : public ::testing::Test {
     ASSERT_TRUE(testing_support::WaitUntil([&] { return (window_ = screen_->FindWindow(kTitleStart)) != 0; }, kSlow,
                                            50ms))
         << program_->Output();
+    // Large enough for every cell of the layout, as the operator drags it; shown once the grid's
+    // cells are drawn at that size.
+    screen_->Place(window_, 0, 0, kScreenWidth - 40, kScreenHeight - 80);
+    ASSERT_TRUE(WaitScreen([](const Frame& f) { return f.Cells().size() == size_t(kColumns * kRows); },
+                           Clock::now() + kSlow));
     shown_ = Clock::now();
   }
 
@@ -318,14 +318,29 @@ class WholeProgram : public ::testing::Test {
     return frame.image.copy(QRect(cell.left() + 64, cell.top() + 60, cell.width() - 128, 36));
   }
 
-  // The grid is full within two seconds of the login on a shown window.
-  void ExpectGridWithin(Clock::time_point login, const char* what) {
+  // The grid is full within two seconds of the login on a shown window; whether it is full.
+  bool ExpectGridWithin(Clock::time_point login, const char* what) {
     const auto from = std::max(login, shown_);
-    const bool full = WaitScreen(AllFilled, from + kGridShown);
-    EXPECT_TRUE(full) << what << ": " << last_.Cells().size() << " cells found, not all filled within 2 s";
-    if (!full) {
-      EXPECT_TRUE(WaitScreen(AllFilled, Clock::now() + kLinkBack)) << what << ": the grid stays empty";
-    }
+    if (WaitScreen(AllFilled, from + kGridShown)) return true;
+    const bool late = WaitScreen(AllFilled, Clock::now() + kLinkBack);
+    ADD_FAILURE() << what << ": the grid is not full within 2 s of the login on a drawn window; "
+                  << (late ? "full after " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                Clock::now() - from)
+                                                                .count()) +
+                                 " ms"
+                           : std::string("still empty a minute later"));
+    return late;
+  }
+  static std::vector<QImage> NameAreas(const Frame& frame, const std::vector<QRect>& cells) {
+    std::vector<QImage> areas;
+    for (const QRect& cell : cells) areas.push_back(NameArea(frame, cell));
+    return areas;
+  }
+  // The last grab shows the names, cell by cell, as read by OCR.
+  void ExpectNames(const std::vector<QRect>& cells, const std::vector<std::string>& names, const std::string& what) {
+    const std::string file = "names-" + std::to_string(++reads_);
+    EXPECT_EQ(app_testing::ReadLines(app_testing::Stack(NameAreas(last_, cells)), dir_.path(), file), names)
+        << what << ": see " << file << ".png";
   }
 
   // Voice both ways within five seconds of the login: the server hears the capture tone, and the
@@ -361,8 +376,10 @@ class WholeProgram : public ::testing::Test {
     std::filesystem::create_directories(to, ec);
     if (!last_.image.isNull()) last_.image.save(QString::fromStdString((to / "screen.png").string()));
     if (screen_) screen_->Grab().save(QString::fromStdString((to / "screen-at-end.png").string()));
-    for (const char* name : {"logs", "console.txt", "names.png", "names.txt", "server-a-1.txt", "server-a-2.txt", "server-a-3.txt",
-                             "server-b-1.txt", "xvfb.txt", "storage"})
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (e.path().filename().string().rfind("names-", 0) == 0) std::filesystem::copy(e.path(), to / e.path().filename(), ec);
+    for (const char* name : {"logs", "console.txt", "server-a-1.txt", "server-a-2.txt", "server-a-3.txt",
+                             "server-b-1.txt", "xvfb.txt", "storage", "audio"})
       std::filesystem::copy(dir_.File(name), to / name, std::filesystem::copy_options::recursive, ec);
   }
 
@@ -376,6 +393,7 @@ class WholeProgram : public ::testing::Test {
   Clock::time_point shown_;
   Frame last_;
   int edits_ = 0;
+  int reads_ = 0;
 };
 
 // An operator's day on a plain link: the grid at start, listen and talk, voice both ways, the
@@ -387,16 +405,15 @@ TEST_F(WholeProgram, AnOperatorsDay) {
   Launch();
   auto login = a_->WaitLogin();
   ASSERT_TRUE(login) << a_->Output();
-  ExpectGridWithin(*login, "at start");
+  const bool gridShown = ExpectGridWithin(*login, "at start");
   const std::vector<QRect> cells = last_.Cells();
   ASSERT_EQ(cells.size(), size_t(kColumns * kRows));
-  std::vector<QImage> firstNames;
-  for (const QRect& cell : cells) firstNames.push_back(NameArea(last_, cell));
-  EXPECT_EQ(app_testing::ReadLines(app_testing::Stack(firstNames), dir_.path(), "names"), Names(0));
+  if (gridShown) ExpectNames(cells, Names(0), "at start");
   EXPECT_TRUE(WaitLamp(kLampGreen));
   ExpectVoiceWithin(*login, *a_, "at start");
 
   // Listen on the first cell, talk on the second: one request each, naming the cell's connection.
+  ASSERT_TRUE(gridShown) << "no cell to press";
   screen_->Click(Frame::ListenKey(cells[0]).x(), Frame::ListenKey(cells[0]).y());
   ASSERT_TRUE(testing_support::WaitUntil([&] { return a_->Requests("intercom-gui-actions").size() >= 1; }, kSlow, 50ms))
       << a_->Output();
@@ -435,6 +452,7 @@ TEST_F(WholeProgram, AnOperatorsDay) {
   } steps[] = {{"restart", a_.get(), a_.get(), 0, 500, 1},
                {"failover", a_.get(), b_.get(), 1, 640, 2},
                {"back", b_.get(), a_.get(), 0, 800, 3}};
+  Frame shown = last_;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     step.down->Kill();
@@ -442,15 +460,18 @@ TEST_F(WholeProgram, AnOperatorsDay) {
     ASSERT_TRUE(step.up->Start(step.role, step.toneHz, Names(step.shift)));
     login = step.up->WaitLogin();
     ASSERT_TRUE(login) << step.up->Output();
-    // Cell i now shows the name that cell i + shift showed at start, pixel for pixel.
+    // Every cell shows another name than before.
+    const std::vector<QImage> before = NameAreas(shown, cells);
     const bool refreshed = WaitScreen(
         [&](const Frame& f) {
           for (size_t i = 0; i < cells.size(); ++i)
-            if (NameArea(f, cells[i]) != firstNames[(i + size_t(step.shift)) % firstNames.size()]) return false;
+            if (!f.Filled(cells[i]) || NameArea(f, cells[i]) == before[i]) return false;
           return true;
         },
         *login + kGridShown);
     EXPECT_TRUE(refreshed) << step.what << ": the grid does not show the server's new list within 2 s";
+    ExpectNames(cells, Names(step.shift), step.what);
+    shown = last_;
     EXPECT_TRUE(WaitLamp(kLampGreen));
     ExpectVoiceWithin(*login, *step.up, step.what);
   }
@@ -496,10 +517,8 @@ TEST_F(WholeProgram, StartsOnAPinnedTlsServer) {
   Launch();
   const auto login = a_->WaitLogin();
   ASSERT_TRUE(login) << a_->Output();
-  ExpectGridWithin(*login, "at start");
-  std::vector<QImage> names;
-  for (const QRect& cell : last_.Cells()) names.push_back(NameArea(last_, cell));
-  EXPECT_EQ(app_testing::ReadLines(app_testing::Stack(names), dir_.path(), "names"), Names(0));
+  const bool gridShown = ExpectGridWithin(*login, "at start");
+  if (gridShown) ExpectNames(last_.Cells(), Names(0), "at start");
   EXPECT_TRUE(WaitLamp(kLampGreen));
   ExpectVoiceWithin(*login, *a_, "at start");
   ASSERT_TRUE(screen_->Close(window_));

@@ -86,6 +86,12 @@ QImage XScreen::Grab() const {
   return out;
 }
 
+void XScreen::Place(unsigned long window, int x, int y, int width, int height) const {
+  if (!display_ || !window) return;
+  XMoveResizeWindow(display_, window, x, y, unsigned(width), unsigned(height));
+  XSync(display_, False);
+}
+
 void XScreen::MoveTo(int x, int y) const {
   if (!display_) return;
   XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);

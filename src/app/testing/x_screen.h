@@ -38,6 +38,8 @@ class XScreen {
   std::string Title(unsigned long window) const;
   // The whole screen (RGB32).
   QImage Grab() const;
+  // Places and sizes a window as an operator's dragging would.
+  void Place(unsigned long window, int x, int y, int width, int height) const;
   void MoveTo(int x, int y) const;
   void Click(int x, int y) const;
   // Asks the window to close (WM_DELETE_WINDOW), as a window manager does for the close button.
