@@ -2,8 +2,8 @@
 
 # orv_placeholder_images(<target> TABLE <file> PREFIX <resource prefix>)
 # Draws the pictures the table lists (tools/placeholder_images) at build time and embeds them in
-# <target>'s resources under <prefix>. A table line: name width height glyph colour [2x];
-# "2x" adds name@2x.png at double size.
+# <target>'s resources under <prefix>. A table line: name width height glyph colour [2x] [glyph];
+# "2x" adds name@2x.png at double size, "glyph" draws the glyph alone (an icon that a control tints).
 function(orv_placeholder_images target)
   cmake_parse_arguments(ARG "" "TABLE;PREFIX" "" ${ARGN})
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/placeholder_images)
@@ -17,13 +17,14 @@ function(orv_placeholder_images target)
     string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
     list(GET fields 0 name)
     list(APPEND outputs ${out_dir}/${name})
+    set(flags)
     list(LENGTH fields n)
     if(n GREATER 5)
-      list(GET fields 5 flag)
-      if(flag STREQUAL "2x")
-        string(REGEX REPLACE "\\.png$" "@2x.png" name2 ${name})
-        list(APPEND outputs ${out_dir}/${name2})
-      endif()
+      list(SUBLIST fields 5 -1 flags)
+    endif()
+    if("2x" IN_LIST flags)
+      string(REGEX REPLACE "\\.png$" "@2x.png" name2 ${name})
+      list(APPEND outputs ${out_dir}/${name2})
     endif()
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_TABLE})

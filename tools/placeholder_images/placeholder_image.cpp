@@ -7,6 +7,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTextStream>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -22,9 +23,17 @@ std::optional<Entry> ParseLine(const QString& line, QString* error) {
     e.height = f[2].toInt(&okH);
     e.glyph = f[3] == QLatin1String("-") ? QString() : f[3];
     e.colour = QColor(f[4]);
-    e.doubleDensity = f.size() > 5 && f[5] == QLatin1String("2x");
   }
-  if (!okW || !okH || e.width <= 0 || e.height <= 0 || e.width > 1024 || e.height > 1024 || !e.colour.isValid() ||
+  bool flagsOk = true;
+  for (qsizetype i = 5; i < f.size(); ++i) {
+    if (f[i] == QLatin1String("2x"))
+      e.doubleDensity = true;
+    else if (f[i] == QLatin1String("glyph"))
+      e.glyphOnly = true;
+    else
+      flagsOk = false;
+  }
+  if (!flagsOk || !okW || !okH || e.width <= 0 || e.height <= 0 || e.width > 1024 || e.height > 1024 || !e.colour.isValid() ||
       !(e.name.endsWith(QLatin1String(".png")) || e.name.endsWith(QLatin1String(".ico"))) ||
       e.name.contains(QLatin1String("..")) || e.name.startsWith(QLatin1Char('/'))) {
     if (error) *error = QStringLiteral("bad table line: ") + line;
@@ -62,16 +71,28 @@ QImage Draw(const Entry& entry, int scale) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   const QColor colour = StateColour(entry.name, entry.colour);
-  const qreal radius = std::min(w, h) * 0.2;
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
-  p.fillPath(path, colour);
+  if (!entry.glyphOnly) {
+    const qreal radius = std::min(w, h) * 0.2;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    p.fillPath(path, colour);
+  }
   if (!entry.glyph.isEmpty()) {
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(std::max(1, entry.glyph.size() > 2 ? int(h * 0.7) : int(std::min(w, h) * 0.7)));
+    int pixels = std::max(1, entry.glyph.size() > 2 ? int(h * 0.7) : int(std::min(w, h) * 0.7));
+    // A glyph of several letters shrinks until it stands inside the picture with a margin on each side.
+    const qreal room = w * 0.9;
+    for (;;) {
+      font.setPixelSize(pixels);
+      if (pixels == 1 || QFontMetricsF(font).boundingRect(entry.glyph).width() <= room) break;
+      --pixels;
+    }
     p.setFont(font);
-    QColor ink = colour.lightnessF() > 0.6 ? QColor(0x2A, 0x2A, 0x2A) : QColor(Qt::white);
-    ink.setAlpha(colour.alpha());
+    QColor ink = colour;
+    if (!entry.glyphOnly) {
+      ink = colour.lightnessF() > 0.6 ? QColor(0x2A, 0x2A, 0x2A) : QColor(Qt::white);
+      ink.setAlpha(colour.alpha());
+    }
     p.setPen(ink);
     p.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, entry.glyph);
   }

@@ -11,6 +11,7 @@
 #include <QtQml/qqmlprivate.h>
 
 #include <memory>
+#include <utility>
 
 #include "placeholder_image.h"
 #include "uicommon/enum_convert.h"
@@ -150,6 +151,63 @@ TEST(PlaceholderImages, StateSuffixPicksTheColourAndIcoFilesLoad) {
   }
   const QImage ico = QImage::fromData(placeholder::IcoFromPng(png, 32, 32), "ICO");
   EXPECT_EQ(ico.size(), QSize(32, 32));
+}
+
+// The columns of a picture that hold pixels passing ink(), as [first, last]; [-1, -1] without any.
+template <typename Ink>
+std::pair<int, int> InkColumns(const QImage& img, Ink ink) {
+  int first = -1, last = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (ink(img.pixelColor(x, y))) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+TEST(PlaceholderImages, AGlyphOfSeveralLettersStaysInsideItsPicture) {
+  testing_support::EnsureGuiApplication();
+  for (const char* line : {"36x36VK5XX.png 36 36 5XX #535353 2x", "36x36VK534.png 36 36 534 #535353",
+                           "56x56Wide.png 56 56 WIDE #535353"}) {
+    QString error;
+    auto entry = placeholder::ParseLine(QString::fromUtf8(line), &error);
+    ASSERT_TRUE(entry) << error.toStdString();
+    for (int scale : {1, 2}) {
+      const QImage img = placeholder::Draw(*entry, scale);
+      // The white letters on the dark ground.
+      const auto [first, last] = InkColumns(img, [](const QColor& c) { return c.lightness() > 200; });
+      ASSERT_GE(first, 0) << line;
+      EXPECT_GE(first, scale) << line << " at " << scale << "x";
+      EXPECT_LE(last, img.width() - 1 - scale) << line << " at " << scale << "x";
+    }
+  }
+}
+
+TEST(PlaceholderImages, AGlyphIconIsItsGlyphAloneInItsColour) {
+  testing_support::EnsureGuiApplication();
+  QString error;
+  auto entry = placeholder::ParseLine(QStringLiteral("outline_done_black_24.png 24 24 ✓ #000000 glyph"), &error);
+  ASSERT_TRUE(entry) << error.toStdString();
+  EXPECT_TRUE(entry->glyphOnly);
+  const QImage img = placeholder::Draw(*entry, 1);
+  int inked = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.alpha() == 0) continue;
+      ++inked;
+      EXPECT_EQ(c.rgb() & 0xFFFFFF, 0u) << x << "," << y;  // black ink, whatever its coverage
+    }
+  EXPECT_EQ(img.pixelColor(0, 0).alpha(), 0);
+  EXPECT_GT(inked, 10);
+  EXPECT_LT(inked, img.width() * img.height() / 2);
+  // Without the flag the same line draws the ground; an unknown flag is a bad line.
+  auto grounded = placeholder::ParseLine(QStringLiteral("outline_done_black_24.png 24 24 ✓ #000000"), &error);
+  ASSERT_TRUE(grounded);
+  EXPECT_EQ(placeholder::Draw(*grounded, 1).pixelColor(12, 1).alpha(), 255);
+  EXPECT_FALSE(placeholder::ParseLine(QStringLiteral("x.png 24 24 ✓ #000000 shiny"), &error));
 }
 
 }  // namespace
