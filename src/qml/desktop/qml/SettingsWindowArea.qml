@@ -822,6 +822,7 @@ Item {
             objectName: "debugLogArea"
             anchors.fill: parent
             debugLogger: QmlBridge.debugLogger
+            onCloseRequested: logs_popup.close()
         }
     }
 

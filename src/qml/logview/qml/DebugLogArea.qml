@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // The debug-log view over the log model (QtCommon::UiDebugLogger): the log page shows, filters,
 // copies and clears the records; the settings page edits the logging level and the stream switches
 // of the log settings file, which take effect at the next start. Only the stream list is kept here.
+// The close button asks the host to close the view (closeRequested); the view works in any host.
 Item {
     id: root
 
@@ -12,18 +13,32 @@ Item {
     property bool closeButtonVisible: true
     property bool isMobileOs: Qt.platform.os === "ios" || Qt.platform.os === "android"
 
+    signal closeRequested()
+
     implicitWidth: mainColumn.implicitWidth
     implicitHeight: mainColumn.implicitHeight
 
+    // The icons are glyphs on a transparent ground that the style tints with the control's text colour
+    // for its state: light on a dark unselected tab, pale on a disabled button.
     component MyTabButton: TabButton {
+        property string tip
         icon.width: 24
         icon.height: 24
-        icon.color: root.palette.windowText
+        // Whatever the platform's hover default, the pointer resting on a button shows what it does.
+        hoverEnabled: true
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 500
     }
     component MyButton: Button {
+        property string tip
         icon.width: 24
         icon.height: 24
-        icon.color: root.palette.windowText
+        // Whatever the platform's hover default, the pointer resting on a button shows what it does.
+        hoverEnabled: true
+        ToolTip.visible: hovered && tip !== ""
+        ToolTip.text: tip
+        ToolTip.delay: 500
     }
     component MyTextField: TextField {
         color: root.palette.windowText
@@ -121,10 +136,12 @@ Item {
 
                 MyTabButton {
                     objectName: "logTab"
+                    tip: qsTr("Log")
                     icon.source: "resources/images/outline_description_black_24.png"
                 }
                 MyTabButton {
                     objectName: "settingsTab"
+                    tip: qsTr("Log settings")
                     icon.source: "resources/images/outline_settings_black_24.png"
                 }
             }
@@ -135,12 +152,16 @@ Item {
                 checkable: true
                 // The field cannot be hidden while it holds a filter.
                 enabled: filterField.text === ""
+                tip: qsTr("Search")
                 icon.source: "resources/images/outline_search_black_24.png"
                 background: Item { implicitWidth: 0 }
+                // Opened to be typed in.
+                onToggled: if (checked) filterField.forceActiveFocus()
             }
             MyButton {
                 objectName: "copyButton"
                 visible: tabs.currentIndex === 0
+                tip: qsTr("Copy")
                 icon.source: "resources/images/outline_content_copy_black_24.png"
                 background: Item { implicitWidth: 0 }
                 onClicked: copyMenu.popup()
@@ -164,6 +185,7 @@ Item {
             MyButton {
                 objectName: "clearButton"
                 visible: tabs.currentIndex === 0
+                tip: qsTr("Clear the log")
                 icon.source: "resources/images/outline_delete_sweep_black_24.png"
                 background: Item { implicitWidth: 0 }
                 onClicked: root.debugLogger.clearDebugLogRecords()
@@ -172,6 +194,7 @@ Item {
                 objectName: "applyButton"
                 visible: tabs.currentIndex === 1
                 enabled: log_settings_model.modified
+                tip: qsTr("Apply")
                 icon.source: "resources/images/outline_done_black_24.png"
                 background: Item { implicitWidth: 0 }
                 onClicked: log_settings_model.apply()
@@ -180,6 +203,7 @@ Item {
                 objectName: "undoButton"
                 visible: tabs.currentIndex === 1
                 enabled: log_settings_model.modified
+                tip: qsTr("Undo the changes")
                 icon.source: "resources/images/outline_undo_black_24.png"
                 background: Item { implicitWidth: 0 }
                 onClicked: log_settings_model.reset()
@@ -188,10 +212,10 @@ Item {
                 objectName: "closeButton"
                 Layout.alignment: Qt.AlignRight
                 visible: root.closeButtonVisible
+                tip: qsTr("Close")
                 icon.source: "resources/images/outline_close_black_24.png"
                 background: Item { implicitWidth: 0 }
-                // The host popup, by its name in the host document.
-                onPressed: logs_popup.close()
+                onPressed: root.closeRequested()
             }
         }
 
@@ -249,6 +273,9 @@ Item {
                         required property var model
 
                         width: ListView.view.width - ListView.view.rightMargin
+                        // The text wrapped at the row's width sets the height; the row's implicit size,
+                        // which follows the text's size as the text follows the row's, is not used.
+                        height: implicitContentHeight + topPadding + bottomPadding
                         highlighted: root.isMobileOs && ListView.isCurrentItem
                         onClicked: logList.currentIndex = logList.currentIndex === index ? -1 : index
                         contentItem: TextEdit {
@@ -307,6 +334,7 @@ Item {
                     }
                     MyButton {
                         objectName: "addButton"
+                        tip: qsTr("Add a stream")
                         icon.source: "resources/images/outline_add_black_24.png"
                         onClicked: {
                             const ids = log_settings_model.missingIds()
@@ -370,6 +398,7 @@ Item {
                         MyButton {
                             objectName: "streamDelete"
                             enabled: streamRow.index < log_settings_model.count - 1
+                            tip: qsTr("Remove the stream")
                             icon.source: "resources/images/outline_delete_black_24.png"
                             background: Item { implicitWidth: 40 }
                             onClicked: log_settings_model.removeRow(streamRow.index)
@@ -388,6 +417,6 @@ Item {
             to = logList.count - 1
         if (from < 0 || to < 0)
             return
-        debugLogger.copyDebugLogRecordsToClipboard(from, to)
+        root.debugLogger.copyDebugLogRecordsToClipboard(from, to)
     }
 }

@@ -10,8 +10,9 @@ TestHost {
     width: 700
     height: 500
 
+    // The host asks nothing of the view but its closeRequested signal.
     Popup {
-        id: logs_popup
+        id: viewPopup
         width: 660
         height: 460
         modal: true
@@ -20,6 +21,7 @@ TestHost {
             id: area
             anchors.fill: parent
             debugLogger: logModel
+            onCloseRequested: viewPopup.close()
         }
     }
 
@@ -36,8 +38,9 @@ TestHost {
         name: "DebugLogArea"
 
         function setUp() {
-            logs_popup.open()
-            tryCompare(logs_popup, "opened", true)
+            viewPopup.open()
+            tryCompare(viewPopup, "opened", true)
+            findChild(area, "logTab").checked = true
             findChild(area, "filterField").text = ""
             logModel.clearDebugLogRecords()
             logProbe.clearClipboard()
@@ -210,8 +213,8 @@ TestHost {
 
         // A second view on its settings page, made now, with the popup (modal) closed.
         function newSettingsView() {
-            logs_popup.close()
-            tryCompare(logs_popup, "visible", false)
+            viewPopup.close()
+            tryCompare(viewPopup, "visible", false)
             const view = createTemporaryObject(areaComponent, host)
             mouseClick(findChild(view, "settingsTab"))
             waitForRendering(view)
@@ -225,8 +228,8 @@ TestHost {
         }
         function test_row_selection(data) {
             writeRecords(["first row", "second row", "third row"])
-            logs_popup.close()
-            tryCompare(logs_popup, "visible", false)
+            viewPopup.close()
+            tryCompare(viewPopup, "visible", false)
             const view = createTemporaryObject(areaComponent, host, { isMobileOs: data.mobile })
             const list = findChild(view, "logList")
             tryVerify(() => list.count === 3 && list.itemAtIndex(2) !== null)
@@ -393,11 +396,145 @@ TestHost {
             }
         }
 
-        function test_close_button_closes_the_host() {
+        SignalSpy {
+            id: closeSpy
+            target: area
+            signalName: "closeRequested"
+        }
+
+        function test_close_button_asks_the_host() {
+            closeSpy.clear()
             const close = findChild(area, "closeButton")
             verify(close.visible)
             mouseClick(close)
-            tryCompare(logs_popup, "visible", false)
+            compare(closeSpy.count, 1)
+            tryCompare(viewPopup, "visible", false)
+        }
+
+        // Records of several lines (the log's continuation lines) and records long enough to wrap stand
+        // one below the other as they arrive, and again after the view's width changed.
+        function test_rows_stand_apart() {
+            const list = findChild(area, "logList")
+            const more = "\r\n" + " ".repeat(37)
+            const longText = "a record long enough to wrap over several lines of the view; ".repeat(6)
+            const texts = ["short one", longText + "A",
+                           "STATISTICS: RtpAudioClient: IoStat: Sockets=0" + more
+                           + "STATISTICS: RtpAudioClient: Total (mks): steps=3 max=98 at 22:54:58 avg=39 min=5"
+                           + " ratio=0.000020" + more + "STATISTICS: RtpAudioClient: Wait (mks): steps=2 max=3000644",
+                           "short two", longText + longText + "B"]
+            // Arriving one by one while the view follows the end.
+            for (let round = 0; round < 4; ++round) {
+                for (const text of texts) {
+                    writeRecords([text])
+                    wait(10)
+                }
+            }
+            tryCompare(list, "count", 4 * texts.length)
+            tryVerify(() => list.atYEnd)
+            waitForRendering(list)
+            for (let i = list.indexAt(1, list.contentY); i < list.count - 1; ++i) {
+                const row = list.itemAtIndex(i), below = list.itemAtIndex(i + 1)
+                verify(row !== null && below !== null, "rows " + i + " and " + (i + 1) + " at the end")
+                verify(below.y >= row.y + row.height, "row " + (i + 1) + " at " + below.y + " below row " + i
+                       + " ending at " + (row.y + row.height))
+            }
+            for (const width of [660, 380, 660]) {
+                viewPopup.width = width
+                list.positionViewAtBeginning()
+                waitForRendering(list)
+                for (let i = 0; i < texts.length; ++i) {
+                    const row = list.itemAtIndex(i)
+                    verify(row !== null, "row " + i + " at " + width)
+                    const text = findChild(row, "rowText")
+                    if (i === 1 || i === 2 || i === 4)
+                        verify(text.lineCount > 1, "row " + i + " on several lines at " + width)
+                    verify(row.height >= text.contentHeight, "row " + i + " holds its text at " + width)
+                    if (i > 0) {
+                        const above = list.itemAtIndex(i - 1)
+                        verify(row.y >= above.y + above.height,
+                               "row " + i + " at " + row.y + " below row " + (i - 1) + " ending at "
+                               + (above.y + above.height) + ", width " + width)
+                    }
+                }
+            }
+            verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_rows") !== "")
+        }
+
+        // The icon square in the middle of a button against its ground (the square's corner): the share
+        // of pixels that stand out from the ground, and how far the most distant one stands out (0 to 1).
+        // A glyph is a small share; a tinted opaque picture nearly all of it.
+        function iconInk(button) {
+            const img = grabImage(button)
+            const x0 = Math.round((img.width - 24) / 2), y0 = Math.round((img.height - 24) / 2)
+            const ground = img.pixel(x0, y0)
+            let ink = 0, contrast = 0
+            for (let y = y0; y < y0 + 24; ++y) {
+                for (let x = x0; x < x0 + 24; ++x) {
+                    const c = img.pixel(x, y)
+                    const d = Math.max(Math.abs(c.r - ground.r), Math.abs(c.g - ground.g), Math.abs(c.b - ground.b))
+                    contrast = Math.max(contrast, d)
+                    if (d > 0.3)
+                        ++ink
+                }
+            }
+            return { share: ink / (24 * 24), contrast: contrast }
+        }
+
+        // Every toolbar icon shows its glyph, on a selected and on an unselected tab too, and a disabled
+        // button's glyph stands out less than an enabled one's.
+        function test_icons_show_their_glyphs() {
+            waitForRendering(area)
+            const closeInk = iconInk(findChild(area, "closeButton"))
+            for (const name of ["logTab", "settingsTab", "searchToggle", "copyButton", "clearButton", "closeButton"]) {
+                const ink = iconInk(findChild(area, name))
+                verify(ink.share > 0.02 && ink.share < 0.5, name + ": ink share " + ink.share)
+                verify(ink.contrast > 0.6, name + ": contrast " + ink.contrast)
+            }
+            mouseClick(findChild(area, "settingsTab"))
+            waitForRendering(area)
+            const apply = findChild(area, "applyButton")
+            verify(!apply.enabled)
+            const applyInk = iconInk(apply)
+            verify(applyInk.share < 0.5, "apply: ink share " + applyInk.share)
+            verify(applyInk.contrast < closeInk.contrast - 0.2,
+                   "disabled " + applyInk.contrast + " against enabled " + closeInk.contrast)
+            verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_icons") !== "")
+            mouseClick(findChild(area, "logTab"))
+        }
+
+        // Opening the search field puts the keyboard into it.
+        function test_search_opens_with_the_focus() {
+            const toggle = findChild(area, "searchToggle")
+            const field = findChild(area, "filterField")
+            mouseClick(toggle)
+            verify(field.visible)
+            verify(field.activeFocus)
+            keyClick("x")
+            compare(field.text, "x")
+            field.text = ""
+            mouseClick(toggle)
+            verify(!field.visible)
+        }
+
+        // Each button tells what it does when the pointer rests on it.
+        function test_buttons_have_tooltips_data() {
+            return [
+                { tag: "logTab", page: 0 }, { tag: "settingsTab", page: 0 }, { tag: "searchToggle", page: 0 },
+                { tag: "copyButton", page: 0 }, { tag: "clearButton", page: 0 }, { tag: "closeButton", page: 0 },
+                { tag: "addButton", page: 1 }
+            ]
+        }
+        function test_buttons_have_tooltips(data) {
+            if (data.page === 1)
+                mouseClick(findChild(area, "settingsTab"))
+            const button = findChild(area, data.tag)
+            verify(button.visible && button.enabled)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.ToolTip.visible, 3000)
+            verify(button.ToolTip.text !== "")
+            mouseMove(area, 5, area.height - 5)
+            tryVerify(() => !button.ToolTip.visible, 3000)
+            mouseClick(findChild(area, "logTab"))
         }
 
         function cleanup() {

@@ -19,5 +19,45 @@
         <source>Level</source>
         <translation>Уровень</translation>
     </message>
+    <message>
+        <source>Log</source>
+        <translation>Журнал</translation>
+    </message>
+    <message>
+        <source>Log settings</source>
+        <translation>Настройки журнала</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>Clear the log</source>
+        <translation>Очистить журнал</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>Undo the changes</source>
+        <translation>Отменить изменения</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Add a stream</source>
+        <translation>Добавить поток</translation>
+    </message>
+    <message>
+        <source>Remove the stream</source>
+        <translation>Удалить поток</translation>
+    </message>
 </context>
 </TS>
