@@ -72,7 +72,7 @@ void DesktopBrain::WriteLevel1(const std::wstring& text) const {
   if (_log) _log->Write(_prefix + text, 1);
 }
 
-float DesktopBrain::LevelToDb(float linear) { return linear > 0.0f ? 20.0f * std::log10(linear) : -740.0f; }
+float DesktopBrain::LevelToDb(float linear) { return linear > 0.0f ? 20.0f * std::log10(linear) : kNoLevelDb; }
 
 IDesktopGuiController* DesktopBrain::GetGuiController() const {
   return dynamic_cast<IDesktopGuiController*>(GetController(ControllerIdGui));

@@ -266,8 +266,9 @@ TEST(DesktopBrain, InitHandsTheStoredSettingsToTheAudioEngineInOrder) {
 TEST(DesktopBrain, LevelsAndDeviceStatesComeBackAsDecibelsAndEvents) {
   BrainFixture f;
   f.Init();
-  EXPECT_EQ(f.brain->GetCaptureLevel(), 0.0f);
-  EXPECT_EQ(f.brain->GetPlaybackLevel(), 0.0f);
+  // No block measured yet: silence, not 0 dB.
+  EXPECT_EQ(f.brain->GetCaptureLevel(), -740.0f);
+  EXPECT_EQ(f.brain->GetPlaybackLevel(), -740.0f);
   for (auto [linear, db] : {std::pair{0.0f, -740.0f}, {-0.5f, -740.0f}, {1.0f, 0.0f}, {0.1f, -20.0f}}) {
     f.engine->captureLevel(linear);
     f.engine->playbackLevel(linear);

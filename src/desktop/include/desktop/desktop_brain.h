@@ -53,7 +53,8 @@ class DesktopBrain : public Core::BaseBrain {
   void SetAdapterTableSource(std::function<Ipv4AdapterTable()> source) { _adapters = std::move(source); }
 
   IDesktopGuiController* GetGuiController() const;
-  // dB of the last block; 0 before the first. Any thread.
+  // dB of the last block; silence (kNoLevelDb) before the first, so a meter shows no level until one
+  // is measured. Any thread.
   float GetCaptureLevel() const { return _captureLevel.load(std::memory_order_relaxed); }
   float GetPlaybackLevel() const { return _playbackLevel.load(std::memory_order_relaxed); }
 
@@ -80,7 +81,9 @@ class DesktopBrain : public Core::BaseBrain {
   // Stores the own addresses that face the configured servers (once per start, from Init).
   void SelfIpCheckForChanges();
 
-  // dB of a linear peak level; -740 for 0 and below.
+  // The level of silence, and of no block yet, in dB.
+  static constexpr float kNoLevelDb = -740.0f;
+  // dB of a linear peak level; kNoLevelDb for 0 and below.
   static float LevelToDb(float linear);
 
  private:
@@ -114,8 +117,8 @@ class DesktopBrain : public Core::BaseBrain {
   std::function<Ipv4AdapterTable()> _adapters;
   std::vector<uint64_t> _listenerHandles;
 
-  std::atomic<float> _captureLevel{0.0f};
-  std::atomic<float> _playbackLevel{0.0f};
+  std::atomic<float> _captureLevel{kNoLevelDb};
+  std::atomic<float> _playbackLevel{kNoLevelDb};
 };
 
 }  // namespace CrvDesktop

@@ -20,8 +20,53 @@ TestHost {
         DesktopUi.DialerWindow {}
     }
 
+    Component {
+        id: footerComponent
+        DesktopUi.DialerFooter {
+            width: 300
+            height: 56
+        }
+    }
+
     CrvTestCase {
         name: "DialerEndToEnd"
+
+        // Pixels of the item in the meters' lit green.
+        function greenPixels(item) {
+            const img = grabImage(item)
+            let lit = 0
+            for (let y = 0; y < img.height; ++y)
+                for (let x = 0; x < img.width; ++x)
+                    if (Qt.colorEqual(img.pixel(x, y), DesktopUi.Style.lampGreen))
+                        ++lit
+            return lit
+        }
+
+        // Before any audio block was measured the meters stand at the bottom of their scale, in the
+        // dialer window and in the dialer's footer, while the bridge refreshes them as the program does.
+        function test_meters_show_no_level_before_audio() {
+            tryVerify(() => server.loggedIn(), 10000, "logged in")
+            QmlBridge.updateVolumeIndicators()
+            wait(300)
+            verify(QmlBridge.captureLevel <= -80, "capture " + QmlBridge.captureLevel)
+            verify(QmlBridge.playbackLevel <= -80, "playback " + QmlBridge.playbackLevel)
+            const w = createTemporaryObject(windowComponent, host, {
+                abonent: null, flags: Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowTitleHint
+            })
+            w.show()
+            waitForRendering(w.contentItem)
+            const footer = createTemporaryObject(footerComponent, host, { x: 10, y: 10 })
+            waitForRendering(footer)
+            for (const [view, name] of [[w.contentItem, "playbackMeter"], [w.contentItem, "captureMeter"],
+                                        [footer, "playbackMeter"], [footer, "captureMeter"]]) {
+                const meter = findChild(view, name)
+                verify(meter.audioLevel <= -80, name + " " + meter.audioLevel)
+                compare(greenPixels(meter), 0, name)
+            }
+            verify(TestKit.saveWindowScreenshot(w, "dialer_meters_before_audio") !== "")
+            saveScreenshot(footer, "dialer_footer_meters_before_audio")
+            w.close()
+        }
 
         function key(w, code) {
             const grid = findChild(w.contentItem, "keyGrid")
