@@ -7,14 +7,6 @@ import corvane_common.gui as CrvCommonUi
 TestHost {
     id: host
 
-    // What the meter reads as the host's general settings.
-    QtObject {
-        id: appWindow
-        property QtObject generalSettings: QtObject {
-            property bool showAudioIndicatorTickmarks: true
-        }
-    }
-
     Component {
         id: abonentComponent
         QtObject {
@@ -53,6 +45,16 @@ TestHost {
 
         function fuzzy(actual, expected, what) {
             fuzzyCompare(actual, expected, 1e-9, what)
+        }
+
+        // Made with nothing around it but its abonent: the meter reads no host's settings, its tick
+        // lines show by its own default, and its host may turn them off.
+        function test_made_with_its_own_defaults() {
+            const meter = makeMeter({})
+            compare(meter.showTickmarks, true)
+            compare(findChild(meter, "inBar").showTickmarks, true)
+            meter.showTickmarks = false
+            compare(findChild(meter, "outBar").showTickmarks, false)
         }
 
         function test_gain_to_value_and_back_data() {

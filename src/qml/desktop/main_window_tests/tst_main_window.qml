@@ -191,6 +191,45 @@ TestHost {
             compare(header.visible, true)
         }
 
+        // The default window (1200 x 800, 350 px cells) does not hold the fourth column: a scroll bar
+        // says so and reaches it, and one appears below when the rows do not fit either; a grid that
+        // fits has none.
+        function test_a_grid_larger_than_the_viewport_shows_its_scroll_bars_data() {
+            return [
+                { tag: "4x3 default", columns: 4, rows: 3, horizontal: true, vertical: false },
+                { tag: "4x5", columns: 4, rows: 5, horizontal: true, vertical: true },
+                { tag: "3x3", columns: 3, rows: 3, horizontal: false, vertical: false },
+                { tag: "2x6", columns: 2, rows: 6, horizontal: false, vertical: true }
+            ]
+        }
+        function test_a_grid_larger_than_the_viewport_shows_its_scroll_bars(data) {
+            server.setLayout(data.columns, data.rows)
+            const w = makeWindow([conv("a", 0), conv("z", data.columns * data.rows - 1)])
+            const view = grid(w)
+            tryCompare(view, "columns", data.columns)
+            tryCompare(view, "rows", data.rows)
+            const port = viewport(w)
+            const across = findChild(port, "gridHorizontalScrollBar")
+            const down = findChild(port, "gridVerticalScrollBar")
+            tryCompare(across, "visible", data.horizontal)
+            compare(down.visible, data.vertical)
+            if (data.horizontal)
+                verify(across.size < 1)
+            // Scrolled to its end, the last cell stands whole in the viewport, clear of the scroll bars.
+            port.contentX = port.contentWidth + port.rightMargin - port.width
+            port.contentY = port.contentHeight + port.bottomMargin - port.height
+            waitForRendering(w.contentItem)
+            const last = cellAt(w, data.columns * data.rows - 1)
+            const corner = last.mapToItem(port, last.width - DesktopUi.Style.gridCellSpacing,
+                                        last.height - DesktopUi.Style.gridCellSpacing)
+            const clearWidth = port.width - (down.visible ? down.width : 0)
+            const clearHeight = port.height - (across.visible ? across.height : 0)
+            verify(corner.x <= clearWidth, "right edge " + corner.x + " of " + clearWidth)
+            verify(corner.y <= clearHeight, "bottom edge " + corner.y + " of " + clearHeight)
+            if (data.tag === "4x3 default")
+                verify(TestKit.saveWindowScreenshot(w, "main_window_fourth_column") !== "")
+        }
+
         function test_presses_reach_the_server() {
             const w = makeWindow()
             mouseClick(findChild(cellAt(w, 0), "listenButton"))

@@ -367,6 +367,19 @@ Item {
                 onCellWidthChanged: abonents_view.forceLayout()
                 onCellHeightChanged: abonents_view.forceLayout()
 
+                // A grid larger than the viewport shows a scroll bar on that side, so the operator sees
+                // that, and where, more cells lie; the bars lie in the spacing around the cells.
+                ScrollBar.horizontal: ScrollBar {
+                    objectName: "gridHorizontalScrollBar"
+                    policy: ScrollBar.AlwaysOn
+                    visible: size < 1
+                }
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "gridVerticalScrollBar"
+                    policy: ScrollBar.AlwaysOn
+                    visible: size < 1
+                }
+
                 Behavior on contentX {
                     enabled: abonents_view_viewport.enabled_drag_scroll
                     NumberAnimation { duration: abonents_view_viewport.drag_scroll_duration; easing.type: Easing.Linear }

@@ -1,31 +1,26 @@
 import QtQuick
 
-// A filled disc; a colour change shows only after repaint().
+// A filled disc in its colour. It is a scene-graph rectangle, not a canvas, so it shows in the window's
+// first frame (a canvas paints only from the frame after the one that makes it available) and follows
+// a colour change at once; repaint() is kept for the users that call it.
 Item {
     id: circle
 
     property var color: Qt.rgba(0.5, 0.5, 0.5, 1)
 
     function repaint() {
-        canvas.requestPaint()
     }
 
     width: 40
     height: 40
 
-    Canvas {
-        id: canvas
-        anchors.fill: parent
-
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.beginPath()
-            ctx.fillStyle = circle.color
-            ctx.moveTo(width / 2, height / 2)
-            ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI, false)
-            ctx.lineTo(width / 2, height / 2)
-            ctx.fill()
-        }
+    Rectangle {
+        objectName: "disc"
+        anchors.centerIn: parent
+        width: Math.min(circle.width, circle.height)
+        height: width
+        radius: width / 2
+        antialiasing: true
+        color: circle.color
     }
 }

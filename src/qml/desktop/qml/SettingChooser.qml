@@ -189,6 +189,8 @@ DelegateChooser {
                 palette.light: Qt.lighter(Style.cellRegularBackgroundColor, 1.5)
                 palette.text: Style.settingTextColor
                 palette.mid: Style.settingsMenuBackgroundColor
+                // The palette above holds in every state, so a disabled box is told apart by its paleness.
+                opacity: enabled ? 1 : 0.4
 
                 Binding {
                     target: checkRow.model.settingsObject

@@ -324,6 +324,8 @@ Item {
                                              ? statusCategory
                                              : root.currentCategory === SettingsWindowArea.Category.Network
                                                ? networkCategory : audioCategory
+                            // Each category opens at its top, not at the scroll position of the one before.
+                            onLoaded: flickable.contentY = 0
                         }
                     }
                 }

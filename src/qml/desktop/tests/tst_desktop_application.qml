@@ -12,6 +12,35 @@ TestHost {
         DesktopUi.DesktopApplication {}
     }
 
+    // The root window at its first frame: its size, the grid's viewport, the footer, and a picture.
+    Component {
+        id: watchedWindow
+        DesktopUi.DesktopApplication {
+            id: watched
+            property var atFirstFrame: null
+            property var firstFrame: null
+            function find(item, name) {
+                if (item.objectName === name)
+                    return item
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = find(item.children[i], name)
+                    if (found)
+                        return found
+                }
+                return null
+            }
+            onFrameSwapped: {
+                if (atFirstFrame !== null)
+                    return
+                const port = find(watched.contentItem, "gridViewport")
+                atFirstFrame = { width: width, height: height, viewportWidth: port ? port.width : 0,
+                                 footer: find(watched.contentItem, "wideFooter") !== null }
+                firstFrame = TestKit.grabItem(watched.contentItem)
+                TestKit.saveWindowScreenshot(watched, "desktop_root_window_first_frame")
+            }
+        }
+    }
+
     CrvTestCase {
         name: "DesktopApplication"
 
@@ -42,6 +71,21 @@ TestHost {
             compare(DesktopUi.Style.gridCellWidth, 366)
             waitForRendering(w.contentItem)
             verify(TestKit.saveWindowScreenshot(w, "desktop_root_window_first_start") !== "")
+        }
+
+        // The first frame is the finished window at its stored size: nothing (the lamp, say) comes a
+        // frame later.
+        function test_first_frame_is_the_finished_window() {
+            const w = createTemporaryObject(watchedWindow, null)
+            tryVerify(() => w.atFirstFrame !== null, 5000, "a first frame")
+            compare(w.atFirstFrame.width, 1200)
+            compare(w.atFirstFrame.height, 800)
+            compare(w.atFirstFrame.viewportWidth, 1200 - 2 * DesktopUi.Style.marginDefault)
+            verify(w.atFirstFrame.footer, "the wide footer in the first frame")
+            wait(500)
+            waitForRendering(w.contentItem)
+            verify(TestKit.saveWindowScreenshot(w, "desktop_root_window_settled") !== "")
+            verify(w.firstFrame.equals(TestKit.grabItem(w.contentItem)), "the first frame differs from the settled one")
         }
 
         function test_title_in_russian() {

@@ -74,6 +74,7 @@ TestHost {
             s.setRecordQueueSizeMs(100)
             s.setNoiseSuppressionEnabled(true)
             s.setNoiseReductionLevel(1)
+            s.setStereoEnabled(false)
             s.setaudioInputName("")
             s.setLayoutColumns(4)
             s.setConfigModified(false)
@@ -371,6 +372,25 @@ TestHost {
             sameColor(findChild(status, "label").color, 173, 173, 173)
         }
 
+        // A category opens at its top whatever the one before was scrolled to.
+        function test_each_category_opens_at_its_top() {
+            host.height = 560
+            const screen = openScreen()
+            const flick = findChild(screen, "categoryFlickable")
+            const panel = findChild(screen, "categoryPanel").item
+            category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            for (const next of ["categoryNetwork", "categoryAudio", "categoryStatus"]) {
+                verify(flick.contentHeight > flick.height, "a category higher than the area")
+                flick.contentY = flick.contentHeight - flick.height
+                waitForRendering(flick)
+                mouseClick(findChild(panel, next))
+                const loader = findChild(screen, "categoryLoader")
+                tryVerify(() => loader.item !== null && loader.status === Loader.Ready)
+                waitForRendering(flick)
+                compare(flick.contentY, 0, next)
+            }
+        }
+
         function test_back_unchanged_leaves() {
             const screen = openScreen()
             mouseClick(findChild(screen, "backControl"))
@@ -602,15 +622,36 @@ TestHost {
             verify(column.visible)
         }
 
+        // The brightest pixel of an item's picture, as the sum of its channels (0 to 3).
+        function brightest(item) {
+            const img = grabImage(item)
+            let most = 0
+            for (let y = 0; y < img.height; ++y)
+                for (let x = 0; x < img.width; ++x) {
+                    const c = img.pixel(x, y)
+                    most = Math.max(most, c.r + c.g + c.b)
+                }
+            return most
+        }
+
         function test_gain_control_lock() {
             settings.setGainControllerEnabled(true)
+            settings.setStereoEnabled(true)
             QmlBridge.disableAutoGainControl = true
             const screen = openScreen()
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
             const gain = findChild(row(audio, "gainControllerEnabled"), "checkBox")
+            const stereo = findChild(row(audio, "stereoEnabled"), "checkBox")
             verify(!gain.enabled)
             verify(gain.checked)
-            verify(findChild(row(audio, "stereoEnabled"), "checkBox").enabled)
+            verify(stereo.enabled)
+            verify(stereo.checked)
+            // Both ticked, the locked one visibly paler.
+            waitForRendering(audio)
+            verify(!grabImage(gain).equals(grabImage(stereo)), "the disabled box looks like the enabled one")
+            verify(brightest(gain) < brightest(stereo) - 0.3,
+                   "tick " + brightest(gain) + " against " + brightest(stereo))
+            saveScreenshot(audio, "settings_audio_locked_gain_control")
         }
 
         // ---- pictures

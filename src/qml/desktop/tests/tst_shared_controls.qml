@@ -280,17 +280,19 @@ TestHost {
             menu.hide()
         }
 
-        function test_circle_keeps_colour_until_repaint() {
+        // The disc shows in the first frame and follows its colour at once; repaint() changes nothing.
+        function test_circle_shows_its_colour() {
             const c = createTemporaryObject(circleComponent, host)
             waitForRendering(c)
-            let img = grabImage(c)
-            tryVerify(() => { img = grabImage(c); return Qt.colorEqual(img.pixel(20, 20), "red") })
+            verify(Qt.colorEqual(grabImage(c).pixel(20, 20), "red"))
             c.color = "blue"
             waitForRendering(c)
-            img = grabImage(c)
-            verify(Qt.colorEqual(img.pixel(20, 20), "red"))
+            let img = grabImage(c)
+            verify(Qt.colorEqual(img.pixel(20, 20), "blue"))
             c.repaint()
-            tryVerify(() => { img = grabImage(c); return Qt.colorEqual(img.pixel(20, 20), "blue") })
+            waitForRendering(c)
+            img = grabImage(c)
+            verify(Qt.colorEqual(img.pixel(20, 20), "blue"))
             // The corner lies outside the disc.
             verify(!Qt.colorEqual(img.pixel(1, 1), "blue"))
         }

@@ -463,7 +463,8 @@ Item {
                                 && audioIoMode !== CrvCommonUi.Enums.AudioIoMode.StereoIn
                                 && audioIoMode >= CrvCommonUi.Enums.AudioIoMode.Default
                                 && audioIoMode <= CrvCommonUi.Enums.AudioIoMode.StereoOut
-    property bool showTickmarks: appWindow.generalSettings.showAudioIndicatorTickmarks // qmllint disable
+    // The host sets it; the meter reads nothing of its host.
+    property bool showTickmarks: true
     property bool enableInSlider: true
     property bool enableOutSlider: true
     readonly property int rowLayoutSpacing: 3
