@@ -1,5 +1,9 @@
 #include "uicommon/enum_convert.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QThread>
+
 #include <algorithm>
 
 #include "uicommon/core_ui_enum_maps.h"
@@ -56,7 +60,22 @@ IntercomOperationModeComment commentOfOperationMode(IntercomOperationMode mode) 
 
 }  // namespace
 
-EnumConvert::EnumConvert() {
+EnumConvert::EnumConvert() { buildLists(); }
+
+void EnumConvert::followLanguageChanges() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && app->thread() == QThread::currentThread()) app->installEventFilter(this);
+}
+
+bool EnumConvert::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
+    buildLists();
+    emit languageChanged();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void EnumConvert::buildLists() {
   using detail::BuildEnumList;
   streamingProtocols_ = BuildEnumList<StreamingProtocol>(*this, {});
   sipSecondLineActions_ = BuildEnumList<CallActionOnBusyAbonent>(*this, {});

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QMetaProperty>
+#include <QtTest/QSignalSpy>
+
 #include <functional>
 
 #include "uicommon_testing/gui_test_app.h"
@@ -166,7 +169,10 @@ TEST_F(EnumConvertTest, InvokablesInTheirMetaObjectOrder) {
   EXPECT_STREQ(mo->className(), "CorvaneCommon::Ui::EnumConvert");
   EXPECT_STREQ(mo->classInfo(mo->indexOfClassInfo("QML.Singleton")).value(), "true");
   EXPECT_STREQ(mo->classInfo(mo->indexOfClassInfo("QML.Element")).value(), "auto");
-  const int first = mo->methodOffset();
+  // The one signal comes first, then the 126 invokables.
+  const int signal = mo->methodOffset();
+  EXPECT_EQ(mo->method(signal).name(), "languageChanged");
+  const int first = signal + 1;
   ASSERT_EQ(mo->methodCount() - first, 126);
   EXPECT_EQ(mo->method(first + 0).name(), "deviceConnectionStateToStr");
   EXPECT_EQ(mo->method(first + 39).name(), "protocolVersionToStr");
@@ -324,6 +330,30 @@ TEST_F(EnumConvertTest, OperationModesWithComments) {
     EXPECT_EQ(list[1], QVariant(separator));
   }
   EXPECT_TRUE(convert_.getIntercomOperationModesWithComments({}, true).isEmpty());
+}
+
+// A converter that follows the application's translators rebuilds its lists at every change and says
+// so; the shown lists are notifying properties over the same lists.
+TEST_F(EnumConvertTest, AFollowingConverterRemakesItsListsAtALanguageSwitch) {
+  EnumConvert following;
+  following.followLanguageChanges();
+  const EnumConvert keeping;
+  QSignalSpy switched(&following, &EnumConvert::languageChanged);
+  {
+    ScopedTestCatalogue catalogue;
+    ASSERT_TRUE(catalogue.installed());
+    EXPECT_EQ(switched.count(), 1);
+    EXPECT_EQ(Texts(following.getAllLanguages()), (QStringList{"Английский", "Русский"}));
+    EXPECT_EQ(Texts(following.property("allLanguages").toList()), (QStringList{"Английский", "Русский"}));
+    EXPECT_EQ(Texts(keeping.getAllLanguages()), (QStringList{"English", "Russian"}));
+  }
+  EXPECT_EQ(switched.count(), 2);
+  EXPECT_EQ(Texts(following.getAllLanguages()), (QStringList{"English", "Russian"}));
+  for (const char* name : {"allLanguages", "allWindowBehaviors", "allStreamingProtocols", "allNoiseReductionLevels"}) {
+    const QMetaProperty property = following.metaObject()->property(following.metaObject()->indexOfProperty(name));
+    EXPECT_TRUE(property.hasNotifySignal()) << name;
+    EXPECT_EQ(property.notifySignal().name(), "languageChanged") << name;
+  }
 }
 
 TEST_F(EnumConvertTest, TranslatedAtCallTimeWhileStoredListsKeepTheirLanguage) {

@@ -6,6 +6,9 @@
 
 #include <QtQml/qqml.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 #include "uicommon/character_byte_limit_validator.h"
 #include "uicommon/enum_convert.h"
 #include "uicommon/enum_translator.h"
@@ -27,11 +30,19 @@ struct CharacterByteLimitValidatorForeign {
   QML_NAMED_ELEMENT(CharacterByteLimitValidator)
 };
 
+// The engine's converter follows the interface language, so the lists that screens show do too.
 struct EnumConvertForeign {
   Q_GADGET
   QML_FOREIGN(CorvaneCommon::Ui::EnumConvert)
   QML_NAMED_ELEMENT(EnumConvert)
   QML_SINGLETON
+
+ public:
+  static CorvaneCommon::Ui::EnumConvert* create(QQmlEngine*, QJSEngine*) {
+    auto* converter = new CorvaneCommon::Ui::EnumConvert;
+    converter->followLanguageChanges();
+    return converter;
+  }
 };
 
 struct EnumTranslatorForeign {

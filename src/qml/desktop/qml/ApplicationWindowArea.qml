@@ -588,9 +588,18 @@ Item {
             text = Qt.binding(function () { return String(QmlBridge.settings[resize_text.paramName]) })
         }
 
+        // Room for the widest value, whatever the caption beside it takes in the language shown.
+        readonly property real fittingWidth: Math.ceil(widest.advanceWidth) + leftPadding + rightPadding
+
         font.pixelSize: 12
         font.family: "Helvetica"
         validator: IntValidator { bottom: resize_text.from; top: resize_text.to }
+
+        TextMetrics {
+            id: widest
+            font: resize_text.font
+            text: String(resize_text.to)
+        }
         text: String(QmlBridge.settings[paramName])
         onEditingFinished: recalculateText()
         Keys.onReturnPressed: event => {
@@ -605,11 +614,15 @@ Item {
         }
     }
 
+    // As wide as its captions and fields need, 130 px at least.
     component AboCellsResizeControl: Item {
         id: resize_control
         property int fieldsHeight: 28
 
+        implicitWidth: Math.max(130, resize_grid.implicitWidth)
+
         GridLayout {
+            id: resize_grid
             anchors.fill: parent
             columns: 2
             rowSpacing: 4
@@ -624,6 +637,7 @@ Item {
                 from: 210
                 to: 500
                 Layout.fillWidth: true
+                Layout.minimumWidth: fittingWidth
                 Layout.preferredHeight: resize_control.fieldsHeight - 4
             }
             SettingLabel {
@@ -635,6 +649,7 @@ Item {
                 from: 120
                 to: 500
                 Layout.fillWidth: true
+                Layout.minimumWidth: fittingWidth
                 Layout.preferredHeight: resize_control.fieldsHeight - 4
             }
         }
@@ -762,7 +777,7 @@ Item {
                     anchors.right: resize_button.left
                     anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 130
+                    width: implicitWidth
                     height: resize_button.iconHeight
                     fieldsHeight: height / 2
                     visible: settings_part.visibleAboCellsResize

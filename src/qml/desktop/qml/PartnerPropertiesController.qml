@@ -21,42 +21,57 @@ Item {
     readonly property bool hasAbonent: abonent !== undefined && abonent !== null
     readonly property string abonentId: hasAbonent ? (abonent.partnerAbonentId !== "" ? abonent.partnerAbonentId
                                                                                         : abonent.connectionId) : ""
-    readonly property string abonentType: hasAbonent ? QmlBridge.abonentTypeToLocalizedQStr(abonent.partnerType) : ""
-    readonly property string abonentName: hasAbonent ? abonent.slotName : ""
-    readonly property string abonentDevType: hasAbonent ? QmlBridge.deviceTypeToLocalizedQStr(abonent.partnerDevType) : ""
-    readonly property string abonentNetStatus: hasAbonent
-                                               ? QmlBridge.intercomNetworkStatusToLocalizedQStr(abonent.partnerNetStatus) : ""
-    readonly property string abonentCaps: hasAbonent ? QmlBridge.intercomPartnerCapsToLocalizedQStr(abonent.partnerCaps) : ""
-    readonly property string abonentDesktopSystemName: hasAbonent
-                                                       ? QmlBridge.systemNameToQstr(abonent.partnerDesktopSystemName) : ""
-    readonly property string abonentSipStatus: hasAbonent ? QmlBridge.sipStatusToLocalizedQStr(abonent.sipStatus) : ""
-    readonly property string abonentSipDefaultDestAddr: hasAbonent ? abonent.sipDefaultDestAddr : ""
-    readonly property string selfIcomState: hasAbonent
-                                            ? QmlBridge.icomConnectionStateLocalizedQStr(abonent.selfIcomConnState) : ""
-    readonly property string partnerIcomState: hasAbonent
-                                               ? QmlBridge.icomConnectionStateLocalizedQStr(abonent.partnerIcomConnState) : ""
+    // Every role the entries show: any change of the row rebuilds them.
+    readonly property var shownRoles: hasAbonent ? [abonent.partnerAbonentId, abonent.connectionId, abonent.partnerType,
+                                                    abonent.slotName, abonent.partnerDevType, abonent.partnerNetStatus,
+                                                    abonent.partnerCaps, abonent.partnerDesktopSystemName,
+                                                    abonent.sipStatus, abonent.sipDefaultDestAddr,
+                                                    abonent.selfIcomConnState, abonent.partnerIcomConnState]
+                                                 : []
 
-    function refreshModel() {
-        properties_model.clear()
-        // The display strings may not have followed a new abonent yet; their own changes rebuild again.
+    // The entries of the row: the values are the bridge's display texts, asked for now, so they are in
+    // the language of the moment. Names are kept untranslated; the area translates them.
+    function entries() {
         if (abonent === undefined || abonent === null)
-            return
-        // Names are kept untranslated; the area translates them, so a language switch reaches an open list.
-        const add = (name, value, wide) => properties_model.append({name: name, value: value, wide: wide})
+            return []
+        const list = []
+        const add = (name, value, wide) => list.push({name: name, value: value, wide: wide})
         add(QT_TR_NOOP("ID"), abonentId, false)
-        add(QT_TR_NOOP("Partner type"), abonentType, false)
-        add(QT_TR_NOOP("Name"), abonentName, true)
-        add(QT_TR_NOOP("Self state"), selfIcomState, false)
-        add(QT_TR_NOOP("Partner state"), partnerIcomState, false)
-        add(QT_TR_NOOP("Network status"), abonentNetStatus, false)
-        add(QT_TR_NOOP("Control capabilities"), abonentCaps, false)
-        add(QT_TR_NOOP("Device type"), abonentDevType, false)
+        add(QT_TR_NOOP("Partner type"), QmlBridge.abonentTypeToLocalizedQStr(abonent.partnerType), false)
+        add(QT_TR_NOOP("Name"), abonent.slotName, true)
+        add(QT_TR_NOOP("Self state"), QmlBridge.icomConnectionStateLocalizedQStr(abonent.selfIcomConnState), false)
+        add(QT_TR_NOOP("Partner state"), QmlBridge.icomConnectionStateLocalizedQStr(abonent.partnerIcomConnState),
+            false)
+        add(QT_TR_NOOP("Network status"), QmlBridge.intercomNetworkStatusToLocalizedQStr(abonent.partnerNetStatus),
+            false)
+        add(QT_TR_NOOP("Control capabilities"), QmlBridge.intercomPartnerCapsToLocalizedQStr(abonent.partnerCaps),
+            false)
+        add(QT_TR_NOOP("Device type"), QmlBridge.deviceTypeToLocalizedQStr(abonent.partnerDevType), false)
         const D = CrvCommonUi.Enums.DeviceType
         if (abonent.partnerDevType === D.Desktop) {
-            add(QT_TR_NOOP("Software client OS"), abonentDesktopSystemName, false)
+            add(QT_TR_NOOP("Software client OS"), QmlBridge.systemNameToQstr(abonent.partnerDesktopSystemName), false)
         } else if (abonent.partnerDevType === D.SipProxy) {
-            add(QT_TR_NOOP("SIP status"), abonentSipStatus, false)
-            add(QT_TR_NOOP("SIP default address"), abonentSipDefaultDestAddr, true)
+            add(QT_TR_NOOP("SIP status"), QmlBridge.sipStatusToLocalizedQStr(abonent.sipStatus), false)
+            add(QT_TR_NOOP("SIP default address"), abonent.sipDefaultDestAddr, true)
+        }
+        return list
+    }
+
+    // The same entries change their values in place; other entries replace the list.
+    function refreshModel() {
+        const list = entries()
+        let same = list.length === properties_model.count
+        for (let i = 0; same && i < list.length; ++i)
+            same = properties_model.get(i).name === list[i].name
+        if (!same) {
+            properties_model.clear()
+            for (const entry of list)
+                properties_model.append(entry)
+            return
+        }
+        for (let i = 0; i < list.length; ++i) {
+            if (properties_model.get(i).value !== list[i].value)
+                properties_model.setProperty(i, "value", list[i].value)
         }
     }
 
@@ -90,18 +105,15 @@ Item {
         id: properties_model
     }
 
+    Connections {
+        target: CrvCommonUi.EnumConvert
+        function onLanguageChanged() {
+            root.refreshModel()
+        }
+    }
+
     onAbonentChanged: refreshModel()
-    onAbonentIdChanged: refreshModel()
-    onAbonentTypeChanged: refreshModel()
-    onAbonentNameChanged: refreshModel()
-    onAbonentDevTypeChanged: refreshModel()
-    onAbonentNetStatusChanged: refreshModel()
-    onAbonentCapsChanged: refreshModel()
-    onAbonentDesktopSystemNameChanged: refreshModel()
-    onAbonentSipStatusChanged: refreshModel()
-    onAbonentSipDefaultDestAddrChanged: refreshModel()
-    onSelfIcomStateChanged: refreshModel()
-    onPartnerIcomStateChanged: refreshModel()
+    onShownRolesChanged: refreshModel()
     onPopupLoadedChanged: checkResetAbonent()
     onScreenLoadedChanged: checkResetAbonent()
 

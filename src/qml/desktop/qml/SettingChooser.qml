@@ -27,6 +27,7 @@ DelegateChooser {
 
             SettingLabel {
                 width: chooser.itemWidth
+                wrapMode: Text.Wrap
                 text: qsTranslate("SettingsWindowArea", labelRow.model.label)
             }
             Label {
@@ -49,6 +50,7 @@ DelegateChooser {
 
             SettingLabel {
                 width: chooser.itemWidth
+                wrapMode: Text.Wrap
                 text: qsTranslate("SettingsWindowArea", areaRow.model.label)
             }
             TextArea {
@@ -78,6 +80,7 @@ DelegateChooser {
 
             SettingLabel {
                 width: chooser.itemWidth
+                wrapMode: Text.Wrap
                 text: qsTranslate("SettingsWindowArea", stringRow.model.label)
                 visible: stringRow.model.visible
             }

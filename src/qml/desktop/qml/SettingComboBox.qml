@@ -7,6 +7,10 @@ import desktop.gui
 ComboBox {
     id: control
 
+    // For a user that binds currentIndex to it: the value of the entry shown, taken on completion and on
+    // a choice, so a list remade in another language shows the same entry again.
+    property var shownValue
+
     readonly property color fillColor: Qt.lighter(Style.cellRegularBackgroundColor, 1.5)
 
     width: Style.abonentCellWidth

@@ -621,10 +621,10 @@ Item {
                 objectName: "languageChooser"
                 width: statusColumn.itemWidth
                 textRole: "string"
-                model: CrvCommonUi.EnumConvert.getAllLanguages()
-                Component.onCompleted: currentIndex = root.entryIndex(model, "number",
-                                                                      QmlBridge.settings.uiLanguage, true)
-                onActivated: index => QmlBridge.settings.uiLanguage = model[index].number
+                model: CrvCommonUi.EnumConvert.allLanguages
+                currentIndex: root.entryIndex(model, "number", shownValue, true)
+                Component.onCompleted: shownValue = QmlBridge.settings.uiLanguage
+                onActivated: index => QmlBridge.settings.uiLanguage = shownValue = model[index].number
             }
             Repeater {
                 model: settings_status_model
@@ -640,10 +640,10 @@ Item {
                 objectName: "dialerWindowBehaviorChooser"
                 width: statusColumn.itemWidth
                 textRole: "string"
-                model: CrvCommonUi.EnumConvert.getAllWindowBehavior()
-                Component.onCompleted: currentIndex = root.entryIndex(model, "number",
-                                                                      QmlBridge.settings.dialerWindowBehavior, false)
-                onActivated: index => QmlBridge.settings.dialerWindowBehavior = model[index].number
+                model: CrvCommonUi.EnumConvert.allWindowBehaviors
+                currentIndex: root.entryIndex(model, "number", shownValue, false)
+                Component.onCompleted: shownValue = QmlBridge.settings.dialerWindowBehavior
+                onActivated: index => QmlBridge.settings.dialerWindowBehavior = shownValue = model[index].number
             }
             SettingLabel {
                 objectName: "licensesLink"
@@ -709,10 +709,10 @@ Item {
                     objectName: "streamingProtocolChooser"
                     width: networkGrid.itemWidth
                     textRole: "string"
-                    model: CrvCommonUi.EnumConvert.getAllStreamingProtocols()
-                    Component.onCompleted: currentIndex = root.entryIndex(model, "number",
-                                                                          QmlBridge.settings.streamingProtocol, false)
-                    onActivated: index => QmlBridge.settings.streamingProtocol = model[index].number
+                    model: CrvCommonUi.EnumConvert.allStreamingProtocols
+                    currentIndex: root.entryIndex(model, "number", shownValue, false)
+                    Component.onCompleted: shownValue = QmlBridge.settings.streamingProtocol
+                    onActivated: index => QmlBridge.settings.streamingProtocol = shownValue = model[index].number
                 }
             }
         }
@@ -784,10 +784,10 @@ Item {
                     objectName: "noiseReductionChooser"
                     width: audioColumn.chooserWidth
                     textRole: "string"
-                    model: CrvCommonUi.EnumConvert.getAllNoiseReductionLevel()
-                    Component.onCompleted: currentIndex = root.entryIndex(model, "number",
-                                                                          QmlBridge.settings.noiseReductionLevel, false)
-                    onActivated: index => QmlBridge.settings.noiseReductionLevel = model[index].number
+                    model: CrvCommonUi.EnumConvert.allNoiseReductionLevels
+                    currentIndex: root.entryIndex(model, "number", shownValue, false)
+                    Component.onCompleted: shownValue = QmlBridge.settings.noiseReductionLevel
+                    onActivated: index => QmlBridge.settings.noiseReductionLevel = shownValue = model[index].number
                 }
             }
         }

@@ -66,18 +66,14 @@ TestHost {
             TestKit.setLanguage("en_US")
         }
 
-        // Every string "text" and "title" under an object: its data (children and resources), the content
-        // items of windows, popups and views, the items that loaders made. Left out are the texts that the
-        // bridge's enum converter made, which keep the language they were made in: the combo boxes' choices
-        // and the partner's property values.
+        // Every string "text", "title" and "displayText" under an object: its data (children and
+        // resources), the content items of windows, popups and views, the items that loaders made. The
+        // choices of the combo boxes and the partner's property values are among them: they follow too.
         function texts(object, out, seen) {
             if (!object || seen.has(object))
                 return
             seen.add(object)
-            if ((object.displayText !== undefined && object.textRole !== undefined)
-                    || object.objectName === "entryValue")
-                return
-            for (const name of ["text", "title"]) {
+            for (const name of ["text", "title", "displayText"]) {
                 if (typeof object[name] === "string" && object[name] !== "")
                     out.push(object[name])
             }
@@ -131,6 +127,86 @@ TestHost {
             }
             tryVerify(() => frames.every(f => f.count > 0), 5000, "a frame of every window")
             return [main].concat(dialers)
+        }
+
+        // Texts shown but not whole: elided or cut labels, fields narrower than their text. Each as
+        // "objectName or type: text".
+        function overflows(object, out, seen) {
+            if (!object || seen.has(object))
+                return
+            seen.add(object)
+            if (object.visible === false)
+                return
+            const text = object.text
+            if (typeof text === "string" && text !== "" && object.width !== undefined) {
+                let owner = object.parent
+                while (owner && !owner.objectName)
+                    owner = owner.parent
+                const name = (object.objectName || String(object).replace(/\(.*$/, ""))
+                             + (owner ? " in " + owner.objectName : "") + ": " + text
+                if (object.truncated === true)
+                    out.push(name + " (elided)")
+                else if (object.truncated === false && object.wrapMode === Text.NoWrap
+                         && object.contentWidth > object.width + 1)
+                    out.push(name + " (" + object.contentWidth + " in " + object.width + ")")
+                else if (object.cursorPosition !== undefined && object.truncated === undefined
+                         && object.wrapMode === TextInput.NoWrap) {
+                    const room = object.width - (object.leftPadding || 0) - (object.rightPadding || 0)
+                    if (object.contentWidth > room + 1)
+                        out.push(name + " (" + object.contentWidth + " in " + room + ")")
+                }
+            }
+            for (const child of ["contentItem", "item", "background"]) {
+                if (object[child] && typeof object[child] === "object")
+                    overflows(object[child], out, seen)
+            }
+            const data = object.data !== undefined ? object.data : object.children
+            if (data) {
+                for (let i = 0; i < data.length; ++i)
+                    overflows(data[i], out, seen)
+            }
+        }
+
+        function allOverflows(windows) {
+            const out = []
+            const seen = new Set()
+            for (const w of windows)
+                overflows(w.contentItem, out, seen)
+            return out
+        }
+
+        // Every text shown fits its place in both languages: the footer's cell-size editor open, the
+        // settings screen's categories in turn, the partner's properties and two dialers.
+        function test_texts_fit_in_both_languages_data() {
+            return [{ tag: "en_US" }, { tag: "ru_RU" }]
+        }
+        function test_texts_fit_in_both_languages(data) {
+            // A three-digit width to show (the fake rows' cells stay hidden at the height of 0).
+            QmlBridge.settings.abonentCellWidth = 350
+            TestKit.setLanguage(data.tag)
+            const windows = openViews()
+            const main = windows[0]
+            main.width = 1200
+            const screen = main.stack.currentItem
+            for (const category of [0, 1, 2]) {
+                screen.currentCategory = category
+                const loader = findChild(screen, "categoryLoader")
+                tryVerify(() => loader.item !== null && loader.status === Loader.Ready)
+                waitForRendering(main.contentItem)
+                compare(allOverflows(windows), [], data.tag + ", category " + category)
+            }
+            main.stack.pop(null, StackView.Immediate)
+            const area = main.stack.currentItem
+            const partner = findChild(area, "partnerPropertiesPopup")
+            partner.close()
+            tryCompare(partner, "visible", false)
+            tryVerify(() => findChild(area, "wideFooter") !== null)
+            mouseClick(findChild(area, "resizeButton"))
+            const editor = findChild(area, "cellSizeEditor")
+            tryCompare(editor, "visible", true)
+            waitForRendering(main.contentItem)
+            compare(allOverflows(windows), [], data.tag + ", main window")
+            verify(TestKit.saveWindowScreenshot(main, "main_window_footer_" + data.tag) !== "")
         }
 
         function test_russian_and_back_to_english() {

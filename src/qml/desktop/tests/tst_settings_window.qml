@@ -372,6 +372,32 @@ TestHost {
             sameColor(findChild(status, "label").color, 173, 173, 173)
         }
 
+        // The choice lists follow a language switch at once, each keeping the chosen value.
+        function test_choice_lists_follow_the_language() {
+            settings.setNoiseReductionLevel(2)
+            const screen = openScreen()
+            const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            const language = findChild(status, "languageChooser")
+            const behaviour = findChild(status, "dialerWindowBehaviorChooser")
+            const before = [language.displayText, behaviour.displayText, language.currentIndex, behaviour.currentIndex]
+            verify(TestKit.setLanguage("ru_RU") === 3)
+            verify(/[\u0400-\u04FF]{2}/.test(language.displayText), language.displayText)
+            verify(/[\u0400-\u04FF]{2}/.test(behaviour.displayText), behaviour.displayText)
+            verify(language.displayText !== before[0])
+            compare(language.currentIndex, before[2])
+            compare(behaviour.currentIndex, before[3])
+            const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
+            const noise = findChild(audio, "noiseReductionChooser")
+            compare(noise.model[noise.currentIndex].number, 2)
+            const russianNoise = noise.displayText
+            verify(/[\u0400-\u04FF]{2}/.test(russianNoise), russianNoise)
+            TestKit.setLanguage("en_US")
+            compare(noise.displayText, "High")
+            compare(noise.model[noise.currentIndex].number, 2)
+            const back = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            compare(findChild(back, "languageChooser").displayText, before[0])
+        }
+
         // A category opens at its top whatever the one before was scrolled to.
         function test_each_category_opens_at_its_top() {
             host.height = 560

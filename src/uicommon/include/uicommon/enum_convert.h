@@ -1,7 +1,8 @@
 #pragma once
 // Display texts and choice lists of the UI enums. The text operations keep no state and read only the
 // installed translators and the meta-object, so they may run on any thread; the 38 common choice lists
-// are built once per instance, in the language current at construction.
+// are built per instance in the language current at construction, and again at every change of the
+// application's translators once the instance follows them (the QML singleton does).
 
 #include <QtCore/QList>
 #include <QtCore/QMetaEnum>
@@ -20,10 +21,19 @@ class EnumConvert : public QObject {
   Q_OBJECT
   Q_CLASSINFO("QML.Element", "auto")
   Q_CLASSINFO("QML.Singleton", "true")
+  // The lists that the settings screen shows, as notifying properties: a binding follows a language switch.
+  Q_PROPERTY(QVariantList allLanguages READ getAllLanguages NOTIFY languageChanged)
+  Q_PROPERTY(QVariantList allWindowBehaviors READ getAllWindowBehavior NOTIFY languageChanged)
+  Q_PROPERTY(QVariantList allStreamingProtocols READ getAllStreamingProtocols NOTIFY languageChanged)
+  Q_PROPERTY(QVariantList allNoiseReductionLevels READ getAllNoiseReductionLevel NOTIFY languageChanged)
 
  public:
   EnumConvert();
   ~EnumConvert() override;
+
+  // From now on the lists are rebuilt, and languageChanged emitted, whenever a translator is installed
+  // in or removed from the application. On the application's thread, once the application exists.
+  void followLanguageChanges();
 
   // Text operations: a value without a text gives an empty text.
   Q_INVOKABLE QString deviceConnectionStateToStr(CorvaneCommon::Ui::DeviceConnectionState conn_state) const;
@@ -180,7 +190,16 @@ class EnumConvert : public QObject {
   // Orders choice-list entries by their lower-cased "string", in UTF-16 code units.
   static bool lessByText(const QVariant& a, const QVariant& b);
 
+ signals:
+  // The interface language changed: the lists hold its texts, and texts asked for now are in it.
+  void languageChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void buildLists();
+
   QVariantList streamingProtocols_, sipSecondLineActions_, dectCtrlTypes_, intercomOperationModes_,
       intercomRoles_, intercomTapModes_, serviceTapModes_, intercomVoxModes_, freeChannelSlotTypes_,
       intercomSpeakControlModes_, intercomStateControlModes_, languages_, noiseReductionLevels_, userRoles_,
