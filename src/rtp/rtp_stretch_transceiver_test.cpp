@@ -267,6 +267,9 @@ TEST_P(GarbageTransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
   std::mt19937 random(3);
   std::uniform_int_distribution<int> byte(0, 255);
   const uint8_t pt = GetRtpPayloadType(c.format, RtpProtocolCompressedLavx);
+  // Sent in small bursts, each read before the next: 400 datagrams at once overflow the socket's
+  // receive buffer whenever the receiving thread is slow to wake, and the kernel drops the rest.
+  int64_t counted = 0;
   for (int i = 0; i < 400; ++i) {
     std::string d;
     switch (i % 4) {
@@ -287,6 +290,12 @@ TEST_P(GarbageTransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
         break;
     }
     local.SendBytes(portB_, d);
+    // Datagrams shorter than a header are not counted.
+    if (d.size() >= kRtpHeaderSize) ++counted;
+    if (i % 20 == 19) {
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter("B", ids::kParamPacketsCount, true) >= counted; }))
+          << counted;
+    }
   }
   // From another host, even well formed: dropped and counted.
   for (uint16_t i = 0; i < 5; ++i) foreign.SendBytes(portB_, PcmPacket(pt, static_cast<uint16_t>(2 + i)));
