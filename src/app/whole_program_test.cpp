@@ -23,12 +23,12 @@
 
 #include "app_testing/screen_text.h"
 #include "app_testing/spawned_program.h"
+#include "app_testing/stored_records.h"
 #include "app_testing/x_screen.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
 #include "core/key_storage.h"
-#include "core/key_storage_filer.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_records.h"
 #include "intercom/messages/intercom_gui_action_messages.h"
@@ -259,16 +259,7 @@ class WholeProgram : public ::testing::Test {
 
   // Writes records the way the program's own storage does, into `folder`.
   static void Store(const std::string& folder, const std::vector<Storage::KeyValuePair>& records) {
-    std::filesystem::create_directories(folder + "/backup");
-    auto storage = Storage::KeyStorage::Create();
-    auto filer = Storage::KeyStorageFiler::Create();
-    const std::wstring wide = cmn::Utf8ToWide(folder);
-    const int64_t index = filer->AddStorage(storage, wide.c_str(), (wide + L"/backup").c_str(),
-                                            (wide + L"/unused-edit").c_str(), storage);
-    ASSERT_GE(index, 0);
-    for (const auto& [key, value] : records) storage->SetValue(key, value, Storage::MakeOperationInfo(L"test"));
-    ASSERT_TRUE(filer->WaitWriteQueueEmpty());
-    filer->RemoveStorage(uint64_t(index));
+    ASSERT_TRUE(app_testing::StoreRecords(folder, records)) << folder;
   }
   // Hands records to the program through storage-edit, as an operator's edited files: written
   // elsewhere, then renamed in.

@@ -21,6 +21,7 @@ class SpawnedProgram {
   bool Start(const std::vector<std::string>& argv, const std::string& outputFile,
              const std::vector<std::string>& env = {});
   bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Signal(int signal);
   // The exit code (128 + signal when killed by one); -1 when it did not end in time (then it is
   // killed).

@@ -106,6 +106,18 @@ void XScreen::Click(int x, int y) const {
   XSync(display_, False);
 }
 
+void XScreen::Wheel(int x, int y, int notches) const {
+  if (!display_) return;
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  // X reports the wheel as buttons 4 (up) and 5 (down).
+  const unsigned button = notches < 0 ? 4 : 5;
+  for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  }
+  XSync(display_, False);
+}
+
 bool XScreen::Close(unsigned long window) const {
   if (!display_ || !window) return false;
   XEvent event{};

@@ -42,6 +42,8 @@ class XScreen {
   void Place(unsigned long window, int x, int y, int width, int height) const;
   void MoveTo(int x, int y) const;
   void Click(int x, int y) const;
+  // Turns the wheel at (x, y) by `notches`: positive down, negative up.
+  void Wheel(int x, int y, int notches) const;
   // Asks the window to close (WM_DELETE_WINDOW), as a window manager does for the close button.
   bool Close(unsigned long window) const;
 
