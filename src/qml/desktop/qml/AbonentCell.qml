@@ -38,13 +38,23 @@ Item {
     property bool allowOffPartner: false
     property var parentModel: null
     property bool hasIncomingCall: false
+    // False while the grid's viewport does not show the cell: it is hidden, so that its changes draw no
+    // frame, and its filled part is made only when it is first in view.
+    property bool inView: true
+    property bool shownOnce: false
+
+    visible: inView
+    onInViewChanged: if (inView) shownOnce = true
+    Component.onCompleted: if (inView) shownOnce = true
 
     readonly property bool self_speaking: selfIcomConnState === CrvCommonUi.Enums.IntercomConnectionState.Dialog
                                           || selfIcomConnState === CrvCommonUi.Enums.IntercomConnectionState.Speak
     readonly property bool missing_call: (partnerIcomConnState === CrvCommonUi.Enums.IntercomConnectionState.Dialog
                                           || partnerIcomConnState === CrvCommonUi.Enums.IntercomConnectionState.Speak)
                                          && !self_speaking
-    readonly property bool flashLit: iconFlashTimer ? iconFlashTimer.lightenUp : false
+    // Read only while someone speaks, the one case that flashes: a quiet cell does not follow the timer.
+    readonly property bool flashLit: (self_speaking || partnerSpeaking) && iconFlashTimer ? iconFlashTimer.lightenUp
+                                                                                          : false
     readonly property bool icom_lighten_up: self_speaking || (missing_call && flashLit)
 
     readonly property bool reachable: partnerNetStatus === CrvCommonUi.Enums.IntercomNetworkStatus.NetConnected
@@ -111,6 +121,17 @@ Item {
     signal abonentRequestMakeSipCallDefault()
     signal abonentRequestMakeSipCallManual()
     signal abonentShowPropertiesClicked()
+
+    // A cell's gain slider, made when first allowed and kept afterwards: most cells never show theirs.
+    component GainSliderSlot: Loader {
+        required property bool allowed
+
+        Layout.alignment: Qt.AlignVCenter
+        visible: allowed
+        active: false
+        onAllowedChanged: if (allowed) active = true
+        Component.onCompleted: if (allowed) active = true
+    }
 
     function pressListen() {
         if (preAssigned)
@@ -193,7 +214,7 @@ Item {
             id: filled_loader
             objectName: "filled"
             anchors.fill: parent
-            active: cell_root.initialized
+            active: cell_root.initialized && cell_root.shownOnce
             sourceComponent: filled_component
         }
     }
@@ -340,19 +361,19 @@ Item {
                     anchors.leftMargin: 4
                     anchors.rightMargin: 4
 
-                    GainSlider {
-                        id: out_gain_slider
-                        objectName: "outGainSlider"
-                        Layout.alignment: Qt.AlignVCenter
-                        orientation: Qt.Vertical
-                        from: -12
-                        to: 12
-                        implicitHeight: Style.channelGainSliderHeight
-                        value: cell_root.channelOutGain
-                        visible: cell_root.allowChangeChannelSpeakerGain
-                        onValueApplied: {
-                            if (cell_root.slotNumber !== null && cell_root.slotNumber !== undefined)
-                                QmlBridge.changeChannelOutputGain(cell_root.slotNumber, value)
+                    GainSliderSlot {
+                        allowed: cell_root.allowChangeChannelSpeakerGain
+                        sourceComponent: GainSlider {
+                            objectName: "outGainSlider"
+                            orientation: Qt.Vertical
+                            from: -12
+                            to: 12
+                            implicitHeight: Style.channelGainSliderHeight
+                            value: cell_root.channelOutGain
+                            onValueApplied: {
+                                if (cell_root.slotNumber !== null && cell_root.slotNumber !== undefined)
+                                    QmlBridge.changeChannelOutputGain(cell_root.slotNumber, value)
+                            }
                         }
                     }
 
@@ -429,19 +450,19 @@ Item {
                         }
                     }
 
-                    GainSlider {
-                        id: in_gain_slider
-                        objectName: "inGainSlider"
-                        Layout.alignment: Qt.AlignVCenter
-                        orientation: Qt.Vertical
-                        from: -6
-                        to: 6
-                        implicitHeight: Style.channelGainSliderHeight
-                        value: cell_root.channelInGain
-                        visible: cell_root.allowChangeChannelMicGain
-                        onValueApplied: {
-                            if (cell_root.slotNumber !== null && cell_root.slotNumber !== undefined)
-                                QmlBridge.changeChannelInputGain(cell_root.slotNumber, value)
+                    GainSliderSlot {
+                        allowed: cell_root.allowChangeChannelMicGain
+                        sourceComponent: GainSlider {
+                            objectName: "inGainSlider"
+                            orientation: Qt.Vertical
+                            from: -6
+                            to: 6
+                            implicitHeight: Style.channelGainSliderHeight
+                            value: cell_root.channelInGain
+                            onValueApplied: {
+                                if (cell_root.slotNumber !== null && cell_root.slotNumber !== undefined)
+                                    QmlBridge.changeChannelInputGain(cell_root.slotNumber, value)
+                            }
                         }
                     }
                 }
@@ -472,37 +493,49 @@ Item {
                         id: settings_area
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: settings_menu.show()
-                        onPressAndHold: settings_menu.show()
+                        onClicked: cell_rect.showMenu()
+                        onPressAndHold: cell_rect.showMenu()
                     }
                 }
 
-                AbonentSettingsMenu {
-                    id: settings_menu
-                    objectName: "settingsMenu"
+                // The menu is made when first opened: most cells never open theirs.
+                property AbonentSettingsMenu settingsMenu: null
 
-                    Action {
-                        text: qsTr("Call default SIP abonent: ") + cell_root.sipDefaultDestAddr
-                        enabled: cell_root.partnerDevType === CrvCommonUi.Enums.DeviceType.SipProxy
-                                 && cell_root.sipDefaultDestAddr !== ""
-                                 && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.None
-                                 && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.Disabled
-                                 && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.SipRegError
-                        onTriggered: cell_root.abonentRequestMakeSipCallDefault()
-                    }
-                    Action {
-                        text: qsTr("Phone keypad") + "..."
-                        enabled: cell_root.sipAbonentId !== ""
-                        onTriggered: cell_root.abonentRequestMakeSipCallManual()
-                    }
-                    Action {
-                        text: qsTr("Off partner")
-                        enabled: cell_root.allowOffPartner
-                        onTriggered: QmlBridge.offPartner(cell_root.slotNumber)
-                    }
-                    Action {
-                        text: qsTr("Properties...")
-                        onTriggered: cell_root.abonentShowPropertiesClicked()
+                function showMenu() {
+                    if (!settingsMenu)
+                        settingsMenu = settings_menu_component.createObject(cell_rect) as AbonentSettingsMenu
+                    settingsMenu.show()
+                }
+
+                Component {
+                    id: settings_menu_component
+
+                    AbonentSettingsMenu {
+                        objectName: "settingsMenu"
+
+                        Action {
+                            text: qsTr("Call default SIP abonent: ") + cell_root.sipDefaultDestAddr
+                            enabled: cell_root.partnerDevType === CrvCommonUi.Enums.DeviceType.SipProxy
+                                     && cell_root.sipDefaultDestAddr !== ""
+                                     && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.None
+                                     && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.Disabled
+                                     && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.SipRegError
+                            onTriggered: cell_root.abonentRequestMakeSipCallDefault()
+                        }
+                        Action {
+                            text: qsTr("Phone keypad") + "..."
+                            enabled: cell_root.sipAbonentId !== ""
+                            onTriggered: cell_root.abonentRequestMakeSipCallManual()
+                        }
+                        Action {
+                            text: qsTr("Off partner")
+                            enabled: cell_root.allowOffPartner
+                            onTriggered: QmlBridge.offPartner(cell_root.slotNumber)
+                        }
+                        Action {
+                            text: qsTr("Properties...")
+                            onTriggered: cell_root.abonentShowPropertiesClicked()
+                        }
                     }
                 }
             }

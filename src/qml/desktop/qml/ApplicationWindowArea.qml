@@ -445,6 +445,18 @@ Item {
 
                         implicitWidth: abonents_view.cellWidth
                         implicitHeight: abonents_view.cellHeight
+                        required property int row
+                        required property int column
+
+                        // From the cell's place in the grid, not its position, which the view sets after
+                        // making it.
+                        inView: {
+                            const v = abonents_view_viewport
+                            const left = abonents_view.x + column * abonents_view.cellWidth
+                            const top = row * abonents_view.cellHeight
+                            return left + abonents_view.cellWidth > v.contentX && left < v.contentX + v.width
+                                    && top + abonents_view.cellHeight > v.contentY && top < v.contentY + v.height
+                        }
                         contentWidth: abonents_view.cellWidth - 2 * Style.gridCellSpacing
                         contentHeight: abonents_view.cellHeight - 2 * Style.gridCellSpacing
                         slotNumber: model.slotNumber

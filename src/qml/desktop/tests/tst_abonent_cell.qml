@@ -206,7 +206,7 @@ TestHost {
         function test_menu_lists_only_what_applies() {
             const E = CrvCommonUi.Enums
             const cell = make()
-            const menu = findChild(cell, "settingsMenu")
+            compare(findChild(cell, "settingsMenu"), null)  // made when first opened
             let calls = {defaults: 0, manual: 0, props: 0}
             cell.abonentRequestMakeSipCallDefault.connect(function () { ++calls.defaults })
             cell.abonentRequestMakeSipCallManual.connect(function () { ++calls.manual })
@@ -214,6 +214,7 @@ TestHost {
             mouseMove(findChild(cell, "cellRect"), 150, 30)
             tryCompare(findChild(cell, "settingsButton"), "visible", true)
             mouseClick(findChild(cell, "settingsButton"))
+            const menu = findChild(cell, "settingsMenu")
             tryCompare(menu, "opened", true)
             waitForItemPolished(menu.contentItem)
             const shown = []
@@ -249,16 +250,18 @@ TestHost {
 
         function test_gain_sliders_show_where_allowed_and_send_for_slots_only() {
             const cell = make({channelOutGain: 2, channelInGain: -1})
-            const out = findChild(cell, "outGainSlider")
-            const input = findChild(cell, "inGainSlider")
-            compare(out.visible, false)
-            compare(input.visible, false)
+            // Made when first allowed.
+            compare(findChild(cell, "outGainSlider"), null)
+            compare(findChild(cell, "inGainSlider"), null)
             cell.allowChangeChannelMicGain = true
+            const input = findChild(cell, "inGainSlider")
             compare(input.visible, true)
             compare(input.value, -1)
             compare(input.from, -6)
             compare(input.to, 6)
             cell.allowChangeChannelSpeakerGain = true
+            const out = findChild(cell, "outGainSlider")
+            compare(out.visible, true)
             compare(out.value, 2)
             compare(out.from, -12)
             out.valueApplied()
