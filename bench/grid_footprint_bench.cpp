@@ -38,21 +38,10 @@ using CS = CorvaneCommon::IntercomConnectionState;
 
 constexpr int kWidth = 1560, kHeight = 920;
 
-const char kMainWindow[] =
-    "import QtQuick\nimport QtQuick.Controls\nimport desktop.gui as DesktopUi\n"
-    "Item { anchors.fill: parent\n"
+const std::string kMainWindow = bench::MainWindowAreaQml(
+    "anchors.fill: parent\n"
     "  function scrollTo(x, y) { const v = stack.currentItem.viewport; v.contentX = x; v.contentY = y; return v.contentY }\n"
-    "  function scrollRange() { const v = stack.currentItem.viewport; return Math.max(0, v.contentHeight - v.height) }\n"
-    "  StackView { id: stack; anchors.fill: parent\n"
-    "    initialItem: DesktopUi.ApplicationWindowArea { stackView: stack\n"
-    "      readonly property Item viewport: findViewport(this)\n"
-    "      function findViewport(item) {\n"
-    "        for (let i = 0; i < item.children.length; ++i) {\n"
-    "          const c = item.children[i]\n"
-    "          if (c.objectName === 'gridViewport') return c\n"
-    "          const found = findViewport(c)\n"
-    "          if (found) return found }\n"
-    "        return null } } } }\n";
+    "  function scrollRange() { const v = stack.currentItem.viewport; return Math.max(0, v.contentHeight - v.height) }");
 
 // Runs measure in a child process and hands back what it returned; nothing when the child failed.
 std::optional<std::vector<double>> InChild(const std::function<std::optional<std::vector<double>>()>& measure) {
@@ -137,7 +126,7 @@ struct Scene {
     rig.LoadStoredDesktopConfig();
     engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
     engine.rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), rig.manager->Model());
-    root = bench::ShowInWindow(state, engine, kMainWindow, window, kWidth, kHeight);
+    root = bench::ShowInWindow(state, engine, kMainWindow.c_str(), window, kWidth, kHeight);
     return root != nullptr;
   }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui_testing/grid_rig.h"
@@ -24,20 +25,9 @@ namespace {
 
 using CS = CorvaneCommon::IntercomConnectionState;
 
-const char kMainWindow[] =
-    "import QtQuick\nimport QtQuick.Controls\nimport desktop.gui as DesktopUi\n"
-    "Item { width: 1200; height: 800\n"
-    "  function scrollTo(x, y) { const v = stack.currentItem.viewport; v.contentX = x; v.contentY = y; return v.contentX + v.contentY }\n"
-    "  StackView { id: stack; anchors.fill: parent\n"
-    "    initialItem: DesktopUi.ApplicationWindowArea { stackView: stack\n"
-    "      readonly property Item viewport: findViewport(this)\n"
-    "      function findViewport(item) {\n"
-    "        for (let i = 0; i < item.children.length; ++i) {\n"
-    "          const c = item.children[i]\n"
-    "          if (c.objectName === 'gridViewport') return c\n"
-    "          const found = findViewport(c)\n"
-    "          if (found) return found }\n"
-    "        return null } } } }\n";
+const std::string kMainWindow = bench::MainWindowAreaQml(
+    "width: 1200; height: 800\n"
+    "  function scrollTo(x, y) { const v = stack.currentItem.viewport; v.contentX = x; v.contentY = y; return v.contentX + v.contentY }");
 
 const char kBareTable[] =
     "import QtQuick\n"
@@ -107,13 +97,13 @@ void ScrollFrames(benchmark::State& state, const char* qml) {
 }
 
 void BM_BareTableScrollFrame(benchmark::State& state) { ScrollFrames(state, kBareTable); }
-void BM_MainWindowScrollFrame(benchmark::State& state) { ScrollFrames(state, kMainWindow); }
+void BM_MainWindowScrollFrame(benchmark::State& state) { ScrollFrames(state, kMainWindow.c_str()); }
 
 // One cell's state change: from its dataChanged on the GUI thread to the next frame swapped.
 void BM_CellChangeToFrame(benchmark::State& state) {
   bench::OffscreenApp("bench_qml_main_window");
   Scene scene;
-  if (!scene.Make(state, kMainWindow)) return;
+  if (!scene.Make(state, kMainWindow.c_str())) return;
   auto* model = scene.rig.manager->Model();
   QElapsedTimer since;
   bool changed = false;

@@ -34,6 +34,21 @@ bool UntilFrameSwapped(QQuickWindow& window, Start start) {
 
 }  // namespace
 
+std::string MainWindowAreaQml(const std::string& root_head) {
+  return "import QtQuick\nimport QtQuick.Controls\nimport desktop.gui as DesktopUi\n"
+         "Item { " + root_head + "\n"
+         "  StackView { id: stack; anchors.fill: parent\n"
+         "    initialItem: DesktopUi.ApplicationWindowArea { stackView: stack\n"
+         "      readonly property Item viewport: findViewport(this)\n"
+         "      function findViewport(item) {\n"
+         "        for (let i = 0; i < item.children.length; ++i) {\n"
+         "          const c = item.children[i]\n"
+         "          if (c.objectName === 'gridViewport') return c\n"
+         "          const found = findViewport(c)\n"
+         "          if (found) return found }\n"
+         "        return null } } } }\n";
+}
+
 QGuiApplication& OffscreenApp(const char* program_name) {
   static int argc = 1;
   static char* argv[] = {const_cast<char*>(program_name), nullptr};

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QGuiApplication;
@@ -27,6 +28,11 @@ std::unique_ptr<QObject> CreateInWindow(benchmark::State& state, QQmlEngine& eng
 
 // Shows the window and spins the event loop until it swapped its first frame (at most 10 s).
 bool ShowToFrameSwapped(QQuickWindow& window);
+
+// QML of the main window's area (desktop.gui's ApplicationWindowArea in a StackView with the id
+// `stack`) under a root Item whose first lines are `root_head` (its size and functions); the area's
+// property `viewport` is the grid's scrolling viewport.
+std::string MainWindowAreaQml(const std::string& root_head);
 
 // Sizes the window, creates qml's root in it (CreateInWindow) and shows it up to its first frame
 // swapped. Null, with the benchmark skipped, when either fails.
