@@ -132,10 +132,10 @@ ValuePtr KeyStorage::StoreKey(const std::wstring& key, ValuePtr value) {
   return old;
 }
 
-void KeyStorage::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
-  if (!WithinRecordBound(key, value)) return;
+bool KeyStorage::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
+  if (!WithinRecordBound(key, value)) return false;
   ValuePtr old = StoreKey(key, value);
-  if (!value && !old) return;
+  if (!value && !old) return true;
   NotifyBatch batch(1);
   NotifyStruct& entry = batch[0];
   entry.TypeId = value ? value->TypeId() : old->TypeId();
@@ -145,14 +145,19 @@ void KeyStorage::SetValue(const std::wstring& key, ValuePtr value, OperationInfo
   OperationScope scope = ScopedOperation(std::move(info));
   entry.Info = _currentOperation;
   Notify(batch, std::set<std::wstring>{entry.TypeId});
+  return true;
 }
 
-void KeyStorage::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) {
+bool KeyStorage::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) {
   OperationScope scope = ScopedOperation(std::move(info));
   NotifyBatch batch;
   std::set<std::wstring> typeIds;
+  bool all = true;
   for (auto& [key, value] : values) {
-    if (!WithinRecordBound(key, value)) continue;
+    if (!WithinRecordBound(key, value)) {
+      all = false;
+      continue;
+    }
     ValuePtr old = StoreKey(key, value);
     if (!value && !old) continue;
     NotifyStruct entry;
@@ -165,6 +170,7 @@ void KeyStorage::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr in
     batch.push_back(std::move(entry));
   }
   if (!batch.empty()) Notify(batch, typeIds);
+  return all;
 }
 
 void KeyStorage::LoadValue(const std::wstring& key, ValuePtr value) {

@@ -133,8 +133,18 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
     DCHECK_RUN_ON(&_idleSequence);
     const std::wstring folder = cmn::CombinePaths(*editFolder, kRefusedEditFolderName);
     fs->CreateDir(folder.c_str(), 0700);
-    const std::wstring target = cmn::CombinePaths(folder, cmn::GetLastPathComponent(path));
-    if (fs->MoveFile(path.c_str(), target.c_str(), fs::MoveReplaceExisting)) {
+    // An earlier refused file of the same name stays: the later one takes the next free number.
+    const std::wstring name = cmn::GetLastPathComponent(path);
+    const size_t dot = name.rfind(L'.');
+    std::wstring target;
+    bool moved = false;
+    for (int n = 1; n <= 1000 && !moved; ++n) {
+      target = cmn::CombinePaths(
+          folder, n == 1 ? name : name.substr(0, dot) + L"." + std::to_wstring(n) + name.substr(dot));
+      moved = fs->MoveFile(path.c_str(), target.c_str(), 0);
+      if (!moved && fs->GetLastError() != fs::kErrAlreadyExists) break;
+    }
+    if (moved) {
       Core::detail::LogWriteAlways(L"Storage edit file refused (" + reason + L"), moved to: " + target);
       _refusedEditFiles.erase(path);
     } else if (_refusedEditFiles.insert(path).second) {
@@ -176,7 +186,10 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
     auto info = std::make_shared<OperationInfo>();
     info->Operation = L"StorageEdit";
     info->Description = StringFormat(L"Editing storage %ls from file: %ls", key.c_str(), path.c_str());
-    access->SetValue(key, value, info);
+    if (!access->SetValue(key, value, info)) {
+      refuse(path, L"not stored");
+      continue;
+    }
     fs->DeleteFile(path.c_str());
     _refusedEditFiles.erase(path);
   }

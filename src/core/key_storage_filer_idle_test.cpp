@@ -32,6 +32,8 @@ constexpr int64_t kT0 = 1767261600;
 
 using testing_support::WaitUntil;
 
+const Storage::ValueTypeRegistration<TextRecord> g_textRegistration;
+
 struct IdleFixture : ::testing::Test {
   void Attach(Storage::FilerTiming timing) {
     std::filesystem::create_directories(dir.File("edit"));
@@ -133,6 +135,34 @@ TEST_F(IdleFixture, EditImportMovesRefusedFilesAsideAndGoesOn) {
   EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 4);
   filer->StorageEditStep(0);  // reported once only
   EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 4);
+}
+
+// Refused files of one name are all kept, each later one under the next number before its extension.
+TEST_F(IdleFixture, RefusedFilesOfOneNameAreAllKept) {
+  Attach(ManualTiming());
+  for (const char* text : {"{ first", "{ second", "{ third"}) {
+    WriteFile(dir.File("edit/x.json"), text);
+    EXPECT_EQ(filer->StorageEditStep(0), 0);
+  }
+  EXPECT_EQ(ReadFile(dir.File("edit/refused/x.json")), "{ first");
+  EXPECT_EQ(ReadFile(dir.File("edit/refused/x.2.json")), "{ second");
+  EXPECT_EQ(ReadFile(dir.File("edit/refused/x.3.json")), "{ third");
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused (not JSON), moved to: " +
+                                   dir.WFile("edit/refused/x.3.json")),
+            1);
+}
+
+// A record the storage refuses (its text above the bound: every '/' is written as two bytes) is not
+// deleted as if applied; it goes to "refused/".
+TEST_F(IdleFixture, AnEditRecordTheStorageRefusesIsKept) {
+  Attach(ManualTiming());
+  const std::string file = "{\"key\":\"T\",\"type\":\"TestText\",\"value\":{\"Text\":\"" +
+                           std::string(Storage::kMaxRecordBytes / 2 + 1, '/') + "\"}}";
+  WriteFile(dir.File("edit/t.json"), file);
+  EXPECT_EQ(filer->StorageEditStep(0), 0);
+  EXPECT_TRUE(storage->IsEmpty());
+  EXPECT_EQ(ReadFile(dir.File("edit/refused/t.json")), file);
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused (not stored), moved to: "), 1);
 }
 
 TEST_F(IdleFixture, AnEditFolderMadeAfterAttachingIsNotUsed) {

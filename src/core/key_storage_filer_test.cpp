@@ -510,15 +510,20 @@ TEST(StorageFiler, RecordAboveTheReadBoundIsRefusedAndThePreviousKept) {
   TempFolder dir;
   {
     Attached a(dir);
-    a.storage->SetValue(L"T", Text(L"small"), nullptr);
-    a.storage->SetValues({{L"T", Text(std::wstring(Storage::kMaxRecordBytes, L'x'))}, {L"N", Num(1)}}, nullptr);
-    a.storage->SetValue(L"T", Text(std::wstring(Storage::kMaxRecordBytes + 1, L'y')), nullptr);
+    EXPECT_TRUE(a.storage->SetValue(L"T", Text(L"small"), nullptr));
+    // The caller learns of the refusal; the rest of the batch is applied.
+    EXPECT_FALSE(a.storage->SetValues(
+        {{L"T", Text(std::wstring(Storage::kMaxRecordBytes, L'x'))}, {L"N", Num(1)}}, nullptr));
+    EXPECT_FALSE(a.storage->SetValue(L"T", Text(std::wstring(Storage::kMaxRecordBytes + 1, L'y')), nullptr));
+    EXPECT_TRUE(a.storage->SetValues({{L"N", Num(1)}, {L"gone", nullptr}}, nullptr));
     EXPECT_EQ(a.storage->GetValue(L"T")->ToRecordText(nullptr), Text(L"small")->ToRecordText(nullptr));
     EXPECT_EQ(NumOf(a.storage->GetValue(L"N")), 1);
     EXPECT_TRUE(a.filer->WaitWriteQueueEmpty());
     EXPECT_FALSE(a.filer->GetWriteErrorState().Failing);
   }
-  EXPECT_EQ(log->CountStartingWith(L"Storage item too large, refused"), 2);
+  EXPECT_EQ(log->CountStartingWith(
+                L"Storage item too large, refused (the previous value is kept): type:TestText key:T "),
+            2);
   auto loaded = KeyStorage::Create();
   KeyStorageFiler filer(Storage::FilerTiming{});
   EXPECT_TRUE(filer.LoadStorageFolder(dir.wpath(), loaded));

@@ -42,18 +42,14 @@ bool KeyStorageProxy::GetKeyValuesOfType(std::vector<KeyValuePair>& out, const s
   return !out.empty();
 }
 
-void KeyStorageProxy::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
-  Call(Nothing(), [key, value, info](IKeyStorage& s) {
-    s.SetValue(key, value, info);
-    return Nothing();
-  });
+// False also when the brain thread did not run the call in time.
+bool KeyStorageProxy::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
+  return Call(false, [key, value, info](IKeyStorage& s) { return s.SetValue(key, value, info); });
 }
 
-void KeyStorageProxy::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) {
-  Call(Nothing(), [values = std::move(values), info](IKeyStorage& s) {
-    s.SetValues(values, info);
-    return Nothing();
-  });
+bool KeyStorageProxy::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) {
+  return Call(false,
+              [values = std::move(values), info](IKeyStorage& s) { return s.SetValues(values, info); });
 }
 
 void KeyStorageProxy::LoadValue(const std::wstring& key, ValuePtr value) {

@@ -46,14 +46,14 @@ bool KeyStorageSelfCheck::GetValuesOfType(std::vector<ValuePtr>& out, const std:
   return _storage->GetValuesOfType(out, typeId);
 }
 
-void KeyStorageSelfCheck::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
+bool KeyStorageSelfCheck::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
   SelfCheck();
-  _storage->SetValue(key, std::move(value), std::move(info));
+  return _storage->SetValue(key, std::move(value), std::move(info));
 }
 
-void KeyStorageSelfCheck::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) {
+bool KeyStorageSelfCheck::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) {
   SelfCheck();
-  _storage->SetValues(std::move(values), std::move(info));
+  return _storage->SetValues(std::move(values), std::move(info));
 }
 
 void KeyStorageSelfCheck::LoadValue(const std::wstring& key, ValuePtr value) {

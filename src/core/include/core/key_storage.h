@@ -70,9 +70,10 @@ class IKeyStorage : public IKeyStorageContext {
   virtual ValuePtr GetValue(const std::wstring& key) = 0;
   virtual bool GetValuesOfType(std::vector<ValuePtr>& out, const std::wstring& typeId) = 0;
   virtual bool GetKeyValuesOfType(std::vector<KeyValuePair>& out, const std::wstring& typeId);
-  // An empty value deletes the key.
-  virtual void SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) = 0;
-  virtual void SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) = 0;
+  // An empty value deletes the key. False when a record was refused (above kMaxRecordBytes as
+  // record text; the key keeps its previous value, the other pairs of SetValues are applied).
+  virtual bool SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) = 0;
+  virtual bool SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) = 0;
   // Stores without notifying; an empty value is ignored.
   virtual void LoadValue(const std::wstring& key, ValuePtr value) = 0;
   virtual uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) = 0;
@@ -94,8 +95,8 @@ class IKeyStorage : public IKeyStorageContext {
   }
 
   template <typename T>
-  void SetTypedValue(const std::wstring& key, std::shared_ptr<Value<T>> value, OperationInfoPtr info) {
-    SetValue(key, ValuePtr(std::move(value)), std::move(info));
+  bool SetTypedValue(const std::wstring& key, std::shared_ptr<Value<T>> value, OperationInfoPtr info) {
+    return SetValue(key, ValuePtr(std::move(value)), std::move(info));
   }
 };
 
@@ -114,8 +115,8 @@ class KeyStorage final : public IKeyStorage {
   using IKeyStorage::GetValue;
   ValuePtr GetValue(const std::wstring& key) override;
   bool GetValuesOfType(std::vector<ValuePtr>& out, const std::wstring& typeId) override;
-  void SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
-  void SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
+  bool SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
+  bool SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
   void LoadValue(const std::wstring& key, ValuePtr value) override;
   uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) override;
   uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;

@@ -25,8 +25,8 @@ class KeyStorageProxy final : public IKeyStorage {
   ValuePtr GetValue(const std::wstring& key) override;
   bool GetValuesOfType(std::vector<ValuePtr>& out, const std::wstring& typeId) override;
   bool GetKeyValuesOfType(std::vector<KeyValuePair>& out, const std::wstring& typeId) override;
-  void SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
-  void SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
+  bool SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
+  bool SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
   void LoadValue(const std::wstring& key, ValuePtr value) override;
   uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) override;
   uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
