@@ -380,7 +380,12 @@ std::shared_ptr<IDebugLog> CreateDebugLogFromSettings(const wchar_t* logName, co
     static_cast<DebugLogOptions&>(c) = s;
     c.logStates = std::move(s.logStates);
   }
+  // The log is not where its settings say: the console is told as well, once.
+  if (!s.folderNotice.empty())
+    std::fprintf(stderr, "%s: %s\n", cmn::WideToUtf8(c.logName).c_str(),
+                 cmn::WideToUtf8(s.folderNotice).c_str());
   auto log = std::make_shared<CDebugLog>(std::move(c), timing);
   log->Start();
+  if (!s.folderNotice.empty()) log->WriteAlways(s.folderNotice);
   return log;
 }

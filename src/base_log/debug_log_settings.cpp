@@ -5,6 +5,7 @@
 
 #include "base/file_system.h"
 #include "base/string_utils.h"
+#include "base/system_utils.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
 
@@ -36,6 +37,18 @@ void WriteDefaultFile(const std::wstring& path, const std::wstring& tempFolder) 
   file->Write(text.data(), static_cast<uint32_t>(text.size()), &done);
   file->Flush();
   file->Close();
+}
+
+// Makes every missing level of the folder, each private to this user; 0 when each level was made or
+// was there, else the error of the first that could not be made.
+uint32_t MakeFolderLevels(const std::wstring& folder) {
+  fs::FSRef fsRef;
+  for (size_t at = folder.find_first_of(L"/\\", 1);; at = folder.find_first_of(L"/\\", at + 1)) {
+    const std::wstring level = folder.substr(0, at);
+    if (!fsRef->CreateDir(level.c_str(), 0700) && fsRef->GetLastError() != fs::kErrAlreadyExists)
+      return fsRef->GetLastError();
+    if (at == std::wstring::npos) return 0;
+  }
 }
 
 }  // namespace
@@ -156,7 +169,12 @@ DebugLogSettings LoadDebugLogSettings(const std::wstring& appFolder, const std::
   JSON::Value json;
   if (!JSON::ParseUtf8Text(content, json)) json.Clear();
   DebugLogSettings s = DebugLogSettingsFromJson(json, appFolder, logName, tempFolder);
-  // One level only: a missing parent leaves the log without a folder. Private to this user.
-  fsRef->CreateDir(s.logFolder.c_str(), 0700);
+  if (const uint32_t error = MakeFolderLevels(s.logFolder)) {
+    const DebugLogSettings defaults = DebugLogSettingsFromJson(JSON::Value(), appFolder, logName, tempFolder);
+    s.folderNotice = L"Log folder " + cmn::GetParentPath(s.logFolder) + L" cannot be made (" +
+                     cmn::GetSystemErrorText(error) + L"), the log goes to " + defaults.logFolder;
+    s.logFolder = defaults.logFolder;
+    fsRef->CreateDir(s.logFolder.c_str(), 0700);
+  }
   return s;
 }

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "base/string_utils.h"
+#include "base/system_utils.h"
 #include "base_testing/temp_folder.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
@@ -27,6 +32,12 @@ std::string Escaped(const std::string& path) {
     out += c;
   }
   return out;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 DebugLogSettings FromText(const std::wstring& text) {
@@ -129,6 +140,67 @@ TEST_F(SettingsFileTest, EmptyFileAppliesNothing) {
   EXPECT_FALSE(s.applied);
   EXPECT_TRUE(s.logFolder.empty());
   EXPECT_FALSE(std::filesystem::exists(tmp_.File("tmp/prog.logs")));
+}
+
+// A "LogFolderPath" that does not exist is made, each new level private; one that cannot be made
+// gives way to the default folder with a notice.
+TEST_F(SettingsFileTest, MissingLogFolderIsMadeOrGivesWayToTheDefault) {
+  tmp_.Write("plain", "a file");
+  const struct {
+    std::string configured;  // below the test folder
+    std::string logFolder;   // where the log goes, below the test folder
+    bool notice;
+  } cases[] = {
+      {"one", "one/prog.logs", false},
+      {"two/levels/deep", "two/levels/deep/prog.logs", false},
+      {"plain/sub", "tmp/prog.logs", true},
+      {"plain", "tmp/prog.logs", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configured);
+    tmp_.Write("prog.log_settings.json", "{\"LogFolderPath\": \"" + tmp_.File(c.configured) + "\"}");
+    DebugLogSettings s = LoadDebugLogSettings(tmp_.wpath(), L"prog", TempW());
+    EXPECT_EQ(s.logFolder, tmp_.WFile(c.logFolder));
+    struct stat st;
+    ASSERT_EQ(::lstat(tmp_.File(c.logFolder).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (c.notice) {
+      EXPECT_EQ(s.folderNotice, L"Log folder " + tmp_.WFile(c.configured) +
+                                    L" cannot be made (Not a directory), the log goes to " +
+                                    tmp_.WFile("tmp/prog.logs"));
+    } else {
+      EXPECT_EQ(s.folderNotice, L"");
+      for (std::filesystem::path p = c.configured; !p.empty(); p = p.parent_path()) {
+        ASSERT_EQ(::lstat(tmp_.File(p.string()).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
+      }
+    }
+  }
+}
+
+// The program's own log says on stderr, once, that it is not where its settings put it.
+TEST_F(SettingsFileTest, TheLogFromSettingsTellsStderrWhereItWentInstead) {
+  tmp_.Write("plain", "a file");
+  const std::wstring name = L"orv-test-fallback-" + std::to_wstring(::getpid());
+  tmp_.Write(cmn::WideToUtf8(name) + ".log_settings.json",
+             "{\"LogFolderPath\": \"" + tmp_.File("plain/logs") + "\"}");
+  testing::internal::CaptureStderr();
+  auto log = CreateDebugLogFromSettings(name.c_str(), tmp_.wpath().c_str());
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::wstring fallback = cmn::CombinePaths(cmn::GetTempFolder(), name + L".logs");
+  EXPECT_EQ(err, cmn::WideToUtf8(name) + ": Log folder " + tmp_.File("plain/logs") +
+                     " cannot be made (Not a directory), the log goes to " + cmn::WideToUtf8(fallback) +
+                     "\n");
+  log.reset();  // every record written
+  std::string text;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(cmn::WideToUtf8(fallback), ec)) {
+    std::ifstream in(e.path());
+    text.append(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::remove_all(cmn::WideToUtf8(fallback), ec);
+  EXPECT_EQ(CountOf(text, "the log goes to " + cmn::WideToUtf8(fallback)), 1u) << text;
 }
 
 TEST_F(SettingsFileTest, UnwritableAppFolderAppliesNothing) {

@@ -19,6 +19,9 @@ struct DebugLogSettings : DebugLogOptions {
   std::vector<std::pair<std::wstring, bool>> logStates;
   // False when the file was empty or unreadable: nothing above was applied.
   bool applied = false;
+  // Set when "LogFolderPath" could not be made and the log went to the default folder instead: the
+  // one line that says so (for stderr and the log).
+  std::wstring folderNotice;
 };
 
 // "<appFolder>/<logName>.log_settings.json", normalised.
@@ -43,6 +46,8 @@ std::string DefaultDebugLogSettingsText(const std::wstring& tempFolder,
                                         const std::map<std::wstring, bool>& switches);
 
 // Opens the file; when missing writes the default file and opens it again; reads and parses it.
-// Returns settings with applied = false when the content is empty or unreadable.
+// Returns settings with applied = false when the content is empty or unreadable. A missing
+// "LogFolderPath" is made (each new level private); one that cannot be made gives way to the default
+// folder under tempFolder, with folderNotice set.
 DebugLogSettings LoadDebugLogSettings(const std::wstring& appFolder, const std::wstring& logName,
                                       const std::wstring& tempFolder);
