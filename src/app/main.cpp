@@ -35,8 +35,9 @@ void PrintUsage(std::FILE* to) {
       to);
 }
 
-// A refused start says why on stderr, also without --verbose.
-void PrintStartFailure(const std::wstring& reason) {
+// A refused start says why on stderr, also without --verbose, and so does a start that goes on in a
+// state the user must know of.
+void PrintOnStderr(const std::wstring& reason) {
   std::fprintf(stderr, "orvalis: %s\n", cmn::WideToUtf8(reason).c_str());
 }
 
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
 
   CrvDesktop::DirectoryLocker locker(environment->GetAppFolderPath());
   if (ErrInfo locked = locker.TryLock(); !locked.IsOk()) {
-    PrintStartFailure(locked.ToUserText());
+    PrintOnStderr(locked.ToUserText());
     return 1;
   }
 
@@ -120,8 +121,9 @@ int main(int argc, char** argv) {
         form == app::ProgramForm::Windowed ? &CrvDesktop::GuiController::Create
                                            : &CrvDesktop::HeadlessGuiController::Create,
         Media::RtpAudioClient::Factory());
+    app.SetStartNoticeHandler(&PrintOnStderr);
     result = app.RunAppAndGui(std::move(sniffer));
-    if (!app.StartFailure().empty()) PrintStartFailure(app.StartFailure());
+    if (!app.StartFailure().empty()) PrintOnStderr(app.StartFailure());
   }
   return result;
 }

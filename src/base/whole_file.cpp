@@ -263,6 +263,12 @@ WritableEntry ProbeWritableFile(const std::wstring& path) {
   return fd.get() < 0 ? WritableEntry::Unwritable : WritableEntry::Writable;
 }
 
+uint32_t FolderWriteError(const std::wstring& folder) {
+  std::string p = OsPath(folder);
+  if (p.empty()) p = ".";
+  return ::faccessat(AT_FDCWD, p.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : uint32_t(errno);
+}
+
 ErrInfo SyncFolder(const std::wstring& folder) {
   ErrInfo err = ERR_INFO_HERE("fs::SyncFolder");
   std::string path = OsPath(folder);

@@ -314,7 +314,9 @@ bool KeyStorageFiler::WaitWriterIdle() {
 
 WriteErrorState KeyStorageFiler::GetWriteErrorState() const {
   os::MutexLock lock(_queueMutex);
-  return _writeError;
+  WriteErrorState state = _writeError;
+  if (!_readOnlyFolders.empty()) state.ReadOnly = _readOnlyFolders.begin()->second;
+  return state;
 }
 
 void KeyStorageFiler::ReportWriteState(bool failing, const std::wstring& error) {
@@ -438,7 +440,11 @@ void KeyStorageFiler::WriteQueued() {
   } else if (wasFailing) {
     _writeError = WriteErrorState();
   }
-  const bool changed = wasFailing != _writeError.Failing;
+  // A read-only folder was reported once at load; its failing writes add no line.
+  bool readOnly = !failed.empty();
+  for (const auto& [pending, value] : failed)
+    readOnly = readOnly && pending.folder && _readOnlyFolders.count(*pending.folder);
+  const bool changed = wasFailing != _writeError.Failing && !readOnly;
   lock.Unlock();
   _idle.NotifyAll();
   if (changed) ReportWriteState(!wasFailing, error);

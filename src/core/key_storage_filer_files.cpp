@@ -118,29 +118,50 @@ MarkerState ReadMarker(const std::wstring& folder) {
   return marker.GetBoolOr(L"transaction", false) ? MarkerState::Set : MarkerState::Clear;
 }
 
-// Renames an entry no batch could ever write to a free name the loader ignores, one line each. The
-// name then holds the entry's own record when it was readable, else the fallback's (the mirror of a
-// main file), so that no value is lost. False, with the reason, when it could not be moved.
-bool SetAside(const std::wstring& path, const std::wstring* fallback, std::wstring& error) {
-  std::string text;
-  const bool readable = fallback && (ReadUsableRecord(path, text) || ReadUsableRecord(*fallback, text));
+// Renames an entry no batch could ever write to a free name the loader ignores, one line each, and
+// writes the replacement record under the entry's name. False, logged, when it could not be moved or
+// the replacement not written (the entry is then back where it was).
+bool SetAside(const std::wstring& path, const std::string* replacement) {
   fs::FSRef fs;
   for (int n = 1; n <= 100; ++n) {
     const std::wstring aside = path + (n == 1 ? std::wstring(L".aside") : L".aside" + std::to_wstring(n));
     if (!fs->MoveFile(path.c_str(), aside.c_str(), 0)) {
       if (fs->GetLastError() == fs::kErrAlreadyExists) continue;
-      error = L"Storage folder entry cannot be written nor set aside: " + path + L" err:" +
-              cmn::GetSystemErrorText(fs->GetLastError());
-      Core::detail::LogWrite(0, error);
+      Core::detail::LogWrite(0, L"Storage folder entry cannot be written nor set aside: " + path + L" err:" +
+                                    cmn::GetSystemErrorText(fs->GetLastError()));
       return false;
     }
-    Core::detail::LogWrite(0, L"Storage folder entry cannot be written, set aside: " + path + L" -> " + aside);
-    if (readable) fs::WritePrivateFile(path, text).SetChecked();
+    if (replacement) {
+      ErrInfo written = fs::WritePrivateFile(path, *replacement);
+      if (!written.IsOk()) {
+        // The name must not lose its entry: with the marker clear, a missing main file deletes the value.
+        fs->MoveFile(aside.c_str(), path.c_str(), 0);
+        Core::detail::LogWrite(0, L"Storage folder entry cannot be written nor replaced: " + path + L" err:" +
+                                      written.ToStringNoLocation());
+        written.SetChecked();
+        return false;
+      }
+    }
+    Core::detail::LogWrite(0,
+                           L"Storage folder entry cannot be written, set aside: " + path + L" -> " + aside);
     return true;
   }
-  error = L"Storage folder entry cannot be written nor set aside (no free name): " + path;
-  Core::detail::LogWrite(0, error);
+  Core::detail::LogWrite(0, L"Storage folder entry cannot be written nor set aside (no free name): " + path);
   return false;
+}
+
+// The line logged once for a storage folder that no write can change, empty while it can be written.
+std::wstring ReadOnlyNotice(const std::wstring& folder) {
+  for (const std::wstring& f : {folder, CopyFolder(folder)}) {
+    const uint32_t code = fs::FolderWriteError(f);
+    if (code == EROFS || code == EACCES || code == EPERM) {
+      std::wstring bare = folder;
+      cmn::RemoveTrailingSeparator(bare);
+      return L"Storage is read-only, changes are kept in memory only: " + bare + L" (" +
+             cmn::GetSystemErrorText(code) + L")";
+    }
+  }
+  return {};
 }
 
 void KeepFirst(std::wstring* target, const std::wstring& text) {
@@ -219,7 +240,7 @@ void KeyStorageFiler::WriteBatch(const Queue& batch, Queue& failed, std::wstring
 
 bool KeyStorageFiler::WriteTransaction(const std::wstring& folder, const std::vector<WriteItem>& items,
                                        std::wstring& error) {
-  if (!RunPendingRepair(folder, error)) return false;
+  if (StillReadOnly(folder, error) || !RunPendingRepair(folder, error)) return false;
   size_t step = 0;
   RunHook(step++);
   // Until the marker is set, no main file may change; after a failed main write the marker stays
@@ -286,6 +307,21 @@ bool KeyStorageFiler::RunPendingRepair(const std::wstring& folder, std::wstring&
     _pendingRepairs.erase(folder);
   }
   return done;
+}
+
+bool KeyStorageFiler::StillReadOnly(const std::wstring& folder, std::wstring& error) {
+  {
+    os::MutexLock lock(_queueMutex);
+    if (!_readOnlyFolders.count(folder)) return false;
+  }
+  const std::wstring notice = ReadOnlyNotice(folder);
+  os::MutexLock lock(_queueMutex);
+  if (notice.empty()) {
+    _readOnlyFolders.erase(folder);
+    return false;
+  }
+  KeepFirst(&error, notice);
+  return true;
 }
 
 bool KeyStorageFiler::RollBackFolder(const std::wstring& folder, std::wstring* error) {
@@ -392,20 +428,37 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   std::wstring bare = folder;
   cmn::RemoveTrailingSeparator(bare);
   fs->CreateDir(bare.c_str(), 0700);
-  // A mirror folder that is a file or a link is never followed: it goes aside and the main files load.
-  std::wstring asideError;
   std::wstring copyBare = copy;
   cmn::RemoveTrailingSeparator(copyBare);
-  if (fs::IsRealFolder(folder) && fs::ProbeWritableFile(copyBare) != fs::WritableEntry::Missing &&
-      !fs::IsRealFolder(copy) && !SetAside(copyBare, nullptr, asideError))
-    return false;
   fs->CreateDir(copyBare.c_str(), 0700);
+  // A folder no write can change is read as it stands: nothing is set aside or repaired now; the
+  // repair runs before the first batch that finds the folder writable again.
+  const std::wstring readOnly = ReadOnlyNotice(folder);
+  const bool writable = readOnly.empty();
+  if (!writable) {
+    Core::detail::LogWriteAlways(readOnly);
+    os::MutexLock lock(_queueMutex);
+    _readOnlyFolders[folder] = readOnly;
+  }
+  // A mirror folder that is a file or a link is never followed: it goes aside and the main files load.
+  // One missing on a read-only folder holds no mirrors.
+  if (fs::IsRealFolder(folder) && fs::ProbeWritableFile(copyBare) != fs::WritableEntry::Missing &&
+      !fs::IsRealFolder(copy)) {
+    if (!writable || !SetAside(copyBare, nullptr)) {
+      Core::detail::LogWriteAlways(L"Storage mirror folder is not a folder and cannot be set aside: " +
+                                   copyBare);
+      return false;
+    }
+    fs->CreateDir(copyBare.c_str(), 0700);
+  }
+  const bool haveCopy = fs::IsRealFolder(copy);
 
   // A folder that cannot be listed is a failed load, never an empty storage.
   fs::Dir::Set mains, mirrors;
   std::wstring listError;
   auto list = [&] {
     for (const std::wstring* f : std::initializer_list<const std::wstring*>{&folder, &copy}) {
+      if (f == &copy && !haveCopy) continue;
       if (!ListRecordEntries(*f, f == &folder ? mains : mirrors, listError)) {
         Core::detail::LogWriteAlways(L"Cannot read Storage folder. folder:" + *f + L" err:" + listError);
         return false;
@@ -415,36 +468,42 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   };
   if (!list()) return false;
   // An entry bearing a record's or the marker's name that no write can replace would fail every
-  // later batch of this folder: each goes aside now, or the load fails naming it.
+  // later batch of this folder: it goes aside when its name then gets a record again (its own, or the
+  // other side's), or when it is no record at all (not a regular file, nothing on the other side).
+  // Otherwise it stays, and the load reports the record it cannot read.
   bool setAside = false;
-  auto setAsideIfUnwritable = [&](const std::wstring& path, const std::wstring* fallback) {
-    if (fs::ProbeWritableFile(path) != fs::WritableEntry::Unwritable) return true;
-    setAside = true;
-    return SetAside(path, fallback, asideError);
+  auto setAsideIfUnwritable = [&](const std::wstring& path, const std::wstring& other, bool otherExists) {
+    if (fs::ProbeWritableFile(path) != fs::WritableEntry::Unwritable) return;
+    std::string text;
+    const bool replaced = ReadUsableRecord(path, text) || ReadUsableRecord(other, text);
+    if (!replaced && (otherExists || fs::IsRegularFile(path))) return;
+    setAside = SetAside(path, replaced ? &text : nullptr) || setAside;
   };
-  if (!setAsideIfUnwritable(MarkerPath(folder), nullptr)) return false;
-  for (const std::wstring& name : mains) {
-    const std::wstring mirror = cmn::CombinePaths(copy, name);
-    if (!setAsideIfUnwritable(cmn::CombinePaths(folder, name), &mirror)) return false;
+  if (writable) {
+    // The marker is written again below.
+    if (fs::ProbeWritableFile(MarkerPath(folder)) == fs::WritableEntry::Unwritable)
+      setAside = SetAside(MarkerPath(folder), nullptr) || setAside;
+    for (const std::wstring& name : mains)
+      setAsideIfUnwritable(cmn::CombinePaths(folder, name), cmn::CombinePaths(copy, name),
+                           mirrors.count(name) != 0);
+    for (const std::wstring& name : mirrors)
+      setAsideIfUnwritable(cmn::CombinePaths(copy, name), cmn::CombinePaths(folder, name),
+                           mains.count(name) != 0);
+    if (setAside && !list()) return false;
   }
-  for (const std::wstring& name : mirrors) {
-    const std::wstring self = cmn::CombinePaths(copy, name);
-    if (!setAsideIfUnwritable(self, &self)) return false;
-  }
-  if (setAside && !list()) return false;
 
   // An interrupted batch is undone before anything else changes: main files first, the marker last.
   bool fromMirrors = false;
-  const MarkerState marker = ReadMarker(folder);
+  const MarkerState marker = haveCopy ? ReadMarker(folder) : MarkerState::Unusable;
   if (marker == MarkerState::Set) {
     std::wstring error;
-    if (!RollBackFolder(folder, &error)) {
+    if (!writable || !RollBackFolder(folder, &error)) {
       fromMirrors = true;
       os::MutexLock lock(_queueMutex);
       _pendingRepairs[folder] = true;
     }
     ListRecordEntries(folder, mains, listError);
-  } else if (marker == MarkerState::Unusable) {
+  } else if (marker == MarkerState::Unusable && writable) {
     WriteMarker(folder, false, L"Error restoring transaction state file (off)", nullptr);
     const auto leftOvers = ListFiles(copy, L".*\\.json.copy$");
     for (const std::wstring& path : *leftOvers) {
@@ -459,6 +518,7 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   const std::wstring& secondary = fromMirrors ? folder : copy;
   const fs::Dir::Set& primaryNames = fromMirrors ? mirrors : mains;
   const fs::Dir::Set& secondaryNames = fromMirrors ? mains : mirrors;
+  const bool repair = writable && !fromMirrors;
   bool result = true, repairFailed = false;
   for (const std::wstring& name : primaryNames) {
     const std::wstring path = cmn::CombinePaths(primary, name);
@@ -466,10 +526,11 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
       Core::detail::LogWriteAlways(L"Storage folder entry is not a record file, left alone: " + path);
       continue;
     }
-    if (!ReadValueFileWithCopy(path, cmn::CombinePaths(secondary, name), storage, !fromMirrors, repairFailed))
+    if (!ReadValueFileWithCopy(path, cmn::CombinePaths(secondary, name), storage, repair, writable,
+                               repairFailed))
       result = false;
   }
-  if (!fromMirrors) {
+  if (repair) {
     for (const std::wstring& name : secondaryNames) {
       const std::wstring path = cmn::CombinePaths(secondary, name);
       if (primaryNames.count(name) || !fs::IsRegularFile(path)) continue;
@@ -479,20 +540,20 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     }
     fs::SyncFolder(folder).SetChecked();
     fs::SyncFolder(copy).SetChecked();
-    if (repairFailed) {
-      os::MutexLock lock(_queueMutex);
-      _pendingRepairs.emplace(folder, false);
-    }
+  }
+  if (repairFailed || (!writable && !fromMirrors)) {
+    os::MutexLock lock(_queueMutex);
+    _pendingRepairs.emplace(folder, false);
   }
   return result;
 }
 
 bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,
                                             const std::shared_ptr<IKeyStorage>& storage, bool repair,
-                                            bool& repairFailed) {
+                                            bool sideFiles, bool& repairFailed) {
   std::string textP, textS;
-  const bool okP = ReadTextFromFile(mainPath, textP);
-  const bool okS = ReadTextFromFile(copyPath, textS);
+  const bool okP = ReadTextFromFile(mainPath, textP, sideFiles);
+  const bool okS = ReadTextFromFile(copyPath, textS, sideFiles);
   const bool same = okP == okS && textP == textS;
   // Overwrites an unusable or differing copy; an entry that is not a regular file stays as it is.
   auto restore = [&](const std::wstring& path, const std::string& text, const wchar_t* line) {
@@ -513,11 +574,11 @@ bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const 
     err.SetChecked();
     if (kind != fs::RegularFileRead::NotRegular) repairFailed = true;
   };
-  if (okP && ReadKeyValueFromStringToStorage(mainPath, textP, storage)) {
+  if (okP && ReadKeyValueFromStringToStorage(mainPath, textP, storage, sideFiles)) {
     restore(copyPath, textP, L"Error restoring Storage file copy. file:");
     return true;
   }
-  if (okS && ReadKeyValueFromStringToStorage(copyPath, textS, storage)) {
+  if (okS && ReadKeyValueFromStringToStorage(copyPath, textS, storage, sideFiles)) {
     restore(mainPath, textS, L"Error restoring Storage file from copy. file:");
     return true;
   }
@@ -526,7 +587,7 @@ bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const 
   return false;
 }
 
-bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& text) {
+bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& text, bool sideFile) {
   fs::RegularFileRead kind{};
   ErrInfo err = fs::ReadRegularFile(path, text, kMaxRecordBytes, false, &kind);
   if (!err.IsOk()) {
@@ -538,6 +599,7 @@ bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& te
   // The empty file stays until the mirror's text replaces it, so that a crash cannot lose the key.
   ERR_INFO_HERE("Storage::KeyStorageFiler::_ReadTextFromFromFile")
       .SetErrorText(L"Cannot parse JSON file '" + path + L"' because its empty, removing it'");
+  if (!sideFile) return false;
   const std::wstring errPath = path + L".err";
   RunFileHook(errPath, false);
   ErrInfo written = fs::WritePrivateFile(errPath, std::string());
@@ -551,7 +613,8 @@ bool KeyStorageFiler::ReadTextFromFile(const std::wstring& path, std::string& te
 }
 
 bool KeyStorageFiler::ReadKeyValueFromStringToStorage(const std::wstring& path, const std::string& text,
-                                                      const std::shared_ptr<IKeyStorage>& storage) {
+                                                      const std::shared_ptr<IKeyStorage>& storage,
+                                                      bool sideFile) {
   std::wstring key;
   std::unique_ptr<ValueBase> value(ValueFromWholeRecordText(text, &key));
   // A record stands only under its own name: a copied or renamed file would load another key.
@@ -561,6 +624,7 @@ bool KeyStorageFiler::ReadKeyValueFromStringToStorage(const std::wstring& path, 
   }
   ERR_INFO_HERE("Storage::KeyStorageFiler::_ReadKeyValueFromStringToStorage")
       .SetErrorText(L"Cannot parse JSON file '" + path + L"' because it contains syntax errors'");
+  if (!sideFile) return false;
   // One side file per record name, the newest; the text is already within the record bound.
   const std::wstring errPath = path + L".err";
   RunFileHook(errPath, false);

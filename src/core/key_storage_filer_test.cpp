@@ -451,6 +451,45 @@ TEST_F(StorageLoad, UnwritableEntriesAreSetAsideSoLaterBatchesSucceed) {
   EXPECT_EQ(Signature(dir), "off|A2 D4 E5 R6|A2 D4 E5 R6");
 }
 
+// When neither the main file nor its mirror gives a record, the load fails naming it; neither entry
+// goes aside, so that no key silently disappears and nothing is lost for the operator who mends it.
+TEST_F(StorageLoad, NeitherCopyGivesTheRecordFailsAndLeavesBothInPlace) {
+  enum Kind { Folder, Fifo, Broken };
+  const struct {
+    Kind main, mirror;
+  } cases[] = {{Folder, Folder}, {Folder, Broken}, {Fifo, Folder}, {Broken, Fifo}};
+  auto make = [](const std::string& path, Kind kind) {
+    if (kind == Folder) return ::mkdir(path.c_str(), 0700) == 0;
+    if (kind == Fifo) return ::mkfifo(path.c_str(), 0600) == 0;
+    WriteFile(path, "{\"key\": broken");
+    return true;
+  };
+  auto is = [](const std::string& path, Kind kind) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    return kind == Folder ? S_ISDIR(st.st_mode) : kind == Fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "main " << c.main << ", mirror " << c.mirror);
+    TempFolder store;
+    WriteGeneration(store, {{"A", 1}});
+    const std::string main = store.File(NumFileName("K")), mirror = store.File("copy/" + NumFileName("K"));
+    ASSERT_TRUE(make(main, c.main) && make(mirror, c.mirror));
+    auto loaded = KeyStorage::Create();
+    KeyStorageFiler filer(Storage::FilerTiming{});
+    EXPECT_FALSE(filer.LoadStorageFolder(store.wpath(), loaded));
+    EXPECT_EQ(Numbers(*loaded), (std::map<std::wstring, int>{{L"A", 1}}));
+    EXPECT_TRUE(is(main, c.main));
+    EXPECT_TRUE(is(mirror, c.mirror));
+    EXPECT_FALSE(Exists(main + ".aside"));
+    EXPECT_FALSE(Exists(mirror + ".aside"));
+  }
+  EXPECT_EQ(log->Count(L"set aside"), 0);
+  EXPECT_EQ(log->CountStartingWith(L"Error reading Storage file and file copy. file:" +
+                                   cmn::Utf8ToWide(NumFileName("K"))),
+            int(std::size(cases)));
+}
+
 // The mirror folder is never followed: a link or a file of that name goes aside and the main files load.
 TEST_F(StorageLoad, MirrorFolderThatIsALinkOrAFileGoesAside) {
   for (const char* kind : {"link", "file"}) {

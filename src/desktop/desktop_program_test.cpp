@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "base_testing/temp_folder.h"
 #include "core/key_storage.h"
@@ -76,10 +77,32 @@ struct Launch {
   ChildProcess child;
 };
 
+// Everything the program's log files hold so far.
+std::string LogText(const Installed& app) {
+  std::string text;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(app.dir.File("logs"), ec)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path());
+    text.append(std::istreambuf_iterator<char>(in), {});
+  }
+  return text;
+}
+
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Without --verbose nothing is printed; its log tells when it waits (once per earlier run as well).
+bool WaitUntilRunning(const Installed& app, ChildProcess& child, size_t earlierRuns = 0) {
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (Count(LogText(app), kRunning) <= earlierRuns) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    child.WaitForOutput("never printed", 100ms);
+  }
+  return true;
 }
 
 TEST(Program, OptionsPrintAndEndWithoutStartingAnything) {
@@ -179,22 +202,7 @@ TEST(Program, RunsUntilSignalledOncePerFolder) {
   Installed other;
   Launch beside(other, {});
   ASSERT_TRUE(beside.started);
-  {
-    // Without --verbose nothing is printed; its log tells when it waits.
-    const auto end = std::chrono::steady_clock::now() + kLimit;
-    bool running = false;
-    while (!running && std::chrono::steady_clock::now() < end) {
-      std::error_code ec;
-      for (const auto& e : std::filesystem::recursive_directory_iterator(other.dir.File("logs"), ec)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path());
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        running = running || text.find(kRunning) != std::string::npos;
-      }
-      if (!running) beside.child.WaitForOutput("never printed", 100ms);
-    }
-    ASSERT_TRUE(running);
-  }
+  ASSERT_TRUE(WaitUntilRunning(other, beside.child));
   ASSERT_TRUE(beside.child.Signal(SIGINT));
   EXPECT_EQ(beside.child.WaitExit(kLimit), 0);
 
@@ -233,28 +241,98 @@ TEST(Program, StoredRecordsAreRepairedAtStart) {
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
 }
 
+// Neither copy of the configuration gives it: broken texts, or folders bearing its name (which no
+// write could replace). The program refuses to start rather than start without it, and leaves both.
 TEST(Program, AnUnreadableStorageEndsStartUp) {
-  Installed app;
-  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
-  config->InitNew(L"desk", L"op");
-  app.Seed(L"DesktopConfig0", config);
-  for (const std::string& name : app.StorageFiles())
-    if (name.find("DesktopConfig") != std::string::npos) {
-      app.dir.Write("storage/" + name, "{\"type\": \"DesktopConfig\", \"key\": ");
-      app.dir.Write("storage/copy/" + name, "{\"type\": \"DesktopConfig\", \"key\": ");
+  for (const bool folders : {false, true}) {
+    SCOPED_TRACE(folders ? "folders" : "broken texts");
+    Installed app;
+    auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
+    config->InitNew(L"desk", L"op");
+    app.Seed(L"DesktopConfig0", config);
+    const std::string name = "DesktopConfig-DesktopConfig0.json";
+    for (const std::string& path : {"storage/" + name, "storage/copy/" + name}) {
+      if (!folders) {
+        app.dir.Write(path, "{\"type\": \"DesktopConfig\", \"key\": ");
+        continue;
+      }
+      std::filesystem::remove(app.dir.File(path));
+      std::filesystem::create_directory(app.dir.File(path));
     }
 
-  Launch run(app, {"--verbose"});
-  ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.child.WaitExit(kLimit), 1);
-  EXPECT_NE(run.child.Output().find("Brain init error"), std::string::npos) << run.child.Output();
-  EXPECT_EQ(run.child.Output().find("Corvane Abonent application is about to start"), std::string::npos);
+    Launch run(app, {"--verbose"});
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.child.WaitExit(kLimit), 1);
+    EXPECT_NE(run.child.Output().find("Brain init error"), std::string::npos) << run.child.Output();
+    EXPECT_EQ(run.child.Output().find("Corvane Abonent application is about to start"), std::string::npos);
 
-  // Without --verbose the reason still reaches stderr, as one line.
-  ChildProcess quiet;
-  ASSERT_TRUE(quiet.Start({"/bin/sh", "-c", app.program() + " 2>&1 >/dev/null"}));
-  EXPECT_EQ(quiet.WaitExit(kLimit), 1);
-  EXPECT_EQ(quiet.Output(), "orvalis: Brain init error: CANNOT READ STORAGE - JSON FILE(S) CORRUPTED\n");
+    // Without --verbose the reason still reaches stderr, as one line.
+    ChildProcess quiet;
+    ASSERT_TRUE(quiet.Start({"/bin/sh", "-c", app.program() + " 2>&1 >/dev/null"}));
+    EXPECT_EQ(quiet.WaitExit(kLimit), 1);
+    EXPECT_EQ(quiet.Output(), "orvalis: Brain init error: CANNOT READ STORAGE - JSON FILE(S) CORRUPTED\n");
+    for (const std::string& path : {"storage/" + name, "storage/copy/" + name}) {
+      EXPECT_EQ(std::filesystem::is_directory(app.dir.File(path)), folders) << path;
+      EXPECT_FALSE(app.Has(path + ".aside")) << path;
+    }
+  }
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().string()] =
+        e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<entry>";
+  }
+  return files;
+}
+
+// Started once, then with storage/ on a read-only mount (a bind mount in a mount namespace of its own):
+// it runs on what is stored, keeps its changes in memory and says so once, in the log and on stderr.
+TEST(Program, RunsOnAReadOnlyStorage) {
+  Installed app;
+  {
+    Launch first(app, {"--verbose"});
+    ASSERT_TRUE(first.started);
+    ASSERT_TRUE(first.child.WaitForOutput(kRunning, kLimit)) << first.child.Output();
+    ASSERT_TRUE(first.child.Signal(SIGTERM));
+    EXPECT_EQ(first.child.WaitExit(kLimit), 0);
+  }
+  const auto stored = Tree(app.dir.File("storage"));
+  ASSERT_TRUE(stored.count(app.dir.File("storage/DesktopConfig-DesktopConfig0.json"))) << stored.size();
+  const std::string before = LogText(app);
+
+  // Exit code 77 and the reason when no read-only mount can be made here.
+  const std::string script =
+      "if unshare -m true 2>/dev/null; then u='unshare -m'; elif unshare -rm true 2>/dev/null; then "
+      "u='unshare -rm';"
+      " else echo 'no mount namespace (unshare -m and -rm refused)'; exit 77; fi;"
+      " exec $u sh -c 'mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 77; shift; exec "
+      "\"$@\"'"
+      " sh \"$0\" \"$1\" --headless";
+  ChildProcess run;
+  ASSERT_TRUE(run.Start({"/bin/sh", "-c", script, app.dir.File("storage"), app.program()}));
+  const std::string line =
+      "orvalis: Storage is read-only, changes are kept in memory only: " + app.dir.File("storage") +
+      " (Read-only file system)\n";
+  if (!run.WaitForOutput(line, kLimit)) {
+    if (run.WaitExit(kLimit) == 77) GTEST_SKIP() << "no read-only bind mount here: " << run.Output();
+    FAIL() << run.Output();
+  }
+  ASSERT_TRUE(WaitUntilRunning(app, run, 1)) << run.Output();
+  ASSERT_TRUE(run.Signal(SIGTERM));
+  EXPECT_EQ(run.WaitExit(kLimit), 0);
+  EXPECT_EQ(run.Output(), line);
+  const std::string log = LogText(app);
+  auto added = [&](const char* part) { return Count(log, part) - Count(before, part); };
+  EXPECT_EQ(added("Storage is read-only, changes are kept in memory only: "), 1u) << log;
+  EXPECT_EQ(added("set aside"), 0u) << log;
+  EXPECT_EQ(added("CANNOT READ STORAGE"), 0u) << log;
+  EXPECT_EQ(added("Storage write error: changes are kept"), 0u) << log;
+  EXPECT_EQ(Tree(app.dir.File("storage")), stored);
 }
 
 TEST(Program, AStorageFolderThatCannotBeMadeIsReportedWithItsCause) {

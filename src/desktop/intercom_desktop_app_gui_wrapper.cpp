@@ -38,6 +38,9 @@ int IntercomDesktopAppGuiWrapper::RunAppAndGui(std::unique_ptr<IDebugLogCallback
     if (_log) _log->WriteAlways(_startFailure);
     return 1;
   }
+  // The storage's own line is in the log already.
+  const std::wstring readOnly = _brain->GetFiler()->GetWriteErrorState().ReadOnly;
+  if (!readOnly.empty() && _notice) _notice(readOnly);
 
   WriteProductLine(L" Abonent application is about to start");
   if (ErrInfo start = _brain->Start(); !start.IsOk()) {

@@ -56,6 +56,10 @@ bool IsRealFolder(const std::wstring& path);
 enum class WritableEntry { Missing, Writable, Unwritable };
 WritableEntry ProbeWritableFile(const std::wstring& path);
 
+// 0 when this process may make, rename and delete entries in the folder (effective ids); else the
+// reason: EROFS on a read-only file system, EACCES without write permission, ENOENT when missing.
+uint32_t FolderWriteError(const std::wstring& folder);
+
 // fsync of a folder, so entries created, renamed or deleted in it survive a power loss.
 ErrInfo SyncFolder(const std::wstring& folder);
 

@@ -84,6 +84,8 @@ class KeyStorageFiler final : public IKeyStorageFiler {
 
   // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
   // A repair that cannot be written now is done by the filer thread before the folder's next batch.
+  // A read-only folder is read as it stands (one log line; GetWriteErrorState().ReadOnly): its
+  // changes stay queued and are retried quietly until it is writable.
   bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage);
   // Runs one idle step now. The filer thread runs them; a test may drive them instead, from one
   // thread, while the filer never idles.
@@ -151,11 +153,15 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   bool RollForwardFolder(const std::wstring& folder, std::wstring* error);
   // Runs a repair that loading could not finish; false when it still fails.
   bool RunPendingRepair(const std::wstring& folder, std::wstring& error);
+  // True, with the read-only line as error, while a folder found read-only at load still is.
+  bool StillReadOnly(const std::wstring& folder, std::wstring& error);
+  // Without sideFiles no ".err" file is written (a read-only folder).
   bool ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,
-                             const std::shared_ptr<IKeyStorage>& storage, bool repair, bool& repairFailed);
-  bool ReadTextFromFile(const std::wstring& path, std::string& text);
+                             const std::shared_ptr<IKeyStorage>& storage, bool repair, bool sideFiles,
+                             bool& repairFailed);
+  bool ReadTextFromFile(const std::wstring& path, std::string& text, bool sideFile);
   bool ReadKeyValueFromStringToStorage(const std::wstring& path, const std::string& text,
-                                       const std::shared_ptr<IKeyStorage>& storage);
+                                       const std::shared_ptr<IKeyStorage>& storage, bool sideFile);
   static void DeleteValueFiles(const std::wstring& folder);
   void ReportWriteState(bool failing, const std::wstring& error);
 
@@ -182,6 +188,8 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   cmn::Clock::SteadyTime _lastActivity GUARDED_BY(_queueMutex){};
   // Folders whose load left a repair undone: true = roll back, false = roll the mirrors forward.
   std::map<std::wstring, bool> _pendingRepairs GUARDED_BY(_queueMutex);
+  // Folders found read-only at load, with the line that said so; left when a batch finds one writable.
+  std::map<std::wstring, std::wstring> _readOnlyFolders GUARDED_BY(_queueMutex);
   WriteErrorState _writeError GUARDED_BY(_queueMutex);
   std::chrono::milliseconds _retryWait GUARDED_BY(_filerSequence){0};
 

@@ -18,6 +18,9 @@ struct WriteErrorState {
   bool Failing = false;
   std::wstring LastError;        // the most recent failure, without its location
   uint64_t FailedAttempts = 0;   // since the state began
+  // Set while a storage folder found read-only at load stays so: the line logged once. Its changes
+  // stay in memory and are retried quietly.
+  std::wstring ReadOnly;
 };
 
 class IKeyStorageFiler {

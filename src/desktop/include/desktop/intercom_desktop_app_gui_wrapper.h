@@ -2,6 +2,7 @@
 // The application as program entry runs it: the brain made from the brain parameters, then Init,
 // Start, the user interface, Stop and Deinit, with the product lines in the log.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ class IntercomDesktopAppGuiWrapper {
   DesktopBrain& GetBrain() { return *_brain; }
   // Why the last run could not start (one line), empty when it started.
   const std::wstring& StartFailure() const { return _startFailure; }
+  // Called once a start goes on in a state the user must know of (a read-only storage), one line each.
+  void SetStartNoticeHandler(std::function<void(const std::wstring&)> handler) {
+    _notice = std::move(handler);
+  }
 
  private:
   void WriteProductLine(const wchar_t* text) const;
@@ -43,6 +48,7 @@ class IntercomDesktopAppGuiWrapper {
   GuiControllerFactory _guiFactory;
   std::shared_ptr<DesktopBrain> _brain;
   std::wstring _startFailure;
+  std::function<void(const std::wstring&)> _notice;
 };
 
 }  // namespace CrvDesktop
