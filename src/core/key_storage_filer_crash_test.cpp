@@ -21,15 +21,6 @@ namespace {
 using namespace CoreTest;
 using testing_support::TempFolder;
 
-void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values) {
-  std::filesystem::create_directories(dir.File("copy"));
-  for (const auto& [key, n] : values) {
-    WriteFile(dir.File(NumFileName(key)), NumRecordText(key, n));
-    WriteFile(dir.File("copy/" + NumFileName(key)), NumRecordText(key, n));
-  }
-  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
-}
-
 // Child: load, change A and B, delete C, add D; die before write number killStep.
 [[noreturn]] void RunChild(const TempFolder& dir, size_t killStep, int generation) {
   Storage::FilerTiming timing;

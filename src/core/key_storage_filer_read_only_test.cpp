@@ -23,15 +23,6 @@ namespace {
 using namespace CoreTest;
 using testing_support::TempFolder;
 
-void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values) {
-  std::filesystem::create_directories(dir.File("copy"));
-  for (const auto& [key, n] : values) {
-    WriteFile(dir.File(NumFileName(key)), NumRecordText(key, n));
-    WriteFile(dir.File("copy/" + NumFileName(key)), NumRecordText(key, n));
-  }
-  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
-}
-
 std::string Listed(const std::map<std::wstring, int>& numbers) {
   std::string s;
   for (const auto& [key, n] : numbers) s += cmn::WideToUtf8(key) + std::to_string(n) + " ";

@@ -85,15 +85,6 @@ std::string Signature(const TempFolder& dir) {
          part(FolderFiles(dir.path())) + "|" + part(FolderFiles(dir.File("copy")));
 }
 
-void WriteGeneration(const TempFolder& dir, const std::map<std::string, int>& values) {
-  std::filesystem::create_directories(dir.File("copy"));
-  for (const auto& [key, n] : values) {
-    WriteFile(dir.File(NumFileName(key)), NumRecordText(key, n));
-    WriteFile(dir.File("copy/" + NumFileName(key)), NumRecordText(key, n));
-  }
-  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
-}
-
 struct Attached {
   explicit Attached(const TempFolder& dir, Storage::FilerTiming timing = {})
       : storage(KeyStorage::Create()), filer(KeyStorageFiler::Create(std::move(timing))) {

@@ -1,6 +1,7 @@
 #pragma once
 // File helpers for the storage filer tests.
 
+#include "base_testing/temp_folder.h"
 #include "core/key_storage.h"
 #include "core/key_storage_filer.h"
 #include "testing/test_records.h"
@@ -46,6 +47,16 @@ inline std::string NumRecordText(const std::string& key, int n) {
 }
 
 inline std::string NumFileName(const std::string& key) { return "TestNumber-" + key + ".json"; }
+
+// One whole generation of number records: main files and mirrors alike, the marker clear.
+inline void WriteGeneration(const testing_support::TempFolder& dir, const std::map<std::string, int>& values) {
+  std::filesystem::create_directories(dir.File("copy"));
+  for (const auto& [key, n] : values) {
+    WriteFile(dir.File(NumFileName(key)), NumRecordText(key, n));
+    WriteFile(dir.File("copy/" + NumFileName(key)), NumRecordText(key, n));
+  }
+  WriteFile(dir.File("copy/_transaction.state"), Storage::kTransactionOffText);
+}
 
 // Key -> N of every number value in the storage.
 inline std::map<std::wstring, int> Numbers(Storage::IKeyStorage& s) {
