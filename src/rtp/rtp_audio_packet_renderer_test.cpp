@@ -166,6 +166,32 @@ TEST(RtpAudioPacketRendererTest, IncompleteAndInterruptedFrames) {
   }
 }
 
+// Timestamps compare in serial-number order: across the 32-bit wrap a newer frame still discards
+// an unfinished older one instead of being joined to it, and an older fragment does not.
+TEST(RtpAudioPacketRendererTest, NewerTimestampsAcrossTheWrap) {
+  struct Case {
+    uint32_t first, second;
+    bool discarded;  // the unfinished first frame is dropped by the second's fragment
+  } cases[] = {
+      {0xFFFFFC40u, 0x00000200u, true},   // wrapped forward
+      {0xFFFFFFFFu, 0x00000000u, true},   // the wrap itself
+      {0x7FFFFF00u, 0x80000100u, true},   // past the sign bit, no wrap
+      {960, 1920, true},                  // plain forward
+      {0x00000200u, 0xFFFFFC40u, false},  // backwards across the wrap: older
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+    Sink sink;
+    RtpFragmentedPacketRenderer r(OpusParams());
+    ASSERT_TRUE(r.Init(sink.Callback()).IsOk());
+    r.Process(Fragment(c.first, 0, 2, "aa"));
+    r.Process(Fragment(c.second, 0, 1, "zz"));
+    ASSERT_EQ(sink.out.size(), 1u);
+    // Joined, the set is incomplete and goes on as a header-only packet.
+    EXPECT_EQ(sink.out[0].substr(kRtpHeaderSize), c.discarded ? "zz" : "");
+  }
+}
+
 TEST(RtpAudioPacketRendererTest, FragmentSizesAreBounded) {
   Sink sink;
   RtpFragmentedPacketRenderer r(OpusParams());

@@ -47,7 +47,8 @@ ErrInfo RtpFragmentedPacketRenderer::Process(std::unique_ptr<Packet> packet) {
   if (packet->Size() < kRtpFragmentHeaderSize) return err;
 
   const uint32_t ts = GetRtpTimestamp(bytes);
-  if (ts > lastTimestamp_) Reset();
+  // Serial-number order: a timestamp past the 32-bit wrap is still the newer one.
+  if (static_cast<int32_t>(ts - lastTimestamp_) > 0) Reset();
   if (!frame_) {
     frame_ = Packet::Create(context_.GetMaxPayloadSize() + kRtpHeaderSize);
     frame_->Append(bytes, kRtpHeaderSize);
