@@ -120,10 +120,11 @@ TEST(AudioFormatTest, JsonForm) {
   EXPECT_EQ(read, AudioFormat(OPUS, 48000, 2));
   EXPECT_EQ(read.GetCodecParameters(), nullptr);
 
-  // Opus parameters without "Multistream" fail with the JSON library's exception.
-  EXPECT_THROW(read.FromJson(Json(L"{\"CodecType\":\"OPUS\",\"CodecPars\":{\"X\":1}}")), JSON::Exception);
+  // Opus parameters without "Multistream" read as the codec's defaults.
+  EXPECT_TRUE(read.FromJson(Json(L"{\"CodecType\":\"OPUS\",\"CodecPars\":{\"X\":1}}")));
   EXPECT_EQ(read.GetCodecType(), OPUS);
   ASSERT_NE(read.GetCodecParameters(), nullptr);
+  EXPECT_EQ(read.GetCodecParameters()->AsOpus()->Streams, 0u);
 
   EXPECT_TRUE(read.FromJson(Json(L"{\"CodecType\":\"PCM16Fixed\",\"CodecPars\":{}}")));
   EXPECT_EQ(read, AudioFormat(PCM16Fixed, 0, 0));

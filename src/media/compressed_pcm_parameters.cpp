@@ -58,9 +58,12 @@ bool CompressedPcmAudioCodecParameters::FromJson(const JSON::Value& json) {
   PcmCodecType = AudioCodecTypeFromString(json.GetWStringOr(L"PcmCodecType", L"PCM16Fixed"));
   FrameLengthMs = static_cast<uint32_t>(json.GetInt32Or(L"FrameLengthMs", 1));
   MaxEncodedLength = static_cast<uint32_t>(json.GetInt32Or(L"MaxEncodedLength", 1472));
-  const JSON::Value& gate = json[L"NoiseGateParams"];
-  ThresholdDb = gate.GetFloatOr(L"ThresholdDb", ThresholdDb);
-  DelayMs = gate.GetFloatOr(L"DelayMs", DelayMs);
+  // Without "NoiseGateParams" the gate keeps its settings.
+  const JSON::Value* gate =
+      json.GetType() == JSON::ValueType::Object ? json.FindItem(L"NoiseGateParams") : nullptr;
+  if (!gate) return true;
+  ThresholdDb = gate->GetFloatOr(L"ThresholdDb", ThresholdDb);
+  DelayMs = gate->GetFloatOr(L"DelayMs", DelayMs);
   return true;
 }
 

@@ -66,9 +66,12 @@ TEST(CompressedPcmParametersTest, JsonTextAndReaderDefaults) {
   EXPECT_EQ(read.PcmCodecType, G726);
   EXPECT_EQ(read.ThresholdDb, -20.0f);
 
+  // Without "NoiseGateParams" the gate keeps its settings; the rest is read.
   CompressedPcmAudioCodecParameters partial;
-  EXPECT_THROW(partial.FromJson(Json(L"{\"FrameLengthMs\":5}")), JSON::Exception);
+  partial.ThresholdDb = -25.0f;
+  ASSERT_TRUE(partial.FromJson(Json(L"{\"FrameLengthMs\":5}")));
   EXPECT_EQ(partial.FrameLengthMs, 5u);
+  EXPECT_EQ(partial.ThresholdDb, -25.0f);
 }
 
 TEST(CompressedPcmParametersTest, EqualityComparesEveryField) {

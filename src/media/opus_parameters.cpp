@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "json/value.h"
@@ -43,16 +44,14 @@ int32_t Lookup(const impl::NameTable& table, const std::wstring& name) {
   return static_cast<int32_t>(table.FromString(name).value_or(0));
 }
 
-// A decimal text read the way the standard string-to-int conversion reads it, but failing with the
-// JSON library's exception so that a bad stored value stays a JSON reading error.
-int32_t ParseBitrate(const std::wstring& text) {
+// A decimal text read the way the standard string-to-int conversion reads it (leading white space
+// and a sign, up to the first non-digit); a text without digits or past 32 bits gives none.
+std::optional<int32_t> ParseBitrate(const std::wstring& text) {
   const wchar_t* begin = text.c_str();
   wchar_t* end = nullptr;
   errno = 0;
   const long value = std::wcstol(begin, &end, 10);
-  if (end == begin) throw JSON::Exception("invalid stoi argument");
-  if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-    throw JSON::Exception("stoi argument out of range");
+  if (end == begin || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(value);
 }
 
@@ -178,16 +177,19 @@ bool OpusAudioCodecParameters::FromJson(const JSON::Value& json) {
   else if (bitrate == L"Max")
     Bitrate = kOpusBitrateMax;
   else
-    Bitrate = ParseBitrate(bitrate);
+    Bitrate = ParseBitrate(bitrate).value_or(kOpusBitrateAuto);  // unreadable: the default
   VBR = json.GetBoolOr(L"VBR", false);
   VbrConstraint = json.GetBoolOr(L"VbrConstraint", false);
   PacketsLossPercents = json.GetInt32Or(L"PacketsLossPercents", 0);
   MaxEncodedLength = json.GetUInt32Or(L"MaxEncodedLength", 1472);
-  const JSON::Value& multi = json[L"Multistream"];
-  Streams = static_cast<uint32_t>(multi.GetInt32Or(L"Streams", 0));
-  CoupledStreams = static_cast<uint32_t>(multi.GetInt32Or(L"CoupledStreams", 0));
+  // Without "Multistream" (one or two channels need none) its fields keep their defaults.
+  const JSON::Value* multi =
+      json.GetType() == JSON::ValueType::Object ? json.FindItem(L"Multistream") : nullptr;
+  if (!multi) return true;
+  Streams = static_cast<uint32_t>(multi->GetInt32Or(L"Streams", 0));
+  CoupledStreams = static_cast<uint32_t>(multi->GetInt32Or(L"CoupledStreams", 0));
   std::vector<uint16_t> mapping;
-  multi.GetUInt16Array(L"ChannelMapping", mapping);
+  multi->GetUInt16Array(L"ChannelMapping", mapping);
   ChannelMapping.assign(mapping.begin(), mapping.end());  // low 8 bits of each element
   return true;
 }

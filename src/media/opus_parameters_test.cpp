@@ -44,25 +44,30 @@ TEST(OpusParametersTest, ReaderDefaultsDifferFromTheConstructor) {
   EXPECT_TRUE(back.IsEqual(original));
 }
 
-TEST(OpusParametersTest, ReadErrorsAreJsonExceptions) {
+// A missing "Multistream" or an unreadable "Bitrate" takes the codec's default; the rest is read.
+TEST(OpusParametersTest, MissingOrUnreadableKeysTakeTheDefaults) {
   struct Case {
     const wchar_t* json;
-    const char* message;
+    int32_t complexity, bitrate;
+    uint32_t streams;
   } cases[] = {
-      {L"{}", "access item in empty object{}"},
-      {L"{\"Complexity\":3}", "key not found in object{} for item access"},
-      {L"{\"Bitrate\":\"fast\",\"Multistream\":{}}", "invalid stoi argument"},
-      {L"{\"Bitrate\":\"\",\"Multistream\":{}}", "invalid stoi argument"},
-      {L"{\"Bitrate\":\"99999999999\",\"Multistream\":{}}", "stoi argument out of range"},
+      {L"{}", 9, kOpusBitrateAuto, 0},
+      {L"{\"Complexity\":3}", 3, kOpusBitrateAuto, 0},
+      {L"{\"Complexity\":3,\"Bitrate\":\"64000\"}", 3, 64000, 0},
+      {L"{\"Bitrate\":\"fast\",\"Multistream\":{\"Streams\":2}}", 9, kOpusBitrateAuto, 2},
+      {L"{\"Bitrate\":\"\",\"Complexity\":4}", 4, kOpusBitrateAuto, 0},
+      {L"{\"Bitrate\":\"99999999999\",\"Multistream\":7}", 9, kOpusBitrateAuto, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.json, c.json + wcslen(c.json)));
     OpusAudioCodecParameters p;
-    try {
-      p.FromJson(Json(c.json));
-      ADD_FAILURE() << "no exception for " << std::string(c.json, c.json + wcslen(c.json));
-    } catch (const JSON::Exception& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    p.Streams = 5;
+    ASSERT_TRUE(p.FromJson(Json(c.json)));
+    EXPECT_EQ(p.Complexity, c.complexity);
+    EXPECT_EQ(p.Bitrate, c.bitrate);
+    EXPECT_EQ(p.Streams, c.streams);
+    EXPECT_TRUE(p.ChannelMapping.empty());
+    EXPECT_EQ(p.FrameSize, OpusFrameDefault);
   }
 }
 

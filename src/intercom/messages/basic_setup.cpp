@@ -111,7 +111,12 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
   if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
     RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
-    if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(*params);
+    // The codec settings never cost the message: what cannot be read keeps the codec's defaults.
+    try {
+      if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(*params);
+    } catch (const std::exception&) {
+      RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
+    }
   }
   BuildVer = source.GetWStringOr(L"build-ver", L"");
   BuildDate = source.GetWStringOr(L"build-date", L"");

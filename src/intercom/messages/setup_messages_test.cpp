@@ -4,6 +4,10 @@
 
 #include "base/string_utils.h"
 #include "intercom/messages/conversation_list_messages.h"
+#include "intercom/messages/json_msg_factory.h"
+#include "media/compressed_pcm_parameters.h"
+#include "media/mpeg_parameters.h"
+#include "media/opus_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +157,43 @@ TEST(SetupMessages, PerChannelKeys) {
   auto pcm = ReadMsg<Core::JsonMsgBasicSetup>(
       Json(R"({"msg_id":1,"rtp-audio-codec-type":"PCM16Fixed","rtp-audio-codec-params":{}})"));
   EXPECT_FALSE(pcm->RtpAudioCodecParams);
+}
+
+// The codec settings a peer may send in any shape never cost the rest of a "setup": a missing
+// codec key takes the codec's default, an unreadable block the codec's defaults.
+TEST(SetupMessages, CodecSettingsNeverDropTheSetup) {
+  struct Case {
+    const char* codec;
+    const char* params;
+    std::function<void(const media::CodecParameters&)> check;
+  } cases[] = {
+      {"OPUS", R"({"FrameSize":"20","Complexity":5})",
+       [](const media::CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->FrameSize, media::OpusFrame20);
+         EXPECT_EQ(p.AsOpus()->Complexity, 5);
+         EXPECT_EQ(p.AsOpus()->Streams, 0u);
+       }},
+      {"OPUS", R"({"Bitrate":"fast"})",
+       [](const media::CodecParameters& p) { EXPECT_EQ(p.AsOpus()->Bitrate, media::kOpusBitrateAuto); }},
+      {"OPUS", R"("not an object")", [](const media::CodecParameters& p) { EXPECT_TRUE(p.AsOpus()); }},
+      {"CompressedPCM", R"({"FrameLengthMs":5})",
+       [](const media::CodecParameters& p) { EXPECT_EQ(p.AsCompressedPcm()->FrameLengthMs, 5u); }},
+      {"MP3", R"({"Flags":[7]})", [](const media::CodecParameters& p) { EXPECT_TRUE(p.AsMp3()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " " + c.params);
+    const std::string text = std::string(R"({"msg":"setup","msg_id":4,"sampling-rate":16000,"rtp-delay":40,)") +
+                             R"("rtp-audio-codec-type":")" + c.codec + R"(","rtp-audio-codec-params":)" +
+                             c.params + "}";
+    std::unique_ptr<JsonMsg> read = JsonMsg::CreateFromValue(Json(text), &JsonMsgFactory::Instance(), nullptr);
+    ASSERT_TRUE(read);
+    auto* setup = dynamic_cast<JsonMsgSetup*>(read.get());
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(setup->SamplingRate, 16000u);
+    EXPECT_EQ(setup->RtpDelay, 40u);
+    ASSERT_TRUE(setup->RtpAudioCodecParams);
+    c.check(*setup->RtpAudioCodecParams);
+  }
 }
 
 TEST(SetupMessages, ValidityErrorsAndLoginReading) {
