@@ -124,6 +124,27 @@ TEST_P(EchoCancellationTest, EchoIsCancelledAfterThreeSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(EchoCanceller, EchoCancellationTest, ::testing::Bool());
 
+// The APM library's own lines (it writes several at every start) reach the debug log, not stderr.
+TEST(WebRtcLogTest, TheLibrarysLinesGoToTheDebugLog) {
+  testing_support::ScopedFakeLog log(testing_support::FakeProcessLog::kAllLevels, L"\r\n");
+  ::testing::internal::CaptureStderr();
+  {
+    AudioProcessorInfo info = Mono();
+    info.EchoCancellerEnabled = info.NoiseSuppressionEnabled = info.GainControllerEnabled = true;
+    AudioProcessorEngineWebRTC engine(info);
+    Block block;
+    std::mt19937 rng(3);
+    for (int i = 0; i < 50; ++i) {
+      block.FillNoise(rng);
+      engine.Process(block.nearEnd.data(), 1, block.farEnd.data(), 1, block.out.data(), 1);
+    }
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  const auto lines = log->Matching(L"WebRTC: ");
+  ASSERT_FALSE(lines.empty()) << log->Dump();
+  for (const auto& line : lines) EXPECT_GE(line.level, 1) << line.text;
+}
+
 struct BypassCase {
   const char* name;
   void (*adjust)(AudioProcessorInfo&);

@@ -4,6 +4,7 @@
 
 #include "api/make_ref_counted.h"
 #include "modules/audio_processing/residual_echo_detector.h"
+#include "webrtc_log_route.h"
 
 namespace Media::AudioProcessing {
 
@@ -75,6 +76,7 @@ webrtc::AudioProcessing::Config AudioProcessorEngineWebRTC::Usable(
 }
 
 void AudioProcessorEngineWebRTC::BuildApm(const webrtc::AudioProcessing::Config& config, bool withDetector) {
+  RouteWebRtcLogToDebugLog();
   const webrtc::AudioProcessing::Config usable = Usable(config);
   webrtc::AudioProcessingBuilder builder;
   builder.SetConfig(usable);
