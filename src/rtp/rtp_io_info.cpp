@@ -64,6 +64,11 @@ std::optional<uint32_t> RtpTransportContext::GetPacketSamples() const {
   return std::nullopt;
 }
 
+uint32_t RtpTransportContext::GetPacketSamplesOrTenMs() const {
+  const uint32_t packet = GetPacketSamples().value_or(0);
+  return packet != 0 ? packet : RtpFormat.GetSampleFreq() / 100;
+}
+
 uint32_t RtpTransportContext::GetMaxPayloadSize() const {
   constexpr uint32_t kUdpPayload = 1420;
   constexpr uint32_t kUnknownPayload = 1460;

@@ -33,11 +33,10 @@ RtpSoxrStretchSender::~RtpSoxrStretchSender() { Deinit(); }
 ErrInfo RtpSoxrStretchSender::Init(const RtpAudioSenderParams& params) {
   ErrInfo result = ERR_INFO_HERE("Network::RtpSoxrStretchSender::Init");
   if (!params.RtpFormat.IsValid()) return result.SetErrorText(L"Invalid audio format");
-  if (!params.RtpAudioDataLength || *params.RtpAudioDataLength == 0)
-    return result.SetErrorText(L"RtpSoxrStretchSender: packet length is not set");
   floatFormat_ = params.RtpFormat.Clone();
   floatFormat_->SetCodecType(media::PCM32Float);
-  const uint64_t frames = uint64_t{params.RtpFormat.GetSampleFreq()} * *params.RtpAudioDataLength / 1000;
+  // The work buffer only converts pushes and grows with them; the packet length only sizes it.
+  const uint64_t frames = params.GetPacketSamplesOrTenMs();
   workBuffer_ = media::AudioBuffer::CreateWithFrames(floatFormat_, media::SampleCounter(static_cast<int64_t>(frames)));
   if (inner_) inner_->Deinit();
   inner_ = CreateRtpAudioSender(registry_, MakeDeviceLabels(params.Name), params.RtpFormat, name_, netManager_);

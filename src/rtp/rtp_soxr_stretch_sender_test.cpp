@@ -127,14 +127,25 @@ TEST_F(SoxrStretchSenderTest, InitErrors) {
   ErrInfo r = sender->Init(Params(media::AudioFormat()));
   EXPECT_EQ(r.GetText(), L"Invalid audio format");
   r.SetChecked();
-  auto noLength = Params(media::AudioFormat(media::PCM16Fixed, 48000, 2));
-  noLength.RtpAudioDataLength.reset();
-  r = sender->Init(noLength);
-  EXPECT_EQ(r.GetText(), L"RtpSoxrStretchSender: packet length is not set");
-  r.SetChecked();
   // Pushes before a successful Init do nothing.
   sender->Push(*Planar(2, 480));
   EXPECT_TRUE(shared_->input.empty());
+}
+
+// Without a packet length the sender runs: each (converted) push goes out as one packet.
+TEST_F(SoxrStretchSenderTest, RunsWithoutAPacketLength) {
+  auto sender = Make();
+  auto noLength = Params(media::AudioFormat(media::PCM16Fixed, 48000, 2));
+  noLength.RtpAudioDataLength.reset();
+  ASSERT_TRUE(sender->Init(noLength).IsOk());
+  for (int64_t frames : {240, 300, 120}) sender->Push(*Planar(2, frames));
+  ASSERT_EQ(shared_->input.size(), (240u + 300u + 120u) * 2);
+  EXPECT_FLOAT_EQ(shared_->input.back(), 0.2f);
+  for (size_t frames : {240u, 300u, 120u}) {
+    auto packet = peer_.Receive(5000);
+    ASSERT_TRUE(packet) << frames;
+    EXPECT_EQ(packet->size(), 12 + frames * 4);
+  }
 }
 
 }  // namespace

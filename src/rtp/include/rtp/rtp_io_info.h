@@ -59,6 +59,8 @@ struct RtpTransportContext : RtpTransportInfo {
 
   // Sample frames in one packet; empty when neither the codec parameters nor the data length say.
   std::optional<uint32_t> GetPacketSamples() const;
+  // Frames of one packet, or of 10 ms at the stream's rate when the stream does not say.
+  uint32_t GetPacketSamplesOrTenMs() const;
   // Largest payload of one packet; never throws. A PCM stream over the pipe without
   // RtpAudioDataLength, and compressed PCM without its parameters, answer 1420; Opus without its
   // parameters 1460.
