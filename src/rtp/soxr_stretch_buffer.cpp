@@ -103,9 +103,11 @@ ErrInfo SoxrStretchBuffer::Init(const SyncStretchBufferParams& params) {
   rFix_.store(initialRatio_);
   slewFrames_ = uint64_t{rate_} * params_.RatioSlewMs / 1000;
 
-  const int64_t sizeFrames = int64_t{params_.RecvDelayMax} * rate_ / 1000;
   // The delays come from the server: a size past a minute would only size a huge allocation.
   if (params_.RecvDelayMax > kMaxBufferMs) return err.SetErrorText(L"Wrong setup parameters for Soxr buffer");
+  targetFrames_ = params_.RecvDelay * rate_ / 1000;
+  const int64_t sizeFrames = std::max<int64_t>(int64_t{params_.RecvDelayMax} * rate_ / 1000,
+                                               int64_t{targetFrames_} + kRoomPackets * PacketFrames(params));
   os::MutexLock lock(mutex_);
   ring_.Reserve(static_cast<size_t>(channels_ * sizeFrames));
   interleavedScratch_ = media::AudioBuffer::CreateWithFrames(params_.RtpFormat, sizeFrames);
@@ -115,7 +117,6 @@ ErrInfo SoxrStretchBuffer::Init(const SyncStretchBufferParams& params) {
   planarScratch_ = media::AudioBuffer::CreateWithFrames(planar, sizeFrames);
   if (!interleavedScratch_ || !pullScratch_ || !planarScratch_)
     return err.SetErrorText(L"Wrong setup parameters for Soxr buffer");
-  targetFrames_ = params_.RecvDelay * rate_ / 1000;
 
   const int32_t type = params_.RtpIoSyncParams.ResamplerType;
   resampler_.reset(type < 0 ? nullptr : dsp::CreateAudioResamplerDirect(static_cast<unsigned>(type)));
@@ -257,8 +258,23 @@ void SoxrStretchBuffer::CheckState() {
     state_ = StateFilling;
     Reinit();
   }
-  if (state_ == StateFilling && static_cast<int64_t>(HeldFrames()) >= static_cast<int64_t>(targetFrames_))
+  if (state_ == StateFilling && static_cast<int64_t>(HeldFrames()) >= static_cast<int64_t>(targetFrames_)) {
     state_ = StateRunning;
+    // Playout starts at the target: what came in beyond it while filling (a packet, or after an
+    // overflow the block that overflowed) would otherwise sit above the target until the ratio
+    // control has worked it off, and the next packet would overflow again.
+    DropToTarget();
+  }
+}
+
+void SoxrStretchBuffer::DropToTarget() {
+  const size_t keep = size_t{channels_} * targetFrames_;
+  if (ring_.Count() > keep) ring_.DropFront(ring_.Count() - keep);
+}
+
+int64_t SoxrStretchBuffer::PacketFrames(const SyncStretchBufferParams& stream) const {
+  const uint32_t rate = stream.RtpFormat.GetSampleFreq();
+  return rate != 0 ? int64_t{stream.GetPacketSamplesOrTenMs()} * rate_ / rate : rate_ / 100;
 }
 
 void SoxrStretchBuffer::Reinit() {
@@ -268,15 +284,17 @@ void SoxrStretchBuffer::Reinit() {
     if (resampler_) resampler_->SetRatio(initialRatio_, slewFrames_);
   }
   state_ = StateFilling;
-  pushedFrames_.store(0);
-  pulledFrames_.store(0);
+  // The side re-initialising is active: only the other must show itself again before audio
+  // flows, else the first packet after the re-initialisation would be dropped, and a target below
+  // one pull would underflow again at once, for good.
+  pushedFrames_.store(ResamplesOnPull() ? 0 : 1);
+  pulledFrames_.store(ResamplesOnPull() ? 1 : 0);
   if (ioMeter_) {
     ioMeter_->Clear();
     ioMeter_->Median().Fill(initialRatio_);
   }
   fillMeter_.Reset();
-  const size_t keep = size_t{channels_} * targetFrames_;
-  if (ring_.Count() > keep) ring_.DropFront(ring_.Count() - keep);
+  DropToTarget();
   if (traceOn_) metrics_->AddIoRatio(currentRatio_.load());
   metrics_->AddBufferSize(rate_ ? fillMeter_.Median() * 1000 / rate_ : 0.0);
   LogState(L"Reinited");

@@ -20,11 +20,14 @@ struct DriftCase {
   bool onPull;
   bool ioMeter;
   int ppm;
+  uint32_t delay = 20, delayMax = 60;  // ms
+  int minutes = 60;
 };
 
 std::string Name(const ::testing::TestParamInfo<DriftCase>& info) {
   return std::string(info.param.onPull ? "OnPull" : "OnPush") + (info.param.ioMeter ? "IoMeter" : "NoMeter") +
-         (info.param.ppm > 0 ? "Fast" : "Slow");
+         (info.param.ppm > 0 ? "Fast" : "Slow") + std::to_string(info.param.delay) + "_" +
+         std::to_string(info.param.delayMax);
 }
 
 class SoxrDriftTest : public ::testing::TestWithParam<DriftCase> {
@@ -35,18 +38,18 @@ class SoxrDriftTest : public ::testing::TestWithParam<DriftCase> {
 };
 
 // A sender whose clock runs 100 ppm fast or slow pushes 480-frame blocks; the playback side pulls
-// 480 frames every 10 ms; one simulated hour.
-TEST_P(SoxrDriftTest, HoldsTheFillForAnHour) {
+// 480 frames every 10 ms; the simulated time of the case: no block is dropped or inserted.
+TEST_P(SoxrDriftTest, HoldsTheFillWithoutDroppingOrInserting) {
   const DriftCase c = GetParam();
   constexpr int kRate = 48000;
   constexpr int kBlock = 480;
-  constexpr int kTicks = 3600 * 100;
+  const int kTicks = c.minutes * 60 * 100;
   const double trueRatio = 1.0 + c.ppm * 1e-6;
 
   SyncStretchBufferParams p;
   p.RtpFormat = media::AudioFormat(media::PCM32Float, kRate, 2);
-  p.RecvDelay = 20;
-  p.RecvDelayMax = 60;
+  p.RecvDelay = c.delay;
+  p.RecvDelayMax = c.delayMax;
   p.RtpIoSyncParams.ResamplerType = 7;
   p.BufferName = L"Rx";
   p.LogOn = p.TraceLogOn = true;
@@ -92,7 +95,7 @@ TEST_P(SoxrDriftTest, HoldsTheFillForAnHour) {
   // within one packet (10 ms) of the target.
   const std::wregex line(L"r_fix=([0-9.]+), buf=(-?[0-9.]+)\\((-?[0-9.]+)\\) ms");
   const auto lines = log_->Matching(L"Rx.Soxr: HandleRatio: ");
-  ASSERT_GT(lines.size(), 3500u);
+  ASSERT_GT(lines.size(), size_t(c.minutes) * 58);
   double worst = 0, lastFix = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::wsmatch m;
@@ -107,12 +110,21 @@ TEST_P(SoxrDriftTest, HoldsTheFillForAnHour) {
   RecordProperty("true_ratio", std::to_string(trueRatio));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SoxrDriftTest,
-                         ::testing::Values(DriftCase{true, true, 100}, DriftCase{true, true, -100},
-                                           DriftCase{true, false, 100}, DriftCase{true, false, -100},
-                                           DriftCase{false, true, 100}, DriftCase{false, true, -100},
-                                           DriftCase{false, false, 100}, DriftCase{false, false, -100}),
-                         Name);
+// Every kind for an hour at 20/60 ms and for 20 minutes at the client's default delays 15/30 ms;
+// the kind the client uses (resampling on push) for 20 minutes at 40/120 ms.
+std::vector<DriftCase> Cases() {
+  std::vector<DriftCase> cases;
+  for (bool onPull : {true, false})
+    for (bool ioMeter : {true, false})
+      for (int ppm : {100, -100}) {
+        cases.push_back({onPull, ioMeter, ppm});
+        cases.push_back({onPull, ioMeter, ppm, 15, 30, 20});
+        if (!onPull) cases.push_back({onPull, ioMeter, ppm, 40, 120, 20});
+      }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SoxrDriftTest, ::testing::ValuesIn(Cases()), Name);
 
 }  // namespace
 }  // namespace Media

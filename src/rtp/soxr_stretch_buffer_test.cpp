@@ -155,9 +155,9 @@ TEST_F(SoxrBufferTest, SyncErrorReinitialisesOnTheResamplingSide) {
   auto b = Make(Params(-1));
   std::vector<float> out;
   Pull(*b, out);
-  for (int i = 0; i < 3; ++i) Push(*b, 0.5f);  // 1440 frames: 480 over the target
   for (int i = 0; i < 20; ++i) {
     Push(*b, 0.5f);
+    if (i == 10) Push(*b, 0.5f);  // once running: a block over the target
     Pull(*b, out);
   }
   ASSERT_EQ(b->GetState(), SoxrStretchBuffer::StateRunning);
@@ -203,6 +203,54 @@ TEST_F(SoxrBufferTest, UnderflowAndOverflow) {
   EXPECT_EQ(log_->Count(L"Rx.Soxr: Total overflow (push)"), 1);
 }
 
+// A burst of packets overflows the buffer; it comes back to its target with room for the next
+// packet and plays on, at any pair of delays (a maximum below the delay plus a packet included),
+// on either side and with or without a stated packet length.
+TEST_F(SoxrBufferTest, AnOverflowComesBackToTheTargetAndPlaysOn) {
+  struct Case {
+    uint32_t delay, delayMax;
+  } cases[] = {{15, 30}, {15, 20}, {5, 10}, {20, 25}, {20, 60}, {40, 120}};
+  for (const Case& c : cases)
+    for (bool onPull : {false, true})
+      for (bool length : {true, false}) {
+        SCOPED_TRACE(testing::Message() << c.delay << "/" << c.delayMax << (onPull ? " on pull" : " on push")
+                                        << (length ? " 10 ms packets" : " no packet length"));
+        log_->Clear();
+        SyncStretchBufferParams p = Params();
+        p.RecvDelay = c.delay;
+        p.RecvDelayMax = c.delayMax;
+        if (length) p.RtpAudioDataLength = 10;
+        auto b = onPull ? Make<SoxrStretchBufferOnPull>(p) : Make<SoxrStretchBufferOnPush>(p);
+        std::vector<float> out;
+        auto sounding = [&] { return std::fabs(out[0]) > 0.3f && std::fabs(out.back()) > 0.3f; };
+        Pull(*b, out);
+        for (int i = 0; i < 300; ++i) {
+          Push(*b, 0.5f);
+          Pull(*b, out);
+        }
+        ASSERT_TRUE(sounding()) << log_->Dump();
+        ASSERT_EQ(log_->Count(L"overflow"), 0) << log_->Dump();
+        // Twice the room in one go, as a network hiccup delivers it.
+        for (uint32_t i = 0; i < 2 * (c.delayMax + 30) / 10; ++i) Push(*b, 0.5f);
+        int silent = 0, silentLater = 0;
+        for (int i = 0; i < 1000; ++i) {
+          Push(*b, 0.5f);
+          Pull(*b, out);
+          if (!sounding()) (i < 10 ? silent : silentLater)++;
+        }
+        EXPECT_GE(log_->Count(L"overflow"), 1);
+        // A few blocks' silence while it refills (the kind that resamples on the pull side drops
+        // the first push after its re-initialisation); then it plays and holds about its target
+        // (that kind measures after the pull, and its resampler holds some frames back).
+        EXPECT_LE(silent, 3) << log_->Dump();
+        EXPECT_EQ(silentLater, 0);
+        EXPECT_LE(log_->Count(L"Reinited"), 2);
+        const int64_t target = int64_t{c.delay} * 48;
+        EXPECT_GE(b->GetFillFrames(), target - 2 * 480);
+        EXPECT_LE(b->GetFillFrames(), target + 480);
+      }
+}
+
 TEST_F(SoxrBufferTest, ConvertsBuffersOfOtherLayouts) {
   auto b = Make(Params(-1));
   std::vector<float> out;
@@ -215,7 +263,9 @@ TEST_F(SoxrBufferTest, ConvertsBuffersOfOtherLayouts) {
   b->PushBuffer(*mono);
   auto out16 = media::AudioBuffer::CreateWithFrames(media::AudioFormat(media::PCM16Fixed, 48000, 2), 480);
   EXPECT_TRUE(b->PullBuffer(*out16));
-  EXPECT_EQ(b->GetFillFrames(), 3 * 480);
+  // Four blocks in, one pulled, and the playout started at the target: one of the three that came
+  // in while it filled was dropped.
+  EXPECT_EQ(b->GetFillFrames(), 960);
 }
 
 // The ratio line once per processed second: with the fill held 480 frames over the target the

@@ -34,6 +34,11 @@ class SoxrStretchBuffer : public ISyncStretchBuffer {
   enum State : int { StateFilling = 0, StateRunning = 1, StateReinit = 2 };
   // The largest RecvDelayMax Init accepts.
   static constexpr uint32_t kMaxBufferMs = 60000;
+  // Packets of room the ring keeps above its target whatever RecvDelayMax says: the fill moves a
+  // packet either way of its median as pushes and pulls slip past each other, the ratio control
+  // holds the median a few ms off the target under a clock drift of 100 ppm, and one packet more
+  // must fit once an overflow has brought the fill back to the target.
+  static constexpr int64_t kRoomPackets = 3;
 
   SoxrStretchBuffer(metrics::Registry& registry, std::map<std::string, std::string> labels, std::wstring name);
   ~SoxrStretchBuffer() override;
@@ -69,6 +74,8 @@ class SoxrStretchBuffer : public ISyncStretchBuffer {
   virtual bool DoPushWriter(const SampleWriter& writer, const media::SampleCounter& frames) = 0;
   virtual bool DoPush(const float* samples, const media::SampleCounter& frames) = 0;
   virtual bool DoPull(float* samples, const media::SampleCounter& frames) = 0;
+  // The side that resamples, and so re-initialises: the pulling one or the pushing one.
+  virtual bool ResamplesOnPull() const = 0;
 
   // Counting and start gate: pushes count while nothing was pulled or after something was; pulls
   // likewise. Audio flows only once both sides were active.
@@ -80,6 +87,10 @@ class SoxrStretchBuffer : public ISyncStretchBuffer {
 
   void CheckState() REQUIRES(mutex_);
   void Reinit() REQUIRES(mutex_);
+  // Drops the oldest frames past the target.
+  void DropToTarget() REQUIRES(mutex_);
+  // Frames of one packet of the stream at the buffer's rate.
+  int64_t PacketFrames(const SyncStretchBufferParams& stream) const;
   void HandleRatio(int64_t frames) REQUIRES(mutex_);
   void OnOutputMeasured(int64_t frames) REQUIRES(mutex_);
   uint64_t HeldFrames() const REQUIRES(mutex_) { return ring_.Count() / channels_; }

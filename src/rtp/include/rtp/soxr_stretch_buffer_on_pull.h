@@ -16,6 +16,7 @@ class SoxrStretchBufferOnPull : public SoxrStretchBuffer {
   bool DoPushWriter(const SampleWriter& writer, const media::SampleCounter& frames) override;
   bool DoPush(const float* samples, const media::SampleCounter& frames) override;
   bool DoPull(float* samples, const media::SampleCounter& frames) override;
+  bool ResamplesOnPull() const override { return true; }
 
  private:
   // The gate shared by both pushes; `write` appends to the swap buffer and says whether all fitted.

@@ -14,6 +14,7 @@ class SoxrStretchBufferOnPush : public SoxrStretchBuffer {
   bool DoPushWriter(const SampleWriter& writer, const media::SampleCounter& frames) override;
   bool DoPush(const float* samples, const media::SampleCounter& frames) override;
   bool DoPull(float* samples, const media::SampleCounter& frames) override;
+  bool ResamplesOnPull() const override { return false; }
 
  private:
   // The pushing thread's: writer output and resampler output.
