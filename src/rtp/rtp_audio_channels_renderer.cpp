@@ -17,10 +17,10 @@ bool Switch(const std::shared_ptr<cmn::IProcessLog>& log, const std::wstring& na
 }  // namespace
 
 RtpAudioChannelsRenderer::RtpAudioChannelsRenderer(metrics::Registry& registry, const metrics::Labels& labels,
-                                                   const std::wstring& name, IRtpAudioSender* sender,
+                                                   const std::wstring& name, IRtpAudioChannelsSink* sink,
                                                    std::shared_ptr<cmn::IProcessLog> log, cmn::Clock& clock)
     : name_(name),
-      sender_(sender),
+      sink_(sink),
       log_(std::move(log)),
       logOn_(Switch(log_, name_, L".Log")),
       stateLogOn_(Switch(log_, name_, L".State")),
@@ -39,17 +39,17 @@ ErrInfo RtpAudioChannelsRenderer::Init(const RtpAudioSenderParams& params) {
   InitStretchBuffer(params);
   if (!stretchBuffer_) return result.SetErrorText(L"RtpAudioChannelsRenderer: Can't create channels stretch buffer");
   params_ = params;
-  const std::optional<uint32_t> frames = params_.GetPacketSamples();
   const uint32_t rate = params_.RtpFormat.GetSampleFreq();
-  if (!frames || *frames == 0) return result.SetErrorText(L"RtpAudioChannelsRenderer: packet length is not set");
   // The tick period is counted in 1/2000 s of packets of f frames at rate/1000 frames per ms.
   if (rate < 1000) return result.SetErrorText(L"RtpAudioChannelsRenderer: sample rate below 1000 Hz");
+  // Without a packet length the ticks are 10 ms apart, each block going out as one packet.
+  const uint32_t frames = params_.GetPacketSamplesOrTenMs();
   media::AudioFormat planar(params_.RtpFormat);
   planar.SetCodecType(media::PCM32FloatP);
-  renderBuffer_ = media::AudioBuffer::CreateWithFrames(planar, *frames);
+  renderBuffer_ = media::AudioBuffer::CreateWithFrames(planar, frames);
   ErrInfo typed = syncManager_->SetSyncType(0);
   syncManager_->AddTarget(this);
-  ErrInfo freq = syncManager_->SetSyncFreq(2000, *frames * 2 / (rate / 1000));
+  ErrInfo freq = syncManager_->SetSyncFreq(2000, frames * 2 / (rate / 1000));
   typed.SetChecked();
   freq.SetChecked();
   return syncManager_->Start();
@@ -72,7 +72,7 @@ void RtpAudioChannelsRenderer::InitStretchBuffer(const RtpAudioSenderParams& par
 }
 
 void RtpAudioChannelsRenderer::Deinit() {
-  sender_.store(nullptr);
+  sink_.store(nullptr);
   ErrInfo stopped = syncManager_->Stop();
   stopped.SetChecked();
   ErrInfo removed = syncManager_->DelTarget(this);
@@ -86,18 +86,23 @@ void RtpAudioChannelsRenderer::PushChannel(const float* samples, const media::Sa
   channels_->PushChannel(channel, samples, frames);
 }
 
+void RtpAudioChannelsRenderer::PushBuffer(const media::AudioBuffer& buffer) {
+  if (!stretchBuffer_ || !buffer.IsValid() || buffer.GetFrameCount() <= 0) return;
+  stretchBuffer_->PushBuffer(buffer);
+}
+
 void RtpAudioChannelsRenderer::Sync(ISyncSource*, int64_t, uint32_t) {
-  IRtpAudioSender* sender = sender_.load();
-  if (!sender || !renderBuffer_ || !stretchBuffer_) return;
+  IRtpAudioChannelsSink* sink = sink_.load();
+  if (!sink || !renderBuffer_ || !stretchBuffer_) return;
   stretchBuffer_->PullBuffer(*renderBuffer_);
-  sender->Push(*renderBuffer_);
+  sink->PushRendered(*renderBuffer_);
 }
 
 bool RtpAudioChannelsRenderer::WriteStats(std::wostream& out) {
-  IRtpAudioSender* sender = sender_.load();
-  if (!sender) return false;
+  IRtpAudioChannelsSink* sink = sink_.load();
+  if (!sink) return false;
   std::wostringstream senderText;
-  sender->WriteStats(senderText);
+  sink->WriteStats(senderText);
   if (senderText.str().empty()) return false;
   out << senderText.str();
   if (stateLogOn_ && stretchBuffer_) return stretchBuffer_->WriteStats(out);

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Keeps what reaches it; its statistics text is set by the test.
-class RecordingSender : public IRtpAudioSender {
+class RecordingSender : public IRtpAudioChannelsSink {
  public:
   struct Block {
     int64_t frames;
@@ -29,10 +29,7 @@ class RecordingSender : public IRtpAudioSender {
     uint32_t channels;
     float first[2];
   };
-  ErrInfo Init(const RtpAudioSenderParams&) override { return ERR_INFO_HERE("RecordingSender::Init"); }
-  void Deinit() override {}
-  void PushChannels(const std::vector<float*>&, uint32_t) override {}
-  void Push(const media::AudioBuffer& buffer) override {
+  void PushRendered(const media::AudioBuffer& buffer) override {
     Block b{buffer.GetFrameCount().Get(), buffer.GetCodecType(), buffer.GetChannelCount(), {0, 0}};
     std::vector<float> planes(static_cast<size_t>(b.frames) * b.channels);
     buffer.ReadFloat(planes.data(), b.channels, true);
@@ -40,7 +37,6 @@ class RecordingSender : public IRtpAudioSender {
     os::MutexLock lock(mutex_);
     blocks_.push_back(b);
   }
-  void PushChannel(const float*, uint32_t, uint32_t) override {}
   bool WriteStats(std::wostream& out) override {
     out << stats;
     return false;
@@ -141,16 +137,35 @@ TEST_F(ChannelsRendererTest, EmptyPushesAndStatistics) {
 }
 
 TEST_F(ChannelsRendererTest, InitErrors) {
-  auto noLength = Params();
-  noLength.RtpAudioDataLength.reset();
   auto renderer = Make();
-  ErrInfo r = renderer->Init(noLength);
-  EXPECT_EQ(r.GetText(), L"RtpAudioChannelsRenderer: packet length is not set");
-  r.SetChecked();
-  r = renderer->Init(Params(800));
+  ErrInfo r = renderer->Init(Params(800));
   EXPECT_EQ(r.GetText(), L"RtpAudioChannelsRenderer: sample rate below 1000 Hz");
   r.SetChecked();
   EXPECT_EQ(sender_.Count(), 0u);
+}
+
+// Without a packet length the renderer ticks every 10 ms with 10 ms blocks; whole blocks of all
+// channels (a capture device's) fill the channels as PushChannel does.
+TEST_F(ChannelsRendererTest, WithoutAPacketLengthTicksEveryTenMilliseconds) {
+  auto noLength = Params(16000);
+  noLength.RtpAudioDataLength.reset();
+  auto renderer = Make();
+  ASSERT_TRUE(renderer->Init(noLength).IsOk()) << log_->Dump();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return sender_.Count() == 1; }));
+  auto block = media::AudioBuffer::CreateWithFrames(media::AudioFormat(media::PCM16Fixed, 16000, 2), 160);
+  std::vector<int16_t> samples(320);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = i % 2 ? -8192 : 16384;
+  block->Write(samples.data(), 16, false, 160, 2, false);
+  for (size_t i = 1; i < 50; ++i) {
+    renderer->PushBuffer(*block);
+    clock_.Advance(10ms);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return sender_.Count() == i + 1; })) << i;
+  }
+  const auto blocks = sender_.Blocks();
+  for (const auto& b : blocks) EXPECT_EQ(b.frames, 160);
+  EXPECT_NEAR(blocks.back().first[0], 0.5f, 0.01f);
+  EXPECT_NEAR(blocks.back().first[1], -0.25f, 0.01f);
+  renderer->Deinit();
 }
 
 }  // namespace

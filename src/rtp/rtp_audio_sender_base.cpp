@@ -20,12 +20,14 @@ bool LogSwitchOn(const std::shared_ptr<cmn::IProcessLog>& log, const std::wstrin
 }  // namespace
 
 RtpAudioSenderBase::RtpAudioSenderBase(metrics::Registry& registry, const metrics::Labels& labels,
-                                       const std::wstring& name, std::shared_ptr<INetManager> netManager)
+                                       const std::wstring& name, std::shared_ptr<INetManager> netManager,
+                                       cmn::Clock& clock)
     : RtpAudioSenderMetrics(registry, labels),
       name_(name + L".Sender"),
       log_(cmn::GetProcessLog()),
       logOn_(LogSwitchOn(log_, name_)),
       netManager_(std::move(netManager)),
+      clock_(clock),
       registry_(registry),
       labels_(labels) {
   if (logOn_) Log(5, name + L".AudioSender created");
@@ -52,13 +54,6 @@ ErrInfo RtpAudioSenderBase::Init(const RtpAudioSenderParams& params) {
   if (params.UseTcp && (!params.PipeManager || params.PipeId.empty()))
     return result.SetErrorText(L"Can't initialize RtpAudioSender: the TCP transport has no packet pipe");
   params_ = params;
-
-  if (params_.StretchBufferType == static_cast<uint32_t>(StretchBufferType::Channels)) {
-    auto renderer = std::make_unique<RtpAudioChannelsRenderer>(registry_, labels_, name_, this, log_);
-    ErrInfo rendered = renderer->Init(params_);
-    channelsRenderer_ = std::move(renderer);
-    if (!rendered.IsOk()) return rendered;
-  }
 
   if (pipe_) {
     pipe_->Release(this);
@@ -105,6 +100,16 @@ ErrInfo RtpAudioSenderBase::Init(const RtpAudioSenderParams& params) {
     ssrc_ = params_.IpAddress1.IsAddrSet() ? params_.IpAddress1.GetPort() : 0;
   }
   ready_ = true;
+  // Last: the renderer's clock ticks from its Init on, and its first tick already sends.
+  if (params_.StretchBufferType == static_cast<uint32_t>(StretchBufferType::Channels)) {
+    auto renderer = std::make_unique<RtpAudioChannelsRenderer>(registry_, labels_, name_, this, log_, clock_);
+    ErrInfo rendered = renderer->Init(params_);
+    channelsRenderer_ = std::move(renderer);
+    if (!rendered.IsOk()) {
+      ready_ = false;
+      return rendered;
+    }
+  }
   return result;
 }
 
@@ -133,16 +138,33 @@ void RtpAudioSenderBase::CloseSockets() {
 }
 
 void RtpAudioSenderBase::Push(const media::AudioBuffer& buffer) {
-  DCHECK_RUN_ON(&pushSequence_);
   if (!ready_ || !buffer.IsValid()) return;
+  if (channelsRenderer_) {
+    channelsRenderer_->PushBuffer(buffer);
+    return;
+  }
+  DCHECK_RUN_ON(&pushSequence_);
   OnProcessBegin();
   DoPush(buffer);
   OnProcessEnd(DurationUs(static_cast<uint64_t>(buffer.GetFrameCount().Get())));
 }
 
-void RtpAudioSenderBase::PushChannels(const std::vector<float*>& channels, uint32_t frames) {
+void RtpAudioSenderBase::PushRendered(const media::AudioBuffer& block) {
   DCHECK_RUN_ON(&pushSequence_);
+  if (!ready_ || !block.IsValid()) return;
+  OnProcessBegin();
+  DoPush(block);
+  OnProcessEnd(DurationUs(static_cast<uint64_t>(block.GetFrameCount().Get())));
+}
+
+void RtpAudioSenderBase::PushChannels(const std::vector<float*>& channels, uint32_t frames) {
   if (!ready_) return;
+  if (channelsRenderer_) {
+    for (size_t c = 0; c < channels.size(); ++c)
+      channelsRenderer_->PushChannel(channels[c], media::SampleCounter(frames), static_cast<uint32_t>(c));
+    return;
+  }
+  DCHECK_RUN_ON(&pushSequence_);
   DoPushChannels(channels, frames);
 }
 

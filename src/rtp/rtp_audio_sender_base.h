@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/clock.h"
 #include "base/mutex.h"
 #include "base/process_log.h"
 #include "base/sequence_checker.h"
@@ -19,10 +20,13 @@
 
 namespace Network {
 
-class RtpAudioSenderBase : public IRtpAudioSender, public RtpAudioSenderMetrics {
+// In the Channels scheme the pushes fill the channels renderer, and only the renderer's clock
+// feeds the packetizer (PushRendered): one thread feeds the packetizer in every scheme.
+class RtpAudioSenderBase : public IRtpAudioSender, public IRtpAudioChannelsSink, public RtpAudioSenderMetrics {
  public:
+  // The clock paces the channels renderer of the Channels scheme.
   RtpAudioSenderBase(metrics::Registry& registry, const metrics::Labels& labels, const std::wstring& name,
-                     std::shared_ptr<INetManager> netManager);
+                     std::shared_ptr<INetManager> netManager, cmn::Clock& clock = cmn::SystemClock());
   ~RtpAudioSenderBase() override;
 
   bool WriteStats(std::wostream& out) override;
@@ -32,6 +36,8 @@ class RtpAudioSenderBase : public IRtpAudioSender, public RtpAudioSenderMetrics 
   void Push(const media::AudioBuffer& buffer) override;
   // To the channels renderer of the Channels scheme; nothing without one.
   void PushChannel(const float* samples, uint32_t frames, uint32_t channel) override;
+  // The channels renderer's block, on its clock thread.
+  void PushRendered(const media::AudioBuffer& block) override;
 
   const std::wstring& GetSenderName() const { return name_; }
 
@@ -63,6 +69,7 @@ class RtpAudioSenderBase : public IRtpAudioSender, public RtpAudioSenderMetrics 
   void SendOne(std::unique_ptr<Packet> packet) REQUIRES(sendMutex_);
 
   const std::shared_ptr<INetManager> netManager_;
+  cmn::Clock& clock_;
   metrics::Registry& registry_;
   const metrics::Labels labels_;
   // Channels scheme only; replaced by Init while nothing pushes.

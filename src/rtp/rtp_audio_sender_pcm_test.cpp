@@ -20,6 +20,7 @@
 #include "base_testing/wait_until.h"
 #include "net_testing/free_port.h"
 #include "base/mutex.h"
+#include "base_testing/fake_clock.h"
 
 namespace Network {
 namespace {
@@ -289,6 +290,43 @@ TEST_F(PcmSenderTest, PipeThroughJsonTcpLinksReachesThePeersReceivePipe) {
   sender.reset();
   sink->Release(&collector);
   links.Release();
+}
+
+// The Channels scheme: the capture's blocks fill the channels renderer and only its clock feeds
+// the packetizer: one 10 ms packet a tick with the capture's audio, never a second stream.
+TEST_F(PcmSenderTest, ChannelsSchemeSendsOnePacketATickFromTheRenderersClock) {
+  testing_support::FakeClock clock;
+  auto sender = std::make_unique<RtpAudioSenderPcm>(registry_, metrics::Labels{}, L"Dev", net_, clock);
+  RtpAudioSenderParams p = Params(media::AudioFormat(media::PCM16Fixed, 16000, 1), RtpProtocolCompressedLavx);
+  p.IpAddress2 = SockAddr();
+  p.RtpAudioDataLength = 10;
+  p.StretchBufferType = static_cast<uint32_t>(StretchBufferType::Channels);
+  p.RecvDelay = 15;
+  p.RecvDelayMax = 30;
+  ASSERT_TRUE(sender->Init(p).IsOk()) << log_->Dump();
+  // The renderer's first tick comes at once.
+  std::vector<std::string> packets;
+  auto first = peer1_.Receive(5000);
+  ASSERT_TRUE(first);
+  packets.push_back(*first);
+  // The test's thread is the capture device, the renderer's clock thread the other pusher.
+  auto block = PcmBuffer(media::AudioFormat(media::PCM32Float, 16000, 1), std::vector<uint8_t>(160 * 4));
+  std::fill_n(reinterpret_cast<float*>(block->GetData()), 160, 0.5f);
+  for (int tick = 1; tick <= 300; ++tick) {
+    sender->Push(*block);
+    clock.Advance(10ms);
+    auto d = peer1_.Receive(5000);
+    ASSERT_TRUE(d) << tick;
+    packets.push_back(*d);
+  }
+  // Nothing more than one packet a tick.
+  EXPECT_FALSE(peer1_.Receive(100));
+  for (const std::string& d : packets) EXPECT_EQ(d.size(), 12u + 160 * 2);
+  for (size_t i = 1; i < packets.size(); ++i) EXPECT_EQ(Be16(packets[i], 2), uint16_t(Be16(packets[0], 2) + i));
+  // Once the renderer's buffer runs, the packets carry the capture's level.
+  const std::string& last = packets.back();
+  EXPECT_NEAR(int16_t(uint16_t(uint8_t(last[12]) | uint8_t(last[13]) << 8)) / 32768.0, 0.5, 0.02);
+  sender->Deinit();
 }
 
 TEST_F(PcmSenderTest, InitErrors) {

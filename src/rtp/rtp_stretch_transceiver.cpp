@@ -127,7 +127,7 @@ ErrInfo RtpStretchTransceiver::InitSender(const RtpIoInfo& info) {
     part->stretch = stretch.get();
     part->sender = std::move(stretch);
   } else {
-    part->sender = CreateRtpAudioSender(registry_, labels, info.RtpFormat, name_, manager_);
+    part->sender = CreateRtpAudioSender(registry_, labels, info.RtpFormat, name_, manager_, clock_);
   }
   ErrInfo result = ERR_INFO_HERE("Network::RtpStretchTransceiver::InitSender");
   if (!part->sender) return result.SetErrorText(L"Can't create AudioSender - invalid audio format specified");

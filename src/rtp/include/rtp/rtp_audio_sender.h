@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/err_info.h"
 #include "core/metrics_labels.h"
 #include "media/audio_buffer.h"
@@ -36,9 +37,11 @@ class IRtpAudioSender : public IRtpAudioStatsSource {
 };
 
 // A PCM sender for PCM formats, a compressed sender for compressed ones, none for an invalid
-// format. The labels get "comp_id" = "rtp_sender" unless they have a "comp_id".
+// format. The labels get "comp_id" = "rtp_sender" unless they have a "comp_id". The clock paces
+// the channels renderer of the Channels scheme.
 std::unique_ptr<IRtpAudioSender> CreateRtpAudioSender(metrics::Registry& registry, const metrics::Labels& labels,
                                                       const media::AudioFormat& format, const std::wstring& name,
-                                                      std::shared_ptr<INetManager> netManager);
+                                                      std::shared_ptr<INetManager> netManager,
+                                                      cmn::Clock& clock = cmn::SystemClock());
 
 }  // namespace Network
