@@ -3,10 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "audiodev/wave_backend.h"
 #include "base/mutex.h"
+#include "base/process_log.h"
 #include "base/string_utils.h"
 #include "base/thread.h"
 
@@ -18,6 +23,41 @@ namespace {
 constexpr int kPollMs = 20;
 // ALSA's own buffer; the device's blocks are the real buffering.
 constexpr unsigned kLatencyUs = 100000;
+
+// The library's own messages ("ALSA lib ...", written to stderr by default) go to the debug log at
+// level 3: they explain a refused open, and a machine without a sound card prints dozens at each start.
+void AlsaLibMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  const std::shared_ptr<cmn::IProcessLog> log = cmn::GetProcessLog();
+  if (!log) return;
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof(text), fmt ? fmt : "", args);
+  va_end(args);
+  std::string message = std::string("ALSA lib ") + (file ? file : "") + ":" + std::to_string(line) + ":(" +
+                        (function ? function : "") + ") " + text;
+  if (err != 0) message += std::string(": ") + snd_strerror(err);
+  log->Write(3, cmn::Utf8ToWide(message));
+}
+
+void RouteAlsaLibMessages() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&AlsaLibMessage); });
+}
+
+// Whether the PCM, or the last of the plugins it is made of, is the "null" PCM, which takes and
+// gives any amount at once (its setup dump names each plugin in the chain).
+bool EndsInNull(snd_pcm_t* pcm) {
+  if (snd_pcm_type(pcm) == SND_PCM_TYPE_NULL) return true;
+  snd_output_t* out = nullptr;
+  if (snd_output_buffer_open(&out) < 0) return false;
+  snd_pcm_dump(pcm, out);
+  char* text = nullptr;
+  const size_t length = snd_output_buffer_string(out, &text);
+  const bool found = text && std::string_view(text, length).find("Slave: Null PCM") != std::string_view::npos;
+  snd_output_close(out);
+  return found;
+}
 
 int AlsaFormat(const WaveFormat& format, snd_pcm_format_t& out) {
   if (format.formatTag == kWaveFormatPcm) {
@@ -54,7 +94,7 @@ class AlsaWaveStream final : public IWaveStream {
         capture_(capture),
         frameBytes_(frameBytes),
         rate_(rate),
-        paced_(snd_pcm_type(pcm) == SND_PCM_TYPE_NULL),
+        paced_(EndsInNull(pcm)),
         notify_(std::move(notify)) {
     queue_.reserve(64);
     thread_ = std::thread([this] { Run(); });
@@ -235,9 +275,10 @@ class AlsaWaveBackend final : public IWaveBackend {
     int rc = snd_pcm_open(&pcm, cmn::WideToUtf8(name).c_str(),
                           capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (rc < 0) return rc;
-    // No resampling: a rate the device does not run at is refused, as the format probe expects.
+    // ALSA converts the rate where the device's plugins can; a device that cannot (a "hw:" device)
+    // refuses the rate, and the caller tries the device's own.
     rc = snd_pcm_set_params(pcm, pcmFormat, SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
-                            format.samplesPerSec, 0, kLatencyUs);
+                            format.samplesPerSec, 1, kLatencyUs);
     if (rc < 0) {
       snd_pcm_close(pcm);
       return rc;
@@ -252,6 +293,9 @@ class AlsaWaveBackend final : public IWaveBackend {
 
 }  // namespace
 
-std::shared_ptr<IWaveBackend> CreateAlsaWaveBackend() { return std::make_shared<AlsaWaveBackend>(); }
+std::shared_ptr<IWaveBackend> CreateAlsaWaveBackend() {
+  RouteAlsaLibMessages();
+  return std::make_shared<AlsaWaveBackend>();
+}
 
 }  // namespace media

@@ -14,6 +14,7 @@ namespace media {
 namespace {
 
 using namespace std::chrono_literals;
+using testing_support::FakeProcessLog;
 
 // ALSA's "null" PCM discards what is played and captures silence, so these run without a sound card.
 class AlsaNullDeviceTest : public ::testing::Test {
@@ -132,6 +133,24 @@ TEST_F(AlsaNullDeviceTest, RoutingDriverRunsOnThePhysicalDevice) {
   EXPECT_EQ(system_->GetRoutingDriver(settings.Name)->GetState(), AudioDeviceState::Started);
   device->Deinit();
   EXPECT_EQ(system_->GetRoutingDriver(settings.Name)->GetState(), AudioDeviceState::Created);
+}
+
+// The library's messages about a PCM it cannot open reach the debug log, not the console.
+TEST(AlsaLibMessagesTest, GoToTheDebugLogNotTheConsole) {
+  testing_support::ScopedFakeLog log(FakeProcessLog::kAllLevels, L"\r\n");
+  SetWaveBackend(nullptr);
+  std::shared_ptr<IWaveBackend> backend = GetWaveBackend();
+  WaveFormat wave{kWaveFormatPcm, 1, 48000, 96000, 2, 16};
+  std::unique_ptr<IWaveStream> stream;
+  ::testing::internal::CaptureStderr();
+  const int rc = backend->Open(AudioDeviceType::Playback, L"orv-no-such-pcm", wave, nullptr, stream);
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  EXPECT_LT(rc, 0);
+  EXPECT_EQ(console, "");
+  const auto lines = log->Matching(L"ALSA lib ");
+  ASSERT_FALSE(lines.empty()) << log->Dump();
+  EXPECT_NE(lines[0].text.find(L"orv-no-such-pcm"), std::wstring::npos) << lines[0].text;
+  for (const auto& line : lines) EXPECT_EQ(line.level, 3) << line.text;
 }
 
 }  // namespace

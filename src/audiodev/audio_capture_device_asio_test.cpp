@@ -43,7 +43,7 @@ TEST_F(AsioDeviceTest, InitChecksTheSettingsInOrder) {
       {plain, L"Cannot init: invalid parameter structure type"},
       {Settings(2, {{0, 1}}, PCM16Fixed), L"Cannot init: asio driver requires 32-bit float interleaved sample format"},
       {Settings(3, {{0, 1}, {4, 5}}), L"Cannot init: total number of chans for asio driver does not match audioformat"},
-      {Settings(2, {}), L"Cannot init: total number of chans for asio driver does not match audioformat"},
+      {Settings(2, {{0, 2}}), L"Cannot init: total number of chans for asio driver does not match audioformat"},
       {Settings(2, {{0, 1}}, PCM32Float, 44100, L"missing"), L"Cannot init: asio driver is not Init"},
   };
   for (const Case& c : cases) {
@@ -64,6 +64,12 @@ TEST_F(AsioDeviceTest, InitChecksTheSettingsInOrder) {
   device.Deinit();
   EXPECT_EQ(device.GetState(), AudioDeviceState::Created);
   EXPECT_FALSE(host->IsInitialized());
+  // An empty channel list takes every channel of the format.
+  for (uint32_t channels : {1u, 2u, 6u}) {
+    ErrInfo all = device.Init(Settings(channels, {}));
+    EXPECT_TRUE(all.IsOk()) << channels << ": " << all.GetText();
+    device.Deinit();
+  }
 }
 
 TEST_F(AsioDeviceTest, CaptureAndPlaybackShareOneDriverAndAnotherNameFails) {

@@ -25,9 +25,10 @@ ErrInfo AudioDeviceAsioClient::InitClient(const AudioDeviceInitSettings& setting
     result.SetErrorText(L"Cannot init: asio driver requires 32-bit float interleaved sample format");
     return result;
   }
+  // An empty list takes every channel of the format (the host's rule); a list must cover them.
   uint64_t channels = 0;
   for (const AudioChannelRange& r : asio->Channels) channels += uint64_t{r.Last} - r.First + 1;
-  if (channels != settings.Format.GetNumChans()) {
+  if (!asio->Channels.empty() && channels != settings.Format.GetNumChans()) {
     result.SetErrorText(L"Cannot init: total number of chans for asio driver does not match audioformat");
     return result;
   }

@@ -10,8 +10,10 @@
 #include "base/string_format.h"
 #include "base/time_utils.h"
 #include "base_log/background_worker.h"
+#include "media/audio_resampler_sox.h"
 #include "net/net_manager.h"
 #include "net/packet_pipe.h"
+#include "rtp/rtp_io_sync_names.h"
 #include "rtp/rtp_stretch_transceiver.h"
 
 namespace Media {
@@ -30,6 +32,22 @@ media::AudioFormat ProcessingFormat(const media::AudioFormat& rtp) {
 }
 
 bool GainDiffers(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+// Device formats in the order tried: the stream's rate in float, then in 16-bit; with otherRates
+// the same at the rates a device that cannot convert runs at, for the engine to resample.
+std::vector<media::AudioFormat> DeviceCandidates(const media::AudioFormat& rtp, bool otherRates) {
+  static constexpr uint32_t kNativeRates[] = {48000, 44100, 96000, 32000, 16000, 8000, 88200, 192000};
+  std::vector<media::AudioFormat> list;
+  auto add = [&](uint32_t rate) {
+    list.emplace_back(media::PCM32Float, rate, rtp.GetNumChans());
+    list.emplace_back(media::PCM16Fixed, rate, rtp.GetNumChans());
+  };
+  add(rtp.GetSampleFreq());
+  if (otherRates)
+    for (uint32_t rate : kNativeRates)
+      if (rate != rtp.GetSampleFreq()) add(rate);
+  return list;
+}
 
 }  // namespace
 
@@ -280,7 +298,8 @@ bool RtpAudioClient::StartRecorder(SharedSlot<media::AudioLogger>& recorder, boo
   if (!made) return false;
   fs::FSRef()->CreateDir(audioLogPath_.c_str());  // one level; the recorder reports what fails
   media::AudioLoggerParams params;
-  params.Format = media::AudioFormat(int32_t(audioLogFormat_), settings->Format.GetSampleFreq(),
+  // What is recorded is the stream's audio, at its rate whatever the device's.
+  params.Format = media::AudioFormat(int32_t(audioLogFormat_), rtpParams_->RtpFormat.GetSampleFreq(),
                                      std::min(settings->Format.GetNumChans(), 2u));
   params.Folder = audioLogPath_ + folder;
   params.FilePeriodMinutes = 1;
@@ -305,6 +324,14 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
     return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", L"RTP Audio format is not initialized");
   rtpIo_->Stop();
   rtpIo_->Deinit();
+  // A scheme the client has no parts for would run half (one direction, or none): refused whole.
+  const int32_t scheme = rtpParams_->RtpIoSyncParams.Scheme;
+  if (std::none_of(std::begin(Corvane::Core::kRtpSyncSchemeNames), std::end(Corvane::Core::kRtpSyncSchemeNames),
+                   [scheme](const Corvane::Core::RtpIoSyncName& known) { return known.number == scheme; })) {
+    const std::wstring text = StringFormat(L"RTP sync scheme %d is not supported: no RTP input or output", scheme);
+    if (log_) log_->Write(0, L"RtpAudioClient: " + text);
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", text).SetChecked();
+  }
   Network::RtpIoInfo info = *rtpParams_;
   if (info.UseTcp) {
     info.SendTransport.SetPipe(pipes_.get(), info.SendTransport.PipeId);
@@ -316,6 +343,9 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
   if (!info.RecvTransport.IsValid())
     return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp",
                         L"RTP receiver transport params are not valid");
+  // A stream whose packet length nothing gives runs in 10 ms packets, the length of the devices'
+  // blocks (BlockFrames), on every path: the senders, the channels renderer, the packet pipe.
+  if (info.GetPacketSamples().value_or(0) == 0) info.RtpAudioDataLength = 10;
   info.AltStretchMapping = false;
   info.InitReceiver = true;
   info.InitSender = true;
@@ -328,16 +358,50 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
 
 // ---- devices ----
 
+uint32_t RtpAudioClient::BlockFrames() const { return std::max(1u, rtpParams_->GetPacketSamplesOrTenMs()); }
+
 void RtpAudioClient::FillBufferLengths(media::AudioDeviceInitSettings& settings, bool asio,
                                        uint32_t queueMs) const {
   if (asio) {
     settings.Format.SetNumChans(rtpParams_->RtpFormat.GetNumChans());
     settings.ChunkFrames = 0;
+    // Empty: every channel of the format.
     if (auto* extra = settings.As<media::AudioDeviceInitSettingsASIO>()) extra->Channels.clear();
     return;
   }
-  settings.ChunkFrames = rtpParams_->GetPacketSamples().value_or(0);
-  settings.TotalFrames = std::max(settings.Format.GetSampleFreq() / 1000 * queueMs, settings.ChunkFrames);
+  // A block is one packet's time at the device's rate.
+  const uint32_t rate = settings.Format.GetSampleFreq();
+  settings.ChunkFrames = uint32_t(uint64_t{BlockFrames()} * rate / rtpParams_->RtpFormat.GetSampleFreq());
+  settings.TotalFrames = std::max(rate / 1000 * queueMs, settings.ChunkFrames);
+}
+
+uint32_t RtpAudioClient::SetUpDirection(Direction& direction, const media::AudioFormat& device, bool capture,
+                                        uint32_t totalFrames) {
+  const media::AudioFormat processing = ProcessingFormat(rtpParams_->RtpFormat);
+  direction.deviceFormat = device;
+  direction.convert = device.GetCodecType() == media::PCM16Fixed;
+  direction.blockFrames = BlockFrames();
+  direction.resampler.reset();
+  if (device.GetSampleFreq() != processing.GetSampleFreq()) {
+    // The device runs at another rate than the stream: the engine converts with soxr.
+    auto resampler = dsp::AudioResamplerSoX::Create();
+    const unsigned channels = processing.GetNumChans();
+    const unsigned bits = direction.convert ? 16 : 32;
+    const bool isFloat = !direction.convert;
+    const unsigned deviceRate = device.GetSampleFreq(), streamRate = processing.GetSampleFreq();
+    const bool set = capture ? resampler->SetInputFormat(deviceRate, channels, bits, isFloat, false) &&
+                                   resampler->SetOutputFormat(streamRate, channels, 32, true, false)
+                             : resampler->SetInputFormat(streamRate, channels, 32, true, false) &&
+                                   resampler->SetOutputFormat(deviceRate, channels, bits, isFloat, false);
+    if (set && resampler->Init(0, false, 1.0)) direction.resampler = std::move(resampler);
+    if (log_)
+      log_->Write(2, StringFormat(L"RtpAudioClient: %ls device runs at %u Hz, the stream at %u Hz: resampling",
+                                  capture ? L"Capture" : L"Playback", deviceRate, streamRate));
+  }
+  const uint32_t capacity = std::max({totalFrames, direction.blockFrames, 1u});
+  direction.buffer = media::AudioBuffer::CreateWithFrames(processing, capacity);
+  if (capture) direction.farEnd = media::AudioBuffer::CreateWithFrames(processing, capacity);
+  return capacity;
 }
 
 ErrInfo RtpAudioClient::InitCapture() {
@@ -367,35 +431,20 @@ ErrInfo RtpAudioClient::InitCapture() {
   captureDevice_->SetDataCallback(
       [this](const uint8_t* data, uint32_t bytes) { OnCaptureData(data, bytes); });
 
-  const media::AudioFormat& rtp = rtpParams_->RtpFormat;
-  const std::vector<media::AudioFormat> candidates = {
-      media::AudioFormat(media::PCM32Float, rtp.GetSampleFreq(), rtp.GetNumChans()),
-      media::AudioFormat(media::PCM16Fixed, rtp.GetSampleFreq(), rtp.GetNumChans())};
   const bool asio = captureRef_.DriverType == media::AudioDeviceDriverType::ASIO;
-  const std::optional<uint32_t> packetFrames = rtpParams_->GetPacketSamples();
-  // The block length is the packet's: without it only an ASIO device in the float format runs.
-  auto noPacketLength = [] {
-    return ENGINE_ERROR(kMethod, L"InitCapture error: rtp packet length is not specified");
-  };
-  if (!asio && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength());
+  // An ASIO host converts rates itself; another device that cannot run at the stream's rate runs at
+  // its own, and the engine converts.
+  const std::vector<media::AudioFormat> candidates = DeviceCandidates(rtpParams_->RtpFormat, !asio);
   const uint32_t index = system->CheckFormat(candidates, captureRef_);
   if (index >= candidates.size())
     return CaptureInitDone(
         ENGINE_ERROR(kMethod,
                      L"InitCapture error: capture device does not support any of the requested formats. "
                      L"Try using custom format in the config file."));
-  if (index != 0 && !packetFrames.value_or(0)) return CaptureInitDone(noPacketLength());
   captureSettings_->Format = candidates[index];
   FillBufferLengths(*captureSettings_, asio, recordQueueMs_);
   captureSettings_->Configured = true;
-
-  const media::AudioFormat processing = ProcessingFormat(rtp);
-  capture_.deviceFormat = candidates[index];
-  capture_.convert = index != 0;
-  const uint32_t capacity = std::max({captureSettings_->TotalFrames, packetFrames.value_or(0), 1u});
-  capture_.buffer = media::AudioBuffer::CreateWithFrames(processing, capacity);
-  capture_.farEnd = media::AudioBuffer::CreateWithFrames(processing, capacity);
-  captureMeter_.Reserve(capacity);
+  captureMeter_.Reserve(SetUpDirection(capture_, candidates[index], true, captureSettings_->TotalFrames));
 
   ErrInfo result = captureDevice_->Init(*captureSettings_);
   if (!result.IsOk()) return CaptureInitDone(std::move(result));
@@ -440,14 +489,8 @@ ErrInfo RtpAudioClient::InitPlayback() {
     playbackDevice_->SetDataCallback(
         [this](uint8_t* data, uint32_t bytes) { return OnPlaybackData(data, bytes); });
 
-  const media::AudioFormat& rtp = rtpParams_->RtpFormat;
-  const std::vector<media::AudioFormat> candidates = {
-      media::AudioFormat(media::PCM32Float, rtp.GetSampleFreq(), rtp.GetNumChans()),
-      media::AudioFormat(media::PCM16Fixed, rtp.GetSampleFreq(), rtp.GetNumChans())};
   const bool asio = playbackRef_.DriverType == media::AudioDeviceDriverType::ASIO;
-  const std::optional<uint32_t> packetFrames = rtpParams_->GetPacketSamples();
-  if (!asio && !packetFrames.value_or(0))
-    return PlaybackInitDone(ENGINE_ERROR(kMethod, L"InitPlayback error: rtp packet length is not specified"));
+  const std::vector<media::AudioFormat> candidates = DeviceCandidates(rtpParams_->RtpFormat, !asio && !loopBack);
   const uint32_t index = asio || loopBack ? 0 : system->CheckFormat(candidates, playbackRef_);
   if (index >= candidates.size())
     return PlaybackInitDone(
@@ -457,12 +500,7 @@ ErrInfo RtpAudioClient::InitPlayback() {
   playbackSettings_->Format = candidates[index];
   FillBufferLengths(*playbackSettings_, asio, playbackQueueMs_);
   playbackSettings_->Configured = true;
-
-  playback_.deviceFormat = candidates[index];
-  playback_.convert = index != 0;
-  const uint32_t capacity = std::max({playbackSettings_->TotalFrames, packetFrames.value_or(0), 1u});
-  playback_.buffer = media::AudioBuffer::CreateWithFrames(ProcessingFormat(rtp), capacity);
-  playbackMeter_.Reserve(capacity);
+  playbackMeter_.Reserve(SetUpDirection(playback_, candidates[index], false, playbackSettings_->TotalFrames));
 
   ErrInfo result = playbackDevice_->Init(*playbackSettings_);
   return PlaybackInitDone(std::move(result));
@@ -660,14 +698,31 @@ void RtpAudioClient::ProcessCaptureBlock(const uint8_t* data, uint32_t bytes) {
   const uint32_t channels = device.GetNumChans();
   const uint32_t frames = bytes / device.GetFrameBytes();
   media::AudioBuffer& buffer = *capture_.buffer;
-  // The device's bytes are read only: the block is copied (and converted) into the owned buffer.
-  if (inputMuted_.load(std::memory_order_relaxed)) {
-    buffer.ResizeFrames(frames);
-    buffer.SilenceChannels(~0u);
-  } else {
-    buffer.Write(data, capture_.convert ? 16 : 32, !capture_.convert, frames, channels, false);
-    if (echoEnabled_.load(std::memory_order_relaxed)) CancelEcho(frames, channels);
+  if (capture_.resampler) {
+    // The device's rate becomes the stream's, in blocks of one packet.
+    dsp::AudioResamplerSoX& resampler = *capture_.resampler;
+    if (!resampler.Process(data, frames)) return;
+    while (resampler.GetAvailableFrames() >= capture_.blockFrames) {
+      buffer.ResizeFrames(capture_.blockFrames);
+      resampler.Read(buffer.GetData(), capture_.blockFrames);
+      ProcessCapturedBlock(capture_.blockFrames, channels);
+    }
+    return;
   }
+  // The device's bytes are read only: the block is copied (and converted) into the owned buffer.
+  if (inputMuted_.load(std::memory_order_relaxed))
+    buffer.ResizeFrames(frames);
+  else
+    buffer.Write(data, capture_.convert ? 16 : 32, !capture_.convert, frames, channels, false);
+  ProcessCapturedBlock(frames, channels);
+}
+
+void RtpAudioClient::ProcessCapturedBlock(uint32_t frames, uint32_t channels) {
+  media::AudioBuffer& buffer = *capture_.buffer;
+  if (inputMuted_.load(std::memory_order_relaxed))
+    buffer.SilenceChannels(~0u);
+  else if (echoEnabled_.load(std::memory_order_relaxed))
+    CancelEcho(frames, channels);
   ApplyGains(captureGains_.Load(), reinterpret_cast<float*>(buffer.GetData()), size_t(frames) * channels);
   captureMeter_.Process(buffer);
   if (buffer.IsValid() && buffer.IsPcm()) {
@@ -700,7 +755,7 @@ void RtpAudioClient::CancelEcho(uint32_t frames, uint32_t channels) {
   }
   reference.SetPts(0);
   capture_.buffer->SetPts(0);
-  const uint32_t rate = capture_.deviceFormat.GetSampleFreq();
+  const uint32_t rate = capture_.buffer->GetSampleRate();
   const int ms = int((uint64_t(frames) * 1000 + rate - 1) / rate);
   // The reference is wrapped once, so its position advances across the calls.
   for (int done = 0; done < ms;) {
@@ -721,7 +776,24 @@ void RtpAudioClient::ProcessPlaybackBlock(uint8_t* data, uint32_t bytes) {
     return;
   }
   media::AudioBuffer& buffer = *playback_.buffer;
+  if (playback_.resampler) {
+    // Blocks of one packet at the stream's rate, converted to the device's until its block is full.
+    dsp::AudioResamplerSoX& resampler = *playback_.resampler;
+    while (resampler.GetAvailableFrames() < frames) {
+      buffer.ResizeFrames(playback_.blockFrames);
+      PlayBlock(playback_.blockFrames, channels);
+      if (!resampler.Process(buffer.GetData(), playback_.blockFrames)) break;
+    }
+    if (!resampler.Read(data, frames)) std::memset(data, 0, bytes);
+    return;
+  }
   buffer.ResizeFrames(frames);
+  PlayBlock(frames, channels);
+  buffer.Read(data, playback_.convert ? 16 : 32, !playback_.convert, channels, false);
+}
+
+void RtpAudioClient::PlayBlock(uint32_t frames, uint32_t channels) {
+  media::AudioBuffer& buffer = *playback_.buffer;
   buffer.SilenceChannels(~0u);
   if (buffer.IsValid() && buffer.IsPcm()) {
     rtpIo_->PullPlayback(buffer);
@@ -746,7 +818,6 @@ void RtpAudioClient::ProcessPlaybackBlock(uint8_t* data, uint32_t bytes) {
   }
   ApplyGains(playbackGains_.Load(), samples, count);
   playbackMeter_.Process(buffer);
-  buffer.Read(data, playback_.convert ? 16 : 32, !playback_.convert, channels, false);
 }
 
 uint32_t RtpAudioClient::ProcessLoopBackBlock(uint8_t* data, uint32_t bytes) {

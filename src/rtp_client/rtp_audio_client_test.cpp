@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,13 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "audiodev/audio_device_asio.h"
 #include "audiodev_testing/fake_wave_backend.h"
+#include "base/string_utils.h"
 #include "base/mutex.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
 #include "net/packet_pipe.h"
 #include "net_testing/udp_peer.h"
+#include "platform_testing/asio_loopback_control.h"
 #include "rtp/rtp_stretch_transceiver.h"
 #include "rtp_client_testing/voice_signals.h"
 #include "rtp_testing/json_link_pair.h"
@@ -44,9 +48,11 @@ constexpr size_t kSecond = kRate;
 // 10 ms and keeps what it receives.
 class ServerPeer {
  public:
-  ServerPeer(metrics::Registry& registry, std::shared_ptr<Network::INetManager> net, double hz)
+  ServerPeer(metrics::Registry& registry, std::shared_ptr<Network::INetManager> net, double hz,
+             uint32_t rate = kRate)
       : transceiver_(Network::RtpStretchTransceiver::Create(registry, std::move(net), L"Server")),
-        tone_(hz, 0.5) {}
+        tone_(hz, 0.5),
+        rate_(rate) {}
   ~ServerPeer() { Stop(); }
 
   bool Start(Network::RtpIoInfo info) {
@@ -66,17 +72,18 @@ class ServerPeer {
  private:
   // Paces the peer like a sound device of its own.
   void Run() {
-    const media::AudioFormat format(media::PCM32Float, kRate, 1);
-    auto out = media::AudioBuffer::CreateWithFrames(format, 480);
-    auto in = media::AudioBuffer::CreateWithFrames(format, 480);
-    media::WaveFormat wave{media::kWaveFormatFloat, 1, kRate, kRate * 4, 4, 32};
+    const media::AudioFormat format(media::PCM32Float, rate_, 1);
+    const uint32_t block = rate_ / 100;
+    auto out = media::AudioBuffer::CreateWithFrames(format, block);
+    auto in = media::AudioBuffer::CreateWithFrames(format, block);
+    media::WaveFormat wave{media::kWaveFormatFloat, 1, rate_, rate_ * 4, 4, 32};
     auto next = std::chrono::steady_clock::now();
     while (running_.load()) {
-      tone_.Fill(out->GetData(), 480 * 4, wave);
+      tone_.Fill(out->GetData(), block * 4, wave);
       transceiver_->PushCapture(*out);
       in->SilenceChannels(~0u);
       transceiver_->PullPlayback(*in);
-      heard.AddFloats(reinterpret_cast<const float*>(in->GetData()), 480, 1);
+      heard.AddFloats(reinterpret_cast<const float*>(in->GetData()), block, 1);
       next += 10ms;
       std::this_thread::sleep_until(next);
     }
@@ -84,6 +91,7 @@ class ServerPeer {
 
   std::shared_ptr<Network::RtpStretchTransceiver> transceiver_;
   ToneWriter tone_;
+  const uint32_t rate_;
   std::atomic<bool> running_{false};
   std::thread thread_;
 };
@@ -442,19 +450,141 @@ TEST_F(RtpAudioClientTest, DevicesOpenOnlyOnceEverythingIsKnown) {
   EXPECT_EQ(reports_.Playback(), (std::vector<Report>{{true, L""}}));
 }
 
-// Without a packet length a PCM stream has no block length: both inits refuse.
-TEST_F(RtpAudioClientTest, APcmStreamWithoutPacketLengthOpensNoDevice) {
+// Without a packet length a PCM stream's blocks are 10 ms: both devices open and carry the voice.
+TEST_F(RtpAudioClientTest, APcmStreamWithoutPacketLengthRunsInTenMillisecondBlocks) {
   MakeEngine();
   Configure();
+  Network::RtpIoInfo engine = EngineParams(), server = ServerParams();
+  engine.RtpAudioDataLength.reset();
+  server.RtpAudioDataLength.reset();
+  StartServer(440, &server);
+  ASSERT_TRUE(engine_->ResetRtp(engine).IsOk());
+  ExpectVoiceBothWays();
+  for (uint32_t bytes : backend_.backend->GetStats().playedBlockBytes) ASSERT_EQ(bytes, 480u * 4);
+  EXPECT_EQ(reports_.Capture(), (std::vector<Report>{{true, L""}}));
+  EXPECT_EQ(reports_.Playback(), (std::vector<Report>{{true, L""}}));
+}
+
+// A scheme the client has no parts for is refused whole, with a log line: no half-running stream.
+TEST_F(RtpAudioClientTest, AnUnservedSyncSchemeIsRefusedWhole) {
+  MakeEngine();
+  Configure();
+  StartServer();
   Network::RtpIoInfo params = EngineParams();
-  params.RtpAudioDataLength.reset();
+  params.RtpIoSyncParams.Scheme = 14;
   ASSERT_TRUE(engine_->ResetRtp(params).IsOk());
-  EXPECT_TRUE(WaitUntil([&] { return !reports_.Capture().empty() && !reports_.Playback().empty(); }));
-  EXPECT_EQ(reports_.Capture().at(0),
-            (Report{false, L"InitCapture error: rtp packet length is not specified"}));
-  EXPECT_EQ(reports_.Playback().at(0),
-            (Report{false, L"InitPlayback error: rtp packet length is not specified"}));
+  ASSERT_TRUE(backend_.backend->WaitForBlocks(100));
+  EXPECT_EQ(log_->Count(L"RtpAudioClient: RTP sync scheme 14 is not supported"), 1) << log_->Dump();
+  EXPECT_EQ(Peak(server_->heard.Samples(), server_->heard.Size()), 0.0f);
+  EXPECT_EQ(Peak(tap_.Samples(), tap_.Size()), 0.0f);
+  // A scheme it serves brings the voice.
+  params.RtpIoSyncParams.Scheme = 2;
+  ASSERT_TRUE(engine_->ResetRtp(params).IsOk());
+  ExpectVoiceBothWays();
+}
+
+// Plug-in devices open through the engine (its channel list is empty: every channel of the
+// format). What the server sends plays on the loop-back driver's outputs, comes back on its
+// inputs a buffer later and returns to the server.
+TEST_F(RtpAudioClientTest, PlugInDevicesCarryTheVoiceBothWays) {
+  platform_testing::AsioLoopback driver;
+  ASSERT_TRUE(driver.ok()) << platform_testing::AsioLoopbackDriverPath();
+  AsioLoopbackConfig config = driver.Defaults();
+  config.sampleRate = kRate;
+  config.realTime = 1;
+  driver.Configure(config);
+  media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
+  const std::wstring name = cmn::Utf8ToWide(platform_testing::AsioLoopbackDriverName());
+  MakeEngine();
+  Configure();
+  ErrInfo capture = engine_->SetCaptureDevice({name, media::AudioDeviceType::Capture, media::AudioDeviceDriverType::ASIO});
+  ErrInfo playback =
+      engine_->SetPlaybackDevice({name, media::AudioDeviceType::Playback, media::AudioDeviceDriverType::ASIO});
+  capture.SetChecked();
+  playback.SetChecked();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  EXPECT_TRUE(WaitUntil([&] { return reports_.Capture() == std::vector<Report>{{true, L""}}; }))
+      << log_->Dump();
+  EXPECT_TRUE(WaitUntil([&] { return reports_.Playback() == std::vector<Report>{{true, L""}}; }));
+  EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
+      << log_->Dump();
+  const size_t heard = server_->heard.Size();
+  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
+  EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), 440, 440 * 0.03);
+  EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
   EXPECT_EQ(backend_.backend->GetStats().opens, 0);
+  server_.reset();
+  engine_.reset();
+  media::SetAsioDriverFolder("");
+}
+
+// ALSA devices: one whose plugins convert opens at the stream's rate; one that runs only at 48 kHz
+// (as a "hw:" device does) opens at 48 kHz and the engine converts, both ways. The devices are an
+// ALSA configuration of the test's own: a tone file for capture, a file for what is played.
+TEST_F(RtpAudioClientTest, AlsaDevicesAtAnotherRateCarryTheVoiceBothWays) {
+  constexpr uint32_t kStream = 16000, kDevice = 48000;
+  struct Case {
+    const char* name;
+    const char* plugin;  // the plug's options: none converts, a missing converter cannot
+    bool engineConverts;
+  } cases[] = {{"converting", "", false}, {"fixed", "rate_converter \"orv-none\"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder folder;
+    const std::string tone = folder.path() + "/tone.raw", played = folder.path() + "/played.raw";
+    {
+      // 20 s of a 1 kHz tone at the device's rate, float mono, as the capture device's input.
+      std::ofstream out(tone, std::ios::binary);
+      for (uint32_t i = 0; i < 20 * kDevice; ++i) {
+        const float v = float(0.5 * std::sin(2 * M_PI * 1000 * i / kDevice));
+        out.write(reinterpret_cast<const char*>(&v), sizeof v);
+      }
+    }
+    const std::string conf = folder.path() + "/asound.conf";
+    {
+      std::ofstream out(conf);
+      out << "pcm.orvnull { type null }\n"
+          << "pcm.orvin { type file; slave.pcm \"orvnull\"; file \"/dev/null\"; infile \"" << tone
+          << "\"; format \"raw\" }\n"
+          << "pcm.orvout { type file; slave.pcm \"orvnull\"; file \"" << played << "\"; format \"raw\" }\n"
+          << "pcm.!default { type asym; capture.pcm { type plug; " << c.plugin << " slave { pcm \"orvin\"; rate "
+          << kDevice << " } } playback.pcm { type plug; " << c.plugin << " slave { pcm \"orvout\"; rate " << kDevice
+          << " } } }\n";
+    }
+    ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    media::SetWaveBackend(nullptr);
+    tap_.Clear();
+    const media::AudioFormat stream(media::PCM16Fixed, kStream, 1);
+    MakeEngine();
+    Configure();
+    server_ = std::make_unique<ServerPeer>(registry_, net_, 440, kStream);
+    ASSERT_TRUE(server_->Start(ServerParams(stream)));
+    ASSERT_TRUE(engine_->ResetRtp(EngineParams(stream)).IsOk());
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kStream, kStream / 2) != 0; }))
+        << log_->Dump();
+    const size_t heard = server_->heard.Size();
+    ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + 2 * kStream; }));
+    // The engine goes first: what it played last is still the server's tone.
+    engine_.reset();
+    const std::vector<float> heardSamples = server_->heard.Samples();
+    server_.reset();
+    ::unsetenv("ALSA_CONFIG_PATH");
+    media::SetWaveBackend(backend_.backend);
+
+    EXPECT_NEAR(HeardHz(heardSamples, kStream, kStream / 2), 1000, 1000 * 0.03);
+    std::ifstream in(played, std::ios::binary);
+    std::vector<float> samples;
+    for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+    EXPECT_GT(samples.size(), size_t{kDevice});
+    EXPECT_NEAR(HeardHz(samples, kDevice, kDevice / 2), 440, 440 * 0.03);
+    // About the server's level; a gap on a busy machine rings a little in the resampler.
+    EXPECT_GT(Peak(samples, kDevice / 2), 0.45f);
+    EXPECT_LT(Peak(samples, kDevice / 2), 0.75f);
+    EXPECT_EQ(log_->Count(L"device runs at 48000 Hz, the stream at 16000 Hz: resampling"), c.engineConverts ? 2 : 0)
+        << log_->Dump();
+    log_->Clear();
+  }
 }
 
 // A failing device is reported once per distinct text.
@@ -547,8 +677,8 @@ TEST_F(RtpAudioClientTest, LevelsAndRecordingsOfBothDirections) {
   StartServer();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
-  EXPECT_GT(captureLevels.load(), 100);
-  EXPECT_GT(playbackLevels.load(), 100);
+  // Over a second of blocks each way (the wait above counts the server's pulls, not the engine's blocks).
+  EXPECT_TRUE(WaitUntil([&] { return captureLevels.load() > 100 && playbackLevels.load() > 100; }));
   EXPECT_NEAR(lastPlayback.load(), 0.5f, 0.05f);
   engine_->Stop(true);
 

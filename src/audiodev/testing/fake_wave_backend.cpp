@@ -141,9 +141,10 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     }
     if (pacing == Pacing::Manual) {
       os::MutexLock lock(backend_->mutex_);
-      while (backend_->pendingSteps_ <= 0 && !IsClosed()) backend_->cv_.Wait(backend_->mutex_);
+      int& own = backend_->pendingDirectionSteps_[capture_ ? 0 : 1];
+      while (backend_->pendingSteps_ <= 0 && own <= 0 && !IsClosed()) backend_->cv_.Wait(backend_->mutex_);
       if (IsClosed()) return false;
-      backend_->pendingSteps_--;
+      (own > 0 ? own : backend_->pendingSteps_)--;
       return true;
     }
     if (pacing == Pacing::RealTime) {
@@ -249,6 +250,12 @@ void FakeWaveBackend::SetClock(const cmn::Clock& clock) {
 void FakeWaveBackend::Step(int n) {
   os::MutexLock lock(mutex_);
   pendingSteps_ += n;
+  cv_.NotifyAll();
+}
+
+void FakeWaveBackend::Step(media::AudioDeviceType type, int n) {
+  os::MutexLock lock(mutex_);
+  pendingDirectionSteps_[type == media::AudioDeviceType::Capture ? 0 : 1] += n;
   cv_.NotifyAll();
 }
 

@@ -60,8 +60,10 @@ class FakeWaveBackend final : public media::IWaveBackend,
   // The clock that stamps addBufferTimes (the system clock by default); it must outlive the backend.
   void SetClock(const cmn::Clock& clock);
 
-  // Manual pacing: hands back up to n queued blocks of every open stream.
+  // Manual pacing: hands back n queued blocks, whichever streams take them first.
   void Step(int n);
+  // Manual pacing: hands back n queued blocks of the streams of one direction.
+  void Step(media::AudioDeviceType type, int n);
   // Waits until the streams have handed back at least n blocks in total.
   bool WaitForBlocks(uint64_t n, std::chrono::milliseconds timeout = std::chrono::seconds(20));
   Stats GetStats();
@@ -90,6 +92,7 @@ class FakeWaveBackend final : public media::IWaveBackend,
   Stats stats_ GUARDED_BY(mutex_);
   uint64_t blocksDone_ GUARDED_BY(mutex_) = 0;
   int pendingSteps_ GUARDED_BY(mutex_) = 0;
+  int pendingDirectionSteps_[2] GUARDED_BY(mutex_) = {0, 0};  // capture, playback
   std::wstring lastOpened_ GUARDED_BY(mutex_);
 };
 

@@ -35,6 +35,9 @@ class BackgroundWorker;
 namespace Network {
 class INetManager;
 }
+namespace dsp {
+class AudioResamplerSoX;
+}
 
 namespace Media {
 
@@ -125,6 +128,8 @@ class RtpAudioClient final : public IRtpAudioClient {
   ErrInfo CheckStartPlayback() REQUIRES(control_);
   void StopAudio() REQUIRES(control_);
   void RecreateAudioProcessor() REQUIRES(control_);
+  // Frames of one packet at the stream's rate; 10 ms when the stream gives no packet length.
+  uint32_t BlockFrames() const REQUIRES(control_);
   // ASIO's fields and the chunk and total lengths of the device settings.
   void FillBufferLengths(media::AudioDeviceInitSettings& settings, bool asio, uint32_t queueMs) const
       REQUIRES(control_);
@@ -143,7 +148,11 @@ class RtpAudioClient final : public IRtpAudioClient {
   void OnCaptureData(const uint8_t* data, uint32_t bytes);
   uint32_t OnPlaybackData(uint8_t* data, uint32_t bytes);
   void ProcessCaptureBlock(const uint8_t* data, uint32_t bytes);
+  // What follows the device's format in the capture buffer: mute, echo, gains, meter, send, record.
+  void ProcessCapturedBlock(uint32_t frames, uint32_t channels);
   void ProcessPlaybackBlock(uint8_t* data, uint32_t bytes);
+  // Fills the playback buffer at the stream's format: receive, record, echo reference, gains, meter.
+  void PlayBlock(uint32_t frames, uint32_t channels);
   // Loop-back mode: what is received goes back unchanged; the emulated device's bytes are filled too.
   uint32_t ProcessLoopBackBlock(uint8_t* data, uint32_t bytes);
   void CancelEcho(uint32_t frames, uint32_t channels);
@@ -201,9 +210,16 @@ class RtpAudioClient final : public IRtpAudioClient {
   struct Direction {
     media::AudioFormat deviceFormat;
     bool convert = false;             // the device runs in 16-bit PCM
+    uint32_t blockFrames = 0;         // one packet at the stream's rate
     media::AudioBufferHandle buffer;  // the block in the processing format
     media::AudioBufferHandle farEnd;  // capture: the reference of one block
+    // The device runs at another rate than the stream: between the device's format and the
+    // processing format, in blocks of blockFrames on the stream's side.
+    std::shared_ptr<dsp::AudioResamplerSoX> resampler;
   };
+  // The direction's buffers and conversion for the device format chosen; the buffers' frames.
+  uint32_t SetUpDirection(Direction& direction, const media::AudioFormat& device, bool capture,
+                          uint32_t totalFrames) REQUIRES(control_);
   Direction capture_;
   Direction playback_;
   BlockTiming captureTiming_;

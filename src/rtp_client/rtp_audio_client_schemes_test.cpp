@@ -1,0 +1,230 @@
+// The engine under every sync scheme the client serves, with and without a packet length: a
+// simulated minute of voice both ways, stepped 10 ms at a time on a fake clock. The devices are the
+// fake wave backend's, stepped by hand; the server is a transceiver of its own; the packets travel
+// through in-process pipes, so each step's packets have arrived before the next step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audiodev_testing/fake_wave_backend.h"
+#include "base_testing/fake_clock.h"
+#include "net/packet.h"
+#include "net/packet_pipe.h"
+#include "rtp/rtp_stretch_transceiver.h"
+#include "rtp_client/rtp_audio_client.h"
+#include "rtp_client_testing/voice_signals.h"
+#include "rtp_testing/rtp_sender_test_support.h"
+
+namespace Media {
+namespace {
+
+using namespace std::chrono_literals;
+using rtp_client_testing::BlockRecorder;
+using rtp_client_testing::HeardHz;
+using rtp_client_testing::ToneWriter;
+using testing_support::FakeWaveBackend;
+
+constexpr uint32_t kRate = 16000;
+constexpr uint32_t kBlock = kRate / 100;
+const media::AudioFormat kFormat(media::PCM16Fixed, kRate, 1);
+
+// Counts events of other threads; the test waits for a count.
+class Counter {
+ public:
+  void Add() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++count_;
+    }
+    cv_.notify_all();
+  }
+  uint64_t Get() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
+  bool WaitFor(uint64_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return cv_.wait_for(lock, 20s, [&] { return count_ >= n; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  uint64_t count_ = 0;
+};
+
+// Counts the packets that pass through a pipe, before its other receivers, without taking them.
+class PipeTap final : public Network::IPacketPipeReceiver {
+ public:
+  PipeTap(Network::PacketPipeManager& pipes, const std::wstring& name) : pipe_(pipes.GetPipe(name, this)) {
+    pipe_->AddReceiver(this, this);
+  }
+  ~PipeTap() override { pipe_->Release(this); }
+  void OnPipePacket(std::unique_ptr<Network::Packet>&) override { packets.Add(); }
+  // Waits for n packets and until the last has reached the receivers after the tap too (an empty
+  // push takes the pipe's lock, which a push holds while it offers its packet).
+  bool WaitFor(uint64_t n) {
+    if (!packets.WaitFor(n)) return false;
+    pipe_->PushPacket(nullptr);
+    return true;
+  }
+  Counter packets;
+
+ private:
+  std::shared_ptr<Network::PacketPipe> pipe_;
+};
+
+// The longest run of samples below a twentieth of full scale after `from`: a tone of 0.5 has none
+// longer than a few samples around its zero crossings.
+size_t LongestSilence(const std::vector<float>& samples, size_t from) {
+  size_t longest = 0, run = 0;
+  for (size_t i = from; i < samples.size(); ++i) {
+    run = std::fabs(samples[i]) < 0.05f ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+struct SchemeCase {
+  int32_t scheme;
+  bool packetLength;
+};
+
+std::string Name(const ::testing::TestParamInfo<SchemeCase>& info) {
+  static const std::map<int32_t, std::string> names = {
+      {0, "NoSync"}, {1, "Channels"}, {2, "PtpOff"}, {6, "PtpOn"}, {10, "PtpOff_VQ5XX"}};
+  return names.at(info.param.scheme) + (info.param.packetLength ? "With" : "Without") + "PacketLength";
+}
+
+class RtpAudioClientSchemesTest : public ::rtp_testing::SenderTestBase,
+                                  public ::testing::WithParamInterface<SchemeCase> {
+ protected:
+  RtpAudioClientSchemesTest() {
+    backend_.backend->SetPacing(FakeWaveBackend::Pacing::Manual);
+    backend_.backend->captureDevices = {L"Mic"};
+    backend_.backend->playbackDevices = {L"Speaker"};
+    backend_.backend->SetCaptureFill([this](uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+      fill_.Fill(data, bytes, format);
+    });
+    backend_.backend->SetPlaybackTap(
+        [this](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+          played_.Add(data, bytes, format);
+        });
+    // Overflows and underflows of every stretch buffer are written to the log.
+    log_->EnableStream(L"*.Receiver.Log");
+    log_->EnableStream(L"*.Sender.Log");
+  }
+
+  // Both sides' description of the one stream pair, as the server's "connect" gives it.
+  Network::RtpIoInfo Params(bool engine) {
+    Network::RtpIoInfo info;
+    info.Name = engine ? L"desk" : L"server";
+    info.RtpFormat = kFormat;
+    // The server's side always says; the engine is given the stream with or without the length.
+    if (GetParam().packetLength || !engine) info.RtpAudioDataLength = 10;
+    info.RtpIoSyncParams = {GetParam().scheme, 5};
+    info.UseTcp = true;
+    for (Network::RtpTransportInfo* t : {&info.RecvTransport, &info.SendTransport}) {
+      t->RecvDelay = 15;
+      t->RecvDelayMax = 30;
+    }
+    info.SendTransport.SetPipe(engine ? nullptr : pipes_.get(), engine ? L"up" : L"down");
+    info.RecvTransport.SetPipe(engine ? nullptr : pipes_.get(), engine ? L"down" : L"up");
+    return info;
+  }
+
+  std::shared_ptr<Network::PacketPipeManager> pipes_ = std::make_shared<Network::PacketPipeManager>();
+  testing_support::FakeClock clock_;
+  testing_support::ScopedFakeWaveBackend backend_;
+  ToneWriter fill_{1000, 0.5};
+  BlockRecorder played_;
+};
+
+TEST_P(RtpAudioClientSchemesTest, AMinuteOfVoiceBothWays) {
+  PipeTap up(*pipes_, L"up"), down(*pipes_, L"down");
+  Counter captured, playedBlocks;
+  RtpAudioClientOptions options;
+  options.clock = &clock_;
+  auto engine = std::make_unique<RtpAudioClient>(registry_, std::move(options));
+  engine->SetCaptureLevelCallback([&](float) { captured.Add(); });
+  engine->SetPlaybackLevelCallback([&](float) { playedBlocks.Add(); });
+  engine->SetPacketPipeManager(pipes_);
+  AudioProcessing::AudioProcessorInfo noEcho;
+  engine->SetAudioConfig(30, 30, 0, &noEcho, 0);
+
+  auto server = Network::RtpStretchTransceiver::Create(registry_, net_, L"Server", clock_);
+  ASSERT_TRUE(server->Init(Params(false)).IsOk()) << log_->Dump();
+  ASSERT_TRUE(server->Start().IsOk());
+  ASSERT_TRUE(engine->ResetRtp(Params(true)).IsOk());
+
+  const media::AudioFormat serverFormat(media::PCM32Float, kRate, 1);
+  auto serverOut = media::AudioBuffer::CreateWithFrames(serverFormat, kBlock);
+  auto serverIn = media::AudioBuffer::CreateWithFrames(serverFormat, kBlock);
+  const media::WaveFormat wave{media::kWaveFormatFloat, 1, kRate, kRate * 4, 4, 32};
+  ToneWriter serverTone(440, 0.5);
+  BlockRecorder serverHeard;
+  constexpr uint64_t kSteps = 6000;  // a minute
+  constexpr uint64_t kWarmUp = 100;  // the first second fills the buffers
+  int linesAtWarmUp = 0;
+  // The Channels scheme's packets come from each side's renderer, one a tick of the clock (the
+  // first at its start); the other schemes' from the pushes themselves.
+  const bool renderers = GetParam().scheme == 1;
+  // Each renderer's clock starts (and sends its first packet) before the clock moves.
+  if (renderers) ASSERT_TRUE(up.WaitFor(1) && down.WaitFor(1));
+  for (uint64_t step = 1; step <= kSteps; ++step) {
+    clock_.Advance(10ms);
+    if (renderers) {
+      ASSERT_TRUE(up.WaitFor(step + 1)) << step;
+      ASSERT_TRUE(down.WaitFor(step + 1)) << step;
+    }
+    serverTone.Fill(serverOut->GetData(), kBlock * 4, wave);
+    server->PushCapture(*serverOut);
+    serverIn->SilenceChannels(~0u);
+    server->PullPlayback(*serverIn);
+    serverHeard.AddFloats(reinterpret_cast<const float*>(serverIn->GetData()), kBlock, 1);
+    const uint64_t blocks = playedBlocks.Get();
+    backend_.backend->Step(media::AudioDeviceType::Capture, 1);
+    backend_.backend->Step(media::AudioDeviceType::Playback, 1);
+    ASSERT_TRUE(captured.WaitFor(step)) << step;
+    ASSERT_TRUE(playedBlocks.WaitFor(blocks + 1)) << step;
+    if (!renderers) {
+      // The soxr stretch sender may still hold part of this step's packet in its resampler.
+      const uint64_t sent = GetParam().scheme == 10 ? step - 1 : step;
+      ASSERT_TRUE(up.WaitFor(sent)) << step;
+      ASSERT_TRUE(down.WaitFor(sent)) << step;
+    }
+    if (step == kWarmUp) linesAtWarmUp = log_->Count(L"flow");
+  }
+  engine->Stop(false);
+  server->Stop();
+
+  const std::vector<float> heard = serverHeard.Samples(), played = played_.Samples();
+  EXPECT_NEAR(HeardHz(heard, kRate, kRate / 2), 1000, 30) << log_->Dump();
+  EXPECT_NEAR(HeardHz(played, kRate, kRate / 2), 440, 15);
+  EXPECT_GE(heard.size(), kSteps * kBlock);
+  EXPECT_GE(played.size(), (kSteps - 10) * kBlock);
+  // No gap over 20 ms once the first second has passed, and no buffer dropped or inserted audio.
+  EXPECT_LE(LongestSilence(heard, kWarmUp * kBlock), size_t{kRate / 50});
+  EXPECT_LE(LongestSilence(played, kWarmUp * kBlock), size_t{kRate / 50});
+  EXPECT_EQ(log_->Count(L"flow"), linesAtWarmUp) << log_->Dump();
+
+  engine.reset();
+  server->Deinit();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScheme, RtpAudioClientSchemesTest,
+                         ::testing::Values(SchemeCase{0, true}, SchemeCase{0, false}, SchemeCase{1, true},
+                                           SchemeCase{1, false}, SchemeCase{2, true}, SchemeCase{2, false},
+                                           SchemeCase{6, true}, SchemeCase{6, false}, SchemeCase{10, true},
+                                           SchemeCase{10, false}),
+                         Name);
+
+}  // namespace
+}  // namespace Media
