@@ -393,7 +393,8 @@ uint32_t RtpAudioClient::SetUpDirection(Direction& direction, const media::Audio
                                    resampler->SetOutputFormat(streamRate, channels, 32, true, false)
                              : resampler->SetInputFormat(streamRate, channels, 32, true, false) &&
                                    resampler->SetOutputFormat(deviceRate, channels, bits, isFloat, false);
-    if (set && resampler->Init(0, false, 1.0)) direction.resampler = std::move(resampler);
+    if (!set || !resampler->Init(0, false, 1.0)) return 0;
+    direction.resampler = std::move(resampler);
     if (log_)
       log_->Write(2, StringFormat(L"RtpAudioClient: %ls device runs at %u Hz, the stream at %u Hz: resampling",
                                   capture ? L"Capture" : L"Playback", deviceRate, streamRate));
@@ -444,7 +445,10 @@ ErrInfo RtpAudioClient::InitCapture() {
   captureSettings_->Format = candidates[index];
   FillBufferLengths(*captureSettings_, asio, recordQueueMs_);
   captureSettings_->Configured = true;
-  captureMeter_.Reserve(SetUpDirection(capture_, candidates[index], true, captureSettings_->TotalFrames));
+  const uint32_t capacity = SetUpDirection(capture_, candidates[index], true, captureSettings_->TotalFrames);
+  if (capacity == 0)
+    return CaptureInitDone(ENGINE_ERROR(kMethod, L"InitCapture error: cannot convert the device's rate"));
+  captureMeter_.Reserve(capacity);
 
   ErrInfo result = captureDevice_->Init(*captureSettings_);
   if (!result.IsOk()) return CaptureInitDone(std::move(result));
@@ -500,7 +504,10 @@ ErrInfo RtpAudioClient::InitPlayback() {
   playbackSettings_->Format = candidates[index];
   FillBufferLengths(*playbackSettings_, asio, playbackQueueMs_);
   playbackSettings_->Configured = true;
-  playbackMeter_.Reserve(SetUpDirection(playback_, candidates[index], false, playbackSettings_->TotalFrames));
+  const uint32_t capacity = SetUpDirection(playback_, candidates[index], false, playbackSettings_->TotalFrames);
+  if (capacity == 0)
+    return PlaybackInitDone(ENGINE_ERROR(kMethod, L"InitPlayback error: cannot convert the device's rate"));
+  playbackMeter_.Reserve(capacity);
 
   ErrInfo result = playbackDevice_->Init(*playbackSettings_);
   return PlaybackInitDone(std::move(result));

@@ -108,15 +108,7 @@ class RtpAudioClientSchemesTest : public ::rtp_testing::SenderTestBase,
  protected:
   RtpAudioClientSchemesTest() {
     backend_.backend->SetPacing(FakeWaveBackend::Pacing::Manual);
-    backend_.backend->captureDevices = {L"Mic"};
-    backend_.backend->playbackDevices = {L"Speaker"};
-    backend_.backend->SetCaptureFill([this](uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
-      fill_.Fill(data, bytes, format);
-    });
-    backend_.backend->SetPlaybackTap(
-        [this](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
-          played_.Add(data, bytes, format);
-        });
+    rtp_client_testing::ConnectToneAndRecorder(*backend_.backend, fill_, played_);
     // Overflows and underflows of every stretch buffer are written to the log.
     log_->EnableStream(L"*.Receiver.Log");
     log_->EnableStream(L"*.Sender.Log");

@@ -162,15 +162,7 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
  protected:
   RtpAudioClientTest() {
     backend_.backend->SetPacing(FakeWaveBackend::Pacing::RealTime);
-    backend_.backend->captureDevices = {L"Mic"};
-    backend_.backend->playbackDevices = {L"Speaker"};
-    backend_.backend->SetCaptureFill([this](uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
-      fill_.Fill(data, bytes, format);
-    });
-    backend_.backend->SetPlaybackTap(
-        [this](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
-          tap_.Add(data, bytes, format);
-        });
+    rtp_client_testing::ConnectToneAndRecorder(*backend_.backend, fill_, tap_);
     enginePort_ = Network::net_testing::FreeUdpLoopbackAddr();
     serverPort_ = Network::net_testing::FreeUdpLoopbackAddr();
   }
@@ -232,6 +224,17 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
         WaitUntil([&] { return server_->heard.Size() > heard + kSecond && tap_.Size() > played + kSecond; }));
     EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), fillHz, fillHz * 0.03);
     EXPECT_NEAR(HeardHz(tap_.Samples(), kRate, kSecond / 2), peerHz, peerHz * 0.03);
+  }
+
+  // The server's tone comes back to it (through the engine's loop-back mode or a loop-back
+  // driver), for a second more once it is heard, at its own level.
+  void ExpectTheServerHearsItsOwnTone() {
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
+        << log_->Dump();
+    const size_t heard = server_->heard.Size();
+    ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
+    EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), 440, 440 * 0.03);
+    EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
   }
 
   testing_support::ScopedFakeWaveBackend backend_;
@@ -507,12 +510,7 @@ TEST_F(RtpAudioClientTest, PlugInDevicesCarryTheVoiceBothWays) {
   EXPECT_TRUE(WaitUntil([&] { return reports_.Capture() == std::vector<Report>{{true, L""}}; }))
       << log_->Dump();
   EXPECT_TRUE(WaitUntil([&] { return reports_.Playback() == std::vector<Report>{{true, L""}}; }));
-  EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
-      << log_->Dump();
-  const size_t heard = server_->heard.Size();
-  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
-  EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), 440, 440 * 0.03);
-  EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
+  ExpectTheServerHearsItsOwnTone();
   EXPECT_EQ(backend_.backend->GetStats().opens, 0);
   server_.reset();
   engine_.reset();
@@ -732,13 +730,8 @@ TEST_F(RtpAudioClientTest, LoopBackReturnsWhatIsReceived) {
   Configure();
   StartServer();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
-  EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
-      << log_->Dump();
-  const size_t heard = server_->heard.Size();
-  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
-  EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), 440, 440 * 0.03);
-  // No gains, no meters, no device of ours played.
-  EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
+  // No gains (the tone comes back at its level), no meters, no device of ours played.
+  ExpectTheServerHearsItsOwnTone();
   EXPECT_EQ(levels.load(), 0);
   EXPECT_EQ(tap_.Size(), 0u);
   EXPECT_EQ(backend_.backend->GetStats().opens, 0);

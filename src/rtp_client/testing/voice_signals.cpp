@@ -64,6 +64,16 @@ void BlockRecorder::Clear() {
   samples_.clear();
 }
 
+void ConnectToneAndRecorder(testing_support::FakeWaveBackend& backend, ToneWriter& tone, BlockRecorder& played) {
+  backend.captureDevices = {L"Mic"};
+  backend.playbackDevices = {L"Speaker"};
+  backend.SetCaptureFill(
+      [&tone](uint8_t* data, uint32_t bytes, const media::WaveFormat& format) { tone.Fill(data, bytes, format); });
+  backend.SetPlaybackTap([&played](const uint8_t* data, uint32_t bytes, const media::WaveFormat& format) {
+    played.Add(data, bytes, format);
+  });
+}
+
 double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count) {
   const size_t begin = samples.size() > count ? samples.size() - count : 0;
   const float loud = 0.5f * Peak(samples, count);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audiodev/wave_backend.h"
+#include "audiodev_testing/fake_wave_backend.h"
 #include "base/mutex.h"
 
 namespace rtp_client_testing {
@@ -36,6 +37,10 @@ class BlockRecorder {
   mutable os::Mutex mutex_;
   std::vector<float> samples_ GUARDED_BY(mutex_);
 };
+
+// Lists "Mic" and "Speaker" on the fake backend; what its capture devices record is the tone,
+// what its playback devices play goes to the recorder. Both must outlive the backend's streams.
+void ConnectToneAndRecorder(testing_support::FakeWaveBackend& backend, ToneWriter& tone, BlockRecorder& played);
 
 // The frequency of the tone in the last `count` samples: the median distance of rising zero
 // crossings between loud half-waves; 0 when there is no tone (silence, too few crossings).

@@ -217,7 +217,8 @@ class RtpAudioClient final : public IRtpAudioClient {
     // processing format, in blocks of blockFrames on the stream's side.
     std::shared_ptr<dsp::AudioResamplerSoX> resampler;
   };
-  // The direction's buffers and conversion for the device format chosen; the buffers' frames.
+  // The direction's buffers and conversion for the device format chosen; the buffers' frames, 0
+  // when the conversion between the device's rate and the stream's cannot be made.
   uint32_t SetUpDirection(Direction& direction, const media::AudioFormat& device, bool capture,
                           uint32_t totalFrames) REQUIRES(control_);
   Direction capture_;
