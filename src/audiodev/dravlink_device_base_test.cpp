@@ -93,7 +93,7 @@ TEST_F(DravlinkDeviceTest, FactoryBuildsTheModelOfACode) {
 TEST_F(DravlinkDeviceTest, UnitOfAnotherModelTimesOutInit) {
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.devInfo.unit_type = L"VQ415"; });
   auto device = Make<DeviceVq262>();
-  EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); })),
+  EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); }, UnansweredAfter(*device, L"get_dev_info"))),
             L"Dravlink device Init() : Timeout on response to 'get_dev_info'");
   // The fake clock can run out before the answer lands on a busy machine: the line comes with the answer.
   EXPECT_TRUE(testing_support::WaitUntil([&] {

@@ -29,7 +29,9 @@ TEST_F(DeviceVq262Test, BypassRelayIsAskedAtConnectAndSwitchedOnlyOnUnitsThatHav
 
   // The unit acks the request and never answers: the reply wait runs out, the state stays.
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.silent.insert(L"get_bypass"); });
-  EXPECT_FALSE(WithClockRunning([&] { return device->GetBypass(state, true); }));
+  const size_t asked = unit_.Count(L"get_bypass");
+  EXPECT_FALSE(WithClockRunning([&] { return device->GetBypass(state, true); },
+                                UnansweredAfter(*device, L"get_bypass", asked + 1)));
   EXPECT_TRUE(log_->Contains(L"Device response timeout expired for expected \"bypass\"")) << log_->Dump();
   ASSERT_TRUE(device->GetBypass(state, false));
   EXPECT_EQ(state, BypassOn);
@@ -76,7 +78,9 @@ TEST_F(DeviceVq262Test, StateTakesTheFirstInputEntryOnly) {
 
   // No entry at all: logged, and a request waiting for it runs out.
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.state.inputs.clear(); });
-  EXPECT_FALSE(WithClockRunning([&] { return device->GetInputState(select, gain, freq, true); }));
+  const size_t stateRequests = unit_.Count(L"get_state");
+  EXPECT_FALSE(WithClockRunning([&] { return device->GetInputState(select, gain, freq, true); },
+                                UnansweredAfter(*device, L"get_state", stateRequests + 1)));
   // The fake clock can run out before the answer lands on a busy machine: the line comes with the answer.
   EXPECT_TRUE(testing_support::WaitUntil([&] {
     return log_->Contains(L"DeviceFreq=44100 contains empty inputs vector");

@@ -85,7 +85,8 @@ TEST_F(DeviceVq415Test, ConnectFetchesTheReceiverListsAndRefusesListsOfAnotherLe
 TEST_F(DeviceVq415Test, FirstUnitListsDefaultUntilTheUnitAnswers) {
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.silent = {L"get_fm_freq", L"get_fm_quality", L"get_rds_data"}; });
   auto device = Make<DeviceVq415>();
-  EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); })), L"");
+  EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); }, UnansweredAfter(*device, L"get_fm_freq"))),
+            L"");
   std::vector<int32_t> freqs;
   ASSERT_TRUE(device->GetFmFreq(freqs, false));
   EXPECT_EQ(freqs, (std::vector<int32_t>{100500, 100500}));

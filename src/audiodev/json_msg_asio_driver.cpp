@@ -1,5 +1,6 @@
 #include "audiodev/json_msg_asio_driver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
@@ -175,6 +176,9 @@ bool DateTimeFields::FromText(const std::wstring& text) {
   minute = number(14, 2);
   second = number(17, 2);
   milliseconds = number(20, 3);
+  // The day of the week is not on the wire: it follows from the date, whatever the fields held.
+  const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+  dayOfWeek = date.ok() ? static_cast<uint16_t>(std::chrono::weekday(std::chrono::sys_days(date)).c_encoding()) : 0;
   return true;
 }
 

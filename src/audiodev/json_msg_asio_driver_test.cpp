@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base_testing/fake_clock.h"
 #include "json/parsing_builder.h"
@@ -206,6 +208,14 @@ TEST(JsonMsgCurTimeTest, TextsOfTwentyThreeCharacters) {
   EXPECT_TRUE(lenient.IsOk());
   EXPECT_EQ(kept.td, stamped.td);
   EXPECT_EQ(kept.utc.ToText(), good);
+  // The day of the week is the text's date's (a Tuesday), not the one the record was made on.
+  EXPECT_EQ(kept.utc.dayOfWeek, 2);
+  for (const auto& [text, weekday] : std::vector<std::pair<std::wstring, int>>{
+           {L"2000/02/29 00:00:00.000", 2}, {L"2024/03/10 12:00:00.000", 0}}) {
+    DateTimeFields fields = stamped.utc;
+    ASSERT_TRUE(fields.FromText(text)) << text;
+    EXPECT_EQ(fields.dayOfWeek, weekday) << text;
+  }
 
   for (const std::wstring& td : {std::wstring(L"2024/12/31 23:59:58.99"), std::wstring(L"2024/12/31 23:59:58.9999")}) {
     JsonMsgCurTime msg;

@@ -298,13 +298,14 @@ void JsonUdpConnect::OnAck(uint32_t ackedId, Clock::SteadyTime received) {
   std::shared_ptr<JsonMsg> tracked = std::move(inFlight_.tracked);
   inFlight_ = OutgoingMsg();
   ++transmission_;
-  counters_[kAcked].fetch_add(1);
   const uint32_t ms = static_cast<uint32_t>(std::max<int64_t>(elapsed.count(), 0));
   uint32_t longest = counters_[kMaxAckTime].load();
   while (ms > longest && !counters_[kMaxAckTime].compare_exchange_weak(longest, ms)) {
   }
   Pump();
   if (complete && params_.receiver) params_.receiver->OnMsgSent(this, tracked);
+  // Counted once the sender was told: a reader of the count sees the sender's state after the ack.
+  counters_[kAcked].fetch_add(1);
 }
 
 void JsonUdpConnect::OnPingTimer() {

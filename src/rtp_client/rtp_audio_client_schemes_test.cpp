@@ -169,7 +169,9 @@ TEST_P(RtpAudioClientSchemesTest, AMinuteOfVoiceBothWays) {
   // first at its start); the other schemes' from the pushes themselves.
   const bool renderers = GetParam().scheme == 1;
   // Each renderer's clock starts (and sends its first packet) before the clock moves.
-  if (renderers) ASSERT_TRUE(up.WaitFor(1) && down.WaitFor(1));
+  if (renderers) {
+    ASSERT_TRUE(up.WaitFor(1) && down.WaitFor(1));
+  }
   for (uint64_t step = 1; step <= kSteps; ++step) {
     clock_.Advance(10ms);
     if (renderers) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -68,14 +69,23 @@ class DravlinkSessionTest : public ::testing::Test {
   std::unique_ptr<Model> Make() {
     return std::make_unique<Model>(*jsonNet_, rtpNet_, clock_);
   }
-  // Runs a blocking call on its own thread and moves the session's clock until it returns.
+  // Runs a blocking call on its own thread and moves the session's clock until it returns, only
+  // while `idle` holds: a busy machine must not run out a wait whose answer is on its way.
   template <class F>
-  auto WithClockRunning(F&& call) {
+  auto WithClockRunning(F&& call, const std::function<bool()>& idle = [] { return true; }) {
     auto done = std::async(std::launch::async, std::forward<F>(call));
     const auto bound = std::chrono::steady_clock::now() + 60s;
     while (done.wait_for(2ms) != std::future_status::ready && std::chrono::steady_clock::now() < bound)
-      clock_.Advance(100ms);
+      if (idle()) clock_.Advance(100ms);
     return done.get();
+  }
+  // Whether the unit has had `count` requests named `name` and the device the ack of every message
+  // the unit had: the device then waits only for answers the unit does not give.
+  template <class Model>
+  std::function<bool()> UnansweredAfter(const Model& device, const std::wstring& name, size_t count = 1) {
+    return [this, &device, name, count] {
+      return unit_.Count(name) >= count && device.GetConnectionStatistics().msgAcked >= unit_.Received().size();
+    };
   }
   static std::wstring Text(ErrInfo err) {
     err.SetChecked();
