@@ -6,6 +6,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 #include "uicommon/ui_debug_log_sniffer.h"
 #include "uicommon_testing/gui_test_app.h"
 #include "base/mutex.h"
+
+// Rectangles in test messages as x,y widthxheight.
+static void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height(); }
 
 // The log view's compiled-in catalogue taken out of the resources and put back (the macros declare the
 // generated functions, so they are called at global namespace scope).
@@ -75,12 +79,13 @@ class GuiControllerRun : public ::testing::Test {
  protected:
   void Make(bool start = true) {
     Core::BrainParams params;
-    params.BaseFolder = folder_.wpath();
+    params.BaseFolder = baseFolder_.empty() ? folder_.wpath() : baseFolder_;
     params.SuppressTimeEvents = true;
+    params.InitialValues = initialValues_;
     if (russian_) {
       CrvDesktop::UserPreferences prefs;
       prefs.Language = CorvaneCommon::UiLanguage::ru;
-      params.InitialValues = {{DesktopBrain::GetUserPreferencesKey(), Storage::MakeValue(prefs)}};
+      params.InitialValues.push_back({DesktopBrain::GetUserPreferencesKey(), Storage::MakeValue(prefs)});
     }
     brain_ = std::make_unique<DesktopBrain>(params);
     brain_->SetGuiControllerFactory(&GuiController::Create);
@@ -118,6 +123,8 @@ class GuiControllerRun : public ::testing::Test {
   GuiController* controller_ = nullptr;
   bool started_ = false;
   bool russian_ = false;
+  decltype(Core::BrainParams::InitialValues) initialValues_;
+  std::wstring baseFolder_;  // folder_ when empty
 };
 
 // Once the root window is exposed, SIGTERM: the window closes as the operator would close it.
@@ -145,6 +152,65 @@ TEST_F(GuiControllerRun, WindowRunsUntilASignalAndTheGeometryIsStored) {
   EXPECT_EQ(log_.Count(L"GuiController: signal 15 received, closing the window"), 1u);
   EXPECT_EQ(log_.Count(L"QML warning: "), 0u);
   EXPECT_EQ(log_.Count(L"Failed to load translation"), 0u);
+}
+
+// The window opens where it was stored, moved onto the screen where the stored place lies off it
+// (a screen since removed, a place beyond the right or the bottom edge); the size is kept, and the
+// place shown is the place stored at the end.
+TEST_F(GuiControllerRun, TheWindowOpensAtItsStoredPlaceOnTheScreen) {
+  testing_support::EnsureGuiApplication();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Case {
+    const char* what;
+    QRect stored;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"on the screen", QRect(screen.x() + 30, screen.y() + 20, 500, 400),
+       QRect(screen.x() + 30, screen.y() + 20, 500, 400)},
+      {"left of and above the screen", QRect(screen.x() - 5000, screen.y() - 3000, 500, 400),
+       QRect(screen.x(), screen.y(), 500, 400)},
+      {"beyond the right and bottom edges", QRect(screen.right() - 100, screen.bottom() - 50, 500, 400),
+       QRect(screen.right() + 1 - 500, screen.bottom() + 1 - 400, 500, 400)},
+      {"wider and taller than the screen", QRect(screen.x() + 40, screen.y() + 40, screen.width() + 300,
+                                                 screen.height() + 200),
+       QRect(screen.x(), screen.y(), screen.width() + 300, screen.height() + 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CrvDesktop::AppWindowProperties stored;
+    stored.X = c.stored.x();
+    stored.Y = c.stored.y();
+    stored.Width = c.stored.width();
+    stored.Height = c.stored.height();
+    initialValues_ = {{DesktopBrain::GetAppWindowPropertiesKey(), Storage::MakeValue(stored)}};
+    const testing_support::TempFolder caseFolder(folder_.path());
+    baseFolder_ = caseFolder.wpath();
+    Make();
+    QRect shown;
+    QMargins frame;
+    QMetaObject::invokeMethod(
+        &controller_->Bridge(),
+        [&] {
+          SignalOnceTheWindowIsUp();
+          const auto windows = QGuiApplication::topLevelWindows();
+          if (windows.isEmpty()) return;
+          shown = windows.front()->geometry();
+          frame = windows.front()->frameMargins();
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(Run(), 0);
+    // The platform may move a window on an edge by its frame.
+    EXPECT_EQ(shown.size(), c.expected.size());
+    EXPECT_LE((shown.topLeft() - c.expected.topLeft()).manhattanLength(), frame.left() + frame.top())
+        << testing::PrintToString(shown);
+    auto after =
+        Storage::ValueCast<CrvDesktop::AppWindowProperties>(Stored(DesktopBrain::GetAppWindowPropertiesKey()));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(QRect(after->Record().X, after->Record().Y, after->Record().Width, after->Record().Height), shown);
+    TearDown();
+    started_ = false;
+  }
 }
 
 // Counts the language changes that installing or removing a translator sends to the application.

@@ -5,6 +5,7 @@
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
+#include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
@@ -20,6 +21,7 @@
 #include "desktop/desktop_events.h"
 #include "gui/qml_bridge.h"
 #include "storage_change.h"
+#include "window_placement.h"
 #include "platform/termination_signal.h"
 #include "uicommon/core_ui_enum_maps.h"
 #include "uicommon/qstring_convert.h"
@@ -133,6 +135,10 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
   _engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), _bridge.get());
   _engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), _connections->Model());
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/desktop/gui/qml/resources/corvane-abonent.ico")));
+  // The stored state (queued behind what the brain posted since its start) is in the bridge before the
+  // window reads it, and the stored place is on a screen there is now.
+  _bridge->guiQueue().runPending();
+  KeepWindowOnScreens();
   _engine->load(_rootUrl);
   if (_engine->rootObjects().isEmpty()) {
     Log(L"Failed to load QML engine");
@@ -161,6 +167,19 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
   _application.reset();
   _bridge->writeAppWindowPropertiesToStorage();
   return result;
+}
+
+void GuiController::KeepWindowOnScreens() {
+  QList<QRect> areas;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) areas << primary->availableGeometry();
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != primary) areas << screen->availableGeometry();
+  QmlBridge& bridge = *_bridge;
+  const QRect placed = PlaceWindowOnScreens(
+      QRect(bridge.appWindowX(), bridge.appWindowY(), bridge.appWindowWidth(), bridge.appWindowHeight()), areas);
+  bridge.setAppWindowX(placed.x());
+  bridge.setAppWindowY(placed.y());
 }
 
 void GuiController::LogQmlWarnings(const QList<QQmlError>& warnings) {

@@ -53,6 +53,8 @@ class GuiController final : public IDesktopGuiController {
   void ApplyConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> state);
   void ApplyRtpInputEvent(int value);
   void ReloadTranslator(int uiLanguage, TranslatorSlot& slot);
+  // GUI thread, before the window loads: the stored window place moved onto the screens there are.
+  void KeepWindowOnScreens();
   void LogQmlWarnings(const QList<QQmlError>& warnings);
   void Log(const std::wstring& text) const;
   // Runs fn on the GUI thread: directly when already there, else queued to the bridge's thread.
