@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "base_testing/fake_clock.h"
 #include "core/metrics_registry.h"
 #include "media/library_init.h"
 #include "rtp/bypass_stretch_buffer.h"
@@ -12,6 +13,9 @@
 #include "rtp/rtp_header.h"
 #include "rtp/rtp_in_queue.h"
 #include "rtp/rtp_io_info.h"
+#include "rtp/rtp_stretch_receiver.h"
+#include "net/net_manager.h"
+#include "net_testing/udp_peer.h"
 
 // The receive chain for one 10 ms packet of 48 kHz stereo 16-bit PCM: reorder queue, PCM
 // depacketizer and bypass push (converted to float), and the playback side's 10 ms pull; the
@@ -60,6 +64,59 @@ void BM_PcmPacketPath(benchmark::State& state) {
   SetPpmCounter(state);
 }
 
+// The same packet through the receiver's own arrival path, as its socket hands it over: the
+// sender's host and the header are checked, the packet is queued, depacketized and pushed into a
+// bypass buffer, with the receiver's metrics. The datagram is made afresh each time, as the socket
+// does. Beside it the cost of a packet of another stream, which the receiver refuses.
+void BM_ReceiverPath(benchmark::State& state) {
+  media::impl::LibraryInitTerm library;
+  metrics::Registry registry;
+  auto net = Network::CreateNetManager(L"bench", true, 0, false);
+  // Time stands still: the stream never falls silent, so another SSRC never takes over.
+  testing_support::FakeClock clock;
+  auto receiver = Network::RtpStretchReceiver::Create(registry, {}, Network::ComponentInfo{L"bench"}, net, clock);
+  Network::RtpStretchReceiverParams params;
+  params.RtpFormat = media::AudioFormat(media::PCM16Fixed, 48000, kChannels);
+  params.ProtocolVersion = Network::RtpProtocolMultiPcm;
+  params.RtpAudioDataLength = 10;
+  params.IpAddress1 = Network::net_testing::FreeUdpLoopbackAddr();
+  params.StretchBufferType = static_cast<uint32_t>(Network::StretchBufferType::Bypass);
+  params.QueueSize = 2;
+  params.RecvDelay = 20;
+  params.RecvDelayMax = 60;
+  const Network::SockAddr server(L"127.0.0.1", 6800);
+  receiver->SetAcceptedHosts({server});
+  if (!receiver->Init(params).IsOk()) {
+    state.SkipWithError("receiver init failed");
+    return;
+  }
+  const size_t size = Network::kRtpHeaderSize + kFrames * kChannels * 2;
+  std::vector<uint8_t> datagram(size);
+  Network::InitRtpHeader(datagram.data(), 2);
+  Network::SetRtpPayloadType(datagram.data(), 80);
+  Network::SetRtpSsrc(datagram.data(), 6799);
+  for (size_t i = Network::kRtpHeaderSize; i < size; ++i) datagram[i] = static_cast<uint8_t>(i * 7);
+  // foreign: after one packet of the stream, packets of another SSRC, which are refused.
+  const bool foreign = state.range(0) != 0;
+  uint16_t seq = 0;
+  auto deliver = [&] {
+    Network::SetRtpSequence(datagram.data(), seq);
+    Network::SetRtpTimestamp(datagram.data(), uint32_t{seq} * kFrames);
+    ++seq;
+    std::unique_ptr<Network::Packet> packet = Network::Packet::Create(size);
+    packet->Resize(size);
+    std::memcpy(packet->Data(), datagram.data(), size);
+    receiver->OnDataReceived(nullptr, std::move(packet), server);
+  };
+  if (foreign) {
+    deliver();
+    Network::SetRtpSsrc(datagram.data(), 0xF00D);
+  }
+  for (auto _ : state) deliver();
+  SetPpmCounter(state);
+  receiver->Deinit();
+}
+
 void BM_Pull10ms(benchmark::State& state) {
   media::impl::LibraryInitTerm library;
   metrics::Registry registry;
@@ -101,6 +158,8 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PcmPacketPath)->Name("RtpReceive/queue+depacketize+bypass push 10ms s16 stereo");
+BENCHMARK(BM_ReceiverPath)->Arg(0)->Name("RtpReceive/receiver arrival path 10ms s16 stereo");
+BENCHMARK(BM_ReceiverPath)->Arg(1)->Name("RtpReceive/receiver arrival path, another SSRC refused");
 BENCHMARK(BM_Pull10ms)->Name("RtpReceive/bypass pull 10ms f32 stereo");
 BENCHMARK(BM_RingWriteReadDrop)->Name("FloatRingBuffer/write+read+drop 10ms stereo");
 BENCHMARK(BM_Memcpy)->Name("memcpy/10ms stereo f32");

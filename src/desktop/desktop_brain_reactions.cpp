@@ -1,6 +1,11 @@
 #include "desktop/desktop_brain.h"
 
+#include <algorithm>
+
+#include "base/string_utils.h"
+#include "intercom/abonent_json_client.h"
 #include "intercom/core_client_records.h"
+#include "net/ipv4_adapter_table.h"
 
 namespace CrvDesktop {
 
@@ -20,6 +25,18 @@ std::shared_ptr<const Storage::Value<T>> NewOf(const Storage::NotifyBatch& batch
 bool GainChanged(float a, float b) { return !(a == b); }
 
 const wchar_t kTcpAudioPipeBase[] = L"DesktopTcpAudio";
+
+void AddHost(std::vector<Network::SockAddr>& hosts, Network::SockAddr host) {
+  host.In().sin_port = 0;
+  if (host.IsAddrSet() && std::find(hosts.begin(), hosts.end(), host) == hosts.end()) hosts.push_back(host);
+}
+
+// A configured server given as an IPv4 address (a host name is not looked up here: the live link's
+// peer stands for it).
+void AddServerHost(std::vector<Network::SockAddr>& hosts, const std::wstring& text) {
+  const Ipv4Parts parts = ParseIpv4Parts(text);
+  if (parts.IsAddress()) AddHost(hosts, Network::SockAddr(cmn::Utf8ToWide(parts.ToString()), 0));
+}
 
 }  // namespace
 
@@ -132,6 +149,16 @@ Corvane::Core::ClientRtpParams DesktopBrain::MakeClientRtpParams(const DesktopCo
     params.RecvTransport.SetAddresses(state.ClientIpAddr1, state.ClientIpAddr2, int(state.ClientRtpPort));
     params.SendTransport.SetAddresses(state.ActiveServerIpAddr1, state.ActiveServerIpAddr2,
                                       int(state.ActiveServerRtpPort));
+    // The server's RTP may come from any of its addresses, or through a NAT from the link's peer.
+    for (const std::wstring* host :
+         {&config.ServerIpAddrA1, &config.ServerIpAddrA2, &config.ServerIpAddrB1, &config.ServerIpAddrB2})
+      AddServerHost(params.AcceptedSenders, *host);
+    std::vector<CrvClient::JsonClientState> links;
+    if (_serverClient) _serverClient->GetClientStates(&links);
+    for (const CrvClient::JsonClientState& link : links) {
+      Network::SockAddr peer;
+      if (!link.peerAddress.empty() && peer.SetFromString(link.peerAddress)) AddHost(params.AcceptedSenders, peer);
+    }
   }
   params.RtpAudioDataLength = config.RtpAudioDataLength;
   params.RtpIoSyncParams = state.RtpIoSyncParams;

@@ -479,7 +479,14 @@ TEST(DesktopBrain, RtpParametersOverUdpComeFromTheConfigurationAndTheConnectionS
   state.ActiveServerRtpPort = 7000;
   state.ClientIpAddr1 = L"10.0.0.2";
   state.ClientRtpPort = 6799;
+  // RTP is accepted from every configured server given by address; no link is up.
+  config.ServerIpAddrA1 = L"10.0.0.1";
+  config.ServerIpAddrA2 = L"10.1.0.1";
+  config.ServerIpAddrB1 = L"server-b.example";
+  config.ServerIpAddrB2 = L"10.0.0.1";
   const Corvane::Core::ClientRtpParams p = f.brain->MakeClientRtpParams(config, state);
+  EXPECT_EQ(p.AcceptedSenders,
+            (std::vector<Network::SockAddr>{Network::SockAddr(L"10.0.0.1", 0), Network::SockAddr(L"10.1.0.1", 0)}));
   EXPECT_EQ(p.Name, config.ClientUniq);
   EXPECT_FALSE(p.UseTcp);
   EXPECT_EQ(p.RtpFormat.GetSampleFreq(), 16000u);

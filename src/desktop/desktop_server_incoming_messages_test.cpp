@@ -421,7 +421,8 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
   DesktopConfig config;
   config.InitNew(L"h", L"u");
   config.ServerSecureTCP = false;
-  config.ServerIpAddrA1 = L"127.0.0.1";
+  // By name: the address RTP is accepted from is the link's peer.
+  config.ServerIpAddrA1 = L"localhost";
   config.ServerJsonPortA = uint32_t(port);
   config.ServerJsonPortB = uint32_t(port);  // no default TLS port left for the start-up repair to see
   {
@@ -466,13 +467,14 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
       stored = brain.GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
     }));
     EXPECT_TRUE(state->ConnectedToServer);
-    EXPECT_EQ(state->ActiveServerIpAddr1, L"127.0.0.1");
+    EXPECT_EQ(state->ActiveServerIpAddr1, L"localhost");
     EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
     const Corvane::Core::ClientRtpParams expected = brain.MakeClientRtpParams(*stored, *state);
     {
       os::MutexLock lock(engine->mutex);
       ASSERT_EQ(engine->rtpResets.size(), 1u);
       EXPECT_EQ(engine->rtpResets[0].SendTransport, expected.SendTransport);
+      EXPECT_EQ(engine->rtpResets[0].AcceptedSenders, std::vector<Network::SockAddr>{Network::SockAddr(L"127.0.0.1", 0)});
       EXPECT_EQ(engine->rtpResets[0].RtpFormat.GetSampleFreq(), 16000u);
     }
 

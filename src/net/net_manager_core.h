@@ -62,6 +62,7 @@ class NetManagerCore : public INetManagerImpl, private cmn::Clock::Listener {
   const std::wstring& GetName() const override { return name_; }
   std::shared_ptr<cmn::IProcessLog> GetLog() const override { return log_; }
   bool IsLoggingEnabled() const override { return logging_; }
+  cmn::Clock& GetClock() const override { return clock_; }
   void AddSocketToService(const std::shared_ptr<BaseSock>& socket) override;
   bool InstallSocketEventHandling(BaseSock* socket) override;
   void UninstallSocketEventHandling(BaseSock* socket) override;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/clock.h"
 #include "net/net_interfaces.h"
 
 namespace cmn {
@@ -85,6 +86,8 @@ class INetManagerImpl : public INetManager, public ITLSTimerManager {
   // The log the manager and its sockets write to (the process log unless a test gave another).
   virtual std::shared_ptr<cmn::IProcessLog> GetLog() const = 0;
   virtual bool IsLoggingEnabled() const = 0;
+  // The clock of the manager's timers and statistics (a test's hand-moved one).
+  virtual cmn::Clock& GetClock() const = 0;
   virtual void AddSocketToService(const std::shared_ptr<BaseSock>& socket) = 0;
   virtual bool InstallSocketEventHandling(BaseSock* socket) = 0;
   virtual void UninstallSocketEventHandling(BaseSock* socket) = 0;

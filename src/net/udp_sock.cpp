@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+
 #include "base/process_log.h"
 #include "base_log/statistics.h"
 #include "base/string_format.h"
@@ -362,53 +364,91 @@ bool UdpSock::ReadDatagrams() {
   bool any = false;
   // Handed over once the pass has released the lock.
   std::shared_ptr<Datagrams> batch;
-  // Bounded per pass, so that a flooded socket leaves the others of this thread their turn.
-  for (size_t count = 0; IsOpen() && count < kMaxDatagramsPerPass; ++count) {
-    auto packet = Packet::Create(params_.RecvPacketSize);
-    packet->Resize(packet->Capacity());
-    SockAddr sender;
-    socklen_t len = SockAddr::Length();
-    uint64_t start = cmn::GetPerfCounter();
-    // MSG_TRUNC returns the real length, so an oversize datagram is seen as such.
-    ssize_t n = recvfrom(fd, packet->Data(), packet->Size(), MSG_TRUNC, sender.Get(), &len);
-    int e = errno;
+  // One recvmmsg per pass, bounded so that a flooded socket leaves the others of this thread their
+  // turn. The packets not filled stay for the next pass.
+  const size_t size = params_.RecvPacketSize;
+  std::array<mmsghdr, kMaxDatagramsPerPass> messages;
+  std::array<iovec, kMaxDatagramsPerPass> iov;
+  std::array<SockAddr, kMaxDatagramsPerPass> senders;
+  for (size_t i = 0; i < kMaxDatagramsPerPass; ++i) {
+    std::unique_ptr<Packet>& packet = spare_[i];
+    if (!packet || packet->Capacity() != size) packet = Packet::Create(size);
+    packet->Resize(size);
+    iov[i] = {packet->Data(), size};
+    messages[i] = {};
+    messages[i].msg_hdr.msg_name = senders[i].Get();
+    messages[i].msg_hdr.msg_namelen = SockAddr::Length();
+    messages[i].msg_hdr.msg_iov = &iov[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  int received;
+  do {
+    const uint64_t start = cmn::GetPerfCounter();
+    // MSG_TRUNC gives each datagram's real length, so an oversize one is seen as such.
+    received = recvmmsg(fd, messages.data(), kMaxDatagramsPerPass, MSG_TRUNC, nullptr);
     manager_.AddDuration(NetStats::UdpRecv, start, cmn::GetPerfCounter());
-    if (n >= 0 && static_cast<size_t>(n) > packet->Size()) {
-      n = -1;
-      e = EMSGSIZE;
+  } while (received < 0 && errno == EINTR);
+  if (received < 0) {
+    const int e = errno;
+    if (e != EAGAIN && e != EWOULDBLOCK) {
+      ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
+      err.SetError(e, L"UDP socket: recv failed");
+      ReportError(err);
     }
-    if (n < 0) {
-      if (e == EINTR) continue;
-      if (e != EAGAIN && e != EWOULDBLOCK) {
-        // What was read before the failure reaches the receiver first.
-        if (batch) QueueNotification(BindDatagrams(params_.Receiver, std::move(batch)));
-        ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
-        err.SetError(e, L"UDP socket: recv failed");
-        ReportError(err);
-      }
-      break;
+  }
+  for (int i = 0; i < received; ++i) {
+    const size_t n = messages[i].msg_len;
+    const SockAddr& sender = senders[i];
+    any = true;
+    if (n > size) {
+      // The datagram is gone from the socket: the owner is told, the log hears of it once a
+      // period, and the datagrams behind it are read on.
+      if (!batch) batch = std::make_shared<Datagrams>();
+      batch->push_back(Datagram{nullptr, sender, n});
+      ReportOversize(sender, n, batch);
+      continue;
     }
     manager_.AddCounter(NetCounter::UdpRecvBytes, static_cast<uint64_t>(n));
     if (logging_) {
       LogF(5, L"%ls: UDP socket %d (%08X): event = READ; incoming datagram %d bytes from %ls", name_.c_str(),
            fd, GetIdentity(), static_cast<int>(n), sender.ToString().c_str());
     }
-    packet->Resize(static_cast<size_t>(n));
-    if (n > 0 && !params_.Receiver.expired()) {
-      if (manager_.HasPostProcessing()) {
-        manager_.PostCallbackJob(
-            std::make_shared<CallbackJob>(params_.Receiver, weak_from_this(), std::move(packet), sender));
-      } else {
-        if (!batch) batch = std::make_shared<Datagrams>();
-        batch->push_back(Datagram{std::move(packet), sender});
-      }
+    if (n == 0 || params_.Receiver.expired()) continue;
+    std::unique_ptr<Packet> packet = std::move(spare_[i]);
+    packet->Resize(n);
+    if (manager_.HasPostProcessing()) {
+      manager_.PostCallbackJob(
+          std::make_shared<CallbackJob>(params_.Receiver, weak_from_this(), std::move(packet), sender));
+    } else {
+      if (!batch) batch = std::make_shared<Datagrams>();
+      batch->push_back(Datagram{std::move(packet), sender});
     }
-    any = true;
   }
   if (batch) QueueNotification(BindDatagrams(params_.Receiver, std::move(batch)));
-  // Re-arms READ: whatever is still queued (say behind an oversize datagram) is reported again.
+  // Re-arms READ: whatever is still queued (past the pass's bound) is reported again.
   if (IsOpen()) manager_.ReenableSocketEvents(this, SOCK_EV_READ);
   return any;
+}
+
+void UdpSock::ReportOversize(const SockAddr& sender, size_t length, std::shared_ptr<Datagrams>& batch) {
+  const cmn::Clock::SteadyTime now = manager_.GetClock().SteadyNow();
+  if (oversizeReported_ && now >= *oversizeReported_ && now - *oversizeReported_ < kOversizeReportPeriod) {
+    ++oversizeNotReported_;
+    return;
+  }
+  oversizeReported_ = now;
+  std::wstring text = StringFormat(L"UDP socket: recv failed: %zu bytes from %ls, more than %u", length,
+                                   sender.ToString().c_str(), static_cast<unsigned>(params_.RecvPacketSize));
+  if (oversizeNotReported_ > 0)
+    text += StringFormat(L"; %llu more such datagrams since the last report",
+                         static_cast<unsigned long long>(oversizeNotReported_));
+  oversizeNotReported_ = 0;
+  // What was read before reaches the receiver first.
+  QueueNotification(BindDatagrams(params_.Receiver, std::move(batch)));
+  batch.reset();
+  ErrInfo err = ERR_INFO_HERE("Network::UdpSock::HandleSocketEvents");
+  err.SetError(EMSGSIZE, text);
+  ReportError(err);
 }
 
 BaseSock::Notification UdpSock::BindDatagrams(std::weak_ptr<IUdpReceiver> receiver,
@@ -418,6 +458,10 @@ BaseSock::Notification UdpSock::BindDatagrams(std::weak_ptr<IUdpReceiver> receiv
       if (NotificationsStopped()) return;
       auto r = receiver.lock();
       if (!r) return;
+      if (!d.packet) {
+        r->OnDatagramDropped(this, d.sender, d.length);
+        continue;
+      }
       uint64_t start = cmn::GetPerfCounter();
       r->OnDataReceived(this, std::move(d.packet), d.sender);
       // The post-processing thread times its jobs itself.

@@ -1,6 +1,9 @@
 #pragma once
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +22,9 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
  public:
   // Most datagrams one service pass reads from one socket before it serves the others.
   static constexpr size_t kMaxDatagramsPerPass = 64;
+  // Datagrams longer than RecvPacketSize are reported through OnError once in this period; the
+  // others are counted into the next report.
+  static constexpr std::chrono::minutes kOversizeReportPeriod{1};
 
   explicit UdpSock(INetManagerImpl& manager);
   ~UdpSock() override;
@@ -50,8 +56,9 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
 
  private:
   struct Datagram {
-    std::unique_ptr<Packet> packet;
+    std::unique_ptr<Packet> packet;  // none: a datagram too long to take, of `length` bytes
     SockAddr sender;
+    size_t length = 0;
   };
   using Datagrams = std::vector<Datagram>;
 
@@ -72,6 +79,8 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
   ErrInfo& AddSendContext(ErrInfo& result, const SockAddr& dest);
   bool OnWriteEvent();
   bool ReadDatagrams();
+  // Lock held. The OnError of an oversize datagram, when none was reported in the period.
+  void ReportOversize(const SockAddr& sender, size_t length, std::shared_ptr<Datagrams>& batch);
   // Hands the datagrams to the receiver bound at read time, one by one, until a Close stops it.
   Notification BindDatagrams(std::weak_ptr<IUdpReceiver> receiver, std::shared_ptr<Datagrams> datagrams);
   const SockAddr& PickDest(const SockAddr& dest) const;
@@ -83,6 +92,10 @@ class UdpSock : public IUdpSock, public BaseSock, public std::enable_shared_from
   std::atomic<uint64_t> head_{0};
   std::atomic<uint64_t> tail_{0};
   bool writable_ = true;
+  // Under the socket's lock. The receive packets of a pass that were not filled.
+  std::array<std::unique_ptr<Packet>, kMaxDatagramsPerPass> spare_;
+  std::optional<cmn::Clock::SteadyTime> oversizeReported_;
+  uint64_t oversizeNotReported_ = 0;
 };
 
 }  // namespace Network

@@ -16,6 +16,7 @@
 #include "net_manager_core.h"
 #include "testing/net_test_log.h"
 #include "testing/udp_peer.h"
+#include "base_testing/fake_clock.h"
 #include "base_testing/wait_until.h"
 #include "base/mutex.h"
 
@@ -35,6 +36,14 @@ class Receiver : public IUdpReceiver {
     errors.push_back(err.GetText());
     err.SetChecked();
   }
+  void OnDatagramDropped(IUdpSock*, const SockAddr& sender, size_t length) override {
+    os::MutexLock lock(mutex);
+    dropped.emplace_back(sender, length);
+  }
+  size_t DroppedCount() {
+    os::MutexLock lock(mutex);
+    return dropped.size();
+  }
   size_t Count() {
     os::MutexLock lock(mutex);
     return datagrams.size();
@@ -42,6 +51,7 @@ class Receiver : public IUdpReceiver {
   os::Mutex mutex;
   std::vector<std::pair<std::string, SockAddr>> datagrams;
   std::vector<std::wstring> errors;
+  std::vector<std::pair<SockAddr, size_t>> dropped;
 };
 
 using Peer = net_testing::RawUdpPeer;
@@ -67,7 +77,7 @@ TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
   Peer peer;
   peer.SendBytes(s->GetRecvAddr(), "one");
   peer.SendBytes(s->GetRecvAddr(), "");                      // dropped
-  peer.SendBytes(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: recv failed
+  peer.SendBytes(s->GetRecvAddr(), std::string(1473, 'x'));  // too long: dropped and reported
   peer.SendBytes(s->GetRecvAddr(), "two");
   ASSERT_TRUE(WaitUntil([&] { return receiver->Count() == 2; }));
   os::MutexLock lock(receiver->mutex);
@@ -75,8 +85,48 @@ TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
   EXPECT_TRUE(receiver->datagrams[0].second == peer.Addr());
   EXPECT_EQ(receiver->datagrams[1].first, "two");
   ASSERT_EQ(receiver->errors.size(), 1u);
-  EXPECT_EQ(receiver->errors[0], L"UDP socket: recv failed");
+  EXPECT_EQ(receiver->errors[0],
+            L"UDP socket: recv failed: 1473 bytes from " + peer.Addr().ToString() + L", more than 1472");
+  ASSERT_EQ(receiver->dropped.size(), 1u);
+  EXPECT_TRUE(receiver->dropped[0].first == peer.Addr());
+  EXPECT_EQ(receiver->dropped[0].second, 1473u);
   EXPECT_TRUE(s->GetUdpSock()->IsOpen());
+}
+
+// A flood of oversize datagrams reaches the owner one by one but the log once a minute, and the
+// datagrams behind them are still read.
+TEST(UdpOversizeTest, ReportedOnceAMinuteWithTheCountOfTheRest) {
+  testing_support::FakeClock clock;
+  NetManagerOptions options{net_testing::MakeLog(false)};
+  options.clock = &clock;
+  NetManagerCore manager(L"U", true, false, options);
+  auto receiver = std::make_shared<Receiver>();
+  auto s = manager.CreateUdpSock();
+  UdpSockParams p;
+  p.RecvAddr = net_testing::FreeUdpLoopbackAddr();
+  p.Receiver = receiver;
+  ASSERT_TRUE(s->Open(p).IsOk());
+  Peer peer;
+  for (int i = 0; i < 20; ++i) peer.SendBytes(s->GetRecvAddr(), std::string(1500 + i, 'x'));
+  peer.SendBytes(s->GetRecvAddr(), "after");
+  ASSERT_TRUE(WaitUntil([&] { return receiver->Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return receiver->DroppedCount() == 20; }));
+  clock.Advance(std::chrono::seconds(59));
+  peer.SendBytes(s->GetRecvAddr(), std::string(2000, 'x'));
+  ASSERT_TRUE(WaitUntil([&] { return receiver->DroppedCount() == 21; }));
+  clock.Advance(std::chrono::seconds(1));
+  peer.SendBytes(s->GetRecvAddr(), std::string(3000, 'x'));
+  ASSERT_TRUE(WaitUntil([&] { return receiver->DroppedCount() == 22; }));
+  {
+    os::MutexLock lock(receiver->mutex);
+    EXPECT_EQ(receiver->datagrams[0].first, "after");
+    EXPECT_EQ(receiver->dropped[19].second, 1519u);
+    ASSERT_EQ(receiver->errors.size(), 2u);
+    EXPECT_EQ(receiver->errors[1], L"UDP socket: recv failed: 3000 bytes from " + peer.Addr().ToString() +
+                                       L", more than 1472; 20 more such datagrams since the last report");
+  }
+  s->Close();
+  manager.Stop();
 }
 
 TEST_F(UdpTest, QueuedSendOverflowsAtTheQueueSize) {

@@ -8,7 +8,7 @@
 using Network::RtpInQueueEvent;
 
 RtpInQueue::RtpInQueue(std::wstring name, const cmn::Clock* clock)
-    : name_(std::move(name)), log_(cmn::GetProcessLog()), reportGate_(1, clock) {}
+    : name_(std::move(name)), log_(cmn::GetProcessLog()), reportGate_(1, clock), clock_(clock) {}
 
 RtpInQueue::~RtpInQueue() = default;
 
@@ -81,6 +81,14 @@ void RtpInQueue::Clear() {
   DropHeld();
 }
 
+bool RtpInQueue::StartOver(uint16_t seq) {
+  const int d = static_cast<int16_t>(static_cast<uint16_t>(seq - static_cast<uint16_t>(expectedSeqNum_)));
+  if (d >= 0 && d <= 2 * static_cast<int>(slots_.size())) return false;
+  DropHeld();
+  expectedSeqNum_ = seq;
+  return true;
+}
+
 void RtpInQueue::Release() {
   slots_.clear();
   slots_.shrink_to_fit();
@@ -101,13 +109,32 @@ void RtpInQueue::Raise(RtpInQueueEvent event) {
   for (const EventCallback& callback : eventCallbacks_) callback(event);
 }
 
+void RtpInQueue::LogReset(uint16_t seq, int d) {
+  if (!log_) return;
+  const int64_t minute = cmn::GetUtcSeconds(clock_) / 60;
+  if (minute != resetMinute_) {
+    resetMinute_ = minute;
+    resetLines_ = 0;
+  }
+  if (resetLines_ >= kResetLinesPerMinute) {
+    ++resetsNotLogged_;
+    return;
+  }
+  ++resetLines_;
+  std::wstring text = StringFormat(L"%ls: RTP stream sync RESET: ExpectedSeqNum=%lld, seq_num=%lld, seq_num_hdr=%d, "
+                                   L"PacketQueueNonEmptyCount=%d",
+                                   name_.c_str(), static_cast<long long>(expectedSeqNum_),
+                                   static_cast<long long>(expectedSeqNum_ + d), static_cast<int>(seq),
+                                   static_cast<int>(packetQueueNonEmptyCount_));
+  if (resetsNotLogged_ > 0) {
+    text += StringFormat(L" (%u earlier resets not logged)", static_cast<unsigned>(resetsNotLogged_));
+    resetsNotLogged_ = 0;
+  }
+  log_->Write(0, text);
+}
+
 void RtpInQueue::Reanchor(std::unique_ptr<Network::Packet> packet, uint16_t seq, int d) {
-  if (log_)
-    log_->Write(0, StringFormat(L"%ls: RTP stream sync RESET: ExpectedSeqNum=%lld, seq_num=%lld, seq_num_hdr=%d, "
-                                L"PacketQueueNonEmptyCount=%d",
-                                name_.c_str(), static_cast<long long>(expectedSeqNum_),
-                                static_cast<long long>(expectedSeqNum_ + d), static_cast<int>(seq),
-                                static_cast<int>(packetQueueNonEmptyCount_)));
+  LogReset(seq, d);
   if (packetQueueNonEmptyCount_ > 0) {
     DropHeld();
     Raise(RtpInQueueEvent::ParkedDropped);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -204,6 +205,48 @@ TEST(RtpInQueueTest, ZeroPacketsCountAtMostOnceAMinute) {
   clock.Advance(std::chrono::minutes(1));
   f.Push({17});
   EXPECT_EQ(log.Count(L"Rx: RTP stream zero packets count: 3"), 1);
+}
+
+TEST(RtpInQueueTest, ResetLinesAreLimitedPerMinuteAndTheRestCounted) {
+  rtp_testing::RecordedDebugLog log;
+  testing_support::FakeClock clock(cmn::Clock::UtcTime(std::chrono::hours(24 * 365 * 50)));
+  QueueFixture f(2, 200, &clock);
+  // Every packet jumps 1000 ahead: 20 re-anchorings in one minute.
+  for (int i = 1; i <= 20; ++i) f.Push({1000 * i});
+  EXPECT_EQ(std::count(f.events.begin(), f.events.end(), Ev::ResetAhead), 20);
+  EXPECT_EQ(log.Count(L"Rx: RTP stream sync RESET"), static_cast<int>(RtpInQueue::kResetLinesPerMinute));
+  clock.Advance(std::chrono::minutes(1));
+  f.Push({30000});
+  EXPECT_EQ(log.Count(L"Rx: RTP stream sync RESET"), static_cast<int>(RtpInQueue::kResetLinesPerMinute) + 1);
+  EXPECT_EQ(log.Count(L"seq_num_hdr=30000, PacketQueueNonEmptyCount=0 (15 earlier resets not logged)"), 1);
+}
+
+TEST(RtpInQueueTest, StartOverRebasesUnlessThePacketContinuesTheStream) {
+  struct Case {
+    int seq;
+    bool startsOver;
+    std::vector<int> out;  // after pushing seq
+  };
+  // E = 100 with 102 held back.
+  const Case cases[] = {
+      {100, false, {100}},               // the expected packet; 102 stays held
+      {103, false, {-1, -1, 102, 103}},  // within 2N: the queue skips ahead as usual
+      {104, false, {-1, -1, 102, -1, 104}},
+      {105, true, {105}},  // beyond: a new stream, the held packet is gone
+      {99, true, {99}},    // behind, as a stream restarting a little earlier
+      {0, true, {0}},      // a restart from 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seq);
+    rtp_testing::RecordedDebugLog log;
+    QueueFixture f;
+    f.AdvanceTo(100);
+    f.Push({102});
+    EXPECT_EQ(f.queue.StartOver(static_cast<uint16_t>(c.seq)), c.startsOver);
+    f.Push({c.seq});
+    EXPECT_EQ(f.out, c.out);
+    EXPECT_EQ(log.Count(L"RESET"), 0);
+  }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ bool RtpIoInfo::operator==(const RtpIoInfo& o) const {
          ReservedList == o.ReservedList && SyncSend == o.SyncSend && SendQueueSize == o.SendQueueSize &&
          AutoReopenSockets == o.AutoReopenSockets && RecvResampleOnPull == o.RecvResampleOnPull &&
          SendResampleOnPull == o.SendResampleOnPull && AltStretchMapping == o.AltStretchMapping &&
-         InitReceiver == o.InitReceiver && InitSender == o.InitSender;
+         InitReceiver == o.InitReceiver && InitSender == o.InitSender && AcceptedSenders == o.AcceptedSenders;
 }
 
 StretchBufferType StretchTypeForScheme(int32_t scheme) {

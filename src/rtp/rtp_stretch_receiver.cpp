@@ -18,6 +18,7 @@
 #include "rtp/rtp_header.h"
 #include "rtp/rtp_payload_type.h"
 #include "rtp/stretch_buffer_factory.h"
+#include "rtp_input_drops.h"
 
 namespace Network {
 
@@ -29,6 +30,19 @@ bool Switch(const std::shared_ptr<cmn::IProcessLog>& log, const std::wstring& na
 
 // Payload types a PCM depacketizer reads.
 bool IsPcmPayloadType(uint8_t pt) { return pt == 72 || pt == 74 || pt == 80 || (pt >= 84 && pt <= 127); }
+
+int64_t ToNs(cmn::Clock::SteadyTime t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+RtpPacketShape ShapeOf(const media::AudioFormat& format) {
+  RtpPacketShape shape;
+  shape.compressed = format.IsCompressed();
+  shape.frameBytes = format.IsPcm() ? format.GetFrameBytes() : 0;
+  // A compressed-PCM frame begins with its 4-byte frame header.
+  shape.minFramePayload = format.GetCodecType() == media::CompressedPCM ? 4 : 1;
+  return shape;
+}
 
 }  // namespace
 
@@ -52,7 +66,9 @@ RtpStretchReceiver::RtpStretchReceiver(metrics::Registry& registry, const metric
       streamStateLogOn_(!log_ || log_->GetLogStreamState(L"RtpStreams") != 1),
       clock_(clock),
       manager_(std::move(manager)),
-      queue_(receiverName_) {
+      drops_(std::make_unique<RtpInputDrops>(receiverName_, log_)),
+      inputLines_(receiverName_, PeerLogLimiterOptions{.linesPerPeriod = 5, .clock = &clock}),
+      queue_(receiverName_, &clock) {
   try {
     RegisterMetrics();
   } catch (const std::exception& e) {
@@ -65,9 +81,7 @@ RtpStretchReceiver::~RtpStretchReceiver() {
   if (pipe_) pipe_->Release(this);
 }
 
-int64_t RtpStretchReceiver::NowNs() const {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.SteadyNow().time_since_epoch()).count();
-}
+int64_t RtpStretchReceiver::NowNs() const { return ToNs(clock_.SteadyNow()); }
 
 void RtpStretchReceiver::Log(int level, const std::wstring& text) const {
   if (log_) log_->Write(level, text);
@@ -92,6 +106,8 @@ ErrInfo RtpStretchReceiver::Init(const RtpStretchReceiverParams& params) {
   // What the packet path reads is in place before the first packet can arrive.
   params_ = params;
   expectedPayloadType_ = GetRtpPayloadType(params.RtpFormat, params.ProtocolVersion);
+  shape_ = ShapeOf(params.RtpFormat);
+  ssrcLocked_ = false;
   missedPacketTemplate_.reset();
   syncPosition_.store(0);
 
@@ -243,26 +259,47 @@ void RtpStretchReceiver::Deinit() {
   if (decoder_) decoder_->Reset();
 }
 
-void RtpStretchReceiver::OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) {
-  if (!packet || packet->Size() < kRtpHeaderSize) return;
-  if (!peerHosts_.empty()) {
+void RtpStretchReceiver::SetAcceptedHosts(std::vector<SockAddr> hosts) {
+  acceptedHosts_.clear();
+  for (SockAddr& host : hosts) {
+    host.In().sin_port = 0;
     bool known = false;
-    for (const SockAddr& host : peerHosts_) known |= host.In().sin_addr.s_addr == sender.In().sin_addr.s_addr;
-    if (!known) {
-      foreignDrops_.fetch_add(1);
-      return;
-    }
+    for (const SockAddr& h : acceptedHosts_) known |= h == host;
+    if (!known) acceptedHosts_.push_back(host);
+  }
+}
+
+uint64_t RtpStretchReceiver::GetDropCount(RtpDropCause cause) const { return drops_->GetCount(cause); }
+
+bool RtpStretchReceiver::IsAcceptedHost(const SockAddr& sender) const {
+  if (acceptedHosts_.empty()) return true;
+  for (const SockAddr& host : acceptedHosts_)
+    if (host.In().sin_addr.s_addr == sender.In().sin_addr.s_addr) return true;
+  return false;
+}
+
+void RtpStretchReceiver::OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) {
+  if (!packet) return;
+  if (!IsAcceptedHost(sender)) {
+    drops_->Drop(RtpDropCause::Source, &sender, clock_.SteadyNow(),
+                 [] { return std::wstring(L"not a host of the server"); });
+    return;
   }
   const uint32_t input = socket && socket == socketIds_[1].load() ? 1 : 0;
-  Arrive(input, std::move(packet));
+  Arrive(input, std::move(packet), &sender);
 }
 
 void RtpStretchReceiver::OnError(IUdpSock*, ErrInfo err) {}
 
+void RtpStretchReceiver::OnDatagramDropped(IUdpSock*, const SockAddr& sender, size_t length) {
+  drops_->Drop(RtpDropCause::Oversize, &sender, clock_.SteadyNow(),
+               [&] { return StringFormat(L"a datagram of %zu bytes, longer than the socket takes", length); });
+}
+
 void RtpStretchReceiver::OnPipePacket(std::unique_ptr<Packet>& packet) {
   std::unique_ptr<Packet> taken = std::move(packet);
-  if (!taken || taken->Size() < kRtpHeaderSize) return;
-  Arrive(0, std::move(taken));
+  if (!taken) return;
+  Arrive(0, std::move(taken), nullptr);
 }
 
 bool RtpStretchReceiver::Accepts(uint8_t pt) const {
@@ -273,10 +310,11 @@ bool RtpStretchReceiver::Accepts(uint8_t pt) const {
   return (pt == 80 || pt == 81 || pt == 82) && params_.RtpFormat.IsValid();
 }
 
-void RtpStretchReceiver::Arrive(uint32_t input, std::unique_ptr<Packet> packet) {
+void RtpStretchReceiver::Arrive(uint32_t input, std::unique_ptr<Packet> packet, const SockAddr* source) {
   OnPacketBegin(input, static_cast<int64_t>(packet->Size()));
-  const uint8_t pt = GetRtpPacketPayloadType(packet->Data());
-  if (Accepts(pt)) {
+  const cmn::Clock::SteadyTime now = clock_.SteadyNow();
+  if (Admit(*packet, source, now)) {
+    arrivalNs_ = ToNs(now);
     if (!missedPacketTemplate_ && params_.RtpFormat.IsPcm()) {
       auto filler = std::make_unique<Packet>(packet->Size());
       filler->Resize(packet->Size());
@@ -289,9 +327,74 @@ void RtpStretchReceiver::Arrive(uint32_t input, std::unique_ptr<Packet> packet) 
   OnPacketEnd(input);
 }
 
+bool RtpStretchReceiver::Admit(Packet& packet, const SockAddr* source, cmn::Clock::SteadyTime now) {
+  if (const auto fault = CheckRtpHeader(packet, shape_.compressed)) {
+    drops_->Drop(fault->cause, source, now, [&] { return StringFormat(L"bad RTP header (%ls)", fault->what); });
+    return false;
+  }
+  const uint8_t pt = GetRtpPacketPayloadType(packet.Data());
+  if (!Accepts(pt)) {
+    drops_->Drop(RtpDropCause::PayloadType, source, now, [&] {
+      return StringFormat(L"payload type %u, the stream's is %u", unsigned(pt),
+                          unsigned(params_.PayloadType ? (*params_.PayloadType & 0x7F) : expectedPayloadType_));
+    });
+    return false;
+  }
+  if (const auto fault = CheckRtpPayload(packet, shape_)) {
+    drops_->Drop(fault->cause, source, now, [&] {
+      return StringFormat(L"%zu bytes of payload (%ls)", packet.Size() - kRtpHeaderSize, fault->what);
+    });
+    return false;
+  }
+  const uint32_t ssrc = GetRtpSsrc(packet.Data());
+  const bool fromServer = IsServerAddress(source);
+  const bool silent = !ssrcLocked_ || now - ssrcSeen_ >= kSsrcTakeover;
+  if (!silent && ssrc != ssrc_ && !(fromServer && !ssrcFromServer_)) {
+    drops_->Drop(RtpDropCause::Ssrc, source, now, [&] {
+      return StringFormat(L"SSRC %08X while the stream of SSRC %08X plays", unsigned(ssrc), unsigned(ssrc_));
+    });
+    return false;
+  }
+  if (silent || ssrc != ssrc_)
+    StartStream(packet, source, fromServer, now);
+  else
+    ssrcFromServer_ |= fromServer;
+  ssrcSeen_ = now;
+  return true;
+}
+
+bool RtpStretchReceiver::IsServerAddress(const SockAddr* source) const {
+  // The pipe is the server link itself.
+  if (!source) return true;
+  for (const SockAddr& a : serverAddresses_)
+    if (a == *source) return true;
+  return false;
+}
+
+void RtpStretchReceiver::StartStream(const Packet& packet, const SockAddr* source, bool fromServer,
+                                     cmn::Clock::SteadyTime now) {
+  const bool follows = ssrcLocked_;
+  const uint32_t ssrc = GetRtpSsrc(packet.Data());
+  if (follows && ssrc != ssrc_ && log_) {
+    const long long silentMs =
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - ssrcSeen_).count());
+    inputLines_.Write(log_.get(), 1, [&] {
+      const std::wstring from = source ? source->ToString() : std::wstring(L"the server link");
+      return StringFormat(L"%ls: RTP stream of SSRC %08X from %ls follows SSRC %08X, silent for %lld ms",
+                          receiverName_.c_str(), unsigned(ssrc), from.c_str(), unsigned(ssrc_), silentMs);
+    });
+  }
+  // The queue starts over on the packet unless it continues the stream, so that a restarted
+  // stream is heard at once; after a stream that played, that is a stream reset.
+  if (queue_.StartOver(GetRtpSequence(packet.Data())) && follows) ResetStream();
+  ssrcLocked_ = true;
+  ssrc_ = ssrc;
+  ssrcFromServer_ = fromServer;
+}
+
 void RtpStretchReceiver::DeliverPacket(std::unique_ptr<Packet> packet) {
   if (packet) {
-    lastPacketNs_.exchange(NowNs());
+    lastPacketNs_.exchange(arrivalNs_);
     SetStreamState(StreamStateOk);
     if (renderer_) {
       ErrInfo processed = renderer_->Process(std::move(packet));
@@ -376,10 +479,7 @@ void RtpStretchReceiver::OnQueueEvent(RtpInQueueEvent event) {
   switch (event) {
     case RtpInQueueEvent::ResetBehind:
     case RtpInQueueEvent::ResetAhead:
-      syncPosition_.store(0);
-      if (renderer_) renderer_->Reset();
-      OnStreamReset();
-      if (stretchBuffer_) stretchBuffer_->OnSyncError();
+      ResetStream();
       break;
     case RtpInQueueEvent::PacketLost:
       if (stretchMetrics_) stretchMetrics_->OnDroppedPacket();
@@ -388,6 +488,13 @@ void RtpStretchReceiver::OnQueueEvent(RtpInQueueEvent event) {
     default:
       break;
   }
+}
+
+void RtpStretchReceiver::ResetStream() {
+  syncPosition_.store(0);
+  if (renderer_) renderer_->Reset();
+  OnStreamReset();
+  if (stretchBuffer_) stretchBuffer_->OnSyncError();
 }
 
 void RtpStretchReceiver::CheckTimeout() {
@@ -456,7 +563,8 @@ void RtpStretchReceiver::PullChannel(float* dst, const media::SampleCounter& fra
 }
 
 bool RtpStretchReceiver::WriteStats(std::wostream& out) {
-  const bool result = RtpAudioReceiverMetrics::WriteStats(out);
+  bool result = RtpAudioReceiverMetrics::WriteStats(out);
+  result = drops_->WriteStats(out) || result;
   if (stretchMetrics_ && stateOn_) {
     std::wostringstream text;
     stretchMetrics_->WriteStats(text);

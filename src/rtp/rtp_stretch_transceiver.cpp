@@ -104,12 +104,19 @@ ErrInfo RtpStretchTransceiver::InitReceiver(const RtpIoInfo& info) {
   receiver->SetStreamCallback([self](RtpStretchReceiverEvent event) {
     if (auto transceiver = self.lock()) transceiver->OnStreamEvent(event);
   });
-  // The server's hosts, when named, are the only senders accepted.
-  if (!info.SendTransport.UseTcp && !params.UseTcp) {
-    std::vector<SockAddr> hosts;
-    for (const SockAddr* a : {&info.SendTransport.IpAddress1, &info.SendTransport.IpAddress2})
-      if (a->IsAddrSet()) hosts.push_back(*a);
-    receiver->SetPeerHosts(std::move(hosts));
+  // The server's hosts, when named, are the only senders accepted; a stream from the addresses
+  // the client sends to is the server's own.
+  if (!params.UseTcp) {
+    std::vector<SockAddr> hosts, server;
+    if (!info.SendTransport.UseTcp)
+      for (const SockAddr* a : {&info.SendTransport.IpAddress1, &info.SendTransport.IpAddress2}) {
+        if (a->IsAddrSet()) hosts.push_back(*a);
+        if (a->IsValid()) server.push_back(*a);
+      }
+    for (const SockAddr& a : info.AcceptedSenders)
+      if (a.IsAddrSet()) hosts.push_back(a);
+    receiver->SetAcceptedHosts(std::move(hosts));
+    receiver->SetServerAddresses(std::move(server));
   }
   ErrInfo result = receiver->Init(params);
   // Published only once initialised: a pull in flight keeps the receiver it loaded.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -299,7 +300,7 @@ TEST_P(GarbageTransceiverTest, GarbageAndForeignHostsLeaveTheStreamPlaying) {
   }
   // From another host, even well formed: dropped and counted.
   for (uint16_t i = 0; i < 5; ++i) foreign.SendBytes(portB_, PcmPacket(pt, static_cast<uint16_t>(2 + i)));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return b_->GetReceiver()->GetForeignDropCount() == 5; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return b_->GetReceiver()->GetDropCount(RtpDropCause::Source) == 5; }));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter("B", ids::kParamPacketsCount, true) >= 300; }));
 
   // The stream plays on: after a quiet second A's packets are delivered and rendered again.
@@ -319,6 +320,193 @@ INSTANTIATE_TEST_SUITE_P(Formats, GarbageTransceiverTest,
                          ::testing::Values(GarbageCase{"Pcm", kStereo16, 355},
                                            GarbageCase{"Opus20", OpusFormat(media::OpusFrame20), 960}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A well-formed packet of the stream's type from another stream.
+std::string ForeignPacket(uint16_t seq, uint32_t ssrc) {
+  std::string p = PcmPacket(GetRtpPayloadType(kStereo16, RtpProtocolCompressedLavx), seq);
+  SetRtpSsrc(reinterpret_cast<uint8_t*>(p.data()), ssrc);
+  return p;
+}
+
+TEST_F(TransceiverTest, TheStreamKeepsItsSsrcUntilItFallsSilent) {
+  MakePair();
+  RawUdpPeer intruder;  // on the server's host, from another port
+  const std::wstring from = L"TB.Receiver: RTP from " + intruder.Addr().ToString() + L" dropped: SSRC 0000F00D";
+  Tone tone(kStereo16);
+  std::vector<float> heard;
+  uint16_t seq = 30000;
+  int64_t expectUs = 0;
+  // A's stream plays first; from its second block on the intruder sends 5 packets a block.
+  for (int i = 1; i <= 30; ++i) {
+    for (int k = 0; i > 1 && k < 5; ++k) intruder.SendBytes(portB_, ForeignPacket(seq += 7, 0xF00D));
+    expectUs = (480 * i / 355) * 7395;
+    const auto block = Step(tone, expectUs);
+    if (i > 5) heard.insert(heard.end(), block.begin(), block.end());
+  }
+  auto receiver = b_->GetReceiver();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Ssrc) == 145; }));
+  // Only A's stream was played, the tone unbroken, and the intruder is named once.
+  EXPECT_EQ(AudioUs(), expectUs);
+  EXPECT_NEAR(Analyse(heard).crossings, 500, 2);
+  EXPECT_EQ(log_->Count(L"sync RESET"), 0) << log_->Dump();
+  EXPECT_EQ(log_->Count(from), 1) << log_->Dump();
+
+  // A falls silent (its last packet came before the last pull): the intruder is refused until
+  // 200 ms have passed, then its stream plays at once, as a new stream.
+  clock_.Advance(180ms);
+  intruder.SendBytes(portB_, ForeignPacket(++seq, 0xF00D));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Ssrc) == 146; }));
+  clock_.Advance(10ms);
+  intruder.SendBytes(portB_, ForeignPacket(++seq, 0xF00D));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return AudioUs() == 7395; })) << AudioUs();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP stream of SSRC 0000F00D from " + intruder.Addr().ToString() +
+                        L" follows SSRC "),
+            1)
+      << log_->Dump();
+  // Now A is the other stream.
+  a_->PushCapture(*tone.Next());
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Ssrc) == 147; }));
+  EXPECT_EQ(AudioUs(), 7395);
+}
+
+// The server sends from the address the client sends to: its stream does not wait for another
+// one's silence, neither at the start nor after it paused.
+TEST_F(TransceiverTest, TheServersOwnAddressTakesTheStreamAtOnce) {
+  RawUdpPeer server, intruder;
+  portB_ = net_testing::FreeUdpLoopbackAddr();
+  b_ = Make(L"TB");
+  ASSERT_TRUE(b_->Init(Info(L"B", portB_, server.Addr())).IsOk()) << log_->Dump();
+  ASSERT_TRUE(b_->Start().IsOk());
+  auto receiver = b_->GetReceiver();
+  auto send = [&](const RawUdpPeer& from, uint16_t seq, uint32_t ssrc, int64_t expectUs) {
+    from.SendBytes(portB_, ForeignPacket(seq, ssrc));
+    return testing_support::WaitUntil([&] { return AudioUs() == expectUs; });
+  };
+  // The intruder was first; the server's stream takes over with its first packet.
+  ASSERT_TRUE(send(intruder, 5000, 0xF00D, 7395));
+  ASSERT_TRUE(send(server, 100, 0xBA0F, 7395));
+  ASSERT_TRUE(send(server, 101, 0xBA0F, 2 * 7395));
+  intruder.SendBytes(portB_, ForeignPacket(5001, 0xF00D));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Ssrc) == 1; }));
+  // The server pauses: the intruder's stream plays after 200 ms, until the server is back.
+  clock_.Advance(200ms);
+  ASSERT_TRUE(send(intruder, 5002, 0xF00D, 7395));
+  ASSERT_TRUE(send(server, 130, 0xBA0F, 7395));
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP stream of SSRC 0000BA0F from " + server.Addr().ToString() +
+                        L" follows SSRC 0000F00D, silent for 0 ms"),
+            2)
+      << log_->Dump();
+}
+
+// Packets that claim A's stream but break the header or the format: each would re-anchor the
+// stream if it were taken.
+TEST_F(TransceiverTest, MalformedPacketsOfTheStreamAreCountedNotPlayed) {
+  MakePair();
+  Tone tone(kStereo16);
+  Step(tone, 7395);
+  RawUdpPeer peer;
+  const uint32_t ssrc = portB_.GetPort();  // what A's sender writes
+  struct Case {
+    const char* name;
+    RtpDropCause cause;
+    std::function<void(std::string&)> spoil;
+  };
+  const Case cases[] = {
+      {"version 0", RtpDropCause::Header, [](std::string& p) { p[0] = 0x00; }},
+      {"version 1", RtpDropCause::Header, [](std::string& p) { p[0] = 0x40; }},
+      {"version 3", RtpDropCause::Header, [](std::string& p) { p[0] = static_cast<char>(0xC0); }},
+      {"CSRC count", RtpDropCause::Header,
+       [](std::string& p) {
+         p[0] = static_cast<char>(0x8F);
+         p.resize(60);
+       }},
+      {"extension length", RtpDropCause::Header,
+       [](std::string& p) {
+         p[0] = static_cast<char>(0x90);
+         p[14] = 0x7F;
+       }},
+      {"padding", RtpDropCause::Header,
+       [](std::string& p) {
+         p[0] = static_cast<char>(0xA0);
+         p.resize(16);
+         p.back() = static_cast<char>(0xFF);
+       }},
+      {"payload of half a frame more", RtpDropCause::Length, [](std::string& p) { p.resize(p.size() + 2); }},
+      {"no payload", RtpDropCause::Length, [](std::string& p) { p.resize(12); }},
+  };
+  uint16_t seq = 40000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = ForeignPacket(seq += 100, ssrc);
+    c.spoil(p);
+    const uint64_t before = b_->GetReceiver()->GetDropCount(c.cause);
+    peer.SendBytes(portB_, p);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return b_->GetReceiver()->GetDropCount(c.cause) == before + 1; }));
+  }
+  for (int i = 2; i <= 5; ++i) Step(tone, (480 * i / 355) * 7395);
+  EXPECT_EQ(AudioUs(), (480 * 5 / 355) * 7395);
+  EXPECT_EQ(log_->Count(L"sync RESET"), 0) << log_->Dump();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP from " + peer.Addr().ToString() + L" dropped: bad RTP header (RTP version)"),
+            1);
+}
+
+TEST_F(TransceiverTest, TheServersStreamRestartingIsHeardAtOnce) {
+  MakePair();
+  Tone tone(kStereo16);
+  int64_t expectUs = 0;
+  for (int i = 1; i <= 30; ++i) Step(tone, expectUs = (480 * i / 355) * 7395);
+  // A starts over, its sequence numbers from 0 again (40 behind what B expects), after a pause.
+  ASSERT_TRUE(a_->Init(Info(L"A", portA_, portB_)).IsOk());
+  ASSERT_TRUE(a_->Start().IsOk());
+  clock_.Advance(250ms);
+  a_->PushCapture(*tone.Next());
+  // A new stream: the audio count starts over with its first packet.
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() == 7395; })) << AudioUs() << " " << expectUs;
+  EXPECT_EQ(log_->Count(L"follows SSRC"), 0);
+}
+
+TEST_F(TransceiverTest, ServersHostsAreAcceptedAndOthersNamedOnceAMinute) {
+  portA_ = net_testing::FreeUdpLoopbackAddr();
+  portB_ = net_testing::FreeUdpLoopbackAddr();
+  b_ = Make(L"TB");
+  RtpIoInfo info = Info(L"B", portB_, SockAddr(L"127.0.0.3", 6800));
+  // Another address of the server, and the peer of its link.
+  info.AcceptedSenders = {SockAddr(L"127.0.0.4", 0), SockAddr(L"127.0.0.1", 15351)};
+  ASSERT_TRUE(b_->Init(info).IsOk()) << log_->Dump();
+  ASSERT_TRUE(b_->Start().IsOk());
+  auto receiver = b_->GetReceiver();
+  RawUdpPeer server("127.0.0.3"), other("127.0.0.4"), link("127.0.0.1"), stranger("127.0.0.2"),
+      stranger2("127.0.0.2");
+  ASSERT_TRUE(server.Bound() && other.Bound() && stranger.Bound());
+  uint16_t seq = 0;
+  for (const RawUdpPeer* peer : {&server, &other, &link}) peer->SendBytes(portB_, ForeignPacket(seq++, 6800));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return AudioUs() == 3 * 7395; })) << AudioUs();
+
+  for (int i = 0; i < 10; ++i) {
+    stranger.SendBytes(portB_, ForeignPacket(seq, 6800));
+    stranger2.SendBytes(portB_, ForeignPacket(seq, 6800));
+  }
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Source) == 20; }));
+  const std::wstring named = L"TB.Receiver: RTP from 127.0.0.2:";
+  EXPECT_EQ(log_->Count(named), 2) << log_->Dump();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP from " + stranger.Addr().ToString() + L" dropped: not a host of the server"),
+            1);
+  std::wostringstream stats;
+  EXPECT_TRUE(b_->WriteStats(stats));
+  EXPECT_NE(stats.str().find(L"\r\nTB.Receiver: refused datagrams: source=20, header=0, payload_type=0, "
+                             L"payload_length=0, ssrc=0, oversize=0"),
+            std::wstring::npos)
+      << stats.str();
+
+  // The next minute names them again; the counts start over.
+  clock_.Advance(1min);
+  stranger.SendBytes(portB_, ForeignPacket(seq, 6800));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Source) == 21; }));
+  EXPECT_EQ(log_->Count(named), 3);
+  std::wostringstream next;
+  b_->WriteStats(next);
+  EXPECT_NE(next.str().find(L"source=1,"), std::wstring::npos) << next.str();
+}
 
 TEST_F(TransceiverTest, OnlyTheStreamsPayloadTypeReachesTheQueue) {
   RawUdpPeer peer;

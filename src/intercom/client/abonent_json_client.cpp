@@ -275,12 +275,20 @@ ErrInfo AbonentJsonClient::Deinit() {
 uint32_t AbonentJsonClient::GetClientStates(std::vector<JsonClientState>* states) {
   if (states) states->clear();
   uint32_t connected = 0;
-  os::MutexLock lock(clientsMutex_);
-  for (const auto& client : clients_) {
-    const int32_t state = client->GetState();
-    if (state == 2) ++connected;
-    if (states) states->push_back({client->serverAddress, client->serverPort, state});
+  // The links are asked for their peers once the list's lock is released.
+  std::vector<std::shared_ptr<Network::IJsonTcpConnect>> links;
+  {
+    os::MutexLock lock(clientsMutex_);
+    for (const auto& client : clients_) {
+      const int32_t state = client->GetState();
+      if (state == 2) ++connected;
+      if (!states) continue;
+      states->push_back({client->serverAddress, client->serverPort, state, {}});
+      links.push_back(state == 2 ? client->connection : nullptr);
+    }
   }
+  for (size_t i = 0; i < links.size(); ++i)
+    if (links[i]) (*states)[i].peerAddress = links[i]->GetPeerAddrString();
   return connected;
 }
 

@@ -56,6 +56,8 @@ struct JsonClientState {
   int32_t serverPort = 0;
   // 0 disconnected, 1 connecting, 2 connected.
   int32_t state = 0;
+  // The address the connected link's peer has, "a.b.c.d:port"; empty unless connected.
+  std::wstring peerAddress;
 };
 
 constexpr int EventIdServerTcpMessage = 2;

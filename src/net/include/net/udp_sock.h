@@ -25,6 +25,9 @@ class IUdpReceiver {
   virtual void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) = 0;
   virtual void OnError(IUdpSock* socket, ErrInfo err) = 0;
   virtual void OnClose(IUdpSock* socket, ErrInfo err) {}
+  // A datagram of `length` bytes, longer than RecvPacketSize, was read and dropped. The socket
+  // itself reports such datagrams through OnError at most once a minute.
+  virtual void OnDatagramDropped(IUdpSock* socket, const SockAddr& sender, size_t length) {}
 };
 
 struct UdpSockParams {

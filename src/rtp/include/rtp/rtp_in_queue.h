@@ -2,7 +2,7 @@
 // Puts the received packets of one stream back into sequence order: holds back early packets for
 // a few slots, passes an empty packet on for every sequence number it gives up, drops late ones and
 // re-anchors on large jumps. No lock: the owner calls it from one thread at a time, and the
-// callbacks run synchronously inside Push.
+// callbacks run synchronously inside Push. Its re-anchoring lines are limited to a few a minute.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,11 +35,14 @@ struct RtpInQueueParams {
 
 class RtpInQueue {
  public:
+  // Re-anchoring lines written per wall-clock minute; the others are counted in the next one.
+  static constexpr uint32_t kResetLinesPerMinute = 5;
+
   using DeliverCallback = std::function<void(std::unique_ptr<Network::Packet>)>;
   using EventCallback = std::function<void(Network::RtpInQueueEvent)>;
 
-  // clock: the wall clock of the once-a-minute lost-packet report; null: the system clock. It must
-  // outlive the queue.
+  // clock: the wall clock of the once-a-minute lost-packet report and of the limit on re-anchoring
+  // lines; null: the system clock. It must outlive the queue.
   explicit RtpInQueue(std::wstring name, const cmn::Clock* clock = nullptr);
   ~RtpInQueue();
   RtpInQueue(const RtpInQueue&) = delete;
@@ -53,6 +56,10 @@ class RtpInQueue {
   void Push(std::unique_ptr<Network::Packet> packet);
   // Destroys the held-back packets without an event.
   void Clear();
+  // A stream starts anew at `seq` (its source was silent): unless seq continues the stream (up to
+  // 2N ahead of the expected number), the held-back packets are destroyed and seq becomes the
+  // expected number, without an event or a line. True when it did so.
+  bool StartOver(uint16_t seq);
   // Frees the slots; Init must run again before the next Push.
   void Release();
 
@@ -64,6 +71,7 @@ class RtpInQueue {
   void DeliverLost();
   void Raise(Network::RtpInQueueEvent event);
   void Reanchor(std::unique_ptr<Network::Packet> packet, uint16_t seq, int d);
+  void LogReset(uint16_t seq, int d);
   void DropHeld();
   void ReportZeroPackets();
 
@@ -78,4 +86,8 @@ class RtpInQueue {
   DeliverCallback deliver_;
   uint32_t zeroPacketsCount_ = 0;
   MinutePeriodGate reportGate_;
+  const cmn::Clock* clock_;
+  int64_t resetMinute_ = -1;
+  uint32_t resetLines_ = 0;
+  uint32_t resetsNotLogged_ = 0;
 };

@@ -83,6 +83,9 @@ struct RtpIoInfo : RtpTransportContext {
   bool AltStretchMapping = false;
   bool InitReceiver = true;
   bool InitSender = true;
+  // Hosts whose RTP the receiver plays besides those of SendTransport (only the address counts):
+  // every configured server and the peer of the live server link.
+  std::vector<SockAddr> AcceptedSenders;
 
   bool operator==(const RtpIoInfo& other) const;
   bool operator!=(const RtpIoInfo& other) const { return !(*this == other); }

@@ -1,8 +1,10 @@
 #pragma once
 // Receives one RTP audio stream from up to two UDP sockets or a packet pipe of the TCP link:
-// filters it by payload type (and by host when peers are named), reorders it, joins fragments or
-// fills losses, decodes it and pushes the samples into a stretch buffer that the playback side
-// pulls. Reports the stream as OK while packets come and in error after a second without one.
+// accepts only the server's hosts, well-formed RTP of the stream's payload type and format, and one
+// SSRC at a time; reorders it, joins fragments or fills losses, decodes it and pushes the samples
+// into a stretch buffer that the playback side pulls. Reports the stream as OK while packets come
+// and in error after a second without one. Refused datagrams are counted by cause for the minute's
+// statistics and their sources named in the log once a minute.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "base/process_log.h"
 #include "base/thread_annotations.h"
 #include "core/metrics_labels.h"
+#include "net/peer_log_limiter.h"
 #include "json_transport/json_msg.h"
 #include "media/audio_buffer.h"
 #include "media/audio_codec_sync.h"
@@ -27,6 +30,7 @@
 #include "rtp/rtp_audio_receiver_metrics.h"
 #include "rtp/rtp_audio_stats_source.h"
 #include "rtp/rtp_in_queue.h"
+#include "rtp/rtp_packet_check.h"
 #include "rtp/rtp_stretch_buffer_metrics.h"
 #include "rtp/rtp_stretch_receiver_params.h"
 #include "rtp/sync_source.h"
@@ -35,6 +39,7 @@
 namespace Network {
 
 class INetManager;
+class RtpInputDrops;
 
 enum RtpStretchReceiverEvent : int { StreamError = 0, StreamOk = 1 };
 
@@ -64,6 +69,10 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   using QueueObserver = std::function<void(RtpInQueueEvent)>;
   enum StreamState : int32_t { StreamStateNone = 0, StreamStateError = 1, StreamStateOk = 2 };
   static constexpr std::chrono::seconds kStreamTimeout{1};
+  // How long the stream's SSRC must have been silent before a packet starts a new stream, which may
+  // bring another SSRC. A stream from one of the server's own addresses (or the pipe) need not wait
+  // for one from anywhere else.
+  static constexpr std::chrono::milliseconds kSsrcTakeover{200};
 
   // The clock times the stream time-out; it must outlive the receiver.
   static std::shared_ptr<RtpStretchReceiver> Create(metrics::Registry& registry, const metrics::Labels& labels,
@@ -91,8 +100,11 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   void SetQueueObserver(QueueObserver observer) EXCLUDES(callbackMutex_);
   // Before Init: datagrams from any other host (address only, any port) are dropped and counted.
   // Empty: every host is accepted.
-  void SetPeerHosts(std::vector<SockAddr> hosts) { peerHosts_ = std::move(hosts); }
-  uint64_t GetForeignDropCount() const { return foreignDrops_.load(); }
+  void SetAcceptedHosts(std::vector<SockAddr> hosts);
+  // Before Init: the addresses (port included) the server sends its stream from, where known.
+  void SetServerAddresses(std::vector<SockAddr> addresses) { serverAddresses_ = std::move(addresses); }
+  // Datagrams refused for the cause since construction.
+  uint64_t GetDropCount(RtpDropCause cause) const;
 
   const std::wstring& GetReceiverName() const { return receiverName_; }
   const RtpStretchReceiverParams& GetParams() const { return params_; }
@@ -104,6 +116,7 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   // Delivery entry points.
   void OnDataReceived(IUdpSock* socket, std::unique_ptr<Packet>&& packet, const SockAddr& sender) override;
   void OnError(IUdpSock* socket, ErrInfo err) override;
+  void OnDatagramDropped(IUdpSock* socket, const SockAddr& sender, size_t length) override;
   void OnPipePacket(std::unique_ptr<Packet>& packet) override;
 
  private:
@@ -114,8 +127,17 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   ErrInfo InitTransport(const RtpStretchReceiverParams& params);
   ErrInfo InitDecoder(const media::AudioFormat& format);
   void CloseSockets();
-  void Arrive(uint32_t input, std::unique_ptr<Packet> packet);
+  bool IsAcceptedHost(const SockAddr& sender) const;
+  // source: null for the pipe.
+  void Arrive(uint32_t input, std::unique_ptr<Packet> packet, const SockAddr* source);
+  // Checks the datagram and the SSRC lock; false when it was dropped (and counted).
+  bool Admit(Packet& packet, const SockAddr* source, cmn::Clock::SteadyTime now);
+  // A packet that starts a stream: the reorder queue starts over on it.
+  void StartStream(const Packet& packet, const SockAddr* source, bool fromServer, cmn::Clock::SteadyTime now);
+  bool IsServerAddress(const SockAddr* source) const;
   bool Accepts(uint8_t payloadType) const;
+  // What a reorder-queue reset does: position, renderer, metrics and the stretch buffer start over.
+  void ResetStream();
   void DeliverPacket(std::unique_ptr<Packet> packet);
   void OnQueueEvent(RtpInQueueEvent event);
   media::SampleCounter Render(std::unique_ptr<Packet>& packet);
@@ -133,8 +155,11 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   const bool streamStateLogOn_;
   cmn::Clock& clock_;
   const std::shared_ptr<INetManager> manager_;
-  std::vector<SockAddr> peerHosts_;
-  std::atomic<uint64_t> foreignDrops_{0};
+  std::vector<SockAddr> acceptedHosts_;
+  std::vector<SockAddr> serverAddresses_;
+  const std::unique_ptr<RtpInputDrops> drops_;
+  // Lines caused by whoever sends to the receiver, beyond the drops' own.
+  PeerLogLimiter inputLines_;
 
   // Set by Init before the transport opens; read by the delivering and pulling threads after.
   RtpStretchReceiverParams params_;
@@ -158,6 +183,13 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
   std::atomic<int64_t> syncPosition_{0};
   media::AudioBufferHandle decodeBuffer_;
   uint8_t expectedPayloadType_ = 0;
+  RtpPacketShape shape_;
+  bool ssrcLocked_ = false;
+  uint32_t ssrc_ = 0;
+  bool ssrcFromServer_ = false;  // the stream came from one of the server's addresses
+  cmn::Clock::SteadyTime ssrcSeen_{};
+  // The arrival time of the packet in hand, for the deliver step.
+  int64_t arrivalNs_ = 0;
 
   // The pulling thread's.
   media::AudioBufferHandle pullBuffer_;
