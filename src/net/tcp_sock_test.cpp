@@ -497,3 +497,63 @@ TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pauses its socket at the first chunk, as a link does that must wait for memory shared with others.
+class PausingOwner : public Owner {
+ public:
+  void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override {
+    if (chunks.fetch_add(1) == 0) socket->PauseReceive();
+    Owner::OnDataReceived(socket, std::move(packet));
+  }
+  bool OnReceiveHeld(ITcpSock*) override {
+    heldCalls.fetch_add(1);
+    return false;  // keeps nothing
+  }
+  std::atomic<size_t> chunks{0};
+  std::atomic<size_t> heldCalls{0};
+};
+
+// A paused socket reads nothing beyond the pass it paused in and makes no held call (its thread
+// does not spin for it) until it is resumed; then a held call comes before any new data, and the
+// stream arrives whole and in order.
+TEST(TcpPause, APausedSocketReadsNothingUntilResumed) {
+  for (const bool postProcessing : {false, true}) {
+    SCOPED_TRACE(postProcessing ? "post-processing thread" : "service thread");
+    auto log = net_testing::MakeLog(false);
+    NetManagerCore manager(L"P", true, postProcessing, NetManagerOptions{log});
+    auto owner = std::make_shared<PausingOwner>();
+    Peer peer;
+    auto s = manager.CreateTcpSock();
+    TcpSockParams p;
+    p.RemoteAddr = peer.Addr();
+    p.Manager = owner;
+    ASSERT_TRUE(s->Open(p).IsOk());
+    peer.Accept();
+    ASSERT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
+    const std::string bytes = Pattern(1 << 20);
+    std::thread sender([&] {
+      size_t off = 0;
+      while (off < bytes.size()) {
+        ssize_t n = send(peer.conn, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+    });
+    ASSERT_TRUE(WaitUntil([&] { return owner->chunks.load() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what must not happen meanwhile
+    EXPECT_LE(owner->DataSize(), ITcpSock::kMaxReadBytesPerPass + p.RecvPacketSize);
+    EXPECT_EQ(owner->heldCalls.load(), 0u);
+
+    s->ResumeReceive();
+    ASSERT_TRUE(WaitUntil([&] { return owner->DataSize() == bytes.size(); }));
+    sender.join();
+    EXPECT_EQ(owner->heldCalls.load(), 1u);
+    s->Close();
+    manager.Stop();
+    EXPECT_EQ(owner->data, bytes);
+  }
+}
+
+}  // namespace
