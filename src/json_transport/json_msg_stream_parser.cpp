@@ -44,8 +44,9 @@ ErrInfo JsonMsgStreamParser::Broken(const std::wstring& text) {
 // Mutex held.
 bool JsonMsgStreamParser::Charge(size_t bytes, ErrInfo& err) {
   if (bytes == 0) return true;
-  if (!meter_.Take(bytes)) {
-    err = Broken(StringFormat(L"Partly received frames of all links would pass %zu bytes", meter_.Limit()));
+  // Owed bytes are kept: the link waits for room before it reads more.
+  if (meter_.Take(bytes) == PartialFrameMeter::Charge::Refused) {
+    err = Broken(meter_.RefusedText());
     return false;
   }
   partialBytes_.fetch_add(bytes, std::memory_order_relaxed);

@@ -166,12 +166,16 @@ class JsonTcpConnect : public IJsonTcpConnect,
   // IJsonFrameSink
   MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override;
   void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) override;
-  void OnBinaryFrameOverBudget(size_t limit) override;
+  void OnBinaryFrameOverBudget() override;
   bool OnFrameDone() override;
   void CloseForBound(const ErrInfo& err);
-  // Feeds a received packet from offset until the socket's pass is over; keeps the rest (in front
-  // of what is kept already) and returns true when there is some.
-  bool FeedFrom(std::shared_ptr<Packet> packet, size_t offset);
+  // The budget of partly received frames needs room and this link has held its frame the longest.
+  void CloseForBudget();
+  // Feeds a received packet from offset until the socket's pass is over or the budget of partly
+  // received frames is full; keeps the rest (in front of what is kept already).
+  void FeedFrom(std::shared_ptr<Packet> packet, size_t offset);
+  // While the link owes the budget, its socket is paused; true until the debt is paid.
+  bool KeepWaitingForBudget();
 
   ErrInfo CheckCanTakeBinPacket(size_t size);
   ErrInfo DoSendBinPacket(std::shared_ptr<Packet> packet);
@@ -198,6 +202,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   std::deque<HeldChunk> held_ GUARDED_BY(heldMutex_);
   // The socket said this pass has handed on enough (delivering thread only).
   bool passDone_ = false;
+  // The link owes the budget of partly received frames and reads nothing (delivering thread only).
+  bool waitingForBudget_ = false;
   std::shared_ptr<ITcpSock> socket_;
   mutable os::Mutex peerIdMutex_;
   std::wstring peerId_ GUARDED_BY(peerIdMutex_);
