@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/string_format.h"
 #include "base_testing/fake_clock.h"
 #include "json_transport/json_tcp_manager.h"
 #include "net/net_manager.h"
@@ -287,6 +288,60 @@ TEST_F(JsonTcpFrameBoundsTest, LinesBadPeersCauseAreLimitedOverAllLinks) {
   EXPECT_EQ(log->Count(L"JsonTcpManager: srv: all links: 26 more log lines caused by peers were not written"), 1)
       << log->Dump();
   server->Stop();
+}
+
+// The summary a link writes of what it held back when it closes is one of the lines over all links:
+// past their allowance it is counted in the one summary of the minute, not written link by link.
+TEST_F(JsonTcpFrameBoundsTest, SummariesOfClosingLinksCountAgainstTheLimitOverAllLinks) {
+  struct Case {
+    const char* name;
+    int links;
+    int badTexts;       // 2-byte texts that do not parse, per link
+    bool managerStops;  // else every peer closes its link
+  };
+  const Case cases[] = {
+      {"peers close", 60, 6, false},
+      {"the manager stops", 60, 6, true},
+      {"each link within its own allowance", 30, 3, false},
+  };
+  constexpr int kAllowance = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log->Clear();
+    testing_support::FakeClock clock;
+    CountingReceiver counting;
+    JsonTcpManagerParams params;
+    params.clock = &clock;
+    params.receiver = &counting;
+    params.peerLogLinesPerMinute = kAllowance;
+    Start(params);
+    std::string bytes;
+    for (int i = 0; i < c.badTexts; ++i) bytes += std::string("x") + '\0';
+    bytes += std::string("{\"msg\":\"ok\",\"msg_id\":1}") + '\0';
+    std::vector<std::unique_ptr<net_testing::RawTcpClient>> links;
+    for (int i = 0; i < c.links; ++i) {
+      links.push_back(std::make_unique<net_testing::RawTcpClient>(port));
+      ASSERT_TRUE(links.back()->Write(bytes));
+    }
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return counting.messages.load() == c.links; })) << log->Dump();
+    if (c.managerStops) {
+      server->Stop();
+    } else {
+      links.clear();
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 0; }));
+    }
+    const int written = log->Count(L": JSON parse error: ") + log->Count(L"more log lines caused by");
+    EXPECT_EQ(written, kAllowance) << log->Dump();
+
+    clock.Advance(61s);
+    server->ServicePass();
+    const int notWritten = c.links * c.badTexts - kAllowance;
+    EXPECT_EQ(log->Count(StringFormat(L"all links: %d more log lines caused by peers were not written", notWritten)),
+              1)
+        << log->Dump();
+    EXPECT_EQ(log->Count(L"more log lines caused by"), 1);
+    server->Stop();
+  }
 }
 
 // The summary of what a link held back names its peer, also for an outgoing link, whose limiter is
