@@ -120,10 +120,15 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     ErrInfo handOver = parser_->SetUtf8Stream(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
     ErrInfo parseError;
     const JSON::Value* parsed = parser_->GetNextValue(parseError);
+    // A text refused for a count too long for any integer still announces bytes that are not
+    // messages.
+    const AnnouncedAttachment announced =
+        parsed ? ReadAnnouncedAttachment(*parsed)
+               : ReadRefusedAnnouncedAttachment(std::string_view(text_.data(), text_.size() - 1));
     text_.clear();
     if (text_.capacity() > kKeptBufferBytes) std::string().swap(text_);
     Uncharge();
-    if (!parsed) {
+    if (!parsed && announced.kind != AnnouncedAttachment::OutOfRange) {
       pending_ = nullptr;
       if (!parseError.IsOk()) {
         parseError.SetChecked();
@@ -132,7 +137,7 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
       }
       return used;
     }
-    const AnnouncedAttachment announced = ReadAnnouncedAttachment(*parsed);
+    parseError.SetChecked();
     switch (announced.kind) {
       case AnnouncedAttachment::None:
         value = parsed;
@@ -143,7 +148,8 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
         return used;
       case AnnouncedAttachment::OutOfRange:
         // Read as 0, the announced bytes would be taken for messages.
-        err = Broken(StringFormat(L"Attachment size %lld is outside 32 bits", static_cast<long long>(announced.raw)));
+        pending_ = nullptr;
+        err = Broken(StringFormat(L"Attachment size %ls is outside 32 bits", announced.sent.c_str()));
         return used;
       case AnnouncedAttachment::Bytes:
         break;

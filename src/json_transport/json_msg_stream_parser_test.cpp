@@ -129,6 +129,10 @@ TEST(JsonFramingTest, BoundsBreakTheStream) {
       {"99999999999", "error:Attachment size 99999999999 is outside 32 bits"},
       {"4294967296", "error:Attachment size 4294967296 is outside 32 bits"},
       {"-2147483649", "error:Attachment size -2147483649 is outside 32 bits"},
+      // Beyond 64 bits the JSON parser refuses the text; its "att" still breaks the stream.
+      {"9223372036854775808", "error:Attachment size 9223372036854775808 is outside 32 bits"},
+      {"-9223372036854775809", "error:Attachment size -9223372036854775809 is outside 32 bits"},
+      {"1e20", "error:Attachment size 1e+20 is outside 32 bits"},
   };
   for (const auto& c : outside) {
     RecordingSink sink;

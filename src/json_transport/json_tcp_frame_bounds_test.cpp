@@ -521,5 +521,27 @@ TEST_F(JsonTcpFrameBoundsTest, AFloodOfSmallTextsGivesWayToOtherLinks) {
   server->Stop();
 }
 
+// An "att" no frame can hold closes the link, however it is written: what follows it is not read
+// as messages.
+TEST_F(JsonTcpFrameBoundsTest, AnAttachmentCountNoFrameCanHoldClosesTheLink) {
+  Start({});
+  for (const char* att : {"4294967296", "9223372036854775807", "9223372036854775808",
+                          "99999999999999999999999", "-9223372036854775809", "1e19"}) {
+    SCOPED_TRACE(att);
+    log->Clear();
+    const int before = receiver.messages.load();
+    net_testing::RawTcpClient peer(port);
+    std::string bytes = std::string("{\"att\":") + att + ",\"msg\":\"ok\",\"msg_id\":1}";
+    bytes.push_back('\0');
+    bytes += "{\"msg\":\"ok\",\"msg_id\":2}";
+    bytes.push_back('\0');
+    ASSERT_TRUE(peer.Write(bytes));
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_EQ(receiver.messages.load(), before);
+    EXPECT_EQ(log->Count(L"is outside 32 bits"), 1) << log->Dump();
+  }
+  server->Stop();
+}
+
 }  // namespace
 }  // namespace Network
