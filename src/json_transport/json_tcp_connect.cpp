@@ -140,6 +140,16 @@ std::wstring JsonTcpConnect::GetPeerId() const {
   return peerId_;
 }
 
+void JsonTcpConnect::SetCloseReason(const std::wstring& reason) {
+  os::MutexLock lock(peerIdMutex_);
+  if (closeReason_.empty()) closeReason_ = reason;
+}
+
+std::wstring JsonTcpConnect::GetCloseReason() const {
+  os::MutexLock lock(peerIdMutex_);
+  return closeReason_;
+}
+
 uint64_t JsonTcpConnect::GetUserContext() const {
   auto m = manager_.lock();
   return m ? m->GetUserContext() : 0;
@@ -474,22 +484,35 @@ void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get() || !open_.load()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnError" + err.ToStringNoLocation());
   auto m = manager_.lock();
-  if (m && m->GetReceiver() && m->IsStarted()) m->GetReceiver()->OnError(shared_from_this(), err);
+  if (m && m->GetReceiver() && m->IsStarted()) {
+    m->GetReceiver()->OnError(shared_from_this(), err);
+    MarkReported(err);
+  }
   Disconnect();
+}
+
+void JsonTcpConnect::MarkReported(const ErrInfo& err) {
+  // A copy takes over the duty to report (the error's own line when dropped unchecked); the
+  // receiver reported it.
+  ErrInfo reported(err);
+  reported.SetChecked();
 }
 
 void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnClose" +
                  (err.IsOk() ? std::wstring() : L": " + err.ToStringNoLocation()));
+  if (err.IsOk()) SetCloseReason(L"closed by peer");
   auto m = manager_.lock();
   if (m && m->GetReceiver()) {
     // A close forced by a failure (a refused connect, a reset, a refused TLS handshake) passes the
     // error on, so the owner can say why; a plain close is no error.
-    if (!err.IsOk())
+    if (!err.IsOk()) {
       m->GetReceiver()->OnError(shared_from_this(), err);
-    else
+      MarkReported(err);
+    } else {
       m->GetReceiver()->OnDisconnected(shared_from_this());
+    }
   }
   Disconnect();
 }

@@ -85,6 +85,9 @@ class IJsonTcpConnect {
   virtual void SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) = 0;
   virtual void ReleasePipes() = 0;
 
+  // Why the link closed when no error says it (closed by the peer, a time-out); empty otherwise.
+  virtual std::wstring GetCloseReason() const { return {}; }
+
   // "a.b.c.d:port" of the peer; empty without a socket.
   std::wstring GetPeerAddrString() const;
 };
@@ -139,6 +142,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void SetSendPipe(PacketPipeManager* pipes, const std::wstring& name) override;
   void SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) override;
   void ReleasePipes() override;
+  std::wstring GetCloseReason() const override;
 
   // ITcpSockManager: network manager thread.
   void OnConnect(ITcpSock* socket) override;
@@ -153,6 +157,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
 
   bool IsOpen() const { return open_.load(); }
   void TouchActivity();
+  // The first reason given is kept.
+  void SetCloseReason(const std::wstring& reason);
   // The frame being received: its bytes held, and whether none arrived for longer than timeout.
   size_t PartialFrameBytes() const { return splitter_.Meter().Bytes(); }
   bool IsFrameStalled(std::chrono::steady_clock::duration timeout) const {
@@ -188,6 +194,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
     return cmn::Clock::SteadyTime(cmn::Clock::SteadyTime::duration(rep));
   }
   void LogLine(int level, const std::wstring& text) const;
+  // A socket's error handed to the receiver is its to report: it no longer writes itself.
+  static void MarkReported(const ErrInfo& err);
 
   // Lines caused by what the peer sends (parse errors, unknown messages), limited per minute.
   std::unique_ptr<PeerLogLimiter> peerLog_;
@@ -231,6 +239,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   std::atomic<bool> draining_{false};
   std::chrono::milliseconds replyTimeout_{10000};
   std::shared_ptr<cmn::IProcessLog> log_;
+  std::wstring closeReason_ GUARDED_BY(peerIdMutex_);
   std::wstring managerPrefix_;
   bool logOn_ = false;
 };
