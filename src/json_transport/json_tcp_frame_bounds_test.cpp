@@ -305,11 +305,12 @@ TEST_F(JsonTcpFrameBoundsTest, SummariesOfClosingLinksCountAgainstTheLimitOverAl
       {"each link within its own allowance", 30, 3, false},
   };
   constexpr int kAllowance = 10;
+  testing_support::FakeClock clock;  // both outlive every server of the loop
+  CountingReceiver counting;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log->Clear();
-    testing_support::FakeClock clock;
-    CountingReceiver counting;
+    const int before = counting.messages.load();
     JsonTcpManagerParams params;
     params.clock = &clock;
     params.receiver = &counting;
@@ -323,7 +324,8 @@ TEST_F(JsonTcpFrameBoundsTest, SummariesOfClosingLinksCountAgainstTheLimitOverAl
       links.push_back(std::make_unique<net_testing::RawTcpClient>(port));
       ASSERT_TRUE(links.back()->Write(bytes));
     }
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return counting.messages.load() == c.links; })) << log->Dump();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return counting.messages.load() == before + c.links; }))
+        << log->Dump();
     if (c.managerStops) {
       server->Stop();
     } else {
@@ -441,10 +443,10 @@ TEST_F(JsonTcpFrameBoundsTest, ALinkFindingTheBudgetFullWaitsWhileTheLongestHold
       {"attachment", 1 * kMiB, 256 * 1024 - 16, withAttachment(100 << 10), 1},
       {"binary frame", 1 * kMiB, 256 * 1024 - 16, binary(60 << 10), 1},
   };
+  AnsweringReceiver answering;  // outlives every server of the loop
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     log->Clear();
-    AnsweringReceiver answering;
     JsonTcpManagerParams params;
     params.receiver = &answering;
     params.maxPartialFrameBytes = c.budget;
