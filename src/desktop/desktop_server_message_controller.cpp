@@ -190,6 +190,11 @@ void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& even
     const std::wstring id = connected->Connection ? connected->Connection->GetPeerId() : std::wstring();
     const std::wstring addr =
         connected->Connection ? connected->Connection->GetPeerAddrString() : std::wstring();
+    auto drops = _linkDrops.find(id);
+    if (drops != _linkDrops.end()) {
+      const std::wstring counted = drops->second.End();
+      if (!counted.empty()) _log->Write(2, counted);
+    }
     _log->Write(
         2, StringFormat(L"%lsTCP notification: JSON/TCP connected. id=%ls addr=%ls; active_connections=%u",
                         _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n)));
@@ -205,9 +210,11 @@ void DesktopServerMessageController::_HandleTcpDisconnected(const Sync::Event& e
     const std::wstring id = down->Connection ? down->Connection->GetPeerId() : std::wstring();
     const std::wstring addr = down->Connection ? down->Connection->GetPeerAddrString() : std::wstring();
     const std::wstring reason = down->Reason.empty() ? std::wstring(L"no error") : down->Reason;
-    _log->Write(2, StringFormat(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; "
-                                L"active_connections=%u (%ls)",
-                                _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n), reason.c_str()));
+    const std::wstring line = StringFormat(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; "
+                                           L"active_connections=%u (%ls)",
+                                           _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n), reason.c_str());
+    for (const std::wstring& text : _linkDrops.try_emplace(id, _clock).first->second.Occur(line))
+      _log->Write(2, text);
   }
   if (n > 0) {
     _SendConnectionsState();

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/process_log.h"
 #include "base/string_utils.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
@@ -159,6 +161,38 @@ TEST_P(ServerLinksTest, LinksComingAndGoingAreReportedAndTheLastOneClearsTheConn
   EXPECT_EQ(StoredState()->ActiveServerIpAddr1, L"");  // replaced by a cleared record
   EXPECT_TRUE(log_->Contains(L"TCP notification: JSON/TCP disconnected. id="));
   EXPECT_TRUE(log_->Contains(L"active_connections=0 ("));
+}
+
+// A server that refuses every attempt costs one line per link, then one count a minute: ten minutes
+// of refused attempts (hundreds) write a few lines, and the refused connects none of their own.
+TEST_P(ServerLinksTest, ARefusingServerIsLoggedOnceThenCountedOnceAMinute) {
+  auto processLog = Network::net_testing::MakeLog(true);
+  cmn::SetProcessLog(processLog);
+  for (auto& s : servers_) s->Stop();
+  Make(Config(), /*start=*/false);
+  std::atomic<size_t> drops{0};
+  brain_->Subscribe(CrvClient::EventIdServerTcpDisconnect, [&](const Sync::Event&) { drops.fetch_add(1); });
+  ASSERT_TRUE(brain_->Start().IsOk());
+  started_ = true;
+  // The client retries every 50 ms of real time; the controller's minutes pass on the test clock.
+  for (int minute = 0; minute <= 10; ++minute) {
+    const size_t before = drops.load();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return drops.load() >= before + 3; })) << Dumps();
+    if (minute < 10) clock_.Advance(60s);
+  }
+  size_t bytes = 0;
+  for (const std::wstring& line : log_->Lines()) bytes += line.size();
+  EXPECT_LT(bytes, 20u * 1024) << Dumps();
+  for (const wchar_t* id : {L"id=A#Abonent-JSON-client.0", L"id=A#Abonent-JSON-client.1", L"id=B#Abonent-JSON-client.2"}) {
+    SCOPED_TRACE(cmn::WideToUtf8(id));
+    // The first, then at most one count for each minute.
+    const int lines = log_->Count(std::wstring(L"JSON/TCP disconnected. ") + id);
+    EXPECT_GE(lines, 2);
+    EXPECT_LE(lines, 11);
+  }
+  EXPECT_GT(log_->Count(L" more times in 60 s]"), 0) << Dumps();
+  EXPECT_EQ(processLog->Count(L"Network::TcpSock::OnCloseEvent"), 0) << cmn::WideToUtf8(processLog->Dump());
+  cmn::SetProcessLog(nullptr);
 }
 
 TEST_P(ServerLinksTest, MetricsGoToEveryLinkOnRequestAndWhenTheBrainSendsThem) {

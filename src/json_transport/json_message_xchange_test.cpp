@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/process_log.h"
+
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -398,8 +400,10 @@ class JsonXchangeRawTest : public ::testing::Test {
 };
 
 // The disconnect handler hears why a link ended: a refused connect, a reset and a refused TLS
-// handshake give their reason; only a plain close by the peer is no error.
+// handshake give their reason, which is then the handler's to report (the error writes no line of
+// its own); a plain close by the peer is no error, and the link says who closed it.
 TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
+  cmn::SetProcessLog(log_);  // where an error dropped unreported writes itself
   TempFolder certs;  // no ca.pem: a self-signed server is refused
   auto contexts = std::make_shared<OpenSSLContexts>(certs.wpath());
   contexts->InitializeOnce(log_);
@@ -455,12 +459,15 @@ TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
     const std::optional<std::wstring>& reason = client.disconnects[0];
     if (!c.reason) {
       EXPECT_FALSE(reason.has_value()) << cmn::WideToUtf8(*reason);
+      EXPECT_EQ(link->GetCloseReason(), L"closed by peer");
     } else if (!reason.has_value()) {
       ADD_FAILURE() << "no reason given";
     } else {
       EXPECT_NE(reason->find(c.reason), std::wstring::npos) << cmn::WideToUtf8(*reason);
     }
   }
+  EXPECT_EQ(log_->Count(L"Method=Network::TcpSock::OnCloseEvent"), 0) << log_->Dump();
+  cmn::SetProcessLog(nullptr);
   OpenSSLContexts::SetProcess(nullptr);
 }
 

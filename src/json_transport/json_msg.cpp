@@ -1,9 +1,13 @@
 #include "json_transport/json_msg.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 
+#include "base/string_format.h"
 #include "base/string_utils.h"
 #include "base/time_utils.h"
 #include "core/metric_family.h"
@@ -31,12 +35,20 @@ std::unique_ptr<JsonMsg> CreateCommon(std::wstring_view name) {
 
 }  // namespace
 
-AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message) {
+namespace {
+
+constexpr size_t kSentShown = 32;
+
+AnnouncedAttachment OutOfRange(std::wstring sent) {
   AnnouncedAttachment announced;
-  if (message.GetType() != JSON::ValueType::Object) return announced;
-  const JSON::Value* att = message.FindItem(L"att");
-  if (!att || att->GetType() != JSON::ValueType::Integer) return announced;
-  const int64_t raw = att->GetInt64();
+  announced.kind = AnnouncedAttachment::OutOfRange;
+  if (sent.size() > kSentShown) sent = sent.substr(0, kSentShown) + L"...";
+  announced.sent = std::move(sent);
+  return announced;
+}
+
+AnnouncedAttachment FromInteger(int64_t raw) {
+  AnnouncedAttachment announced;
   announced.raw = raw;
   if (raw == 0) return announced;
   if (raw > 0 && raw <= static_cast<int64_t>(UINT32_MAX)) {
@@ -45,9 +57,119 @@ AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message) {
   } else if (raw < 0 && raw >= INT32_MIN) {
     announced.kind = AnnouncedAttachment::Negative;
   } else {
-    announced.kind = AnnouncedAttachment::OutOfRange;
+    announced = OutOfRange(std::to_wstring(raw));
+    announced.raw = raw;
   }
   return announced;
+}
+
+// A real counts as nothing, unless no 32-bit count could be meant.
+AnnouncedAttachment FromReal(double value, std::wstring sent) {
+  if (std::isfinite(value) && std::fabs(value) <= static_cast<double>(UINT32_MAX)) return {};
+  return OutOfRange(std::move(sent));
+}
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Reads the string that starts at text[at] (a quote) into *out, escapes decoded as far as a key
+// needs (an escaped character outside ASCII becomes '?'); at moves past the closing quote. False
+// for a string that does not end.
+bool ReadJsonString(std::string_view text, size_t& at, std::string* out) {
+  ++at;
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == '"') return true;
+    if (c != '\\') {
+      if (out) out->push_back(c);
+      continue;
+    }
+    if (at >= text.size()) return false;
+    const char e = text[at++];
+    char decoded = e;
+    if (e == 'u') {
+      if (text.size() - at < 4) return false;
+      unsigned code = 0;
+      for (int i = 0; i < 4; ++i) {
+        const char h = text[at++];
+        code <<= 4;
+        if (h >= '0' && h <= '9') code |= unsigned(h - '0');
+        else if (h >= 'a' && h <= 'f') code |= unsigned(h - 'a' + 10);
+        else if (h >= 'A' && h <= 'F') code |= unsigned(h - 'A' + 10);
+        else return false;
+      }
+      decoded = code < 0x80 ? static_cast<char>(code) : '?';
+    }
+    if (out) out->push_back(decoded);
+  }
+  return false;
+}
+
+// The number whose text starts at text[at]: OutOfRange when it lies outside 32 bits.
+AnnouncedAttachment FromNumberText(std::string_view text, size_t at) {
+  size_t end = at;
+  bool integer = true;
+  while (end < text.size()) {
+    const char c = text[end];
+    if (c == '.' || c == 'e' || c == 'E') integer = false;
+    else if (!(c == '-' || c == '+' || (c >= '0' && c <= '9'))) break;
+    ++end;
+  }
+  const std::string number(text.substr(at, end - at));
+  if (number.empty() || number == "-") return {};
+  const std::wstring sent(number.begin(), number.end());
+  if (integer) {
+    errno = 0;
+    char* stop = nullptr;
+    const long long raw = std::strtoll(number.c_str(), &stop, 10);
+    if (errno == ERANGE) return OutOfRange(sent);
+    if (stop != number.c_str() + number.size()) return {};
+    return FromInteger(raw);
+  }
+  char* stop = nullptr;
+  const double value = std::strtod(number.c_str(), &stop);
+  if (stop != number.c_str() + number.size()) return {};
+  return FromReal(value, sent);
+}
+
+}  // namespace
+
+AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message) {
+  if (message.GetType() != JSON::ValueType::Object) return {};
+  const JSON::Value* att = message.FindItem(L"att");
+  if (!att) return {};
+  if (att->GetType() == JSON::ValueType::Integer) return FromInteger(att->GetInt64());
+  if (att->GetType() == JSON::ValueType::Real) {
+    const double value = att->GetDouble();
+    return FromReal(value, StringFormat(L"%.17g", value));
+  }
+  return {};
+}
+
+AnnouncedAttachment ReadRefusedAnnouncedAttachment(std::string_view text) {
+  int depth = 0;
+  size_t at = 0;
+  std::string key;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"') {
+      key.clear();
+      if (!ReadJsonString(text, at, depth == 1 ? &key : nullptr)) return {};
+      if (depth != 1) continue;
+      size_t next = at;
+      while (next < text.size() && IsJsonSpace(text[next])) ++next;
+      if (next >= text.size() || text[next] != ':') continue;  // a value, not a key
+      at = next + 1;
+      if (key != "att") continue;
+      while (at < text.size() && IsJsonSpace(text[at])) ++at;
+      const AnnouncedAttachment announced = FromNumberText(text, at);
+      if (announced.kind == AnnouncedAttachment::OutOfRange) return announced;
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    ++at;
+  }
+  return {};
 }
 
 uint32_t JsonMsg::NextMsgId() {

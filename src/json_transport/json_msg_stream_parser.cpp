@@ -44,8 +44,9 @@ ErrInfo JsonMsgStreamParser::Broken(const std::wstring& text) {
 // Mutex held.
 bool JsonMsgStreamParser::Charge(size_t bytes, ErrInfo& err) {
   if (bytes == 0) return true;
-  if (!meter_.Take(bytes)) {
-    err = Broken(StringFormat(L"Partly received frames of all links would pass %zu bytes", meter_.Limit()));
+  // Owed bytes are kept: the link waits for room before it reads more.
+  if (meter_.Take(bytes) == PartialFrameMeter::Charge::Refused) {
+    err = Broken(meter_.RefusedText());
     return false;
   }
   partialBytes_.fetch_add(bytes, std::memory_order_relaxed);
@@ -119,10 +120,15 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     ErrInfo handOver = parser_->SetUtf8Stream(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
     ErrInfo parseError;
     const JSON::Value* parsed = parser_->GetNextValue(parseError);
+    // A text refused for a count too long for any integer still announces bytes that are not
+    // messages.
+    const AnnouncedAttachment announced =
+        parsed ? ReadAnnouncedAttachment(*parsed)
+               : ReadRefusedAnnouncedAttachment(std::string_view(text_.data(), text_.size() - 1));
     text_.clear();
     if (text_.capacity() > kKeptBufferBytes) std::string().swap(text_);
     Uncharge();
-    if (!parsed) {
+    if (!parsed && announced.kind != AnnouncedAttachment::OutOfRange) {
       pending_ = nullptr;
       if (!parseError.IsOk()) {
         parseError.SetChecked();
@@ -131,7 +137,7 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
       }
       return used;
     }
-    const AnnouncedAttachment announced = ReadAnnouncedAttachment(*parsed);
+    parseError.SetChecked();
     switch (announced.kind) {
       case AnnouncedAttachment::None:
         value = parsed;
@@ -142,7 +148,8 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
         return used;
       case AnnouncedAttachment::OutOfRange:
         // Read as 0, the announced bytes would be taken for messages.
-        err = Broken(StringFormat(L"Attachment size %lld is outside 32 bits", static_cast<long long>(announced.raw)));
+        pending_ = nullptr;
+        err = Broken(StringFormat(L"Attachment size %ls is outside 32 bits", announced.sent.c_str()));
         return used;
       case AnnouncedAttachment::Bytes:
         break;

@@ -129,6 +129,10 @@ TEST(JsonFramingTest, BoundsBreakTheStream) {
       {"99999999999", "error:Attachment size 99999999999 is outside 32 bits"},
       {"4294967296", "error:Attachment size 4294967296 is outside 32 bits"},
       {"-2147483649", "error:Attachment size -2147483649 is outside 32 bits"},
+      // Beyond 64 bits the JSON parser refuses the text; its "att" still breaks the stream.
+      {"9223372036854775808", "error:Attachment size 9223372036854775808 is outside 32 bits"},
+      {"-9223372036854775809", "error:Attachment size -9223372036854775809 is outside 32 bits"},
+      {"1e20", "error:Attachment size 1e+20 is outside 32 bits"},
   };
   for (const auto& c : outside) {
     RecordingSink sink;
@@ -161,8 +165,9 @@ TEST(JsonFramingTest, BoundsBreakTheStream) {
 }
 
 // Links of one manager share one budget for their partly received frames. Only bytes that arrived
-// are charged (an announced attachment costs nothing up front), a link that would pass the budget
-// breaks, and a complete frame or a released link gives its bytes back.
+// are charged (an announced attachment costs nothing up front), a link that finds the budget full
+// owes its bytes (it waits), one whose frame alone would pass the budget breaks, and a complete frame
+// or a released link gives its bytes back.
 TEST(JsonFramingTest, PartlyReceivedFramesShareOneBudget) {
   auto budget = std::make_shared<FrameMemoryBudget>(1000);
   RecordingSink first(JsonMsgStreamParser::kMaxTextBytes, JsonMsgStreamParser::kMaxAttachmentBytes, budget);
@@ -177,15 +182,28 @@ TEST(JsonFramingTest, PartlyReceivedFramesShareOneBudget) {
   EXPECT_EQ(first.splitter.PartialBytes(), 600u);
   EXPECT_EQ(budget->Used(), 600u);
 
-  // A text in progress on the other link: 300 bytes fit, 200 more do not.
+  // A text in progress on the other link: 300 bytes fit, 200 more are owed until there is room.
   feed(secondReader, second, "{\"msg\":\"" + std::string(300, 'x'));
   EXPECT_EQ(budget->Used(), 900u + 8u);
-  EXPECT_FALSE(second.splitter.IsBroken());
+  EXPECT_FALSE(second.splitter.Meter().Owes());
   feed(secondReader, second, std::string(200, 'x'));
-  EXPECT_TRUE(second.splitter.IsBroken());
-  ASSERT_EQ(second.events.size(), 1u);
-  EXPECT_EQ(second.events[0], "error:Partly received frames of all links would pass 1000 bytes");
+  EXPECT_FALSE(second.splitter.IsBroken());
+  EXPECT_TRUE(second.events.empty());
+  EXPECT_TRUE(second.splitter.Meter().Owes());
+  EXPECT_EQ(second.splitter.PartialBytes(), 508u);
+  EXPECT_EQ(budget->Used(), 908u);
   second.splitter.Release();
+  EXPECT_EQ(budget->Used(), 600u);
+  EXPECT_FALSE(second.splitter.Meter().Owes());
+
+  // A text that alone would pass the budget breaks its stream.
+  RecordingSink greedy(JsonMsgStreamParser::kMaxTextBytes, JsonMsgStreamParser::kMaxAttachmentBytes, budget);
+  JsonTcpFrameReader greedyReader;
+  feed(greedyReader, greedy, "{\"msg\":\"" + std::string(1000, 'x'));
+  EXPECT_TRUE(greedy.splitter.IsBroken());
+  ASSERT_EQ(greedy.events.size(), 1u);
+  EXPECT_EQ(greedy.events[0], "error:Partly received frames of this link alone would pass 1000 bytes");
+  greedy.splitter.Release();
   EXPECT_EQ(budget->Used(), 600u);
 
   // The first link goes on within the budget once the second has let go; its frame completes.

@@ -203,6 +203,9 @@ TEST(JsonMsgTest, AnnouncedAttachmentHasOneWidth) {
       {L",\"att\":4294967296", AnnouncedAttachment::OutOfRange, 0, false},
       {L",\"att\":-2147483649", AnnouncedAttachment::OutOfRange, 0, false},
       {L",\"att\":9223372036854775807", AnnouncedAttachment::OutOfRange, 0, false},
+      {L",\"att\":4294967295.0", AnnouncedAttachment::None, 0, true},
+      {L",\"att\":1e20", AnnouncedAttachment::OutOfRange, 0, false},
+      {L",\"att\":-5e9", AnnouncedAttachment::OutOfRange, 0, false},
   };
   for (const auto& c : cases) {
     const JSON::Value value = Parse(std::wstring(L"{\"msg\":\"idle\",\"msg_id\":1") + c.att + L"}");
@@ -212,6 +215,34 @@ TEST(JsonMsgTest, AnnouncedAttachmentHasOneWidth) {
     auto msg = JsonMsg::CreateFromValue(value, nullptr, nullptr);
     EXPECT_EQ(msg != nullptr, c.readable) << c.att;
     if (msg) { EXPECT_EQ(msg->att, c.bytes) << c.att; }
+  }
+}
+
+// A text the JSON parser refuses (an integer beyond 64 bits) is still read for what its top-level
+// "att" announces: a count too large for any frame, whatever its width, is never read as nothing.
+TEST(JsonMsgTest, ARefusedTextsAttachmentIsReadFromItsText) {
+  const struct {
+    const char* text;
+    AnnouncedAttachment::Kind kind;
+    const wchar_t* sent;
+  } cases[] = {
+      {"{\"msg\":\"n\",\"att\":9223372036854775808}", AnnouncedAttachment::OutOfRange, L"9223372036854775808"},
+      {"{\"att\" : -9223372036854775809 ,\"msg\":\"n\"}", AnnouncedAttachment::OutOfRange, L"-9223372036854775809"},
+      {"{\"\\u0061tt\":18446744073709551616}", AnnouncedAttachment::OutOfRange, L"18446744073709551616"},
+      {"{\"att\":123456789012345678901234567890123456789}", AnnouncedAttachment::OutOfRange,
+       L"12345678901234567890123456789012..."},
+      {"{\"att\":99999999999,\"x\":[1,}", AnnouncedAttachment::OutOfRange, L"99999999999"},
+      // Elsewhere than at the top, a key of that name announces nothing; nor does a count in range.
+      {"{\"a\":{\"att\":9223372036854775808}}", AnnouncedAttachment::None, L""},
+      {"{\"s\":\"\\\"att\\\":9223372036854775808\"}", AnnouncedAttachment::None, L""},
+      {"{\"att\":5,\"x\":9223372036854775808}", AnnouncedAttachment::None, L""},
+      {"{\"att\":\"9223372036854775808\"}", AnnouncedAttachment::None, L""},
+      {"{\"att\"", AnnouncedAttachment::None, L""},
+  };
+  for (const auto& c : cases) {
+    const AnnouncedAttachment announced = ReadRefusedAnnouncedAttachment(c.text);
+    EXPECT_EQ(announced.kind, c.kind) << c.text;
+    EXPECT_EQ(announced.sent, c.sent) << c.text;
   }
 }
 

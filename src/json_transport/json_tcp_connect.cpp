@@ -23,8 +23,19 @@ std::wstring IJsonTcpConnect::GetPeerAddrString() const {
 std::shared_ptr<JsonTcpConnect> JsonTcpConnect::Create(std::weak_ptr<JsonTcpManager> manager,
                                                        std::shared_ptr<ITcpSock> socket,
                                                        INetworkEncoder* encoder, bool outgoing) {
-  return std::shared_ptr<JsonTcpConnect>(
+  std::shared_ptr<JsonTcpConnect> created(
       new JsonTcpConnect(std::move(manager), std::move(socket), encoder, outgoing));
+  // The budget calls these from other links' threads, also after this link is gone.
+  std::weak_ptr<JsonTcpConnect> weak = created;
+  created->splitter_.Meter().SetCallbacks(
+      [weak] {
+        if (auto c = weak.lock()) c->CloseForBudget();
+      },
+      [weak] {
+        if (auto c = weak.lock())
+          if (c->socket_) c->socket_->ResumeReceive();
+      });
+  return created;
 }
 
 namespace {
@@ -127,6 +138,16 @@ void JsonTcpConnect::SetPeerId(const std::wstring& id) {
 std::wstring JsonTcpConnect::GetPeerId() const {
   os::MutexLock lock(peerIdMutex_);
   return peerId_;
+}
+
+void JsonTcpConnect::SetCloseReason(const std::wstring& reason) {
+  os::MutexLock lock(peerIdMutex_);
+  if (closeReason_.empty()) closeReason_ = reason;
+}
+
+std::wstring JsonTcpConnect::GetCloseReason() const {
+  os::MutexLock lock(peerIdMutex_);
+  return closeReason_;
 }
 
 uint64_t JsonTcpConnect::GetUserContext() const {
@@ -399,7 +420,7 @@ void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> pa
   {
     os::MutexLock lock(heldMutex_);
     // Behind what is kept: the order of the stream holds.
-    if (passDone_ || !held_.empty()) {
+    if (passDone_ || waitingForBudget_ || !held_.empty()) {
       held_.push_back({std::move(packet), 0});
       return;
     }
@@ -407,19 +428,34 @@ void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> pa
   FeedFrom(std::move(packet), 0);
 }
 
-bool JsonTcpConnect::FeedFrom(std::shared_ptr<Packet> packet, size_t offset) {
+void JsonTcpConnect::FeedFrom(std::shared_ptr<Packet> packet, size_t offset) {
   offset += frameReader_.Feed(packet->Data() + offset, packet->Size() - offset, *this);
-  if (offset >= packet->Size()) return false;
-  os::MutexLock lock(heldMutex_);
-  if (!open_.load()) return false;
-  held_.push_front({std::move(packet), offset});
-  return true;
+  if (offset < packet->Size()) {
+    os::MutexLock lock(heldMutex_);
+    if (!open_.load()) return;
+    held_.push_front({std::move(packet), offset});
+  }
+  if (splitter_.Meter().Owes()) {
+    waitingForBudget_ = true;
+    KeepWaitingForBudget();
+  }
+}
+
+bool JsonTcpConnect::KeepWaitingForBudget() {
+  if (!waitingForBudget_) return false;
+  // Paused first: room made after this cannot go unnoticed.
+  socket_->PauseReceive();
+  if (!splitter_.Meter().Settle()) return true;
+  waitingForBudget_ = false;
+  socket_->ResumeReceive();
+  return false;
 }
 
 bool JsonTcpConnect::OnReceiveHeld(ITcpSock* socket) {
   if (socket != socket_.get()) return false;
+  if (KeepWaitingForBudget()) return true;
   passDone_ = false;
-  while (!passDone_) {
+  while (!passDone_ && !waitingForBudget_) {
     HeldChunk next;
     {
       os::MutexLock lock(heldMutex_);
@@ -433,7 +469,7 @@ bool JsonTcpConnect::OnReceiveHeld(ITcpSock* socket) {
     FeedFrom(std::move(next.packet), next.offset);
   }
   os::MutexLock lock(heldMutex_);
-  if (!held_.empty()) return true;
+  if (!held_.empty() || waitingForBudget_) return true;
   passDone_ = false;  // the socket reads again: nothing is to wait behind a kept chunk
   return false;
 }
@@ -448,22 +484,35 @@ void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get() || !open_.load()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnError" + err.ToStringNoLocation());
   auto m = manager_.lock();
-  if (m && m->GetReceiver() && m->IsStarted()) m->GetReceiver()->OnError(shared_from_this(), err);
+  if (m && m->GetReceiver() && m->IsStarted()) {
+    m->GetReceiver()->OnError(shared_from_this(), err);
+    MarkReported(err);
+  }
   Disconnect();
+}
+
+void JsonTcpConnect::MarkReported(const ErrInfo& err) {
+  // A copy takes over the duty to report (the error's own line when dropped unchecked); the
+  // receiver reported it.
+  ErrInfo reported(err);
+  reported.SetChecked();
 }
 
 void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnClose" +
                  (err.IsOk() ? std::wstring() : L": " + err.ToStringNoLocation()));
+  if (err.IsOk()) SetCloseReason(L"closed by peer");
   auto m = manager_.lock();
   if (m && m->GetReceiver()) {
     // A close forced by a failure (a refused connect, a reset, a refused TLS handshake) passes the
     // error on, so the owner can say why; a plain close is no error.
-    if (!err.IsOk())
+    if (!err.IsOk()) {
       m->GetReceiver()->OnError(shared_from_this(), err);
-    else
+      MarkReported(err);
+    } else {
       m->GetReceiver()->OnDisconnected(shared_from_this());
+    }
   }
   Disconnect();
 }
@@ -501,9 +550,18 @@ void JsonTcpConnect::CloseForBound(const ErrInfo& err) {
   Disconnect();
 }
 
-void JsonTcpConnect::OnBinaryFrameOverBudget(size_t limit) {
+void JsonTcpConnect::OnBinaryFrameOverBudget() {
   ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::OnBinaryFrameOverBudget");
-  err.SetErrorText(StringFormat(L"Partly received frames of all links would pass %zu bytes", limit));
+  err.SetErrorText(splitter_.Meter().RefusedText());
+  err.SetChecked();
+  CloseForBound(err);
+}
+
+void JsonTcpConnect::CloseForBudget() {
+  ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::CloseForBudget");
+  err.SetErrorText(StringFormat(L"Partly received frames of all links reach %zu bytes and this link has held "
+                                L"its frame the longest",
+                                splitter_.Meter().Limit()));
   err.SetChecked();
   CloseForBound(err);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/string_format.h"
 #include "base_testing/fake_clock.h"
 #include "json_transport/json_tcp_manager.h"
 #include "net/net_manager.h"
@@ -119,24 +120,22 @@ TEST_F(JsonTcpFrameBoundsTest, BuffersOfParkedLinksAreReleasedWhenTheyClose) {
   server->Stop();
 }
 
-TEST_F(JsonTcpFrameBoundsTest, ALinkThatWouldPassTheManagersBoundIsClosed) {
+// A link whose frame alone would pass the manager's bound is closed; no other link waits for it.
+TEST_F(JsonTcpFrameBoundsTest, ALinkWhoseFrameAlonePassesTheManagersBoundIsClosed) {
   JsonTcpManagerParams params;
   params.maxPartialFrameBytes = 1 * kMiB;
   Start(params);
-  Client first = Connect();
-  Client second = Connect();
-  SendBytes(first, "{\"msg\":\"ok\",\"pad\":\"" + std::string(600 << 10, 'x'));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() >= (600u << 10); }));
-  SendBytes(second, "{\"msg\":\"" + std::string(600 << 10, 'y'));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return !second.owner->Closes().empty(); }));
-  EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1048576 bytes"), 1) << log->Dump();
-  // The first link keeps its place and finishes its message.
-  std::string rest = "\",\"msg_id\":1}";  // an "ok" message: delivered
-  rest.push_back('\0');
-  SendBytes(first, rest);
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 1; }));
-  EXPECT_TRUE(first.owner->Closes().empty());
+  Client greedy = Connect();
+  Client other = Connect();
+  SendBytes(greedy, "{\"msg\":\"" + std::string(kMiB, 'y'));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !greedy.owner->Closes().empty(); }));
+  EXPECT_EQ(log->Count(L"Partly received frames of this link alone would pass 1048576 bytes"), 1) << log->Dump();
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
+  std::string message = "{\"msg\":\"ok\",\"pad\":\"" + std::string(600 << 10, 'x') + "\",\"msg_id\":1}";
+  message.push_back('\0');
+  SendBytes(other, message);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver.messages.load() == 1; }));
+  EXPECT_TRUE(other.owner->Closes().empty());
   server->Stop();
 }
 
@@ -180,19 +179,13 @@ TEST_F(JsonTcpFrameBoundsTest, APartlyReceivedBinaryFrameIsChargedAndTimed) {
   Start(params);
   Client binary = Connect();
   Client headerOnly = Connect();
-  Client text = Connect();
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 3u; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 2u; }));
 
   // A header announcing 65535 bytes and 596 of them: 600 bytes held, not the announced size.
   SendBytes(binary, std::string("\xFF\x00\xFF\xFF", 4) + std::string(596, 'b'));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 600u; }));
   SendBytes(headerOnly, std::string("\xFF\x00", 2));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 602u; }));
-
-  // A text that would pass the budget beside them closes its own link.
-  SendBytes(text, "{\"msg\":\"" + std::string(500, 'x'));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return !text.owner->Closes().empty(); }));
-  EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1000 bytes"), 1) << log->Dump();
 
   // Progress of the payload starts the wait again; a header without progress is closed.
   clock.Advance(20s);
@@ -204,10 +197,10 @@ TEST_F(JsonTcpFrameBoundsTest, APartlyReceivedBinaryFrameIsChargedAndTimed) {
   EXPECT_TRUE(binary.owner->Closes().empty());
   EXPECT_EQ(server->GetPartialFrameBytes(), 610u);
 
-  // More payload than the budget has left closes the binary link too, and frees its bytes.
+  // A frame that alone would pass the budget closes its link, and frees its bytes.
   SendBytes(binary, std::string(400, 'b'));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return !binary.owner->Closes().empty(); }));
-  EXPECT_EQ(log->Count(L"Partly received frames of all links would pass 1000 bytes"), 2) << log->Dump();
+  EXPECT_EQ(log->Count(L"Partly received frames of this link alone would pass 1000 bytes"), 1) << log->Dump();
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == 0; }));
   server->Stop();
 }
@@ -297,6 +290,62 @@ TEST_F(JsonTcpFrameBoundsTest, LinesBadPeersCauseAreLimitedOverAllLinks) {
   server->Stop();
 }
 
+// The summary a link writes of what it held back when it closes is one of the lines over all links:
+// past their allowance it is counted in the one summary of the minute, not written link by link.
+TEST_F(JsonTcpFrameBoundsTest, SummariesOfClosingLinksCountAgainstTheLimitOverAllLinks) {
+  struct Case {
+    const char* name;
+    int links;
+    int badTexts;       // 2-byte texts that do not parse, per link
+    bool managerStops;  // else every peer closes its link
+  };
+  const Case cases[] = {
+      {"peers close", 60, 6, false},
+      {"the manager stops", 60, 6, true},
+      {"each link within its own allowance", 30, 3, false},
+  };
+  constexpr int kAllowance = 10;
+  testing_support::FakeClock clock;  // both outlive every server of the loop
+  CountingReceiver counting;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log->Clear();
+    const int before = counting.messages.load();
+    JsonTcpManagerParams params;
+    params.clock = &clock;
+    params.receiver = &counting;
+    params.peerLogLinesPerMinute = kAllowance;
+    Start(params);
+    std::string bytes;
+    for (int i = 0; i < c.badTexts; ++i) bytes += std::string("x") + '\0';
+    bytes += std::string("{\"msg\":\"ok\",\"msg_id\":1}") + '\0';
+    std::vector<std::unique_ptr<net_testing::RawTcpClient>> links;
+    for (int i = 0; i < c.links; ++i) {
+      links.push_back(std::make_unique<net_testing::RawTcpClient>(port));
+      ASSERT_TRUE(links.back()->Write(bytes));
+    }
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return counting.messages.load() == before + c.links; }))
+        << log->Dump();
+    if (c.managerStops) {
+      server->Stop();
+    } else {
+      links.clear();
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetConnectCount() == 0; }));
+    }
+    const int written = log->Count(L": JSON parse error: ") + log->Count(L"more log lines caused by");
+    EXPECT_EQ(written, kAllowance) << log->Dump();
+
+    clock.Advance(61s);
+    server->ServicePass();
+    const int notWritten = c.links * c.badTexts - kAllowance;
+    EXPECT_EQ(log->Count(StringFormat(L"all links: %d more log lines caused by peers were not written", notWritten)),
+              1)
+        << log->Dump();
+    EXPECT_EQ(log->Count(L"more log lines caused by"), 1);
+    server->Stop();
+  }
+}
+
 // The summary of what a link held back names its peer, also for an outgoing link, whose limiter is
 // made before its socket knows where it connects.
 TEST_F(JsonTcpFrameBoundsTest, TheSummaryOfAnOutgoingLinkNamesItsPeer) {
@@ -354,6 +403,83 @@ struct GatedReceiver : CountingReceiver {
   std::vector<uint32_t> ids;
 };
 
+// Answers every message with an "ok" that acknowledges it.
+struct AnsweringReceiver : CountingReceiver {
+  void OnMessage(const std::shared_ptr<IJsonTcpConnect>& c, const std::shared_ptr<JsonMsg>& msg) override {
+    CountingReceiver::OnMessage(c, msg);
+    ErrInfo posted = c->Post(std::make_shared<JsonMsgOk>(msg->msg_id));
+    posted.SetChecked();
+  }
+};
+
+// With the budget of partly received frames full, a link whose frame needs room is not closed: it
+// waits while the links that have held their frames the longest are closed, as many as its frame
+// needs, then its frame and the request after it are answered.
+TEST_F(JsonTcpFrameBoundsTest, ALinkFindingTheBudgetFullWaitsWhileTheLongestHoldersAreClosed) {
+  auto text = [](size_t size) {  // a whole message of `size` bytes with its terminator
+    const std::string head = "{\"msg\":\"ok\",\"msg_id\":1,\"pad\":\"";
+    return head + std::string(size - head.size() - 3, 'p') + "\"}" + std::string(1, '\0');
+  };
+  auto withAttachment = [](size_t size) {
+    std::string head = "{\"att\":" + std::to_string(size) + ",\"msg\":\"ok\",\"msg_id\":1}";
+    head.push_back('\0');
+    return head + std::string(size, '\0');
+  };
+  auto binary = [](size_t size) {
+    return std::string("\xFF\x00", 2) + char(size & 0xFF) + char(size >> 8) + std::string(size, 'b');
+  };
+  struct Case {
+    const char* name;
+    size_t budget;
+    size_t held;        // by each of four links, in a text left open
+    std::string frame;  // what the new link sends before its request
+    size_t closed;      // the oldest holders closed to make room
+  };
+  const Case cases[] = {
+      {"8 KiB text, default budget", FrameMemoryBudget::kDefaultLimit, 16 * kMiB - 16, text((8 << 10) + 1), 1},
+      {"4 KiB text: one read, never charged", 1 * kMiB, 256 * 1024 - 16, text(4 << 10), 0},
+      {"8 KiB text", 1 * kMiB, 256 * 1024 - 16, text((8 << 10) + 1), 1},
+      {"text as large as two holders", 1 * kMiB, 256 * 1024 - 16, text(300 << 10), 2},
+      {"attachment", 1 * kMiB, 256 * 1024 - 16, withAttachment(100 << 10), 1},
+      {"binary frame", 1 * kMiB, 256 * 1024 - 16, binary(60 << 10), 1},
+  };
+  AnsweringReceiver answering;  // outlives every server of the loop
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log->Clear();
+    JsonTcpManagerParams params;
+    params.receiver = &answering;
+    params.maxPartialFrameBytes = c.budget;
+    Start(params);
+    std::vector<std::unique_ptr<net_testing::RawTcpClient>> holders;
+    for (size_t i = 0; i < 4; ++i) {
+      holders.push_back(std::make_unique<net_testing::RawTcpClient>(port));
+      ASSERT_TRUE(holders.back()->Write("{\"msg\":\"" + std::string(c.held - 8, 'h')));
+      // One after another: their order is the order of their holding.
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return server->GetPartialFrameBytes() == (i + 1) * c.held; }, 30s))
+          << server->GetPartialFrameBytes();
+    }
+    net_testing::RawTcpClient newcomer(port);
+    std::string request = "{\"msg\":\"ok\",\"msg_id\":77,\"req\":1}";
+    request.push_back('\0');
+    ASSERT_TRUE(newcomer.Write(c.frame + request));
+    ASSERT_TRUE(newcomer.ReadUntil(
+        [](const std::string& got) { return got.find("\"ack_msg_id\":77") != std::string::npos; }))
+        << "no reply; " << log->Dump();
+    for (size_t i = 0; i < holders.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i < c.closed)
+        EXPECT_TRUE(holders[i]->WaitClosed());
+      else
+        EXPECT_EQ(holders[i]->ReadSome(1ms), -1) << "closed";
+    }
+    EXPECT_EQ(log->Count(L"this link has held its frame the longest"), int(c.closed)) << log->Dump();
+    EXPECT_EQ(log->Count(L"alone would pass"), 0);
+    EXPECT_EQ(server->GetPartialFrameBytes(), (4 - c.closed) * c.held);
+    server->Stop();
+  }
+}
+
 // A link that sends many small texts at once hands on a bounded number of them per pass of the
 // network thread; the manager's other links are served in between, and the flood still arrives
 // whole and in order.
@@ -394,6 +520,28 @@ TEST_F(JsonTcpFrameBoundsTest, AFloodOfSmallTextsGivesWayToOtherLinks) {
     if (id != kQuiet && id != GatedReceiver::kGate) floodIds.push_back(id);
   ASSERT_EQ(floodIds.size(), kFlood);
   for (uint32_t i = 0; i < kFlood; ++i) ASSERT_EQ(floodIds[i], i + 1);
+  server->Stop();
+}
+
+// An "att" no frame can hold closes the link, however it is written: what follows it is not read
+// as messages.
+TEST_F(JsonTcpFrameBoundsTest, AnAttachmentCountNoFrameCanHoldClosesTheLink) {
+  Start({});
+  for (const char* att : {"4294967296", "9223372036854775807", "9223372036854775808",
+                          "99999999999999999999999", "-9223372036854775809", "1e19"}) {
+    SCOPED_TRACE(att);
+    log->Clear();
+    const int before = receiver.messages.load();
+    net_testing::RawTcpClient peer(port);
+    std::string bytes = std::string("{\"att\":") + att + ",\"msg\":\"ok\",\"msg_id\":1}";
+    bytes.push_back('\0');
+    bytes += "{\"msg\":\"ok\",\"msg_id\":2}";
+    bytes.push_back('\0');
+    ASSERT_TRUE(peer.Write(bytes));
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_EQ(receiver.messages.load(), before);
+    EXPECT_EQ(log->Count(L"is outside 32 bits"), 1) << log->Dump();
+  }
   server->Stop();
 }
 

@@ -96,11 +96,11 @@ size_t JsonTcpFrameReader::Feed(const uint8_t* data, size_t count, IJsonFrameSin
   // What stays of a binary frame is charged like a partly received text, and its progress timed.
   const size_t held = BinaryBytesHeld();
   if (meter_ && held > binCharged_) {
-    if (!meter_->Take(held - binCharged_)) {
+    if (meter_->Take(held - binCharged_) == PartialFrameMeter::Charge::Refused) {
       state_ = State::FrameStart;
       payload_.reset();
       GiveBinaryBytes();
-      sink.OnBinaryFrameOverBudget(meter_->Limit());
+      sink.OnBinaryFrameOverBudget();
       return count;
     }
     binCharged_ = held;

@@ -200,6 +200,7 @@ void JsonTcpManager::ServicePass() {
   for (;;) {
     std::shared_ptr<JsonTcpConnect> victim;
     const wchar_t* reason = L"Peer idle timeout";
+    std::wstring closeReason;
     std::vector<std::shared_ptr<JsonTcpConnect>> keepAlive;
     {
       const cmn::Clock::SteadyTime now = GetClock().SteadyNow();
@@ -209,6 +210,8 @@ void JsonTcpManager::ServicePass() {
         if (params_.frameProgressTimeout.count() > 0 && c.IsFrameStalled(params_.frameProgressTimeout)) {
           victim = entry.second;
           reason = L"No progress of a partly received frame";
+          closeReason = StringFormat(L"time-out: a partly received frame made no progress for %lld ms",
+                                     static_cast<long long>(params_.frameProgressTimeout.count()));
           break;
         }
         const IdleParams idleParams = c.GetIdleParams();
@@ -219,11 +222,14 @@ void JsonTcpManager::ServicePass() {
         if (state == ITcpSock::Connected) {
           if (timeoutOn && c.GetLastRecvTime() + idleParams.timeout < now) {
             victim = entry.second;
+            closeReason = StringFormat(L"time-out: nothing received for %lld ms",
+                                       static_cast<long long>(idleParams.timeout.count()));
             break;
           }
           if (periodOn && c.GetLastSendTime() + idleParams.period < now) keepAlive.push_back(entry.second);
         } else if (state == ITcpSock::Disconnected) {
           victim = entry.second;
+          closeReason = L"socket closed";  // without a word to the link (a TLS handshake time-out)
           break;
         } else {
           c.TouchActivity();  // a slow connect is not silence
@@ -239,6 +245,7 @@ void JsonTcpManager::ServicePass() {
     }
     if (!victim) return;
     if (LevelOn(2)) log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. " + reason);
+    if (!closeReason.empty()) victim->SetCloseReason(closeReason);
     victim->Disconnect();
     {
       // A link that was closed already is still dropped, so the scan cannot meet it again.

@@ -342,8 +342,10 @@ void JsonUdpConnect::OnMsgReceived(IJsonUdpManager*, const std::shared_ptr<JsonM
   if (FromForeignSource(source)) {
     counters_[kForeignDropped].fetch_add(1);
     if (manager_->LevelOn(4))
-      manager_->GetLog()->Write(4, manager_->GetName() + L": dropped " + msg->GetName() + L" from " +
-                                       source.ToString() + L" (not the peer)");
+      manager_->WritePeerLine(JsonUdpManager::PeerLine::Stranger, 4, [&] {
+        return manager_->GetName() + L": dropped " + msg->GetName() + L" from " + source.ToString() +
+               L" (not the peer)";
+      });
     return;
   }
   const Clock::SteadyTime now = GetClock().SteadyNow();
@@ -396,7 +398,7 @@ void JsonUdpConnect::DropPending(const std::wstring& why) {
   const uint32_t id = pendingLeader_ ? pendingLeader_->GetMsgId() : 0;
   const SockAddr source = pendingSource_;
   pendingLeader_.reset();
-  manager_->WritePeerLine(0, [&] {
+  manager_->WritePeerLine(JsonUdpManager::PeerLine::DroppedMessage, 0, [&] {
     return StringFormat(L"%ls: message %u from %ls dropped: %ls (%u dropped so far)", manager_->GetName().c_str(),
                         id, source.ToString().c_str(), why.c_str(), dropped);
   });

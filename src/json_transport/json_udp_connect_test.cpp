@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/string_format.h"
 #include "base/time_utils.h"
 #include "net/net_manager.h"
 #include "testing/json_udp_test_support.h"
@@ -433,6 +434,93 @@ TEST_F(JsonUdpConnectTest, AMessageWhoseSegmentsDisagreeIsDroppedWithOneCountedL
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(static_cast<NoteMsg&>(*notes[0]).text, L"whole");
   EXPECT_EQ(b.connect->GetStatistics().reassemblyDropped, dropped);
+}
+
+// The segments of a message come from its sender's address. A message with one from anywhere else
+// is dropped, counted and named in one line, however many strangers' datagrams the same minute saw
+// (each cause of such lines has its own allowance); its sender's true segments that follow are
+// discarded.
+TEST_F(JsonUdpConnectTest, AMessageWithASegmentFromAnotherAddressIsDroppedCountedAndNamed) {
+  RawPeer peer, forger;
+  struct Case {
+    const char* name;
+    bool knowsPeer;       // the connection has the peer's address (else: open to every source)
+    int strangers;        // datagrams from strangers just before
+    std::vector<bool> forged;  // per segment: sent by the forger instead of the peer
+    bool sameAddress;     // the forger's segments bear the peer's address (sent from its socket)
+    bool delivered;       // else dropped, counted and named
+  };
+  const Case cases[] = {
+      {"first forged, open", false, 0, {true, false}, false, false},
+      {"last forged, open", false, 0, {false, true}, false, false},
+      {"all forged, open", false, 0, {true, true}, false, false},
+      {"none forged, open", false, 0, {false, false}, false, true},
+      // The forger's datagrams never reach the reassembly: the true segments make the message.
+      {"all forged after strangers, knows its peer", true, 8, {true, true}, false, true},
+      {"a disagreeing one after strangers, knows its peer", true, 8, {false, true}, true, false},
+  };
+  const auto bytes = Pattern(2000);
+  const auto forgedBytes = Pattern(2000, 9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (b.connect) b.connect->Stop();
+    log->Clear();
+    Open(b, Params(b, c.knowsPeer ? peer.Addr() : SockAddr()));
+    const SockAddr to = b.connect->GetLocalAddr();
+    RawPeer stranger;
+    for (int i = 0; i < c.strangers; ++i) stranger.SendMsg(to, NoteMsg(L"stranger"));
+
+    NoteMsg leader(L"leader");
+    leader.att = bytes.size();
+    peer.SendMsg(to, leader);
+    ASSERT_TRUE(peer.ReceiveMsg());
+    for (uint32_t n = 0; n < c.forged.size(); ++n) {
+      JsonMsgAtt s;
+      s.leader_id = leader.GetMsgId();
+      s.seg_number = n;
+      s.seg_count = 2;
+      const auto& from = c.forged[n] ? forgedBytes : bytes;
+      s.attachment.assign(from.begin() + n * 1300, n == 0 ? from.begin() + 1300 : from.end());
+      s.att = s.attachment.size();
+      if (c.sameAddress && c.forged[n]) s.seg_count = 3;  // a forgery that does not fit
+      const RawPeer& sender = c.forged[n] && !c.sameAddress ? forger : peer;
+      sender.SendMsg(to, s);
+      if (!c.knowsPeer || &sender == &peer) ASSERT_TRUE(sender.ReceiveMsg());  // acknowledged
+    }
+    // The sender's true segments, as they come after a forgery, are discarded without a count.
+    for (uint32_t n = 0; n < c.forged.size(); ++n) {
+      if (!c.forged[n] || c.sameAddress) continue;
+      JsonMsgAtt s;
+      s.leader_id = leader.GetMsgId();
+      s.seg_number = n;
+      s.seg_count = 2;
+      s.attachment.assign(bytes.begin() + n * 1300, n == 0 ? bytes.begin() + 1300 : bytes.end());
+      s.att = s.attachment.size();
+      peer.SendMsg(to, s);
+      ASSERT_TRUE(peer.ReceiveMsg());
+    }
+    NoteMsg after(L"after");
+    peer.SendMsg(to, after);
+    ASSERT_TRUE(peer.ReceiveMsg());
+    ASSERT_TRUE(b.recorder.WaitFor([&] { return !b.recorder.NotesLocked().empty() &&
+                                                b.recorder.NotesLocked().back()->GetMsgId() == after.GetMsgId(); }))
+        << log->Dump();
+    const auto notes = b.recorder.Notes();
+    if (c.delivered) {
+      ASSERT_EQ(notes.size(), 2u);
+      EXPECT_EQ(static_cast<NoteMsg&>(*notes[0]).text, L"leader");
+      EXPECT_EQ(notes[0]->attachment, bytes);
+    } else {
+      ASSERT_EQ(notes.size(), 1u) << "a message with a forged segment was delivered";
+    }
+    EXPECT_EQ(b.connect->GetStatistics().reassemblyDropped, c.delivered ? 0u : 1u) << log->Dump();
+    EXPECT_EQ(log->Count(StringFormat(L"message %u from %ls dropped: ", leader.GetMsgId(),
+                                      peer.Addr().ToString().c_str())),
+              c.delivered ? 0 : 1)
+        << log->Dump();
+    os::MutexLock lock(b.recorder.mutex);
+    b.recorder.received.clear();
+  }
 }
 
 TEST_F(JsonUdpConnectTest, PingsGoToASilentPeerOnlyAndAreAcknowledged) {

@@ -19,7 +19,8 @@ JsonUdpManager::JsonUdpManager(const ComponentInfo& component, INetManager& netM
     : name_(component.name.empty() ? std::wstring(L"JsonUdpManager") : component.name),
       netManager_(netManager),
       log_(std::move(log)),
-      peerLog_(name_) {
+      strangerLog_(name_ + L" (datagrams from strangers)", {.manyPeers = true}),
+      droppedLog_(name_ + L" (dropped messages)") {
   if (!log_) log_ = EnvironmentRef().Get()->GetDebugLog();
   debugLog_ = dynamic_cast<IDebugLog*>(log_.get());
 }
@@ -131,7 +132,7 @@ void JsonUdpManager::OnDatagramReceived(const Packet& packet, const SockAddr& so
     if (peer.IsValid() && !(peer == source)) {
       foreignDropped_.fetch_add(1);
       if (LevelOn(4))
-        peerLog_.Write(log_.get(), 4, [&] {
+        WritePeerLine(PeerLine::Stranger, 4, [&] {
           return name_ + L": dropped a datagram from " + source.ToString() + L" (not the peer)";
         });
       return;

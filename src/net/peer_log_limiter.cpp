@@ -27,32 +27,39 @@ std::wstring PeerLogLimiter::SummaryText(uint64_t suppressed) const {
                       static_cast<unsigned long long>(suppressed), options_.manyPeers ? L"peers" : L"the peer");
 }
 
+bool PeerLogLimiter::AdmitHere(uint64_t weight, uint64_t* taken) {
+  const auto now = Now();
+  os::MutexLock lock(mutex_);
+  if (!started_ || now - periodStart_ >= options_.period || now < periodStart_) {
+    started_ = true;
+    periodStart_ = now;
+    written_ = 0;
+  }
+  if (written_ >= options_.linesPerPeriod) {
+    suppressed_ += weight;
+    return false;
+  }
+  ++written_;
+  if (taken) *taken = TakeSuppressedLocked();
+  return true;
+}
+
 bool PeerLogLimiter::Admit(std::wstring* summary, std::wstring* overallSummary) {
   if (summary) summary->clear();
   if (overallSummary) overallSummary->clear();
-  const auto now = Now();
   uint64_t taken = 0;
-  {
-    os::MutexLock lock(mutex_);
-    if (!started_ || now - periodStart_ >= options_.period || now < periodStart_) {
-      started_ = true;
-      periodStart_ = now;
-      written_ = 0;
-    }
-    if (written_ >= options_.linesPerPeriod) {
-      ++suppressed_;
+  if (!AdmitHere(1, summary ? &taken : nullptr)) return false;
+  // A line held back over all links is counted there only.
+  if (options_.overall) {
+    uint64_t overallTaken = 0;
+    if (!options_.overall->AdmitHere(1, overallSummary ? &overallTaken : nullptr)) {
+      if (taken) {
+        os::MutexLock lock(mutex_);
+        suppressed_ += taken;
+      }
       return false;
     }
-    ++written_;
-    if (summary) taken = TakeSuppressedLocked();
-  }
-  // A line held back over all links is counted there only.
-  if (options_.overall && !options_.overall->Admit(overallSummary)) {
-    if (taken) {
-      os::MutexLock lock(mutex_);
-      suppressed_ += taken;
-    }
-    return false;
+    if (overallSummary) *overallSummary = options_.overall->SummaryText(overallTaken);
   }
   if (summary) *summary = SummaryText(taken);
   return true;
@@ -67,7 +74,20 @@ std::wstring PeerLogLimiter::TakeSummary() {
   return SummaryText(taken);
 }
 
-void PeerLogLimiter::Flush(cmn::IProcessLog* log, int level) { WriteLine(log, level, TakeSummary()); }
+void PeerLogLimiter::Flush(cmn::IProcessLog* log, int level) {
+  uint64_t taken;
+  {
+    os::MutexLock lock(mutex_);
+    taken = TakeSuppressedLocked();
+  }
+  if (taken == 0) return;
+  if (options_.overall) {
+    uint64_t overallTaken = 0;
+    if (!options_.overall->AdmitHere(taken, &overallTaken)) return;
+    WriteLine(log, level, options_.overall->SummaryText(overallTaken));
+  }
+  WriteLine(log, level, SummaryText(taken));
+}
 
 void PeerLogLimiter::FlushIfPeriodOver(cmn::IProcessLog* log, int level) {
   const auto now = Now();

@@ -157,6 +157,7 @@ ErrInfo TcpSock::Open(const TcpSockParams& params) {
   writeReady_ = readReady_ = true;
   receiveHeld_.store(false);
   heldCallQueued_.store(false);
+  receivePaused_.store(false);
   if (!params_.RemoteAddr.IsAddrSet())
     return result.SetError(EDESTADDRREQ, L"outgoing TCP connection: undefined address");
 
@@ -286,10 +287,11 @@ bool TcpSock::HandleSocketEvents(uint32_t events) {
     readReady_ = true;
     LogF(4, L"%ls: TCP socket %d (%08X): event = READ", name_.c_str(), GetSocket(), GetIdentity());
   }
-  if (held)
-    QueueReceiveHeldCall();
-  else if (readReady_)
+  if (held) {
+    if (!receivePaused_.load()) QueueReceiveHeldCall();
+  } else if (readReady_) {
     OnReadEvent();
+  }
   return true;
 }
 
@@ -297,6 +299,15 @@ bool TcpSock::CountReceivedUnits(size_t units) {
   if (unitsThisPass_.fetch_add(units) + units < kMaxReceivedUnitsPerPass) return true;
   if (!receiveHeld_.exchange(true)) manager_.RequestService(this);
   return false;
+}
+
+void TcpSock::PauseReceive() {
+  receivePaused_.store(true);
+  receiveHeld_.store(true);
+}
+
+void TcpSock::ResumeReceive() {
+  if (receivePaused_.exchange(false)) manager_.RequestService(this);
 }
 
 void TcpSock::QueueReceiveHeldCall() {
@@ -314,7 +325,8 @@ void TcpSock::QueueReceiveHeldCall() {
       NamedLockGuard lock(self->GetMutex(), L"ReceiveResumed");
       if (self->BaseSock::IsOpen()) self->manager_.ReenableSocketEvents(self.get(), SOCK_EV_READ);
     }
-    self->manager_.RequestService(self.get());
+    // A paused socket waits for ResumeReceive, which asks for the pass itself.
+    if (!self->receivePaused_.load()) self->manager_.RequestService(self.get());
   };
   if (manager_.HasPostProcessing()) {
     class HeldJob : public ICallbackJob {

@@ -40,6 +40,8 @@ class TcpSock : public ITcpSock, public BaseSock {
   size_t GetPendingOutputCount() const override;
   bool IsOpen() const override { return BaseSock::IsOpen(); }
   bool CountReceivedUnits(size_t units) override;
+  void PauseReceive() override;
+  void ResumeReceive() override;
 
   // BaseSock
   std::shared_ptr<BaseSock> SharedFromThis() override;
@@ -99,6 +101,8 @@ class TcpSock : public ITcpSock, public BaseSock {
   std::atomic<size_t> unitsThisPass_{0};
   std::atomic<bool> receiveHeld_{false};
   std::atomic<bool> heldCallQueued_{false};
+  // The owner waits: no read and no held call until it resumes.
+  std::atomic<bool> receivePaused_{false};
   std::weak_ptr<TcpSock> self_;
   std::function<bool()> completion_;  // used by the TLS socket
 };

@@ -112,6 +112,30 @@ std::string Pattern(size_t n) {
   return s;
 }
 
+// Writes every byte to a plain socket; false when the peer's side went away first.
+bool SendAll(int fd, const std::string& bytes) {
+  size_t off = 0;
+  while (off < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A socket of the manager connected to the peer for the owner (its OnConnect counted).
+template <class O>
+std::shared_ptr<ITcpSock> ConnectedOwner(NetManagerCore& manager, Peer& peer, const std::shared_ptr<O>& owner,
+                                         TcpSockParams p = {}) {
+  auto s = manager.CreateTcpSock();
+  p.RemoteAddr = peer.Addr();
+  p.Manager = owner;
+  EXPECT_TRUE(s->Open(p).IsOk());
+  peer.Accept();
+  EXPECT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
+  return s;
+}
+
 struct TcpTest : ::testing::Test {
   std::shared_ptr<testing_support::FakeProcessLog> log = net_testing::MakeLog(false);
   std::unique_ptr<NetManagerCore> manager =
@@ -401,21 +425,11 @@ TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
   NetManagerCore manager(L"P", true, true, NetManagerOptions{log});
   auto owner = std::make_shared<Owner>();
   Peer peer;
-  auto s = manager.CreateTcpSock();
   TcpSockParams p;
-  p.RemoteAddr = peer.Addr();
-  p.Manager = owner;
   p.RecvPacketSize = 1000;  // many chunks
-  ASSERT_TRUE(s->Open(p).IsOk());
-  peer.Accept();
-  ASSERT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
+  auto s = ConnectedOwner(manager, peer, owner, p);
   std::string bytes = Pattern(200000);
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = send(peer.conn, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-    ASSERT_GT(n, 0);
-    off += static_cast<size_t>(n);
-  }
+  ASSERT_TRUE(SendAll(peer.conn, bytes));
   ASSERT_TRUE(WaitUntil([&] { return owner->DataSize() == bytes.size(); }));
   EXPECT_EQ(owner->data, bytes);
   s->Close();
@@ -469,20 +483,9 @@ TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
     NetManagerCore manager(L"U", true, postProcessing, NetManagerOptions{log});
     auto owner = std::make_shared<CountingOwner>();
     Peer peer;
-    auto s = manager.CreateTcpSock();
-    TcpSockParams p;
-    p.RemoteAddr = peer.Addr();
-    p.Manager = owner;
-    ASSERT_TRUE(s->Open(p).IsOk());
-    peer.Accept();
-    ASSERT_TRUE(WaitUntil([&] { return owner->connects == 1; }));
+    auto s = ConnectedOwner(manager, peer, owner);
     const std::string bytes = Pattern(100000);
-    size_t off = 0;
-    while (off < bytes.size()) {
-      ssize_t n = send(peer.conn, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-      ASSERT_GT(n, 0);
-      off += static_cast<size_t>(n);
-    }
+    ASSERT_TRUE(SendAll(peer.conn, bytes));
     ASSERT_TRUE(WaitUntil([&] { return owner->DataSize() == bytes.size(); }));
     s->Close();
     manager.Stop();
@@ -493,6 +496,53 @@ TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
       EXPECT_LE(owner->largestCall, ITcpSock::kMaxReceivedUnitsPerPass);
       EXPECT_GE(owner->heldCalls, bytes.size() / ITcpSock::kMaxReceivedUnitsPerPass / 2);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Pauses its socket at the first chunk, as a link does that must wait for memory shared with others.
+class PausingOwner : public Owner {
+ public:
+  void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override {
+    if (chunks.fetch_add(1) == 0) socket->PauseReceive();
+    Owner::OnDataReceived(socket, std::move(packet));
+  }
+  bool OnReceiveHeld(ITcpSock*) override {
+    heldCalls.fetch_add(1);
+    return false;  // keeps nothing
+  }
+  std::atomic<size_t> chunks{0};
+  std::atomic<size_t> heldCalls{0};
+};
+
+// A paused socket reads nothing beyond the pass it paused in and makes no held call (its thread
+// does not spin for it) until it is resumed; then a held call comes before any new data, and the
+// stream arrives whole and in order.
+TEST(TcpPause, APausedSocketReadsNothingUntilResumed) {
+  for (const bool postProcessing : {false, true}) {
+    SCOPED_TRACE(postProcessing ? "post-processing thread" : "service thread");
+    auto log = net_testing::MakeLog(false);
+    NetManagerCore manager(L"P", true, postProcessing, NetManagerOptions{log});
+    auto owner = std::make_shared<PausingOwner>();
+    Peer peer;
+    auto s = ConnectedOwner(manager, peer, owner);
+    const std::string bytes = Pattern(1 << 20);
+    std::thread sender([&] { SendAll(peer.conn, bytes); });
+    ASSERT_TRUE(WaitUntil([&] { return owner->chunks.load() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what must not happen meanwhile
+    EXPECT_LE(owner->DataSize(), ITcpSock::kMaxReadBytesPerPass + TcpSockParams().RecvPacketSize);
+    EXPECT_EQ(owner->heldCalls.load(), 0u);
+
+    s->ResumeReceive();
+    ASSERT_TRUE(WaitUntil([&] { return owner->DataSize() == bytes.size(); }));
+    sender.join();
+    EXPECT_EQ(owner->heldCalls.load(), 1u);
+    s->Close();
+    manager.Stop();
+    EXPECT_EQ(owner->data, bytes);
   }
 }
 

@@ -369,13 +369,13 @@ void AbonentJsonClient::OnDisconnect(const std::shared_ptr<Network::IJsonTcpConn
                                      const std::wstring* reason) {
   const std::wstring peerId = connection->GetPeerId();
   filter_.ClearServer(JsonMsgFilter::ServerOf(peerId));
-  if (sender_)
-    sender_->PostEvent(
-        std::make_shared<ServerTcpDisconnectEvent>(connection, reason ? *reason : std::wstring()));
+  // Without an error the link still tells a close by the server from a time-out.
+  const std::wstring why = reason ? *reason : connection->GetCloseReason();
+  if (sender_) sender_->PostEvent(std::make_shared<ServerTcpDisconnectEvent>(connection, why));
   PostPass();
   if (LevelOn(2))
     Log(2, StringFormat(L"Disconnected JSON client \"%ls\" from %ls (%ls)", peerId.c_str(),
-                        connection->GetPeerAddrString().c_str(), reason ? reason->c_str() : L"OK"));
+                        connection->GetPeerAddrString().c_str(), why.empty() ? L"OK" : why.c_str()));
 }
 
 void AbonentJsonClient::OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& connection,

@@ -30,6 +30,7 @@
 #include "net/packet.h"
 #include "net/packet_pipe.h"
 #include "net_testing/net_test_log.h"
+#include "net_testing/tcp_test_peer.h"
 #include "net_testing/tls_test_support.h"
 #include "base_testing/wait_until.h"
 #include "net_testing/free_port.h"
@@ -342,7 +343,7 @@ TEST_F(AbonentJsonClientTest, AStoppedServerIsReportedAndReconnectedOnlyAfterThe
   std::set<std::wstring> down;
   for (const auto& e : sender_.Of<ServerTcpDisconnectEvent>()) {
     down.insert(e->Connection->GetPeerId());
-    EXPECT_EQ(e->Reason, L"") << "an orderly close gives no reason";
+    EXPECT_EQ(e->Reason, L"closed by peer") << "an orderly close is no error, but says who closed";
   }
   EXPECT_EQ(down, (std::set<std::wstring>{L"A#Abonent-JSON-client.0", L"A#Abonent-JSON-client.1"}));
   EXPECT_EQ(log_->Count(L"AbonentJsonClient: Disconnected JSON client \"A#Abonent-JSON-client.0\" from"), 1);
@@ -407,6 +408,51 @@ TEST_F(AbonentJsonClientTest, AResetLinkReportsTheSocketError) {
   EXPECT_NE(event->Reason.find(L"ErrCode: " + std::to_wstring(ECONNRESET) + L"/"), std::wstring::npos)
       << event->Reason << L"\n"
       << log_->Dump();
+}
+
+// A link that drops without a socket error still says why: its server closed it, or the server
+// stayed silent past the keep-alive time-out.
+TEST_F(AbonentJsonClientTest, ALinkDroppedWithoutAnErrorSaysWhy) {
+  struct Case {
+    const char* name;
+    bool serverCloses;  // else it stays silent
+    const wchar_t* reason;
+  };
+  const Case cases[] = {
+      {"closed by the server", true, L"closed by peer"},
+      {"silent server", false, L"time-out: nothing received for 300 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Network::net_testing::RawTcpListener server;
+    AbonentJsonClientSettings settings = Settings();
+    settings.clock = nullptr;  // the keep-alive runs on the exchange's own timer
+    settings.idleTimeout = 300ms;
+    settings.idlePeriod = 100ms;
+    settings.servicePeriod = 50ms;
+    MakeClient(settings);
+    JsonClientParams p;
+    p.name = L"S";
+    p.serverAddress = L"127.0.0.1";
+    p.serverPort = server.Port();
+    p.secure = false;
+    client_->SetConnections({p});
+    ASSERT_TRUE(client_->Start().IsOk());
+    std::unique_ptr<Network::net_testing::RawTcpConn> accepted = server.Accept();
+    ASSERT_TRUE(accepted);
+    const size_t before = sender_.Count(EventIdServerTcpDisconnect);
+    // An orderly close: what the client sent meanwhile, unread, would turn a full close into a reset.
+    if (c.serverCloses) ::shutdown(accepted->Fd(), SHUT_WR);
+    ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpDisconnect) > before; }))
+        << log_->Dump();
+    EXPECT_EQ(sender_.Of<ServerTcpDisconnectEvent>().back()->Reason, c.reason);
+    // Logged after the event is posted.
+    const std::wstring line = L"Disconnected JSON client \"S#Abonent-JSON-client.0\" from 127.0.0.1:" +
+                              std::to_wstring(server.Port()) + L" (" + c.reason + L")";
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return log_->Count(line) == 1; })) << log_->Dump();
+    ASSERT_TRUE(client_->Stop().IsOk());
+    client_.reset();
+  }
 }
 
 TEST_F(AbonentJsonClientTest, AFailedConnectIsLoggedAndRetriedAfterThePeriodWithoutStoppingOthers) {

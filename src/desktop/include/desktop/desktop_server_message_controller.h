@@ -8,11 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base_log/repeated_line.h"
 #include "core/base_brain.h"
 #include "core/metric_family.h"
 #include "desktop/desktop_config.h"
@@ -144,6 +146,9 @@ class DesktopServerMessageController : public Core::BaseController {
   DesktopNetworkSettings _network;
 
   std::vector<CrvClient::JsonClientState> _clientStates;
+  // Per link: a drop repeated unchanged (a server refusing every attempt) is written once, then
+  // counted once a minute (brain thread).
+  std::map<std::wstring, RepeatedLine> _linkDrops;
   LinkStates _reportedLinkStates;
   bool _ownWrite = false;
   bool _authorizationRequested = false;

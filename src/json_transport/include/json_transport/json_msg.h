@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/err_info.h"
@@ -28,15 +29,20 @@ struct ComponentInfo {
 class JsonMsg;
 
 // What a message's "att" announces, read with one width wherever it is read. A member that is
-// missing, not an integer or 0 announces nothing; an integer outside 32 bits is never read as 0,
-// since the bytes it announces would then be taken for messages.
+// missing, not a number or 0 announces nothing, and so does a real within 32 bits; a number outside
+// 32 bits (an integer, a real, or one too long for any integer) is never read as 0, since the bytes
+// it announces would then be taken for messages.
 struct AnnouncedAttachment {
   enum Kind { None, Bytes, Negative, OutOfRange };
   Kind kind = None;
   uint32_t bytes = 0;  // Bytes only
   int64_t raw = 0;     // the integer as sent
+  std::wstring sent;   // OutOfRange: the number as sent (cut when long)
 };
 AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message);
+// The same, read from the text of a message the JSON parser refused (it refuses an integer beyond
+// 64 bits): OutOfRange when a top-level "att" holds a number outside 32 bits, else None.
+AnnouncedAttachment ReadRefusedAnnouncedAttachment(std::string_view text);
 
 // Builds the messages of one catalogue by name. Create returns null for names it does not know.
 class IJsonMsgFactory {

@@ -85,6 +85,9 @@ class IJsonTcpConnect {
   virtual void SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) = 0;
   virtual void ReleasePipes() = 0;
 
+  // Why the link closed when no error says it (closed by the peer, a time-out); empty otherwise.
+  virtual std::wstring GetCloseReason() const { return {}; }
+
   // "a.b.c.d:port" of the peer; empty without a socket.
   std::wstring GetPeerAddrString() const;
 };
@@ -139,6 +142,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void SetSendPipe(PacketPipeManager* pipes, const std::wstring& name) override;
   void SetRecvPipe(PacketPipeManager* pipes, const std::wstring& name) override;
   void ReleasePipes() override;
+  std::wstring GetCloseReason() const override;
 
   // ITcpSockManager: network manager thread.
   void OnConnect(ITcpSock* socket) override;
@@ -153,6 +157,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
 
   bool IsOpen() const { return open_.load(); }
   void TouchActivity();
+  // The first reason given is kept.
+  void SetCloseReason(const std::wstring& reason);
   // The frame being received: its bytes held, and whether none arrived for longer than timeout.
   size_t PartialFrameBytes() const { return splitter_.Meter().Bytes(); }
   bool IsFrameStalled(std::chrono::steady_clock::duration timeout) const {
@@ -166,12 +172,16 @@ class JsonTcpConnect : public IJsonTcpConnect,
   // IJsonFrameSink
   MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) override;
   void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) override;
-  void OnBinaryFrameOverBudget(size_t limit) override;
+  void OnBinaryFrameOverBudget() override;
   bool OnFrameDone() override;
   void CloseForBound(const ErrInfo& err);
-  // Feeds a received packet from offset until the socket's pass is over; keeps the rest (in front
-  // of what is kept already) and returns true when there is some.
-  bool FeedFrom(std::shared_ptr<Packet> packet, size_t offset);
+  // The budget of partly received frames needs room and this link has held its frame the longest.
+  void CloseForBudget();
+  // Feeds a received packet from offset until the socket's pass is over or the budget of partly
+  // received frames is full; keeps the rest (in front of what is kept already).
+  void FeedFrom(std::shared_ptr<Packet> packet, size_t offset);
+  // While the link owes the budget, its socket is paused; true until the debt is paid.
+  bool KeepWaitingForBudget();
 
   ErrInfo CheckCanTakeBinPacket(size_t size);
   ErrInfo DoSendBinPacket(std::shared_ptr<Packet> packet);
@@ -184,6 +194,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
     return cmn::Clock::SteadyTime(cmn::Clock::SteadyTime::duration(rep));
   }
   void LogLine(int level, const std::wstring& text) const;
+  // A socket's error handed to the receiver is its to report: it no longer writes itself.
+  static void MarkReported(const ErrInfo& err);
 
   // Lines caused by what the peer sends (parse errors, unknown messages), limited per minute.
   std::unique_ptr<PeerLogLimiter> peerLog_;
@@ -198,6 +210,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   std::deque<HeldChunk> held_ GUARDED_BY(heldMutex_);
   // The socket said this pass has handed on enough (delivering thread only).
   bool passDone_ = false;
+  // The link owes the budget of partly received frames and reads nothing (delivering thread only).
+  bool waitingForBudget_ = false;
   std::shared_ptr<ITcpSock> socket_;
   mutable os::Mutex peerIdMutex_;
   std::wstring peerId_ GUARDED_BY(peerIdMutex_);
@@ -225,6 +239,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   std::atomic<bool> draining_{false};
   std::chrono::milliseconds replyTimeout_{10000};
   std::shared_ptr<cmn::IProcessLog> log_;
+  std::wstring closeReason_ GUARDED_BY(peerIdMutex_);
   std::wstring managerPrefix_;
   bool logOn_ = false;
 };

@@ -24,9 +24,9 @@ class IJsonFrameSink {
   virtual MsgPartResult OnMsgPart(const uint8_t* data, size_t count, bool& atFrameBoundary) = 0;
   // A complete binary frame with a non-empty payload.
   virtual void OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t flags) = 0;
-  // A partly received binary frame would pass the budget of partly received frames (limit bytes);
+  // The partly received frames of this link alone would pass the budget of partly received frames;
   // the owner closes the link and the rest of the chunk is dropped.
-  virtual void OnBinaryFrameOverBudget(size_t limit) {}
+  virtual void OnBinaryFrameOverBudget() {}
   // One frame (a text, good or bad, or a binary frame) was handed on; false: enough for now, the
   // reader stops after it.
   virtual bool OnFrameDone() { return true; }
@@ -40,7 +40,8 @@ class JsonTcpFrameReader {
   ~JsonTcpFrameReader();
 
   // The link's account of partly received frames: the bytes of a binary frame (header included)
-  // that stay buffered after a chunk are charged to it. Null: not counted.
+  // that stay buffered after a chunk are charged to it (owed when the budget is full: the owner then
+  // waits for room before it feeds more). Null: not counted.
   void SetMeter(PartialFrameMeter* meter) { meter_ = meter; }
 
   // Runs over one received chunk until its end or until the sink wants no more frames; returns the

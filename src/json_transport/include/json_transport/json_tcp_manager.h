@@ -56,8 +56,9 @@ struct JsonTcpManagerParams {
   // Bounds of one received JSON text and one announced attachment.
   size_t maxTextBytes = JsonMsgStreamParser::kMaxTextBytes;
   size_t maxAttachmentBytes = JsonMsgStreamParser::kMaxAttachmentBytes;
-  // Bytes of partly received frames all links may hold together, and how long a partly received
-  // frame may wait for its next byte; past either the link is closed.
+  // Bytes of partly received frames all links may hold together (a link that finds them full waits
+  // while the links that have held theirs the longest are closed), and how long a partly received
+  // frame may wait for its next byte (then its link is closed).
   size_t maxPartialFrameBytes = FrameMemoryBudget::kDefaultLimit;
   std::chrono::milliseconds frameProgressTimeout{30000};
   // Log lines caused by peers that all links together write per minute (each link also has its

@@ -96,10 +96,13 @@ class JsonUdpManager : public IJsonUdpManager,
 
   const std::wstring& GetName() const { return name_; }
   std::shared_ptr<cmn::IProcessLog> GetLog() const { return log_; }
-  // Writes a line caused by what a peer sent, within the manager's limit per minute.
+  // What a line caused by peers is about; each cause has its own allowance per minute, so that
+  // lines of one cannot hide those of another.
+  enum class PeerLine { Stranger, DroppedMessage };
+  // Writes a line caused by what a peer sent, within its cause's limit per minute.
   template <class MakeText>
-  void WritePeerLine(int level, MakeText&& makeText) {
-    if (log_) peerLog_.Write(log_.get(), level, std::forward<MakeText>(makeText));
+  void WritePeerLine(PeerLine cause, int level, MakeText&& makeText) {
+    if (log_) LimiterOf(cause).Write(log_.get(), level, std::forward<MakeText>(makeText));
   }
   bool LevelOn(int level) const;
 
@@ -107,6 +110,9 @@ class JsonUdpManager : public IJsonUdpManager,
   JsonUdpManager(const ComponentInfo& component, INetManager& netManager,
                  std::shared_ptr<cmn::IProcessLog> log);
   void OnDatagramReceived(const Packet& packet, const SockAddr& source);
+  PeerLogLimiter& LimiterOf(PeerLine cause) {
+    return cause == PeerLine::Stranger ? strangerLog_ : droppedLog_;
+  }
 
   std::wstring name_;
   INetManager& netManager_;
@@ -117,8 +123,10 @@ class JsonUdpManager : public IJsonUdpManager,
   std::shared_ptr<cmn::IProcessLog> log_;
   IDebugLog* debugLog_ = nullptr;
   std::atomic<uint64_t> foreignDropped_{0};
-  // Lines caused by what peers send (refused datagrams), limited per minute.
-  PeerLogLimiter peerLog_;
+  // Lines caused by what peers send, limited per cause and minute: datagrams refused for their
+  // source, and messages dropped by the reliable connection.
+  PeerLogLimiter strangerLog_;
+  PeerLogLimiter droppedLog_;
 };
 
 }  // namespace Network

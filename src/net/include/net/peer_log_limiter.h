@@ -61,8 +61,10 @@ class PeerLogLimiter {
   }
 
   // The summary of the lines held back so far, as Admit would give it; empty when there were none.
-  // A link calls it when it closes.
   std::wstring TakeSummary();
+  // Writes the summary of the lines held back so far; a link calls it when it closes. With an
+  // overall limiter the summary is one of its lines: past that limit the lines it sums are counted
+  // there, in its summary of the minute.
   void Flush(cmn::IProcessLog* log, int level);
   // Writes the summary only once the period in which lines were held back is over (and starts a
   // new period); for a limiter over many links, called now and then.
@@ -73,6 +75,9 @@ class PeerLogLimiter {
 
  private:
   std::chrono::steady_clock::time_point Now() const;
+  // Counts a line against this period's allowance. Refused, it counts as `weight` lines held back;
+  // admitted, *taken (when given) receives the count held back so far.
+  bool AdmitHere(uint64_t weight, uint64_t* taken);
   // Takes the count of lines held back; the summary is formatted outside the lock.
   uint64_t TakeSuppressedLocked() REQUIRES(mutex_);
   std::wstring SummaryText(uint64_t suppressed) const;

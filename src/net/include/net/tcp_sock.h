@@ -25,8 +25,9 @@ class ITcpSockManager {
   virtual void OnError(ITcpSock* socket, const ErrInfo& err) = 0;
   virtual void OnClose(ITcpSock* socket, const ErrInfo& err) { OnError(socket, err); }
   // While the owner keeps received data that the bound of an earlier pass left over (see
-  // ITcpSock::CountReceivedUnits), the socket reads nothing and calls this once per pass instead,
-  // in order with OnDataReceived. True while some data is still kept.
+  // ITcpSock::CountReceivedUnits) or waits (ITcpSock::PauseReceive), the socket reads nothing and
+  // calls this once per pass instead (not while paused), in order with OnDataReceived. True while
+  // some data is still kept.
   virtual bool OnReceiveHeld(ITcpSock* socket) { return false; }
 };
 
@@ -68,6 +69,11 @@ class ITcpSock {
   // reached. The owner then keeps the rest of what it was given and is called on OnReceiveHeld
   // in the next passes until it has handed all of it on; meanwhile the socket reads nothing.
   virtual bool CountReceivedUnits(size_t units) { return true; }
+  // For an owner that must wait before it can take more (a memory bound shared with other links):
+  // from PauseReceive on the socket reads nothing and makes no OnReceiveHeld call, and costs its
+  // thread nothing, until ResumeReceive (any thread); then OnReceiveHeld comes in the next pass.
+  virtual void PauseReceive() {}
+  virtual void ResumeReceive() {}
 };
 
 }  // namespace Network
