@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/string_utils.h"
@@ -198,6 +199,20 @@ TEST_F(TransceiverTest, ToneCrossesAndTheStreamGoesAndComesBack) {
   Step(tone, (480 * 31 / 355) * 7395);
   EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 2);
   EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputOk, RtpInputLost, RtpInputOk}));
+}
+
+// A capture device that stops hands the pushing over: the next one pushes from its own thread.
+TEST_F(TransceiverTest, AfterTheHandOverAnotherThreadPushesTheCapture) {
+  MakePair();
+  Tone tone(kStereo16);
+  for (int round = 1; round <= 3; ++round) {
+    std::thread device([&] {
+      for (int i = 0; i < 4; ++i) a_->PushCapture(*tone.Next());
+    });
+    device.join();
+    a_->HandOverCapture();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() >= round * 5 * 7395; })) << AudioUs();
+  }
 }
 
 // A PCM packet of the type with `frames` frames of 16-bit stereo silence.
