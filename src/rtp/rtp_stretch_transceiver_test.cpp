@@ -215,6 +215,21 @@ TEST_F(TransceiverTest, AfterTheHandOverAnotherThreadPushesTheCapture) {
   }
 }
 
+// A stream that has not come yet is awaited: its line does not call it lost, the event is the same.
+TEST_F(TransceiverTest, AStreamThatNeverCameIsAwaitedNotLost) {
+  MakePair();
+  clock_.Advance(990ms);
+  PullB();
+  PullB();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM WAITING ("), 1) << log_->Dump();
+  EXPECT_FALSE(log_->Contains(L"RTP STREAM ERROR"));
+  EXPECT_EQ(Events(), std::vector<RtpInputEvent>{RtpInputLost});
+  Tone tone(kStereo16);
+  Step(tone, 7395);
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 1);
+  EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputLost, RtpInputOk}));
+}
+
 // A PCM packet of the type with `frames` frames of 16-bit stereo silence.
 std::string PcmPacket(uint8_t type, uint16_t seq, uint32_t frames = 355) {
   std::string p(12 + frames * 4, '\0');
