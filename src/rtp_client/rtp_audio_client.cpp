@@ -234,6 +234,8 @@ ErrInfo RtpAudioClient::SetCaptureDevice(const media::AudioDeviceRef& device) {
   if (rtpParams_ && rtpParams_->RtpFormat.IsValid() && recordQueueMs_ != 0) {
     ErrInfo result = InitCapture();
     if (!result.IsOk()) return result;
+    // The recording follows the device: the first usable one starts it.
+    StartRecorder(captureRecorder_, logAudioInput_.load(), captureSettings_.get(), L"/Capture");
     return CheckStartCapture();
   }
   return DeviceWaits("Media::RtpAudioClient::SetCaptureDevice",
@@ -247,6 +249,7 @@ ErrInfo RtpAudioClient::SetPlaybackDevice(const media::AudioDeviceRef& device) {
   if (rtpParams_ && rtpParams_->RtpFormat.IsValid() && playbackQueueMs_ != 0) {
     ErrInfo result = InitPlayback();
     if (!result.IsOk()) return result;
+    StartRecorder(playbackRecorder_, logAudioOutput_.load(), playbackSettings_.get(), L"/Playback");
     return CheckStartPlayback();
   }
   return DeviceWaits("Media::RtpAudioClient::SetPlaybackDevice",

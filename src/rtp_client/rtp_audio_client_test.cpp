@@ -716,6 +716,41 @@ TEST_F(RtpAudioClientTest, ARecorderThatFailsLeavesTheVoiceAlone) {
   EXPECT_EQ(log_->Count(L"Cannot init: not possible PCM format for RIFF/WAVE"), 2) << log_->Dump();
 }
 
+// The recording follows the devices: with none usable at the first parameters nothing records;
+// the devices chosen while the link stands are recorded, capture and playback.
+TEST_F(RtpAudioClientTest, TheRecordingFollowsDevicesChosenWhileTheLinkStands) {
+  testing_support::TempFolder folder;
+  backend_.backend->RefuseOpen(FakeWaveBackend::kRefused);
+  MakeEngine();
+  std::atomic<float> played{0};
+  engine_->SetPlaybackLevelCallback([&](float level) { played.store(level); });
+  engine_->SetAudioLogging(true, true, folder.wpath(), uint32_t(media::PCM16Fixed));
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return !reports_.Capture().empty() && !reports_.Playback().empty(); }));
+
+  ASSERT_TRUE(engine_->SetCaptureDevice({L"Sinus", media::AudioDeviceType::Capture,
+                                         media::AudioDeviceDriverType::Emulation})
+                  .IsOk());
+  ASSERT_TRUE(engine_->SetPlaybackDevice({L"Null", media::AudioDeviceType::Playback,
+                                          media::AudioDeviceDriverType::Emulation})
+                  .IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return std::abs(played.load() - 0.5f) < 0.05f; })) << log_->Dump();
+  const size_t heard = server_->heard.Size();
+  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
+  engine_->Stop(true);
+
+  for (const auto& [sub, hz] : {std::pair<const char*, double>{"Capture", 1000}, {"Playback", 440}}) {
+    SCOPED_TRACE(sub);
+    const rtp_client_testing::WaveFiles recorded =
+        rtp_client_testing::ReadWaveFiles(std::filesystem::path(folder.path()) / sub);
+    EXPECT_GE(recorded.files, 1);
+    EXPECT_GT(recorded.samples.size(), kSecond);
+    EXPECT_NEAR(HeardHz(recorded.samples, kRate, kSecond / 2), hz, hz * 0.03);
+  }
+}
+
 // Loop-back: the emulated playback device's clock drives the loop, and what the server sends
 // comes back unchanged; the capture device goes.
 TEST_F(RtpAudioClientTest, LoopBackReturnsWhatIsReceived) {
