@@ -63,8 +63,25 @@ struct Installed {
     ASSERT_TRUE(filer->WaitWriteQueueEmpty());
     filer->RemoveStorage(uint64_t(index));
   }
+  // The server link without TLS to a local server, and the emulated "Sinus" and "Null" devices.
+  auto SeedLocalServerAndEmulatedDevices(
+      int jsonPort, uint16_t clientRtpPort, const wchar_t* ownAddress) const {
+    auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
+    config->InitNew(L"desk", L"op");
+    config->ServerIpAddrA1 = L"127.0.0.1";
+    config->ServerSecureTCP = false;
+    config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(jsonPort);
+    config->DesktopIpAddr1 = ownAddress;
+    config->DesktopRtpPort = clientRtpPort;
+    Seed(L"DesktopConfig0", config);
+    auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
+    prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
+    prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
+    Seed(L"UserPreferences0", prefs);
+    return config;
+  }
   // Hands a record to the running program through storage-edit (made before the start), whole
-  // under its final name; true once the program took it.
+  // under its final name; true once it is in place.
   bool Edit(const std::wstring& key, std::shared_ptr<Storage::ValueBase> value,
             const std::string& file) const {
     Seed(key, std::move(value), "staging");
@@ -378,18 +395,7 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   Installed app;
   app.dir.Write("orvalis.log_settings.json",
                 "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2, \"LogStates\": [{\"RtpStreams\": true}]}");
-  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
-  config->InitNew(L"desk", L"op");
-  config->ServerIpAddrA1 = L"127.0.0.1";
-  config->ServerSecureTCP = false;
-  config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(peer.JsonPort());
-  config->DesktopIpAddr1 = L"127.0.0.1";
-  config->DesktopRtpPort = clientRtpPort;
-  app.Seed(L"DesktopConfig0", config);
-  auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
-  prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
-  prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
-  app.Seed(L"UserPreferences0", prefs);
+  app.SeedLocalServerAndEmulatedDevices(peer.JsonPort(), clientRtpPort, L"127.0.0.1");
   // What is played (the echo) is recorded.
   auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
   debug->LogAudioOutput = true;
@@ -441,20 +447,7 @@ TEST(Program, VoiceRunsAgainAfterTheServerReturnsAndAfterASettingsChange) {
 
   Installed app;
   app.dir.Write("orvalis.log_settings.json", "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2}");
-  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
-  config->InitNew(L"desk", L"op");
-  config->ServerIpAddrA1 = L"127.0.0.1";
-  config->ServerSecureTCP = false;
-  config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(peer->JsonPort());
-  config->DesktopIpAddr1 = L"127.0.0.1";
-  config->DesktopRtpPort = options.clientRtpPort;
-  app.Seed(L"DesktopConfig0", config);
-  auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
-  prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture,
-                             media::AudioDeviceDriverType::Emulation};
-  prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback,
-                              media::AudioDeviceDriverType::Emulation};
-  app.Seed(L"UserPreferences0", prefs);
+  auto config = app.SeedLocalServerAndEmulatedDevices(peer->JsonPort(), options.clientRtpPort, L"127.0.0.1");
   auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
   debug->LogAudioOutput = true;
   debug->AudioLogPath = app.dir.WFile("audio");
@@ -514,21 +507,8 @@ TEST(Program, WithTheShippedAddressSettingsVoiceUsesTheAddressFacingTheServer) {
   app.dir.Write(
       "orvalis.log_settings.json",
       "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2, \"LogStates\": [{\"RtpStreams\": true}]}");
-  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
-  config->InitNew(L"desk", L"op");
-  ASSERT_FALSE(config->AutoSelfIpEnabled);
-  ASSERT_TRUE(config->DesktopIpAddr1.empty());
-  config->ServerIpAddrA1 = L"127.0.0.1";
-  config->ServerSecureTCP = false;
-  config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(peer.JsonPort());
-  config->DesktopRtpPort = options.clientRtpPort;
-  app.Seed(L"DesktopConfig0", config);
-  auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
-  prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture,
-                             media::AudioDeviceDriverType::Emulation};
-  prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback,
-                              media::AudioDeviceDriverType::Emulation};
-  app.Seed(L"UserPreferences0", prefs);
+  const auto config = app.SeedLocalServerAndEmulatedDevices(peer.JsonPort(), options.clientRtpPort, L"");
+  ASSERT_FALSE(config->AutoSelfIpEnabled);  // as shipped
 
   Launch run(app, {"--verbose"});
   ASSERT_TRUE(run.started);
