@@ -40,7 +40,7 @@ void AudioDeviceEmulationCore::StopCore() {
   if (ErrInfo stopped = clock_->Stop(); !stopped.IsOk()) return;
   os::MutexLock lock(mutex_);
   state_ = AudioDeviceState::Initialized;
-  ClearCallbacksLocked();
+  StoppedLocked();
 }
 
 void AudioDeviceEmulationCore::DeinitCore() {

@@ -2,7 +2,8 @@
 // What the emulated capture and playback devices share: a sync clock of their own ("orv-sync",
 // one tick per chunk) that calls the device's tick, the device lock, and Init's checks, Start,
 // Stop and Deinit. The tick takes the lock to read the state and prepare the chunk, and calls the
-// user's callback with the lock released.
+// user's callback with the lock released. As in every other device family, the callbacks stay
+// installed across Stop and Start until they are replaced or the device goes.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,7 @@ class AudioDeviceEmulationCore : public Network::ISyncTarget {
   template <class Prepare>
   ErrInfo StartCore(ErrInfo result, bool callbackSet, const wchar_t* noCallbackText, Prepare prepare)
       EXCLUDES(mutex_);
-  // Stops the clock (its thread is joined, so no tick runs afterwards), then clears the callbacks.
+  // Stops the clock (its thread is joined, so no tick runs afterwards); the callbacks stay.
   void StopCore() EXCLUDES(mutex_);
   void DeinitCore() EXCLUDES(mutex_);
   void ReleaseCore() EXCLUDES(mutex_);
@@ -45,6 +46,8 @@ class AudioDeviceEmulationCore : public Network::ISyncTarget {
     return state_.load() != AudioDeviceState::Created && clock_->IsStarted();
   }
 
+  // After the clock stopped: what Start prepared for the ticks goes.
+  virtual void StoppedLocked() REQUIRES(mutex_) {}
   virtual void ClearCallbacksLocked() REQUIRES(mutex_) = 0;
 
   const impl::LibraryInitTerm library_;

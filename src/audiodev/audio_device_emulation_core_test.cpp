@@ -143,7 +143,8 @@ TEST_F(EmulationTest, ToneComesFromTheSettingsOrTheConfiguration) {
   ExpectTone(1, 0, 440, std::pow(10.0, -6.0 / 20));
 }
 
-TEST_F(EmulationTest, PhaseRunsOnAcrossStopAndStartAndStopClearsTheCallbacks) {
+// A stopped device keeps its callbacks, as every device family does: Start alone runs it again.
+TEST_F(EmulationTest, PhaseRunsOnAcrossStopAndStartWithTheCallbacksKept) {
   auto device = system_->CreateCaptureDevice(AudioDeviceDriverType::Emulation);
   ASSERT_TRUE(device->Init(EmulationSettings({440, 0.0})).IsOk());
   Record(*device);
@@ -153,9 +154,6 @@ TEST_F(EmulationTest, PhaseRunsOnAcrossStopAndStartAndStopClearsTheCallbacks) {
   device->Stop();
   EXPECT_FALSE(device->IsRunning());
   EXPECT_EQ(device->GetState(), AudioDeviceState::Initialized);
-  ErrInfo again = device->Start();
-  EXPECT_EQ(again.GetText(), L"Cannot start: data callback not set");
-  Record(*device);
   ASSERT_TRUE(device->Start().IsOk());
   ASSERT_TRUE(WaitForChunks(3));
   ExpectTone(2, 2 * 480, 440, 1.0);
@@ -236,9 +234,13 @@ TEST_F(EmulationTest, NullCallsItsSourceOncePerTickWhateverItReturns) {
   device->Stop();
   EXPECT_EQ(asked, std::vector<uint32_t>(4, 1920u));
   EXPECT_EQ(device->GetPlayedFrames(), 4u * 480);
-  EXPECT_EQ(device->Start().GetText(), L"Cannot start: source callback not set");
 
-  // The buffer callback gets the chunk, its used size the whole chunk at every tick.
+  // Started again, the kept source is asked once more; then the buffer callback, once set, takes
+  // precedence and gets the chunk, its used size the whole chunk at every tick.
+  ASSERT_TRUE(device->Start().IsOk());
+  ASSERT_TRUE(WaitForChunks(5));
+  device->Stop();
+  EXPECT_EQ(asked.size(), 5u);
   std::vector<uint64_t> sizes;
   device->SetBufferCallback([&](const AudioBufferHandle& buffer) {
     os::MutexLock lock(mutex_);
@@ -248,9 +250,10 @@ TEST_F(EmulationTest, NullCallsItsSourceOncePerTickWhateverItReturns) {
     cv_.notify_all();
   });
   ASSERT_TRUE(device->Start().IsOk());
-  ASSERT_TRUE(WaitForChunks(5));
+  ASSERT_TRUE(WaitForChunks(6));
   ASSERT_TRUE(Tick());
   device->Deinit();
+  EXPECT_EQ(asked.size(), 5u);
   EXPECT_EQ(sizes, (std::vector<uint64_t>{1920, 1920}));
   EXPECT_EQ(device->GetState(), AudioDeviceState::Created);
 }

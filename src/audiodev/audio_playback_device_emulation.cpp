@@ -16,6 +16,8 @@ void AudioPlaybackDeviceEmulation::SetDataCallback(AudioPlaybackDataCallback cal
   dataCallback_ = std::move(callback);
 }
 
+void AudioPlaybackDeviceEmulation::StoppedLocked() { buffer_ = AudioBufferHandle(); }
+
 void AudioPlaybackDeviceEmulation::ClearCallbacksLocked() {
   bufferCallback_ = nullptr;
   dataCallback_ = nullptr;

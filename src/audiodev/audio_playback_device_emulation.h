@@ -31,6 +31,7 @@ class AudioPlaybackDeviceEmulation final : public IAudioPlaybackDevice, private 
   void Sync(Network::ISyncSource* source, int64_t position, uint32_t rate) override EXCLUDES(mutex_);
 
  private:
+  void StoppedLocked() override REQUIRES(mutex_);
   void ClearCallbacksLocked() override REQUIRES(mutex_);
 
   AudioBufferCallback bufferCallback_ GUARDED_BY(mutex_);

@@ -112,7 +112,10 @@ ErrInfo DesktopBrain::Init() {
 
   // The table exists before the server message controller, which applies the server's lists to it.
   _connections = std::make_unique<ConnectionsController>();
-  auto serverMessages = std::make_unique<DesktopServerMessageController>(*this, _connections.get(), _serverClient);
+  ServerMessageControllerSettings serverMessageSettings;
+  serverMessageSettings.adapters = _adapters;
+  auto serverMessages = std::make_unique<DesktopServerMessageController>(
+      *this, _connections.get(), _serverClient, std::move(serverMessageSettings));
   const int serverMessagesId = serverMessages->GetControllerId();
   if (serverMessagesId != 0 && !GetController(serverMessagesId)) AddController(std::move(serverMessages));
 

@@ -6,6 +6,7 @@
 #include "intercom/abonent_json_client.h"
 #include "intercom/core_client_records.h"
 #include "net/ipv4_adapter_table.h"
+#include "self_addresses.h"
 
 namespace CrvDesktop {
 
@@ -172,39 +173,16 @@ Corvane::Core::ClientRtpParams DesktopBrain::MakeClientRtpParams(const DesktopCo
 void DesktopBrain::SelfIpCheckForChanges() {
   const auto stored = GetStorage()->GetValue<DesktopConfig>(GetDesktopConfigKey());
   if (!stored || !stored->AutoSelfIpEnabled) return;
-
-  const std::wstring networks[2][2] = {{stored->ServerIpAddrA1, stored->ServerIpAddrB1},
-                                       {stored->ServerIpAddrA2, stored->ServerIpAddrB2}};
-  Ipv4Parts servers[2][2];
-  for (int n = 0; n < 2; ++n)
-    for (int s = 0; s < 2; ++s) servers[n][s] = ParseIpv4Parts(networks[n][s]);
-
-  std::wstring addr[2], mask[2];
-  bool found[2] = {false, false};
-  const Ipv4AdapterTable table = _adapters ? _adapters() : Ipv4AdapterTable();
-  for (const auto& [name, adapter] : table) {
-    for (const Ipv4AddrMask& entry : adapter.addresses) {
-      for (int n = 0; n < 2; ++n) {
-        if (found[n]) continue;
-        for (const Ipv4Parts& server : servers[n]) {
-          if (!entry.IsInSubnet(server)) continue;
-          addr[n] = entry.AddrToString();
-          mask[n] = entry.MaskToString();
-          found[n] = true;
-          break;
-        }
-      }
-    }
-  }
-
-  if (addr[0] == stored->DesktopIpAddr1 && mask[0] == stored->DesktopIpMask1 &&
-      addr[1] == stored->DesktopIpAddr2 && mask[1] == stored->DesktopIpMask2)
+  const SelfAddresses found =
+      FindSelfAddresses(stored->NetworkSettings(), _adapters ? _adapters() : Ipv4AdapterTable());
+  if (found.addr[0] == stored->DesktopIpAddr1 && found.mask[0] == stored->DesktopIpMask1 &&
+      found.addr[1] == stored->DesktopIpAddr2 && found.mask[1] == stored->DesktopIpMask2)
     return;
   auto config = Storage::MakeValue<DesktopConfig>(stored->Record());
-  config->DesktopIpAddr1 = addr[0];
-  config->DesktopIpMask1 = mask[0];
-  config->DesktopIpAddr2 = addr[1];
-  config->DesktopIpMask2 = mask[1];
+  config->DesktopIpAddr1 = found.addr[0];
+  config->DesktopIpMask1 = found.mask[0];
+  config->DesktopIpAddr2 = found.addr[1];
+  config->DesktopIpMask2 = found.mask[1];
   GetStorage()->SetTypedValue(GetDesktopConfigKey(), config,
                               Storage::MakeOperationInfo(L"DesktopBrain::SelfIpCheckForChanges"));
 }

@@ -50,17 +50,44 @@ struct Installed {
     return names;
   }
   // Stores records the way the program's own storage does.
-  void Seed(const std::wstring& key, std::shared_ptr<Storage::ValueBase> value) const {
-    std::filesystem::create_directories(dir.File("storage/backup"));
+  void Seed(const std::wstring& key, std::shared_ptr<Storage::ValueBase> value,
+            const std::string& folder = "storage") const {
+    std::filesystem::create_directories(dir.File(folder + "/backup"));
     auto storage = Storage::KeyStorage::Create();
     auto filer = Storage::KeyStorageFiler::Create();
     const int64_t index =
-        filer->AddStorage(storage, dir.WFile("storage").c_str(), dir.WFile("storage/backup").c_str(),
-                          dir.WFile("storage-edit").c_str(), storage);
+        filer->AddStorage(storage, dir.WFile(folder).c_str(), dir.WFile(folder + "/backup").c_str(),
+                          dir.WFile(folder + "-edit").c_str(), storage);
     ASSERT_GE(index, 0);
     storage->SetValue(key, value, Storage::MakeOperationInfo(L"test"));
     ASSERT_TRUE(filer->WaitWriteQueueEmpty());
     filer->RemoveStorage(uint64_t(index));
+  }
+  // The server link without TLS to a local server, and the emulated "Sinus" and "Null" devices.
+  auto SeedLocalServerAndEmulatedDevices(
+      int jsonPort, uint16_t clientRtpPort, const wchar_t* ownAddress) const {
+    auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
+    config->InitNew(L"desk", L"op");
+    config->ServerIpAddrA1 = L"127.0.0.1";
+    config->ServerSecureTCP = false;
+    config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(jsonPort);
+    config->DesktopIpAddr1 = ownAddress;
+    config->DesktopRtpPort = clientRtpPort;
+    Seed(L"DesktopConfig0", config);
+    auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
+    prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
+    prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
+    Seed(L"UserPreferences0", prefs);
+    return config;
+  }
+  // Hands a record to the running program through storage-edit (made before the start), whole
+  // under its final name; true once it is in place.
+  bool Edit(const std::wstring& key, std::shared_ptr<Storage::ValueBase> value,
+            const std::string& file) const {
+    Seed(key, std::move(value), "staging");
+    std::error_code ec;
+    std::filesystem::rename(dir.File("staging/" + file), dir.File("storage-edit/" + file), ec);
+    return !ec;
   }
 
   TempFolder dir;
@@ -87,6 +114,17 @@ std::string LogText(const Installed& app) {
     text.append(std::istreambuf_iterator<char>(in), {});
   }
   return text;
+}
+
+// Keeps reading the program's output (it must not block on a full pipe) until the condition holds.
+template <class Condition>
+bool WaitWhileReading(ChildProcess& child, Condition&& condition, std::chrono::seconds limit = kLimit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    child.WaitForOutput("\x01", 20ms);
+  }
+  return true;
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -357,18 +395,7 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   Installed app;
   app.dir.Write("orvalis.log_settings.json",
                 "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2, \"LogStates\": [{\"RtpStreams\": true}]}");
-  auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
-  config->InitNew(L"desk", L"op");
-  config->ServerIpAddrA1 = L"127.0.0.1";
-  config->ServerSecureTCP = false;
-  config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(peer.JsonPort());
-  config->DesktopIpAddr1 = L"127.0.0.1";
-  config->DesktopRtpPort = clientRtpPort;
-  app.Seed(L"DesktopConfig0", config);
-  auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
-  prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
-  prefs->OutputAudioDevice = {L"Null", media::AudioDeviceType::Playback, media::AudioDeviceDriverType::Emulation};
-  app.Seed(L"UserPreferences0", prefs);
+  app.SeedLocalServerAndEmulatedDevices(peer.JsonPort(), clientRtpPort, L"127.0.0.1");
   // What is played (the echo) is recorded.
   auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
   debug->LogAudioOutput = true;
@@ -406,6 +433,93 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   EXPECT_EQ(played.rate, 16000u);
   EXPECT_EQ(played.channels, 2u);
   EXPECT_NEAR(rtp_client_testing::HeardHz(played.samples, 16000, 16000), 1000, 30);
+}
+
+// The voice runs again after each ordinary event of the day: the server goes and comes back (the
+// same RTP parameters again), and an echo-canceller setting changes while the voice runs.
+TEST(Program, VoiceRunsAgainAfterTheServerReturnsAndAfterASettingsChange) {
+  DesktopTest::FakeIntercomServer::Options options;
+  options.clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
+  auto peer = std::make_unique<DesktopTest::FakeIntercomServer>(options);
+  ASSERT_TRUE(peer->Start().IsOk());
+  options.jsonPort = peer->JsonPort();
+  options.rtpPort = peer->RtpPort();
+
+  Installed app;
+  app.dir.Write("orvalis.log_settings.json", "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2}");
+  auto config = app.SeedLocalServerAndEmulatedDevices(peer->JsonPort(), options.clientRtpPort, L"127.0.0.1");
+  auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
+  debug->LogAudioOutput = true;
+  debug->AudioLogPath = app.dir.WFile("audio");
+  debug->AudioLogFormat = media::PCM16Fixed;
+  app.Seed(L"DesktopDebugData0", debug);
+  std::filesystem::create_directories(app.dir.File("storage-edit"));
+
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  // A second of voice (100 packets of 10 ms a second).
+  ASSERT_TRUE(WaitWhileReading(run.child, [&] { return peer->Packets() > 100; })) << run.child.Output();
+
+  peer.reset();
+  ASSERT_TRUE(run.child.WaitForOutput("JSON/TCP disconnected", kLimit)) << run.child.Output();
+  peer = std::make_unique<DesktopTest::FakeIntercomServer>(options);
+  ASSERT_TRUE(peer->Start().IsOk());
+  ASSERT_TRUE(WaitWhileReading(run.child, [&] { return peer->Logins() == 1; })) << run.child.Output();
+  const auto login = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitWhileReading(run.child, [&] { return peer->Packets() > 100; })) << run.child.Output();
+  RecordProperty(
+      "SecondsFromLoginToVoiceAfterTheServerReturned",
+      std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - login).count()));
+  EXPECT_NEAR(rtp_client_testing::HeardHz(peer->Heard(), 16000, 16000), 1000, 30);
+
+  const size_t stops = Count(run.child.Output(), "RtpAudioClient::StopAudio()");
+  config->AudioProcessorInfo.EchoCancellerEnabled = !config->AudioProcessorInfo.EchoCancellerEnabled;
+  ASSERT_TRUE(app.Edit(L"DesktopConfig0", config, "DesktopConfig-DesktopConfig0.json"));
+  ASSERT_TRUE(WaitWhileReading(run.child, [&] {
+    return !app.Has("storage-edit/DesktopConfig-DesktopConfig0.json");
+  })) << run.child.Output();
+  // Three more seconds of voice after the program took the change.
+  const uint64_t taken = peer->Packets();
+  ASSERT_TRUE(WaitWhileReading(
+      run.child, [&] { return peer->Packets() > taken + 300; }, 60s))
+      << run.child.Output();
+
+  EXPECT_GT(Count(run.child.Output(), "RtpAudioClient::StopAudio()"), stops);  // the change restarted them
+
+  ASSERT_TRUE(run.child.Signal(SIGTERM));
+  EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+  EXPECT_EQ(Count(run.child.Output(), "Cannot start"), 0u) << run.child.Output();
+  // What was played last is the server's echo of the tone.
+  const rtp_client_testing::WaveFiles played =
+      rtp_client_testing::ReadWaveFiles(app.dir.File("audio/Playback"));
+  EXPECT_NEAR(rtp_client_testing::HeardHz(played.samples, 16000, 16000), 1000, 30);
+}
+
+// As shipped no own address is set and "Auto self IP" is off: voice uses the address facing the
+// server, and a normal start and login log nothing as an error.
+TEST(Program, WithTheShippedAddressSettingsVoiceUsesTheAddressFacingTheServer) {
+  DesktopTest::FakeIntercomServer::Options options;
+  options.clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
+  DesktopTest::FakeIntercomServer peer(options);
+  ASSERT_TRUE(peer.Start().IsOk());
+
+  Installed app;
+  app.dir.Write(
+      "orvalis.log_settings.json",
+      "{\"LogFolderPath\": \"logs\", \"LoggingLevel\": 2, \"LogStates\": [{\"RtpStreams\": true}]}");
+  const auto config = app.SeedLocalServerAndEmulatedDevices(peer.JsonPort(), options.clientRtpPort, L"");
+  ASSERT_FALSE(config->AutoSelfIpEnabled);  // as shipped
+
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(WaitWhileReading(run.child, [&] { return peer.Packets() > 100; })) << run.child.Output();
+  ASSERT_TRUE(run.child.WaitForOutput("RTP STREAM OK (", kLimit)) << run.child.Output();
+  EXPECT_NEAR(rtp_client_testing::HeardHz(peer.Heard(), 16000, 16000), 1000, 30);
+  ASSERT_TRUE(run.child.Signal(SIGTERM));
+  EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+  const std::string& out = run.child.Output();
+  EXPECT_NE(out.find("Voice uses the own address 127.0.0.1"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -125,14 +125,17 @@ bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnect
     address1 = _network.ServerIpAddrB1;
     address2 = _network.ServerIpAddrB2;
   }
+  const std::array<std::wstring, 2> voice = _VoiceAddresses();
   if (state.ActiveServerIpAddr1 == address1 && state.ActiveServerIpAddr2 == address2 &&
-      state.ClientIpAddr1 == _network.DesktopIpAddr1 && state.ClientIpAddr2 == _network.DesktopIpAddr2 &&
+      state.ClientIpAddr1 == voice[0] && state.ClientIpAddr2 == voice[1] &&
       state.ClientRtpPort == _network.DesktopRtpPort)
     return false;
+  if (voice[0] != state.ClientIpAddr1 && !voice[0].empty() && _network.DesktopIpAddr1.empty())
+    _Log(1, L"Voice uses the own address " + voice[0] + L", the one facing the server (none is set)");
   state.ActiveServerIpAddr1 = address1;
   state.ActiveServerIpAddr2 = address2;
-  state.ClientIpAddr1 = _network.DesktopIpAddr1;
-  state.ClientIpAddr2 = _network.DesktopIpAddr2;
+  state.ClientIpAddr1 = voice[0];
+  state.ClientIpAddr2 = voice[1];
   state.ClientRtpPort = _network.DesktopRtpPort;
   return true;
 }

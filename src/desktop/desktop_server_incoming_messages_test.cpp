@@ -81,6 +81,53 @@ class IncomingMessagesTest : public DesktopTest::ServerLinksFixture {
   WriteLog preferenceWrites_;
 };
 
+uint32_t Ip(int a, int b, int c, int d) {
+  return uint32_t(a) << 24 | uint32_t(b) << 16 | uint32_t(c) << 8 | uint32_t(d);
+}
+
+// As shipped no own address is set: voice uses the adapter address facing the servers (in the login
+// and for the RTP receiver) as long as none is set; an address the operator sets is used instead.
+class VoiceAddressTest : public IncomingMessagesTest {
+ protected:
+  void SetUp() override { ServerLinksFixture::SetUp(); }
+};
+
+TEST_F(VoiceAddressTest, AnUnsetOwnAddressIsTheOneFacingTheServers) {
+  adapters_ = [] {
+    return Ipv4AdapterTable(
+        std::vector<platform::NetAdapter>{{"eth0", true, {{Ip(10, 1, 2, 5), Ip(255, 255, 255, 0)}}, {}},
+                                          {"lo", true, {{Ip(127, 0, 0, 1), Ip(255, 0, 0, 0)}}, {}, true}});
+  };
+  DesktopConfig config = Config();
+  config.DesktopIpAddr1.clear();
+  ASSERT_FALSE(config.AutoSelfIpEnabled);
+  Make(config);
+  WaitLinksUp();
+  ASSERT_TRUE(WaitCount<JsonMsgLogin>(kA1, 1));
+  const auto login = Of<JsonMsgLogin>(*servers_[kA1]).back();
+  EXPECT_EQ(login->RtpAddr, L"127.0.0.1");
+  EXPECT_EQ(login->RtpAddr2, L"127.0.0.1");  // the reserve 127.0.0.2 faces the loopback too
+  EXPECT_EQ(login->MacAddr, L"02:00:00:00:00:01");
+  FromServer(kA1, Connect(7000, 48000, 0));
+  EXPECT_EQ(StoredState()->ClientIpAddr1, L"127.0.0.1");
+  EXPECT_EQ(StoredState()->ClientIpAddr2, L"127.0.0.1");
+  EXPECT_TRUE(log_->Contains(
+      L"DesktopServerMessageController: Voice uses the own address 127.0.0.1, the one facing the server"))
+      << Dumps();
+  // The stored configuration keeps its empty address.
+  EXPECT_EQ(StoredConfig()->DesktopIpAddr1, L"");
+
+  // Once the operator sets one (the links then leave from it), that one is used.
+  config.DesktopIpAddr1 = L"127.0.0.5";
+  StoreConfig(config);
+  ASSERT_TRUE(WaitCount<JsonMsgLogin>(kA1, 2)) << Dumps();
+  EXPECT_EQ(Of<JsonMsgLogin>(*servers_[kA1]).back()->RtpAddr, L"127.0.0.5");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 3; }));
+  FromServer(kA1, Connect(7000, 48000, 0));
+  EXPECT_EQ(StoredState()->ClientIpAddr1, L"127.0.0.5");
+  EXPECT_EQ(StoredState()->ClientIpAddr2, L"127.0.0.1");
+}
+
 TEST_F(IncomingMessagesTest, ConnectMarksTheLinkConnectedAndTheLastServerDecidesTheActiveOne) {
   FromServer(kA1, Connect(7000, 48000, 0));
   auto state = StoredState();

@@ -18,6 +18,7 @@
 #include "intercom/messages/setup_messages.h"
 #include "json_transport/json_tcp_connect.h"
 #include "net/ipv4_adapter_table.h"
+#include "self_addresses.h"
 
 namespace CrvDesktop {
 
@@ -54,9 +55,11 @@ DesktopServerMessageController::DesktopServerMessageController(
       _log(settings.log),
       _clock(settings.clock ? settings.clock : &cmn::SystemClock()),
       _findMac(std::move(settings.findMac)),
+      _adapters(std::move(settings.adapters)),
       _client(std::move(client)) {
   if (!_log) _log = EnvironmentRef().Get()->GetDebugLog();
   if (!_findMac) _findMac = [](const std::wstring& ip) { return Ipv4AdapterTable::FindMacByIp(ip); };
+  if (!_adapters) _adapters = [] { return Ipv4AdapterTable(); };
   _logSwitch = _log && _log->IsLogEnabled(L"DesktopServerMessageController");
 
   auto on = [this](int id, void (DesktopServerMessageController::*handler)(const Sync::Event&)) {
@@ -230,9 +233,11 @@ void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::I
     const uint32_t channels = config->RtpAudioFormat.GetNumChans();
     login->PeerType = CorvaneCommon::DeviceType::Desktop;
     login->PeerId = _clientUniq;
-    // Addresses and ports as the links were made, all from the same settings.
-    login->RtpAddr = _network.DesktopIpAddr1;
-    login->RtpAddr2 = _network.DesktopIpAddr2;
+    // Addresses and ports as the links were made, all from the same settings; the voice
+    // addresses as the RTP receiver opens them.
+    const std::array<std::wstring, 2> voice = _VoiceAddresses();
+    login->RtpAddr = voice[0];
+    login->RtpAddr2 = voice[1];
     login->RtpPort = int32_t(_network.DesktopRtpPort);
     login->TcpAddrServerA = _network.ServerIpAddrA1;
     login->TcpAddrServerA2 = _network.ServerIpAddrA2;
@@ -255,13 +260,17 @@ void DesktopServerMessageController::_SendLogin(const std::shared_ptr<Network::I
     Corvane::Core::LoginCapabilities capabilities;
     capabilities.RtpOverTcp = true;
     login->Capabilities = capabilities;
-    if (auto mac = _findMac(_network.DesktopIpAddr1)) login->MacAddr = MacAddress::ToString(*mac);
-    if (auto mac = _findMac(_network.DesktopIpAddr2)) login->MacAddr2 = MacAddress::ToString(*mac);
+    if (auto mac = _findMac(voice[0])) login->MacAddr = MacAddress::ToString(*mac);
+    if (auto mac = _findMac(voice[1])) login->MacAddr2 = MacAddress::ToString(*mac);
   }
   if (auto device = _Storage().GetValue<DeviceState>(DesktopBrain::GetDeviceStateKey()))
     login->Guid = device->guid;
   _FillSetupMessage(*login, *login);
   if (connection) connection->Post(login).SetChecked();
+}
+
+std::array<std::wstring, 2> DesktopServerMessageController::_VoiceAddresses() const {
+  return VoiceAddresses(_network, _adapters);
 }
 
 void DesktopServerMessageController::_SendConnectionsState() {

@@ -82,6 +82,7 @@ QmlBridge::QmlBridge(DesktopBrain& brain, QObject* parent)
   scheduler_ = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
   licenseText_ = ReadLicense();
   rebuildAudioDevicesText();
+  rebuildVoiceAddressText();
   for (auto signal : {&Ui::Settings::layoutColumnsChanged, &Ui::Settings::layoutRowsChanged,
                       &Ui::Settings::validChanged})
     connect(&settings_, signal, this, &QmlBridge::recheckSettings);
@@ -99,6 +100,7 @@ void QmlBridge::setDesktopConfig(std::shared_ptr<const Storage::Value<DesktopCon
     rebuildSipNumbers();
     settings_.loadFromDesktopConfig(value->Record());
     updateAudioLogsShareEnable();
+    rebuildVoiceAddressText();
     emit allowChannelWiseSpeakerGainChanged();
     emit allowChannelWiseMicGainChanged();
     emit allowOffPartnerChanged();
@@ -112,6 +114,7 @@ void QmlBridge::setDesktopConnectionState(std::shared_ptr<const Storage::Value<D
     if (!value) return;
     settings_.loadFromDesktopConnectionState(value->Record());
     updateAudioLogsShareEnable();
+    rebuildVoiceAddressText();
   });
 }
 
@@ -240,6 +243,7 @@ void QmlBridge::updateStatusTexts() {
   rebuildConnectionStateText();
   rebuildAudioDevicesText();
   rebuildRtpStreamText();
+  rebuildVoiceAddressText();
 }
 
 void QmlBridge::rebuildConnectionStateText() {
@@ -258,20 +262,31 @@ void QmlBridge::rebuildRtpStreamText() {
 }
 
 void QmlBridge::rebuildAudioDevicesText() {
-  QString text = tr("Capture: ");
-  if (captureDeviceOk_)
-    text += QStringLiteral("OK");
-  else if (!captureDeviceError_.isEmpty())
-    text += tr("error: ");
-  text += captureDeviceError_;
-  text += u'\n';
-  text += tr("Playback: ");
-  if (playbackDeviceOk_)
-    text += QStringLiteral("OK");
-  else if (!playbackDeviceError_.isEmpty())
-    text += tr("error: ") + playbackDeviceError_;
-  audioDevicesStateText_ = text;
+  // OK only while the device runs; one that is not running without an error waits for the server's
+  // RTP parameters.
+  auto state = [](bool ok, const QString& error) {
+    if (ok) return QStringLiteral("OK");
+    if (error.isEmpty()) return tr("waiting for RTP parameters");
+    return tr("error: ") + error;
+  };
+  audioDevicesStateText_ = tr("Capture: ") + state(captureDeviceOk_, captureDeviceError_) + u'\n' +
+                           tr("Playback: ") + state(playbackDeviceOk_, playbackDeviceError_);
   emit audioDevicesStateChanged();
+}
+
+void QmlBridge::rebuildVoiceAddressText() {
+  QString text = tr("none");
+  if (connectionStateRecord_ && !connectionStateRecord_->ClientIpAddr1.empty()) {
+    const DesktopConnectionState& state = connectionStateRecord_->Record();
+    text = WStringToQString(state.ClientIpAddr1);
+    if (!state.ClientIpAddr2.empty()) text += QStringLiteral(", ") + WStringToQString(state.ClientIpAddr2);
+    const bool found = !desktopConfig_ || desktopConfig_->DesktopIpAddr1.empty() ||
+                       (!state.ClientIpAddr2.empty() && desktopConfig_->DesktopIpAddr2.empty());
+    if (found) text += tr(" (automatic)");
+  }
+  if (text == voiceAddressText_) return;
+  voiceAddressText_ = text;
+  emit voiceAddressChanged();
 }
 
 // ---- QML writes

@@ -116,7 +116,9 @@ class QmlBridgeTest : public BridgeFixture {
 };
 
 TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
-  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: \nPlayback: "));
+  // Nothing runs before the server's RTP parameters.
+  EXPECT_EQ(bridge_->audioDevicesState(),
+            QStringLiteral("Capture: waiting for RTP parameters\nPlayback: waiting for RTP parameters"));
   EXPECT_TRUE(bridge_->connectionState().isEmpty());
   bridge_->updateStatusTexts();
   EXPECT_EQ(bridge_->connectionState(), QStringLiteral("Disconnected"));
@@ -138,8 +140,9 @@ TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
   bridge_->setCaptureDeviceErrState(true);
   bridge_->setPlaybackDeviceErrState(false, QStringLiteral("gone"));
   EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: OK\nPlayback: error: gone"));
-  bridge_->setPlaybackDeviceErrState(false);  // same flag, the text goes
-  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: OK\nPlayback: "));
+  bridge_->setPlaybackDeviceErrState(false);  // same flag, the text goes: stopped without an error
+  EXPECT_EQ(bridge_->audioDevicesState(),
+            QStringLiteral("Capture: OK\nPlayback: waiting for RTP parameters"));
 
   EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: %1, run-time: %2").arg(QT_VERSION_STR, qVersion()));
   EXPECT_EQ(bridge_->qtVersionDetails(), QStringLiteral("compiled against: 6.4.2, run-time: 6.4.2"));
@@ -158,9 +161,49 @@ TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
   const QString active = bridge_->connectionState();
   bridge_->setConnectedToServer(false);
   const QString off = bridge_->connectionState();
+  bridge_->updateStatusTexts();
+  const QString devices = bridge_->audioDevicesState();
   QCoreApplication::removeTranslator(&russian);
   EXPECT_EQ(active, QStringLiteral("Подключено, активно"));
   EXPECT_EQ(off, QStringLiteral("Отключен"));
+  EXPECT_EQ(devices, QStringLiteral("Захват: OK\nВоспроизведение: ожидание параметров RTP"));
+}
+
+// The Status page's voice address: what the server link's RTP receiver uses, marked when no own
+// address is set and it was found facing the server; none without a link.
+TEST_F(QmlBridgeTest, VoiceAddressShowsWhatTheLinkUsesAndWhetherItWasFound) {
+  EXPECT_EQ(bridge_->voiceAddress(), QStringLiteral("none"));
+  QSignalSpy changed(bridge_.get(), &QmlBridge::voiceAddressChanged);
+  DesktopConfig config = Config();
+  config.DesktopIpAddr1.clear();
+  DesktopConnectionState state;
+  state.ConnectedToServer = true;
+  state.ClientIpAddr1 = L"10.1.2.5";
+  struct Step {
+    const wchar_t* own1;
+    const wchar_t* own2;
+    const wchar_t* used1;
+    const wchar_t* used2;
+    const char* shown;
+  } steps[] = {
+      {L"", L"", L"10.1.2.5", L"", "10.1.2.5 (automatic)"},
+      {L"10.1.2.5", L"", L"10.1.2.5", L"", "10.1.2.5"},
+      {L"10.1.2.5", L"", L"10.1.2.5", L"192.168.7.20", "10.1.2.5, 192.168.7.20 (automatic)"},
+      {L"10.1.2.5", L"192.168.7.20", L"10.1.2.5", L"192.168.7.20", "10.1.2.5, 192.168.7.20"},
+      {L"10.1.2.5", L"192.168.7.20", L"", L"", "none"},  // the link went
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.shown);
+    config.DesktopIpAddr1 = step.own1;
+    config.DesktopIpAddr2 = step.own2;
+    state.ClientIpAddr1 = step.used1;
+    state.ClientIpAddr2 = step.used2;
+    bridge_->setDesktopConfig(Storage::MakeValue(config));
+    bridge_->setDesktopConnectionState(Storage::MakeValue(state));
+    EXPECT_TRUE(GuiUntil([&] { return bridge_->voiceAddress() == QString::fromUtf8(step.shown); }))
+        << bridge_->voiceAddress().toStdString();
+  }
+  EXPECT_EQ(changed.count(), 5);
 }
 
 TEST_F(QmlBridgeTest, MetersFallByOnePointTwoDecibelsPerRefreshAndJumpUpAtOnce) {

@@ -38,6 +38,7 @@ class RtpAudioSenderBase : public IRtpAudioSender, public IRtpAudioChannelsSink,
   void PushChannel(const float* samples, uint32_t frames, uint32_t channel) override;
   // The channels renderer's block, on its clock thread.
   void PushRendered(const media::AudioBuffer& block) override;
+  void HandOverPush() override { pushSequence_.Detach(); }
 
   const std::wstring& GetSenderName() const { return name_; }
 
@@ -60,7 +61,7 @@ class RtpAudioSenderBase : public IRtpAudioSender, public IRtpAudioChannelsSink,
   const std::shared_ptr<cmn::IProcessLog> log_;
   const bool logOn_;
   RtpAudioSenderParams params_;
-  // One pusher at a time; Init and Deinit let the next pusher be another thread.
+  // One pusher at a time; Init, Deinit and HandOverPush let the next pusher be another thread.
   os::SequenceChecker pushSequence_;
 
  private:

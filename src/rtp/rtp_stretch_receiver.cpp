@@ -507,10 +507,11 @@ void RtpStretchReceiver::SetStreamState(StreamState state) {
   if (old == state) return;
   if (streamStateLogOn_ && log_) {
     const std::wstring text = params_.ToString();
-    if (state == StreamStateOk)
-      Log(2, StringFormat(L"%ls: RTP STREAM OK (%ls)", receiverName_.c_str(), text.c_str()));
-    else
-      Log(2, StringFormat(L"%ls: RTP STREAM ERROR (%ls)", receiverName_.c_str(), text.c_str()));
+    // A stream that never came is awaited (the server sends no audio yet), not lost.
+    const wchar_t* format = state == StreamStateOk   ? L"%ls: RTP STREAM OK (%ls)"
+                            : old == StreamStateNone ? L"%ls: RTP STREAM WAITING (%ls)"
+                                                     : L"%ls: RTP STREAM ERROR (%ls)";
+    Log(2, StringFormat(format, receiverName_.c_str(), text.c_str()));
   }
   StreamCallback callback;
   {

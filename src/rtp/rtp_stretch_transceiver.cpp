@@ -243,6 +243,11 @@ void RtpStretchTransceiver::PushCaptureChannel(const float* samples, uint32_t fr
   if (part && part->sender) part->sender->PushChannel(samples, frames, channel);
 }
 
+void RtpStretchTransceiver::HandOverCapture() {
+  std::shared_ptr<const SenderPart> part = sender_.load();
+  if (part && part->sender) part->sender->HandOverPush();
+}
+
 bool RtpStretchTransceiver::IsInputStreamOk() {
   InFlight guard(inFlight_);
   if (!started_.load()) return false;

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/string_utils.h"
@@ -199,6 +200,35 @@ TEST_F(TransceiverTest, ToneCrossesAndTheStreamGoesAndComesBack) {
   Step(tone, (480 * 31 / 355) * 7395);
   EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 2);
   EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputOk, RtpInputLost, RtpInputOk}));
+}
+
+// A capture device that stops hands the pushing over: the next one pushes from its own thread.
+TEST_F(TransceiverTest, AfterTheHandOverAnotherThreadPushesTheCapture) {
+  MakePair();
+  Tone tone(kStereo16);
+  for (int round = 1; round <= 3; ++round) {
+    std::thread device([&] {
+      for (int i = 0; i < 4; ++i) a_->PushCapture(*tone.Next());
+    });
+    device.join();
+    a_->HandOverCapture();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() >= round * 5 * 7395; })) << AudioUs();
+  }
+}
+
+// A stream that has not come yet is awaited: its line does not call it lost, the event is the same.
+TEST_F(TransceiverTest, AStreamThatNeverCameIsAwaitedNotLost) {
+  MakePair();
+  clock_.Advance(990ms);
+  PullB();
+  PullB();
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM WAITING ("), 1) << log_->Dump();
+  EXPECT_FALSE(log_->Contains(L"RTP STREAM ERROR"));
+  EXPECT_EQ(Events(), std::vector<RtpInputEvent>{RtpInputLost});
+  Tone tone(kStereo16);
+  Step(tone, 7395);
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP STREAM OK ("), 1);
+  EXPECT_EQ(Events(), (std::vector<RtpInputEvent>{RtpInputLost, RtpInputOk}));
 }
 
 // A PCM packet of the type with `frames` frames of 16-bit stereo silence.

@@ -49,6 +49,9 @@ std::vector<media::AudioFormat> DeviceCandidates(const media::AudioFormat& rtp, 
   return list;
 }
 
+const wchar_t kSenderInvalid[] = L"RTP sender transport params are not valid";
+const wchar_t kReceiverInvalid[] = L"RTP receiver transport params are not valid";
+
 }  // namespace
 
 RtpAudioClient::BlockTiming::BlockTiming(const std::wstring& direction, const cmn::Clock* clock)
@@ -231,10 +234,12 @@ ErrInfo RtpAudioClient::SetCaptureDevice(const media::AudioDeviceRef& device) {
   if (rtpParams_ && rtpParams_->RtpFormat.IsValid() && recordQueueMs_ != 0) {
     ErrInfo result = InitCapture();
     if (!result.IsOk()) return result;
+    // The recording follows the device: the first usable one starts it.
+    StartRecorder(captureRecorder_, logAudioInput_.load(), captureSettings_.get(), L"/Capture");
     return CheckStartCapture();
   }
-  return ENGINE_ERROR("Media::RtpAudioClient::SetCaptureDevice",
-                      L"SetCaptureDevice error: audio format is not specified yet");
+  return DeviceWaits("Media::RtpAudioClient::SetCaptureDevice",
+                     L"SetCaptureDevice error: audio format is not specified yet", L"capture", device);
 }
 
 ErrInfo RtpAudioClient::SetPlaybackDevice(const media::AudioDeviceRef& device) {
@@ -244,10 +249,22 @@ ErrInfo RtpAudioClient::SetPlaybackDevice(const media::AudioDeviceRef& device) {
   if (rtpParams_ && rtpParams_->RtpFormat.IsValid() && playbackQueueMs_ != 0) {
     ErrInfo result = InitPlayback();
     if (!result.IsOk()) return result;
+    StartRecorder(playbackRecorder_, logAudioOutput_.load(), playbackSettings_.get(), L"/Playback");
     return CheckStartPlayback();
   }
-  return ENGINE_ERROR("Media::RtpAudioClient::SetPlaybackDevice",
-                      L"SetPlaybackDevice error: audio format is not specified yet");
+  return DeviceWaits("Media::RtpAudioClient::SetPlaybackDevice",
+                     L"SetPlaybackDevice error: audio format is not specified yet", L"playback", device);
+}
+
+ErrInfo RtpAudioClient::DeviceWaits(const char* method, const wchar_t* text, const wchar_t* direction,
+                                    const media::AudioDeviceRef& device) const {
+  // The state of every start before the server's parameters: noted, not an error.
+  if (log_)
+    log_->Write(2,
+                StringFormat(L"RtpAudioClient: %ls device \"%ls\" (%ls) opens with the RTP parameters (%ls)",
+                             direction, device.Name.c_str(),
+                             media::AudioDriverTypeToString(device.DriverType).c_str(), text));
+  return ENGINE_ERROR(method, text).SetChecked();
 }
 
 ErrInfo RtpAudioClient::ResetRtp(const Network::RtpIoInfo& params) {
@@ -268,7 +285,7 @@ ErrInfo RtpAudioClient::ResetRtp(const Network::RtpIoInfo& params) {
     if (!held || held->empty()) gains->Store(std::make_shared<const std::vector<float>>(unity));
   }
 
-  ReconfigureRtp();  // an error logs itself
+  NoteReconfigure(ReconfigureRtp());
   if (changed) {
     // New formats: the next recorders are made for them.
     StopRecorder(captureRecorder_, false);
@@ -317,6 +334,23 @@ void RtpAudioClient::StopRecorder(SharedSlot<media::AudioLogger>& recorder, bool
   if (const auto held = recorder.Exchange(nullptr); held && held->IsStarted()) held->Stop(wait);
 }
 
+void RtpAudioClient::NoteReconfigure(ErrInfo result) {
+  const std::wstring text = result.IsOk() ? std::wstring() : result.GetText();
+  const bool repeated = lastReconfigure_ == text;
+  lastReconfigure_ = text;
+  if (result.IsOk()) return;
+  // The server's every "setup" resets the parameters: the same outcome is written once.
+  if (repeated) {
+    result.SetChecked();
+    return;
+  }
+  // Without its own address (or the server's) the transceiver waits, as it does for the parameters.
+  if (text == kSenderInvalid || text == kReceiverInvalid) {
+    if (log_) log_->Write(1, L"RtpAudioClient: RTP waits for its addresses: " + text);
+    result.SetChecked();
+  }
+}
+
 ErrInfo RtpAudioClient::ReconfigureRtp() {
   if (!rtpParams_)
     return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", L"RTP params are not initialized");
@@ -338,11 +372,9 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
     info.RecvTransport.SetPipe(pipes_.get(), info.RecvTransport.PipeId);
   }
   if (!info.SendTransport.IsValid())
-    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp",
-                        L"RTP sender transport params are not valid");
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", kSenderInvalid);
   if (!info.RecvTransport.IsValid())
-    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp",
-                        L"RTP receiver transport params are not valid");
+    return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", kReceiverInvalid);
   // A stream whose packet length nothing gives runs in 10 ms packets, the length of the devices'
   // blocks (BlockFrames), on every path: the senders, the channels renderer, the packet pipe.
   if (info.GetPacketSamples().value_or(0) == 0) info.RtpAudioDataLength = 10;
@@ -416,6 +448,7 @@ ErrInfo RtpAudioClient::InitCapture() {
     captureDevice_->Stop();
     captureDevice_.reset();
   }
+  rtpIo_->HandOverCapture();
   FeedStream(captureRunning_, false, L"Capture");
   if (loopBack_.load()) return CaptureInitDone(ErrInfo());
 
@@ -471,6 +504,7 @@ ErrInfo RtpAudioClient::InitPlayback() {
     playbackDevice_->Stop();
     playbackDevice_.reset();
   }
+  rtpIo_->HandOverCapture();  // in loop-back mode the playback device captures
   FeedStream(playbackRunning_, false, L"Playback");
 
   media::IAudioSystemInternal* system = media::GetAudioSystem();
@@ -513,37 +547,41 @@ ErrInfo RtpAudioClient::InitPlayback() {
   return PlaybackInitDone(std::move(result));
 }
 
+// An opened device does not run yet: success reads as waiting, a failure as itself.
 ErrInfo RtpAudioClient::CaptureInitDone(ErrInfo result) {
   captureMayStart_ = result.IsOk();
-  ReportState(captureReport_, result);
+  PostReport(captureReport_, false, result.IsOk() ? std::wstring() : result.GetText(), false);
   return result;
 }
 
 ErrInfo RtpAudioClient::PlaybackInitDone(ErrInfo result) {
   playbackMayStart_ = result.IsOk();
-  ReportState(playbackReport_, result);
+  PostReport(playbackReport_, false, result.IsOk() ? std::wstring() : result.GetText(), false);
   return result;
 }
 
 ErrInfo RtpAudioClient::CheckStartCapture() {
-  ErrInfo result;
-  if (!captureDevice_)
-    result = ENGINE_ERROR("Media::RtpAudioClient::CheckStartCapture",
-                          L"CheckStartCapture error: capture device object not created");
-  else if (captureMayStart_ && !captureDevice_->IsRunning())
-    result = captureDevice_->Start();
-  ReportState(captureReport_, result);
-  return result;
+  return CheckStart(captureDevice_.get(), captureMayStart_, captureReport_,
+                    "Media::RtpAudioClient::CheckStartCapture",
+                    L"CheckStartCapture error: capture device object not created");
 }
 
 ErrInfo RtpAudioClient::CheckStartPlayback() {
+  return CheckStart(playbackDevice_.get(), playbackMayStart_, playbackReport_,
+                    "Media::RtpAudioClient::CheckStartPlayback",
+                    L"CheckStartPlayback error: playback device object not created");
+}
+
+ErrInfo RtpAudioClient::CheckStart(media::IAudioDevice* device, bool mayStart, Report& report,
+                                   const char* method, const wchar_t* noDevice) {
   ErrInfo result;
-  if (!playbackDevice_)
-    result = ENGINE_ERROR("Media::RtpAudioClient::CheckStartPlayback",
-                          L"CheckStartPlayback error: playback device object not created");
-  else if (playbackMayStart_ && !playbackDevice_->IsRunning())
-    result = playbackDevice_->Start();
-  ReportState(playbackReport_, result);
+  if (!device)
+    result = ENGINE_ERROR(method, noDevice);
+  else if (!mayStart)
+    return result;  // its init failed: that report stands
+  else if (!device->IsRunning())
+    result = device->Start();
+  ReportState(report, result);
   return result;
 }
 
@@ -552,11 +590,15 @@ void RtpAudioClient::StopAudio() {
   if (captureDevice_) {
     captureDevice_->Stop();
     FeedStream(captureRunning_, false, L"Capture");
+    ReportIdle(captureReport_);
   }
   if (playbackDevice_) {
     playbackDevice_->Stop();
     FeedStream(playbackRunning_, false, L"Playback");
+    ReportIdle(playbackReport_);
   }
+  // The devices' threads have ended; the ones that start next push the capture.
+  rtpIo_->HandOverCapture();
 }
 
 void RtpAudioClient::Stop(bool logItems) {
@@ -571,11 +613,14 @@ void RtpAudioClient::Stop(bool logItems) {
   if (captureDevice_) {
     captureDevice_->Stop();
     note(L"_captureDevice has stopped");
+    ReportIdle(captureReport_);
   }
   if (playbackDevice_) {
     playbackDevice_->Stop();
     note(L"_playbackDevice has stopped");
+    ReportIdle(playbackReport_);
   }
+  rtpIo_->HandOverCapture();
   StopRecorder(captureRecorder_, logItems);
   StopRecorder(playbackRecorder_, logItems);
   if (auto processor = processor_.Load(); processor && echoEnabled_.load()) {
@@ -604,9 +649,14 @@ void RtpAudioClient::Deinit(bool logItems) {
 }
 
 void RtpAudioClient::ReportState(Report& report, const ErrInfo& info) {
+  PostReport(report, info.IsOk(), info.IsOk() ? std::wstring() : info.GetText(), false);
+}
+
+void RtpAudioClient::ReportIdle(Report& report) { PostReport(report, false, std::wstring(), true); }
+
+void RtpAudioClient::PostReport(Report& report, bool ok, const std::wstring& text, bool keepFailure) {
   os::MutexLock lock(report.mutex);
-  const bool ok = info.IsOk();
-  const std::wstring text = info.GetText();
+  if (keepFailure && !report.ok && !report.text.empty()) return;
   if (ok == report.ok && text == report.text) return;
   report.ok = ok;
   report.text = text;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "audiodev/audio_device_asio.h"
+#include "audiodev/audio_routing_driver_settings.h"
+#include "audiodev/wave_backend.h"
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base/string_utils.h"
 #include "base/mutex.h"
@@ -56,6 +58,9 @@ class ServerPeer {
   ~ServerPeer() { Stop(); }
 
   bool Start(Network::RtpIoInfo info) {
+    transceiver_->SetInputEventCallback([this](Network::RtpInputEvent event) {
+      if (event == Network::RtpInputOk) rtpArrived.store(true);
+    });
     if (!transceiver_->Init(info).IsOk() || !transceiver_->Start().IsOk()) return false;
     running_.store(true);
     thread_ = std::thread([this] { Run(); });
@@ -68,6 +73,8 @@ class ServerPeer {
     transceiver_->Deinit();
   }
   BlockRecorder heard;
+  // The engine's RTP reached this peer.
+  std::atomic<bool> rtpArrived{false};
 
  private:
   // Paces the peer like a sound device of its own.
@@ -447,10 +454,13 @@ TEST_F(RtpAudioClientTest, DevicesOpenOnlyOnceEverythingIsKnown) {
   EXPECT_TRUE(engine_->SetCaptureDevice(other).IsOk());
   EXPECT_EQ(backend_.backend->GetStats().opens, opens + 2);
 
-  // Nothing was reported before the devices could open; then success, once.
+  // Nothing was reported before the devices could open; then running while they ran and waiting
+  // while they were stopped (the refused parameters, the other capture device's opening, the end).
   engine_.reset();  // delivers what is queued
-  EXPECT_EQ(reports_.Capture(), (std::vector<Report>{{true, L""}}));
-  EXPECT_EQ(reports_.Playback(), (std::vector<Report>{{true, L""}}));
+  EXPECT_EQ(
+      reports_.Capture(),
+      (std::vector<Report>{{true, L""}, {false, L""}, {true, L""}, {false, L""}, {true, L""}, {false, L""}}));
+  EXPECT_EQ(reports_.Playback(), (std::vector<Report>{{true, L""}, {false, L""}, {true, L""}, {false, L""}}));
 }
 
 // Without a packet length a PCM stream's blocks are 10 ms: both devices open and carry the voice.
@@ -706,6 +716,41 @@ TEST_F(RtpAudioClientTest, ARecorderThatFailsLeavesTheVoiceAlone) {
   EXPECT_EQ(log_->Count(L"Cannot init: not possible PCM format for RIFF/WAVE"), 2) << log_->Dump();
 }
 
+// The recording follows the devices: with none usable at the first parameters nothing records;
+// the devices chosen while the link stands are recorded, capture and playback.
+TEST_F(RtpAudioClientTest, TheRecordingFollowsDevicesChosenWhileTheLinkStands) {
+  testing_support::TempFolder folder;
+  backend_.backend->RefuseOpen(FakeWaveBackend::kRefused);
+  MakeEngine();
+  std::atomic<float> played{0};
+  engine_->SetPlaybackLevelCallback([&](float level) { played.store(level); });
+  engine_->SetAudioLogging(true, true, folder.wpath(), uint32_t(media::PCM16Fixed));
+  Configure();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return !reports_.Capture().empty() && !reports_.Playback().empty(); }));
+
+  ASSERT_TRUE(engine_->SetCaptureDevice({L"Sinus", media::AudioDeviceType::Capture,
+                                         media::AudioDeviceDriverType::Emulation})
+                  .IsOk());
+  ASSERT_TRUE(engine_->SetPlaybackDevice({L"Null", media::AudioDeviceType::Playback,
+                                          media::AudioDeviceDriverType::Emulation})
+                  .IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return std::abs(played.load() - 0.5f) < 0.05f; })) << log_->Dump();
+  const size_t heard = server_->heard.Size();
+  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
+  engine_->Stop(true);
+
+  for (const auto& [sub, hz] : {std::pair<const char*, double>{"Capture", 1000}, {"Playback", 440}}) {
+    SCOPED_TRACE(sub);
+    const rtp_client_testing::WaveFiles recorded =
+        rtp_client_testing::ReadWaveFiles(std::filesystem::path(folder.path()) / sub);
+    EXPECT_GE(recorded.files, 1);
+    EXPECT_GT(recorded.samples.size(), kSecond);
+    EXPECT_NEAR(HeardHz(recorded.samples, kRate, kSecond / 2), hz, hz * 0.03);
+  }
+}
+
 // Loop-back: the emulated playback device's clock drives the loop, and what the server sends
 // comes back unchanged; the capture device goes.
 TEST_F(RtpAudioClientTest, LoopBackReturnsWhatIsReceived) {
@@ -738,8 +783,7 @@ TEST_F(RtpAudioClientTest, LoopBackReturnsWhatIsReceived) {
   server_.reset();
   engine_.reset();
   EXPECT_EQ(reports_.Capture(),
-            (std::vector<Report>{{true, L""},
-                                 {false, L"CheckStartCapture error: capture device object not created"}}));
+            (std::vector<Report>{{false, L"CheckStartCapture error: capture device object not created"}}));
   pumping.store(false);
   pump.join();
   media::GetAudioSystem()->SetClock(nullptr);
@@ -786,6 +830,165 @@ TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
 }
+
+// A device family as the engine opens it: the references chosen, what the server hears of the
+// capture (0: silence), and what the family needs set up.
+struct DeviceFamily {
+  const char* name;
+  media::AudioDeviceRef capture, playback;
+  double heardHz;
+};
+
+class RtpAudioClientFamilyTest : public RtpAudioClientTest,
+                                 public ::testing::WithParamInterface<DeviceFamily> {
+ protected:
+  void SetUp() override {
+    const std::string family = GetParam().name;
+    if (family == "AlsaNull") {
+      media::SetWaveBackend(nullptr);
+      const auto names = media::GetWaveBackend()->ListDevices(media::AudioDeviceType::Playback);
+      if (std::find(names.begin(), names.end(), L"null") == names.end())
+        GTEST_SKIP() << "no \"null\" PCM listed";
+    } else if (family == "Asio") {
+      ASSERT_TRUE(asio_.ok()) << platform_testing::AsioLoopbackDriverPath();
+      AsioLoopbackConfig config = asio_.Defaults();
+      config.realTime = 1;
+      asio_.Configure(config);
+      media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
+    } else if (family == "Router") {
+      // A loop-back bus without a physical device: what is played on channel 1 is captured there.
+      media::AudioRoutingDriverSettings driver;
+      driver.Channels = 2;
+      driver.SampleRate = kRate;
+      driver.PeriodFrames = 480;
+      driver.BufferFrames = 960;
+      driver.RouterName = L"Loop";
+      driver.PlaybackOptions.Mono = driver.CaptureOptions.Mono = true;
+      media::AudioSystemConfig config;
+      config.RoutingDrivers = {driver};
+      ASSERT_TRUE(media::GetAudioSystem()->ConfigureRouters(config));
+    }
+    secondPort_ = Network::net_testing::FreeUdpLoopbackAddr();
+    MakeEngine();
+    engine_->SetPlaybackLevelCallback([this](float level) { playedLevel_.store(level); });
+    Configure();
+    ErrInfo capture = engine_->SetCaptureDevice(GetParam().capture);
+    ErrInfo playback = engine_->SetPlaybackDevice(GetParam().playback);
+    capture.SetChecked();
+    playback.SetChecked();
+  }
+  void TearDown() override {
+    server_.reset();
+    engine_.reset();
+    media::GetAudioSystem()->ConfigureRouters({});
+    media::SetAsioDriverFolder("");
+  }
+
+  // The server of the given port sends its 440 Hz tone (amplitude 0.5) and listens.
+  void StartServerOn(const Network::SockAddr& port) {
+    Network::RtpIoInfo params = ServerParams();
+    params.RecvTransport.IpAddress1 = port;
+    StartServer(440, &params);
+  }
+  Network::RtpIoInfo ParamsFor(const Network::SockAddr& port) {
+    Network::RtpIoInfo params = EngineParams();
+    params.SendTransport.IpAddress1 = port;
+    return params;
+  }
+  // The owner hears both directions' last state.
+  bool LastReportsAre(const Report& state) {
+    return WaitUntil([&] {
+      const auto capture = reports_.Capture(), playback = reports_.Playback();
+      return !capture.empty() && capture.back() == state && !playback.empty() && playback.back() == state;
+    });
+  }
+  // The link dropped: the desktop stops the engine, which then reads as waiting.
+  void LinkDrops() {
+    engine_->Stop(false);
+    server_.reset();
+    EXPECT_TRUE(LastReportsAre({false, L""}));
+  }
+  // The engine runs again: its RTP reaches the server with the family's capture in it, what it
+  // plays is the server's tone, and both directions read as running.
+  void ExpectVoiceAgain(const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_TRUE(LastReportsAre({true, L""})) << log_->Dump();
+    playedLevel_.store(0);
+    server_->heard.Clear();
+    EXPECT_TRUE(WaitUntil([&] { return server_->rtpArrived.load(); })) << log_->Dump();
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(playedLevel_.load() - 0.5f) < 0.05f; }))
+        << playedLevel_.load() << "\n"
+        << log_->Dump();
+    const double hz = GetParam().heardHz;
+    if (hz == 0) return;
+    EXPECT_TRUE(WaitUntil([&] {
+      return server_->heard.Size() > kSecond &&
+             std::abs(HeardHz(server_->heard.Samples(), kRate, kSecond / 2) - hz) < hz * 0.03;
+    })) << HeardHz(server_->heard.Samples(), kRate, kSecond / 2);
+  }
+
+  media::AudioSystemReference audioSystem_;
+  platform_testing::AsioLoopback asio_;
+  Network::SockAddr secondPort_;
+  std::atomic<float> playedLevel_{0};
+};
+
+// The server restarts, a reserve server takes over and hands back, the echo canceller is switched
+// on and off: after each the same devices run again.
+TEST_P(RtpAudioClientFamilyTest, VoiceComesBackAfterEveryRestart) {
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceAgain("first parameters");
+
+  // The link drops (the desktop stops the engine) and the same server logs in again: the same
+  // parameters restart the stopped devices.
+  LinkDrops();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceAgain("the same server again");
+
+  // A processor setting changes while the voice runs, then changes back.
+  const AP::AudioProcessorInfo echo = EchoInfo(true), plain = EchoInfo(false);
+  engine_->SetAudioConfig(30, 30, uint32_t(AP::AudioProcEngine::Bypass), &echo,
+                          uint32_t(AP::AudioProcMode::Sync));
+  ExpectVoiceAgain("the canceller switched on");
+  engine_->SetAudioConfig(30, 30, uint32_t(AP::AudioProcEngine::Bypass), &plain,
+                          uint32_t(AP::AudioProcMode::Sync));
+  ExpectVoiceAgain("the canceller switched off");
+
+  // Failover to the reserve (other parameters: its own port) and back.
+  LinkDrops();
+  StartServerOn(secondPort_);
+  ASSERT_TRUE(engine_->ResetRtp(ParamsFor(secondPort_)).IsOk());
+  ExpectVoiceAgain("the reserve server");
+  LinkDrops();
+  StartServer();
+  ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
+  ExpectVoiceAgain("back to the main server");
+
+  EXPECT_EQ(log_->Count(L"Cannot start"), 0) << log_->Dump();
+}
+
+const media::AudioDeviceRef Ref(const wchar_t* name, media::AudioDeviceType type,
+                                media::AudioDeviceDriverType driver) {
+  return {name, type, driver};
+}
+constexpr auto kCap = media::AudioDeviceType::Capture;
+constexpr auto kPlay = media::AudioDeviceType::Playback;
+using Driver = media::AudioDeviceDriverType;
+
+INSTANTIATE_TEST_SUITE_P(Families, RtpAudioClientFamilyTest,
+                         ::testing::Values(DeviceFamily{"Emulation", Ref(L"Sinus", kCap, Driver::Emulation),
+                                                        Ref(L"Null", kPlay, Driver::Emulation), 1000},
+                                           DeviceFamily{"AlsaFake", Ref(L"Mic", kCap, Driver::Platform),
+                                                        Ref(L"Speaker", kPlay, Driver::Platform), 1000},
+                                           DeviceFamily{"AlsaNull", Ref(L"null", kCap, Driver::Platform),
+                                                        Ref(L"null", kPlay, Driver::Platform), 0},
+                                           DeviceFamily{"Router", Ref(L"Loop:mono(01)", kCap, Driver::Router),
+                                                        Ref(L"Loop:mono(01)", kPlay, Driver::Router), 440}),
+                         [](const ::testing::TestParamInfo<DeviceFamily>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace Media

@@ -30,12 +30,14 @@
 #include "intercom/messages/setup_messages.h"
 #include "intercom_testing/fake_json_server.h"
 #include "json/value.h"
+#include "net/ipv4_adapter_table.h"
 #include "net/net_manager_multi.h"
 #include "net/openssl_contexts.h"
 #include "net_testing/net_test_log.h"
 #include "net_testing/tls_test_support.h"
 #include "base_testing/wait_until.h"
 #include "net_testing/free_port.h"
+#include "platform/net_adapters.h"
 #include "base/mutex.h"
 
 namespace DesktopTest {
@@ -145,6 +147,7 @@ class ServerLinksFixture : public ::testing::Test {
     CrvDesktop::ServerMessageControllerSettings own;
     own.log = controllerLog_ ? controllerLog_ : std::shared_ptr<cmn::IProcessLog>(log_);
     own.clock = &clock_;
+    own.adapters = adapters_;
     own.findMac = [](const std::wstring& ip) -> std::optional<std::vector<uint8_t>> {
       if (ip == L"127.0.0.1") return std::vector<uint8_t>{0x02, 0, 0, 0, 0, 0x01};
       return std::nullopt;
@@ -279,6 +282,10 @@ class ServerLinksFixture : public ::testing::Test {
 
   testing_support::TempFolder folder_;
   testing_support::TempFolder certFolder_;
+  // The machine's adapters as the controller sees them: none unless a test names some.
+  std::function<Ipv4AdapterTable()> adapters_ = [] {
+    return Ipv4AdapterTable(std::vector<platform::NetAdapter>{});
+  };
   testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
   std::shared_ptr<cmn::IProcessLog> serverLog_ = Network::net_testing::MakeLog(true, 0);
   std::shared_ptr<testing_support::FakeProcessLog> log_ = Network::net_testing::MakeLog(true, 2);

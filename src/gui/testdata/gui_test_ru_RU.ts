@@ -18,5 +18,17 @@
         <source>Disconnected</source>
         <translation>Отключен</translation>
     </message>
+    <message>
+        <source>Capture: </source>
+        <translation>Захват: </translation>
+    </message>
+    <message>
+        <source>Playback: </source>
+        <translation>Воспроизведение: </translation>
+    </message>
+    <message>
+        <source>waiting for RTP parameters</source>
+        <translation>ожидание параметров RTP</translation>
+    </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include "desktop/desktop_config.h"
 #include "intercom/abonent_json_client.h"
 #include "intercom/abonent_ref.h"
+#include "net/ipv4_adapter_table.h"
 
 namespace cmn {
 class Clock;
@@ -57,6 +58,8 @@ struct ServerMessageControllerSettings {
   cmn::Clock* clock = nullptr;
   // Hardware address of the adapter that carries an address; null: the machine's adapters.
   std::function<std::optional<std::vector<uint8_t>>(const std::wstring&)> findMac;
+  // The machine's adapters, read where an own address must be found; null: the machine's.
+  std::function<Ipv4AdapterTable()> adapters;
 };
 
 class DesktopServerMessageController : public Core::BaseController {
@@ -94,6 +97,8 @@ class DesktopServerMessageController : public Core::BaseController {
                           DesktopConnectionState state, bool changed);
   // True when the active server's or the station's addresses in state had to change.
   bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
+  // The own addresses of voice: the configured ones, an empty one found facing the servers.
+  std::array<std::wstring, 2> _VoiceAddresses() const;
   void _HandleServerMsgServerMode(const Network::Corvane::Core::JsonMsgServerMode& message);
   void _HandleServerMsgConversationsList(const Network::Corvane::JsonMsgConversationsList& message);
   void _HandleServerMsgConversationsListUpdate(
@@ -136,6 +141,7 @@ class DesktopServerMessageController : public Core::BaseController {
   std::shared_ptr<cmn::IProcessLog> _log;
   cmn::Clock* _clock;
   std::function<std::optional<std::vector<uint8_t>>(const std::wstring&)> _findMac;
+  std::function<Ipv4AdapterTable()> _adapters;
   bool _logSwitch = false;
   const std::wstring _prefix = L"DesktopServerMessageController: ";
   std::shared_ptr<CrvClient::IAbonentJsonClient> _client;

@@ -48,6 +48,7 @@ class QmlBridge : public QObject {
   Q_PROPERTY(QString connectionState READ connectionState NOTIFY connectionStateChanged)
   Q_PROPERTY(QString audioDevicesState READ audioDevicesState NOTIFY audioDevicesStateChanged)
   Q_PROPERTY(QString rtpStreamState READ rtpStreamState NOTIFY rtpStreamStateChanged)
+  Q_PROPERTY(QString voiceAddress READ voiceAddress NOTIFY voiceAddressChanged)
   Q_PROPERTY(int topNotchHeight READ topNotchHeight NOTIFY topNotchHeightChanged FINAL)
   Q_PROPERTY(int bottomBarHeight READ bottomBarHeight NOTIFY bottomBarHeightChanged FINAL)
   Q_PROPERTY(CrvDesktop::ErrorInfo* isSettingsValid READ isSettingsValid NOTIFY isSettingsValidChanged)
@@ -110,6 +111,8 @@ class QmlBridge : public QObject {
   QString connectionState() const { return connectionStateText_; }
   QString audioDevicesState() const { return audioDevicesStateText_; }
   QString rtpStreamState() const { return rtpStreamStateText_; }
+  // The own address(es) the voice of the current server link uses, marked when found automatically.
+  QString voiceAddress() const { return voiceAddressText_; }
   int topNotchHeight() const { return 0; }
   int bottomBarHeight() const { return 0; }
   // The last check of the settings (re-run when the layout or the abonent list changes).
@@ -198,6 +201,7 @@ class QmlBridge : public QObject {
   void connectionStateChanged();
   void audioDevicesStateChanged();
   void rtpStreamStateChanged();
+  void voiceAddressChanged();
   void topNotchHeightChanged();
   void bottomBarHeightChanged();
   void isSettingsValidChanged();
@@ -242,6 +246,7 @@ class QmlBridge : public QObject {
   void rebuildConnectionStateText();
   void rebuildRtpStreamText();
   void rebuildAudioDevicesText();
+  void rebuildVoiceAddressText();
   void addLastCalledNumber(const std::wstring& number);
   void rebuildSipNumbers();
   void updateAudioLogsShareEnable();
@@ -265,7 +270,7 @@ class QmlBridge : public QObject {
   QString captureDeviceError_;
   bool playbackDeviceOk_ = false;
   QString playbackDeviceError_;
-  QString connectionStateText_, audioDevicesStateText_, rtpStreamStateText_;
+  QString connectionStateText_, audioDevicesStateText_, rtpStreamStateText_, voiceAddressText_;
   QString licenseText_;
   CorvaneCommon::Ui::EnumConvert enumConvert_;
   ErrorInfo settingsValidity_;

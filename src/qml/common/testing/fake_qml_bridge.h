@@ -36,6 +36,7 @@ class FakeQmlBridge : public QObject {
   Q_PROPERTY(QString connectionState MEMBER connectionState_ NOTIFY connectionStateChanged)
   Q_PROPERTY(QString audioDevicesState MEMBER audioDevicesState_ NOTIFY audioDevicesStateChanged)
   Q_PROPERTY(QString rtpStreamState MEMBER rtpStreamState_ NOTIFY rtpStreamStateChanged)
+  Q_PROPERTY(QString voiceAddress MEMBER voiceAddress_ NOTIFY voiceAddressChanged)
   Q_PROPERTY(int topNotchHeight MEMBER topNotchHeight_ NOTIFY topNotchHeightChanged)
   Q_PROPERTY(int bottomBarHeight MEMBER bottomBarHeight_ NOTIFY bottomBarHeightChanged)
   Q_PROPERTY(bool allowChannelWiseSpeakerGain MEMBER allowChannelWiseSpeakerGain_ NOTIFY
@@ -151,6 +152,7 @@ class FakeQmlBridge : public QObject {
   void connectionStateChanged();
   void audioDevicesStateChanged();
   void rtpStreamStateChanged();
+  void voiceAddressChanged();
   void topNotchHeightChanged();
   void bottomBarHeightChanged();
   void allowChannelWiseSpeakerGainChanged();
@@ -191,6 +193,7 @@ class FakeQmlBridge : public QObject {
   QString connectionState_ = QStringLiteral("Disconnected");
   QString audioDevicesState_ = QStringLiteral("Capture: OK\nPlayback: OK");
   QString rtpStreamState_ = QStringLiteral("Inactive");
+  QString voiceAddress_ = QStringLiteral("none");
   int topNotchHeight_ = 0, bottomBarHeight_ = 0;
   bool allowChannelWiseSpeakerGain_ = false, allowChannelWiseMicGain_ = false, allowOffPartner_ = false;
   bool disableAutoGainControl_ = true;

@@ -119,6 +119,7 @@ Item {
             [QT_TR_NOOP("Active server"), S.Label, bridge, "activeServer"],
             [QT_TR_NOOP("Audio devices state"), S.TextAreaReadOnly, bridge, "audioDevicesState"],
             [QT_TR_NOOP("RTP stream state"), S.Label, bridge, "rtpStreamState"],
+            [QT_TR_NOOP("Voice address"), S.Label, bridge, "voiceAddress"],
             [QT_TR_NOOP("Layout columns"), S.TextFieldInt, settings, "layoutColumns"],
             [QT_TR_NOOP("Layout rows"), S.TextFieldInt, settings, "layoutRows"],
             [QT_TR_NOOP("Use cell as button"), S.CheckBox, settings, "useAboCellAsButton"],

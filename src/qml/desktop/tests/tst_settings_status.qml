@@ -122,6 +122,8 @@ TestHost {
             verify(devices.readOnly)
             QmlBridge.rtpStreamState = "OK"
             compare(findChild(row(status, "rtpStreamState"), "value").text, "OK")
+            QmlBridge.voiceAddress = "10.1.2.5 (automatic)"
+            compare(findChild(row(status, "voiceAddress"), "value").text, "10.1.2.5 (automatic)")
             compare(findChild(row(status, "clientUniq"), "value").text, settings.clientUniq)
         }
 

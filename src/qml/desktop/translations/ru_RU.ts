@@ -380,6 +380,10 @@
         <translation>Состояние потока RTP</translation>
     </message>
     <message>
+        <source>Voice address</source>
+        <translation>Адрес голоса</translation>
+    </message>
+    <message>
         <source>Layout columns</source>
         <translation>Столбцы раскладки</translation>
     </message>
@@ -558,6 +562,18 @@
     <message>
         <source>Playback: </source>
         <translation>Воспроизведение: </translation>
+    </message>
+    <message>
+        <source>waiting for RTP parameters</source>
+        <translation>ожидание параметров RTP</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source> (automatic)</source>
+        <translation> (автоматически)</translation>
     </message>
     <message>
         <source>compiled against: %1, run-time: %2</source>

@@ -34,6 +34,8 @@ class IRtpAudioSender : public IRtpAudioStatsSource {
   virtual void Push(const media::AudioBuffer& buffer) = 0;
   // One channel of the Channels sync scheme.
   virtual void PushChannel(const float* samples, uint32_t frames, uint32_t channel) = 0;
+  // The pushing thread has ended (its device stopped): the next push may come from another thread.
+  virtual void HandOverPush() {}
 };
 
 // A PCM sender for PCM formats, a compressed sender for compressed ones, none for an invalid

@@ -33,6 +33,9 @@ class IRtpIo : public IRtpAudioStatsSource {
   virtual void PushCapture(const media::AudioBuffer& buffer) = 0;
   virtual void PushCaptureChannel(const float* samples, uint32_t frames, uint32_t channel) = 0;
   virtual bool IsInputStreamOk() = 0;
+  // The capture pusher has stopped (its device's thread ended): the next push may come from
+  // another thread, as when a device is started again or replaced.
+  virtual void HandOverCapture() {}
   // Called on the thread that changes the input stream's state (network or playback); an empty
   // function clears it.
   virtual void SetInputEventCallback(InputEventCallback callback) = 0;

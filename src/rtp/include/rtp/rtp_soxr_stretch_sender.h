@@ -37,6 +37,9 @@ class RtpSoxrStretchSender : public IRtpAudioStretchSender {
   void Push(const media::AudioBuffer& buffer) override;
   void PushChannels(const std::vector<float*>& channels, uint32_t frames) override;
   void PushChannel(const float*, uint32_t, uint32_t) override {}
+  void HandOverPush() override {
+    if (inner_) inner_->HandOverPush();
+  }
   // The ratio statistics only.
   bool WriteStats(std::wostream& out) override;
 

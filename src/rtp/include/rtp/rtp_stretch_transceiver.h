@@ -50,6 +50,7 @@ class RtpStretchTransceiver final : public IRtpIo, public std::enable_shared_fro
   void PushCapture(const media::AudioBuffer& buffer) override;
   void PushCaptureChannel(const float* samples, uint32_t frames, uint32_t channel) override;
   bool IsInputStreamOk() override;
+  void HandOverCapture() override;
   void SetInputEventCallback(InputEventCallback callback) override EXCLUDES(callbackMutex_);
   void OnSyncError() override;
 

@@ -121,11 +121,16 @@ class RtpAudioClient final : public IRtpAudioClient {
   ErrInfo ReconfigureRtp() REQUIRES(control_);
   ErrInfo InitCapture() REQUIRES(control_);
   ErrInfo InitPlayback() REQUIRES(control_);
+  // The last outcome of ReconfigureRtp written to the log once; a repeat is not written again.
+  void NoteReconfigure(ErrInfo result) REQUIRES(control_);
   // Every exit of an init after its first check: whether the device may start, and the report.
   ErrInfo CaptureInitDone(ErrInfo result) REQUIRES(control_);
   ErrInfo PlaybackInitDone(ErrInfo result) REQUIRES(control_);
   ErrInfo CheckStartCapture() REQUIRES(control_);
   ErrInfo CheckStartPlayback() REQUIRES(control_);
+  // A device chosen before the RTP parameters are known: stored, opened with them.
+  ErrInfo DeviceWaits(const char* method, const wchar_t* text, const wchar_t* direction,
+                      const media::AudioDeviceRef& device) const;
   void StopAudio() REQUIRES(control_);
   void RecreateAudioProcessor() REQUIRES(control_);
   // Frames of one packet at the stream's rate; 10 ms when the stream gives no packet length.
@@ -133,7 +138,15 @@ class RtpAudioClient final : public IRtpAudioClient {
   // ASIO's fields and the chunk and total lengths of the device settings.
   void FillBufferLengths(media::AudioDeviceInitSettings& settings, bool asio, uint32_t queueMs) const
       REQUIRES(control_);
+  // The state reported for a direction: (true, "") while its device runs, (false, text) when it
+  // failed, (false, "") while it waits to run (no RTP parameters yet, or stopped).
   void ReportState(Report& report, const ErrInfo& info);
+  // The device stopped: a failure report stays until the next attempt.
+  void ReportIdle(Report& report);
+  void PostReport(Report& report, bool ok, const std::wstring& text, bool keepFailure);
+  // Starts a device whose last init succeeded; the report says how that went.
+  ErrInfo CheckStart(media::IAudioDevice* device, bool mayStart, Report& report, const char* method,
+                     const wchar_t* noDevice);
   void SetReportCallback(Report& report, DeviceStateCallback callback);
   void SetGains(SharedSlot<const std::vector<float>>& gains, const std::vector<float>& values, bool linear);
   void FeedStream(std::atomic<bool>& running, bool now, const wchar_t* direction);
@@ -185,6 +198,7 @@ class RtpAudioClient final : public IRtpAudioClient {
   uint32_t procMode_ GUARDED_BY(control_) = 0;
   InputEventCallback inputEventCallback_ GUARDED_BY(control_);
   std::wstring audioLogPath_ GUARDED_BY(control_);
+  std::optional<std::wstring> lastReconfigure_ GUARDED_BY(control_);
   uint32_t audioLogFormat_ GUARDED_BY(control_) = 24;
 
   std::atomic<bool> echoEnabled_{false};
