@@ -401,19 +401,21 @@ void AbonentsTableModel::ClearAll() {
   RefreshFreeChannel();
 }
 
-void AbonentsTableModel::Relayout(int columns, int rows) {
+void AbonentsTableModel::Relayout(int columns, int rows, const SlotUpdate& placement) {
   DCHECK_RUN_ON(&guiThread_);
   columns = GridSize(columns);
   rows = GridSize(rows);
   std::vector<CellInfo> grid = BuildGrid(columns, rows);
   if (columns > 0) {
-    for (const CellInfo& old : cells_) {
-      if (!old.slot || old.connections.empty()) continue;
-      const int row = *old.slot / columns;
-      if (row >= rows) continue;
-      CellInfo& cell = grid[size_t(row) * size_t(columns) + size_t(*old.slot % columns)];
-      cell.connections = old.connections;
-      cell.stale = true;
+    for (const auto& [slot, actions] : placement.slotActions) {
+      if (int64_t(slot) / columns >= rows) continue;
+      CellInfo& cell = grid[slot];
+      for (const auto& [id, action] : actions) {
+        auto row = placement.rows.find(id);
+        if (action != SlotUpdate::kAdd || row == placement.rows.end()) continue;
+        cell.connections[id] = row->second;
+        cell.stale = true;
+      }
     }
   }
   for (CellInfo& cell : grid) RecomputeCell(cell);

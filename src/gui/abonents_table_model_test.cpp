@@ -241,12 +241,12 @@ TEST_F(AbonentsTableModelTest, TheTimeoutFollowsTheStoredConfiguration) {
 TEST_F(AbonentsTableModelTest, AnEmptyGridSkipsEverySlot) {
   Build();
   Reset({{"c1", {0}, "p1", "A"}});
-  model_->Relayout(0, 3);
+  model_->Relayout(0, 3, {});
   EXPECT_EQ(model_->columnCount(), 0);
   Update({{"c2", {0, 5}, "p2", "B"}});
   model_->ClearAll();
   EXPECT_FALSE(At(0, 0, M::SlotRole).isValid());
-  model_->Relayout(4, 3);
+  model_->Relayout(4, 3, {});
   EXPECT_EQ(InitializedCells(), 0);
 }
 

@@ -92,7 +92,8 @@ class AbonentsTableModel : public QAbstractTableModel {
   void ApplyUpdate(const SlotUpdate& update);
   void ApplySipSessionInfo(const std::shared_ptr<const CorvaneCommon::SipAbonentSessionInfo>& info);
   void ClearAll();
-  void Relayout(int columns, int rows);
+  // A grid of the new size holding the placement (the whole list); slots beyond it are left out.
+  void Relayout(int columns, int rows, const SlotUpdate& placement);
 
   // Tests.
   const std::vector<FreeChannelEntry>& FreeChannels() const { return freeChannels_; }
