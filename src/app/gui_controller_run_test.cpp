@@ -11,20 +11,32 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "base_log/environment.h"
 #include "base_testing/temp_folder.h"
+#include "base_testing/wait_until.h"
 #include "core/key_storage.h"
 #include "core/stored_value.h"
 #include "desktop/desktop_brain.h"
+#include "desktop/connections_controller.h"
+#include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
+#include "gui/abonents_table_model.h"
 #include "gui/gui_controller.h"
 #include "gui/qml_bridge.h"
 #include "gui/settings.h"
 #include "uicommon/ui_debug_log_sniffer.h"
 #include "uicommon_testing/gui_test_app.h"
 #include "base/mutex.h"
+#include "intercom/messages/conversation_list_messages.h"
+#include "intercom/messages/json_msg_factory.h"
+#include "intercom/messages/setup_messages.h"
+#include "intercom_testing/fake_json_server.h"
+#include "net/net_manager_multi.h"
+#include "net_testing/free_port.h"
+#include "net_testing/net_test_log.h"
 
 // Rectangles in test messages as x,y widthxheight.
 static void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height(); }
@@ -87,6 +99,7 @@ class GuiControllerRun : public ::testing::Test {
       prefs.Language = CorvaneCommon::UiLanguage::ru;
       params.InitialValues.push_back({DesktopBrain::GetUserPreferencesKey(), Storage::MakeValue(prefs)});
     }
+    if (config_) params.InitialValues.push_back({DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue(*config_)});
     brain_ = std::make_unique<DesktopBrain>(params);
     brain_->SetGuiControllerFactory(&GuiController::Create);
     brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
@@ -125,6 +138,7 @@ class GuiControllerRun : public ::testing::Test {
   bool russian_ = false;
   decltype(Core::BrainParams::InitialValues) initialValues_;
   std::wstring baseFolder_;  // folder_ when empty
+  std::optional<CrvDesktop::DesktopConfig> config_;
 };
 
 // Once the root window is exposed, SIGTERM: the window closes as the operator would close it.
@@ -411,6 +425,67 @@ TEST_F(GuiControllerRun, TheGridModelIsAContextPropertyAndNotCreatableInQml) {
   controller_->SetRootUrl(QUrl::fromLocalFile(QString::fromStdString(folder_.File("MakesGrid.qml"))));
   EXPECT_EQ(Run(), -1);
   EXPECT_EQ(log_.Count(L"Not creatable as it is an enum type."), 1u);
+}
+
+// A server configured at start answers the login with its list at once, long before the window
+// exists: the list is in the window's grid all the same.
+TEST_F(GuiControllerRun, AListSentBeforeTheWindowIsInTheGrid) {
+  constexpr int kCells = 12;
+  Network::NetManagerOptions options;
+  options.log = Network::net_testing::MakeLog(true, 0);
+  Network::NetManagerMulti net(L"GridAtStartServer", true, 1, false, options);
+  CrvClient::testing::FakeJsonServer server(net, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(),
+                                            options.log);
+  server.onMessage = [](const std::shared_ptr<Network::IJsonTcpConnect>& link,
+                        const std::shared_ptr<Network::JsonMsg>& message) {
+    if (!std::dynamic_pointer_cast<Network::Corvane::JsonMsgLogin>(message)) return;
+    auto list = std::make_shared<Network::Corvane::JsonMsgConversationsList>();
+    list->Conversations = std::make_shared<Network::Corvane::JsonMsgConversationsList::List>();
+    for (uint32_t slot = 0; slot < kCells; ++slot) {
+      CorvaneCommon::ConversationInfo c;
+      c.ConnectionId = L"c" + std::to_wstring(slot);
+      c.PartnerInfo.Ref = {CorvaneCommon::AbonentType::Abonent, L"p" + std::to_wstring(slot)};
+      c.PageSlot = CorvaneCommon::PageSlotInfo{CorvaneCommon::SlotType::Slot, {slot}};
+      list->Conversations->push_back(std::move(c));
+    }
+    link->Post(list);
+  };
+  const int port = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server.Start(p); });
+  ASSERT_NE(port, 0);
+  config_.emplace();
+  config_->InitNew(L"host", L"user@host");
+  config_->ServerSecureTCP = false;
+  config_->ServerIpAddrA1 = L"127.0.0.1";
+  config_->ServerJsonPortA = config_->ServerJsonPortB = uint32_t(port);
+  config_->DesktopIpAddr1 = L"127.0.0.1";
+  Make();
+  const std::wstring last = L"c" + std::to_wstring(kCells - 1);
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    bool held = false;
+    brain_->DoVoidFuncSync([&] { held = brain_->GetConnectionsController()->getConnectionSelfState(last).has_value(); });
+    return held;
+  }));
+
+  testing_support::EnsureGuiApplication();
+  auto shownCells = [this] {
+    CrvDesktop::AbonentsTableModel* grid = controller_->GridModel();
+    int n = 0;
+    for (int r = 0; grid && r < grid->rowCount(); ++r)
+      for (int c = 0; c < grid->columnCount(); ++c)
+        n += grid->data(grid->index(r, c), CrvDesktop::AbonentsTableModel::InitializedRole).toBool();
+    return n;
+  };
+  int shown = -1;
+  QMetaObject::invokeMethod(
+      &controller_->Bridge(),
+      [&] {
+        testing_support::ProcessEventsUntil([&] { return shownCells() == kCells; });
+        shown = shownCells();
+        ::raise(SIGTERM);
+      },
+      Qt::QueuedConnection);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(shown, kCells);
 }
 
 TEST_F(GuiControllerRun, CoreEventsReachTheBridgeOnTheGuiThread) {

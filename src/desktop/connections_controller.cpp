@@ -137,8 +137,8 @@ ConnectionsController::ConversationList ConnectionsController::moveConnections(u
 }
 
 cmn::ValueOrErrInfoBase<ConnectionsController::ConversationList>
-ConnectionsController::replaceConnectionsOnTableResize(uint32_t oldColumns, uint32_t newColumns,
-                                                       uint32_t newRows) const {
+ConnectionsController::replaceConnectionsOnTableResize(uint32_t oldColumns, uint32_t oldRows,
+                                                       uint32_t newColumns, uint32_t newRows) const {
   ErrInfo error = ERR_INFO_HERE("CrvDesktop::ConnectionsController::replaceConnectionsOnTableResize");
   if (oldColumns == 0) {
     error.AddErrorText(L"The current table has no columns");
@@ -153,24 +153,27 @@ ConnectionsController::replaceConnectionsOnTableResize(uint32_t oldColumns, uint
     for (uint32_t slot : slots) {
       const uint32_t row = slot / oldColumns;
       const uint32_t column = slot % oldColumns;
+      // A slot below the old table was not shown: the new size cannot hide it, so it is no error.
+      const bool shown = row < oldRows;
       // Printed signed, so that a table without rows or columns shows its last index as -1.
-      if (row >= newRows) {
+      if (shown && row >= newRows) {
         error.AddErrorText(StringFormat(L"Connection %ls on slot %" PRId64
                                         " will exceed new table size. Requested row: %" PRId64
                                         ", last row: %" PRId64,
                                         id.c_str(), int64_t(slot), int64_t(row), int64_t(newRows) - 1));
       }
-      if (column >= newColumns) {
+      if (shown && column >= newColumns) {
         error.AddErrorText(StringFormat(L"Connection %ls on slot %" PRId64
                                         " will exceed new table size. Requested column: %" PRId64
                                         ", last column: %" PRId64,
                                         id.c_str(), int64_t(slot), int64_t(column), int64_t(newColumns) - 1));
       }
-      if (row < newRows && column < newColumns) {
-        const uint32_t renumbered = row * newColumns + column;
-        newSlots.push_back(renumbered);
-        if (renumbered != slot) changed = true;
-      }
+      if (shown && (row >= newRows || column >= newColumns)) continue;
+      // Every slot keeps its row and column; one whose column is gone keeps its number.
+      const uint64_t kept = uint64_t(row) * newColumns + column;
+      const uint32_t renumbered = column < newColumns && kept <= UINT32_MAX ? uint32_t(kept) : slot;
+      newSlots.push_back(renumbered);
+      if (renumbered != slot) changed = true;
     }
     if (changed) {
       ConversationInfo copy = record;

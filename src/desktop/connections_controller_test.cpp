@@ -316,7 +316,7 @@ TEST(ConnectionsControllerTest, TableResizeRenumbersOrFailsAsAWhole) {
                                Conv(L"mid", Placement(SlotType::Permanent, {6})),
                                Conv(L"last", Placement(SlotType::Slot, {9, 1})), Conv(L"free")}));
 
-  auto wider = cc.replaceConnectionsOnTableResize(4, 5, 3);
+  auto wider = cc.replaceConnectionsOnTableResize(4, 3, 5, 3);
   ASSERT_TRUE(wider.IsOk());
   List renumbered = wider.GetValue();
   std::sort(renumbered.begin(), renumbered.end(),
@@ -326,7 +326,7 @@ TEST(ConnectionsControllerTest, TableResizeRenumbersOrFailsAsAWhole) {
   EXPECT_EQ(renumbered[1].PageSlot, Placement(SlotType::Slot, {7}));
   EXPECT_EQ(Ids(cc.getSlotConnections(6)), IdList{L"mid"});  // the table is unchanged
 
-  auto narrower = cc.replaceConnectionsOnTableResize(4, 3, 3);
+  auto narrower = cc.replaceConnectionsOnTableResize(4, 3, 3, 3);
   ASSERT_FALSE(narrower.HasValue());
   EXPECT_FALSE(narrower.GetErrInfo().IsOk());
   EXPECT_EQ(
@@ -335,7 +335,7 @@ TEST(ConnectionsControllerTest, TableResizeRenumbersOrFailsAsAWhole) {
           L"Connection first-row on slot 3 will exceed new table size. Requested column: 3, last column: 2"});
   narrower.GetErrInfo().SetChecked();
 
-  auto shorter = cc.replaceConnectionsOnTableResize(4, 4, 2);
+  auto shorter = cc.replaceConnectionsOnTableResize(4, 3, 4, 2);
   ASSERT_FALSE(shorter.HasValue());
   EXPECT_EQ(ErrorLines(shorter.GetErrInfo()),
             std::vector<std::wstring>{
@@ -343,7 +343,7 @@ TEST(ConnectionsControllerTest, TableResizeRenumbersOrFailsAsAWhole) {
   shorter.GetErrInfo().SetChecked();
 
   // Slot 9 is outside both the rows and the columns of a 1 x 1 table: one line per axis.
-  auto tiny = cc.replaceConnectionsOnTableResize(4, 1, 1);
+  auto tiny = cc.replaceConnectionsOnTableResize(4, 3, 1, 1);
   ASSERT_FALSE(tiny.HasValue());
   const auto lines = ErrorLines(tiny.GetErrInfo());
   EXPECT_EQ(
@@ -358,22 +358,56 @@ TEST(ConnectionsControllerTest, TableResizeRenumbersOrFailsAsAWhole) {
   tiny.GetErrInfo().SetChecked();
 
   // Same shape: nothing to send.
-  auto same = cc.replaceConnectionsOnTableResize(4, 4, 3);
+  auto same = cc.replaceConnectionsOnTableResize(4, 3, 4, 3);
   ASSERT_TRUE(same.IsOk());
   EXPECT_TRUE(same.GetValue().empty());
+}
+
+// The server may place connections below the table (slots 14 and 19 of 4 x 3): they were never shown,
+// so no size hides them; they keep their row and column where the new size has them, else their number.
+TEST(ConnectionsControllerTest, TableResizeLeavesSlotsBelowTheOldTableUnjudged) {
+  ConnectionsController cc;
+  cc.resetConnections(ListMsg({Conv(L"shown", Placement(SlotType::Slot, {5})),
+                               Conv(L"below", Placement(SlotType::Slot, {14})),
+                               Conv(L"corner", Placement(SlotType::Slot, {19}))}));
+  struct Case {
+    uint32_t columns, rows;
+    std::vector<std::pair<std::wstring, uint32_t>> moved;  // id, new slot
+  };
+  const Case cases[] = {
+      {4, 3, {}},
+      {4, 6, {}},
+      {5, 3, {{L"below", 17}, {L"corner", 23}, {L"shown", 6}}},
+      {3, 5, {{L"below", 11}, {L"shown", 4}}},  // column 3 is gone: "corner" stays at 19
+  };
+  for (const Case& c : cases) {
+    auto result = cc.replaceConnectionsOnTableResize(4, 3, c.columns, c.rows);
+    ASSERT_TRUE(result.IsOk()) << c.columns << " x " << c.rows << ": " << result.GetErrInfo().GetText();
+    std::vector<std::pair<std::wstring, uint32_t>> moved;
+    for (const auto& record : result.GetValue()) moved.emplace_back(record.ConnectionId, record.PageSlot->Slots.at(0));
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, c.moved) << c.columns << " x " << c.rows;
+  }
+  // A shown slot that would fall outside is still refused, and only it is named.
+  auto shorter = cc.replaceConnectionsOnTableResize(4, 3, 4, 1);
+  ASSERT_FALSE(shorter.HasValue());
+  EXPECT_EQ(ErrorLines(shorter.GetErrInfo()),
+            std::vector<std::wstring>{
+                L"Connection shown on slot 5 will exceed new table size. Requested row: 1, last row: 0"});
+  shorter.GetErrInfo().SetChecked();
 }
 
 TEST(ConnectionsControllerTest, TableResizeFromZeroColumnsIsAnError) {
   ConnectionsController cc;
   cc.resetConnections(ListMsg({Conv(L"c", Placement(SlotType::Slot, {2}))}));
-  auto result = cc.replaceConnectionsOnTableResize(0, 4, 4);
+  auto result = cc.replaceConnectionsOnTableResize(0, 3, 4, 4);
   EXPECT_FALSE(result.HasValue());
   EXPECT_FALSE(result.GetErrInfo().IsOk());
   result.GetErrInfo().SetChecked();
 
   // An empty table has nothing to divide, but the request is still malformed.
   ConnectionsController empty;
-  auto emptyResult = empty.replaceConnectionsOnTableResize(0, 4, 4);
+  auto emptyResult = empty.replaceConnectionsOnTableResize(0, 3, 4, 4);
   EXPECT_FALSE(emptyResult.HasValue());
   emptyResult.GetErrInfo().SetChecked();
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "base/string_utils.h"
 #include "base_log/debug_log.h"
+#include "core/stored_value.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
@@ -113,6 +115,29 @@ TEST_F(OperatorRequestsTest, AListenKeyBecomesOneGuiActionAndOnlyTheServerAnswer
   (*update->Conversations)[0].SelfIntercomState.ConnectState = IntercomConnectionState::Listen;
   FromServer(kA1, update);
   OnBrain([&] { EXPECT_EQ(connections_.getConnectionSelfState(L"c1"), IntercomConnectionState::Listen); });
+}
+
+// The server placed "below" under the 4 x 3 grid (slot 14, row 3). A fifth column moves every slot to
+// keep its row and column, that one too, in one message; the unshown slot does not refuse the move.
+TEST_F(OperatorRequestsTest, AWiderGridMovesEverySlotToKeepItsRowAndColumn) {
+  Make(Config());
+  WaitLinksUp();
+  ServerList({Conversation(L"shown", L"p1", 5), Conversation(L"below", L"p2", 14)});
+  OnBrain([&] {
+    auto stored = Storage::ValueCast<DesktopConfig>(brain_->GetStorage()->GetValue(L"DesktopConfig0"));
+    ASSERT_TRUE(stored);
+    DesktopConfig wider = stored->Record();
+    wider.AbonentsLayout.Columns = 5;
+    brain_->GetStorage()->SetValue(L"DesktopConfig0", Storage::MakeValue(wider), Storage::MakeOperationInfo(L"test"));
+  });
+  for (const auto& m : ReceivedByAll<JsonMsgIntercomGuiActions>(L"intercom-gui-actions")) {
+    ASSERT_TRUE(m);
+    std::map<std::wstring, std::vector<uint32_t>> slots;
+    for (const auto& a : m->Actions)
+      if (a.Slot) slots[a.ConnectionId] = a.Slot->Slots;
+    EXPECT_EQ(slots, (std::map<std::wstring, std::vector<uint32_t>>{{L"below", {17}}, {L"shown", {6}}}));
+  }
+  EXPECT_EQ(SentNamed(L"intercom-gui-actions"), 1u);
 }
 
 TEST_F(OperatorRequestsTest, StateRequestsCarryTheStationTheirEntriesAndSkipEmptyOnes) {

@@ -396,8 +396,9 @@ void DesktopServerMessageController::_OnConfigChanged(const Storage::NotifyBatch
 void DesktopServerMessageController::_SendGuiActionsOnResize(const DesktopConfig& previous,
                                                              const DesktopConfig& current) {
   if (!_connections) return;
-  auto moved = _connections->replaceConnectionsOnTableResize(
-      previous.AbonentsLayout.Columns, current.AbonentsLayout.Columns, current.AbonentsLayout.Rows);
+  auto moved = _connections->replaceConnectionsOnTableResize(previous.AbonentsLayout.Columns,
+                                                             previous.AbonentsLayout.Rows,
+                                                             current.AbonentsLayout.Columns, current.AbonentsLayout.Rows);
   if (!moved.IsOk()) {
     _Log(0, moved.GetErrInfo().GetText());
     moved.GetErrInfo().SetChecked();

@@ -302,7 +302,7 @@ void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
   if (ApplyPackage(update)) bridge_.recheckSettings();
 }
 
-bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update) {
+bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update, bool notify) {
   bool dialerCheck = false;
   if (!firstUpdateDone_) {
     firstUpdateDone_ = true;
@@ -363,7 +363,7 @@ bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update) {
         entry.inactive = true;
       }
     }
-    const QList<int> roles = ChangedRoles(next, *cell);
+    const QList<int> roles = notify ? ChangedRoles(next, *cell) : QList<int>();
     *cell = std::move(next);
     if (!roles.isEmpty()) {
       const QModelIndex at = IndexOfSlot(int(slot));
@@ -378,42 +378,54 @@ bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update) {
 
 void AbonentsTableModel::ApplyReset(const SlotUpdate& update) {
   DCHECK_RUN_ON(&guiThread_);
-  ClearCells();
+  // The view is told only how the new list differs from what it shows: a cell filled before and
+  // after never reads empty, so the view keeps its content instead of building it anew (a whole
+  // grid built anew kept the old names on screen for seconds).
+  const std::vector<CellInfo> shown = cells_;
+  ClearCells(false);
   freeChannels_.clear();
   RefreshFreeChannel();
-  ApplyPackage(update);
+  ApplyPackage(update, false);
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const QList<int> roles = ChangedRoles(cells_[i], shown[i]);
+    if (roles.isEmpty()) continue;
+    const QModelIndex at = index(int(i) / columns_, int(i) % columns_);
+    emit dataChanged(at, at, roles);
+  }
   bridge_.recheckSettings();
 }
 
-void AbonentsTableModel::ClearCells() {
+void AbonentsTableModel::ClearCells(bool notify) {
   for (CellInfo& cell : cells_) {
     CellInfo empty;
     empty.slot = cell.slot;
     cell = std::move(empty);
   }
-  if (!cells_.empty()) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1), {});
+  if (notify && !cells_.empty()) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1), {});
 }
 
 void AbonentsTableModel::ClearAll() {
   DCHECK_RUN_ON(&guiThread_);
-  ClearCells();
+  ClearCells(true);
   freeChannels_.clear();
   RefreshFreeChannel();
 }
 
-void AbonentsTableModel::Relayout(int columns, int rows) {
+void AbonentsTableModel::Relayout(int columns, int rows, const SlotUpdate& placement) {
   DCHECK_RUN_ON(&guiThread_);
   columns = GridSize(columns);
   rows = GridSize(rows);
   std::vector<CellInfo> grid = BuildGrid(columns, rows);
   if (columns > 0) {
-    for (const CellInfo& old : cells_) {
-      if (!old.slot || old.connections.empty()) continue;
-      const int row = *old.slot / columns;
-      if (row >= rows) continue;
-      CellInfo& cell = grid[size_t(row) * size_t(columns) + size_t(*old.slot % columns)];
-      cell.connections = old.connections;
-      cell.stale = true;
+    for (const auto& [slot, actions] : placement.slotActions) {
+      if (int64_t(slot) / columns >= rows) continue;
+      CellInfo& cell = grid[slot];
+      for (const auto& [id, action] : actions) {
+        auto row = placement.rows.find(id);
+        if (action != SlotUpdate::kAdd || row == placement.rows.end()) continue;
+        cell.connections[id] = row->second;
+        cell.stale = true;
+      }
     }
   }
   for (CellInfo& cell : grid) RecomputeCell(cell);

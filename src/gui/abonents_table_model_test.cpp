@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -51,6 +52,47 @@ TEST_F(AbonentsTableModelTest, ResetFillsCellsAndMergesSeveralConnections) {
   // Each newly filled cell reports every cell role.
   ASSERT_EQ(ChangesAt(0, 0).size(), 1u);
   EXPECT_EQ(ChangesAt(0, 0)[0].roles, AllCellRoles());
+}
+
+// A new server's list replaces the whole grid, and the view hears only how it differs from what it
+// shows: a cell filled before and after never reads empty, so the view keeps the cell's content
+// instead of building it anew for every cell at once.
+TEST_F(AbonentsTableModelTest, AResetTellsTheViewOnlyHowTheNewListDiffers) {
+  Build();  // 4 x 3
+  auto list = [](const char* prefix, int keep) {
+    std::vector<Conv> l;
+    for (int slot = 0; slot < 11; ++slot) {
+      const std::string n = std::to_string(slot);
+      l.push_back({"c" + n, {slot}, "p" + n, (slot < keep ? prefix : "A") + n});
+    }
+    return l;
+  };
+  std::vector<Conv> first = list("A", 11);
+  first.push_back({"c11", {11}, "p11", "A11"});
+  Reset(first);
+  ASSERT_EQ(InitializedCells(), 12);
+  changes_.clear();
+  log_.clear();
+  std::vector<QString> seen;  // every filled cell the view reads empty while told of a change
+  QObject::connect(model_, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+    for (int r = from.row(); r <= to.row(); ++r)
+      for (int c = from.column(); c <= to.column(); ++c)
+        if (r * 4 + c < 11 && !At(r, c, M::InitializedRole).toBool()) seen.push_back(QString("%1,%2").arg(r).arg(c));
+  });
+
+  // Slots 0-9 renamed, slot 10 as it was, slot 11 gone.
+  Reset(list("B", 10));
+  EXPECT_TRUE(seen.empty()) << seen.front().toStdString();
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "clear"), 0);
+  for (int slot = 0; slot < 12; ++slot) {
+    const auto changes = ChangesAt(slot / 4, slot % 4);
+    const QList<int> expected = slot < 10 ? QList<int>{M::SlotNameRole} : slot == 11 ? AllCellRoles() : QList<int>{};
+    ASSERT_EQ(changes.size(), expected.isEmpty() ? 0u : 1u) << "slot " << slot;
+    if (!changes.empty()) EXPECT_EQ(changes[0].roles, expected) << "slot " << slot;
+  }
+  EXPECT_EQ(At(0, 0, M::SlotNameRole).toString(), QStringLiteral("B0"));
+  EXPECT_EQ(At(2, 2, M::SlotNameRole).toString(), QStringLiteral("A10"));
+  EXPECT_FALSE(At(2, 3, M::InitializedRole).toBool());
 }
 
 TEST_F(AbonentsTableModelTest, NamesFallBackToTheIdAndGroupPartnersShowNoId) {
@@ -241,12 +283,12 @@ TEST_F(AbonentsTableModelTest, TheTimeoutFollowsTheStoredConfiguration) {
 TEST_F(AbonentsTableModelTest, AnEmptyGridSkipsEverySlot) {
   Build();
   Reset({{"c1", {0}, "p1", "A"}});
-  model_->Relayout(0, 3);
+  model_->Relayout(0, 3, {});
   EXPECT_EQ(model_->columnCount(), 0);
   Update({{"c2", {0, 5}, "p2", "B"}});
   model_->ClearAll();
   EXPECT_FALSE(At(0, 0, M::SlotRole).isValid());
-  model_->Relayout(4, 3);
+  model_->Relayout(4, 3, {});
   EXPECT_EQ(InitializedCells(), 0);
 }
 

@@ -16,6 +16,14 @@ const std::vector<uint32_t>& SlotsOf(const ConnectionRow& row) {
   return row.pageSlots ? row.pageSlots->Slots : kNone;
 }
 
+// The row is added (or replaced) in each of its slots.
+void Place(SlotUpdate& package, const ConnectionRow& row) {
+  for (uint32_t slot : SlotsOf(row)) {
+    package.rows[row.connectionId] = row;
+    package.slotActions[slot][row.connectionId] = SlotUpdate::kAdd;
+  }
+}
+
 }  // namespace
 
 ConnectionsManager::ConnectionsManager(DesktopBrain& brain, QmlBridge& bridge, cmn::Clock* clock)
@@ -47,10 +55,7 @@ void ConnectionsManager::OnAbonentListReset(const std::shared_ptr<const Conversa
     for (const auto& info : *list) {
       ConnectionRow row = MakeConnectionRow(info);
       if (!knownRows_.contains(row.connectionId)) knownRows_.insert(row.connectionId, row);
-      for (uint32_t slot : SlotsOf(row)) {
-        package.rows[row.connectionId] = row;
-        package.slotActions[slot][row.connectionId] = SlotUpdate::kAdd;
-      }
+      Place(package, row);
     }
   }
   model_->Post([package = std::move(package)](AbonentsTableModel& model) { model.ApplyReset(package); });
@@ -63,9 +68,11 @@ void ConnectionsManager::OnAbonentListUpdated(const std::shared_ptr<const Conver
   if (removed) {
     for (const auto& ref : *removed) {
       const QString id = QtCommon::WStringToQString(ref.Id);
-      auto known = knownRows_.constFind(id);
-      if (known == knownRows_.constEnd()) continue;
+      auto known = knownRows_.find(id);
+      if (known == knownRows_.end()) continue;
       for (uint32_t slot : SlotsOf(*known)) package.slotActions[slot][id] = SlotUpdate::kRemove;
+      // Gone from the list: a later relayout must not place it again.
+      knownRows_.erase(known);
     }
   }
   if (changed) {
@@ -73,10 +80,7 @@ void ConnectionsManager::OnAbonentListUpdated(const std::shared_ptr<const Conver
       ConnectionRow row = MakeConnectionRow(info);
       const QString& id = row.connectionId;
       auto known = knownRows_.find(id);
-      for (uint32_t slot : SlotsOf(row)) {
-        package.rows[id] = row;
-        package.slotActions[slot][id] = SlotUpdate::kAdd;
-      }
+      Place(package, row);
       if (known == knownRows_.end()) {
         knownRows_.insert(id, row);
         continue;
@@ -97,18 +101,27 @@ void ConnectionsManager::OnSipSessionInfoUpdated(
 }
 
 void ConnectionsManager::OnDesktopConfigChanged(const Storage::NotifyBatch& batch) {
+  DCHECK_RUN_ON(&brainThread_);
   if (batch.size() != 1) return;
   auto previous = Storage::ValueCast<DesktopConfig>(batch.front().OldValue);
   auto next = Storage::ValueCast<DesktopConfig>(batch.front().NewValue);
   if (!previous || !next) return;
-  if (IsNetworkConfigChanged(previous->Record(), next->Record()))
+  if (IsNetworkConfigChanged(previous->Record(), next->Record())) {
+    // The table waits for the new server's list.
+    knownRows_.clear();
     model_->Post([](AbonentsTableModel& model) { model.ClearAll(); });
+  }
   const AbonentsLayoutInfo& layout = next->Record().AbonentsLayout;
   if (layout.Columns != previous->Record().AbonentsLayout.Columns ||
-      layout.Rows != previous->Record().AbonentsLayout.Rows)
-    model_->Post([columns = int(layout.Columns), rows = int(layout.Rows)](AbonentsTableModel& model) {
-      model.Relayout(columns, rows);
+      layout.Rows != previous->Record().AbonentsLayout.Rows) {
+    // The whole list, so that slots the old grid could not show fill at once.
+    SlotUpdate placement;
+    for (const ConnectionRow& row : knownRows_) Place(placement, row);
+    model_->Post([columns = int(layout.Columns), rows = int(layout.Rows),
+                  placement = std::move(placement)](AbonentsTableModel& model) {
+      model.Relayout(columns, rows, placement);
     });
+  }
 }
 
 }  // namespace CrvDesktop

@@ -43,6 +43,35 @@ TEST_F(ConnectionsManagerTest, RelayoutKeepsSlotNumbersAndDropsWhatNoLongerFits)
   EXPECT_EQ(InitializedCells(), 2);
 }
 
+// The manager keeps the server's whole list: a layout change shows at once every connection the new
+// grid has room for, as the list stands after the changes made meanwhile.
+TEST_F(ConnectionsManagerTest, ALayoutChangeShowsTheWholeListAtOnce) {
+  Build(4, 3);
+  std::vector<Conv> list;
+  for (int slot = 0; slot < 20; ++slot) {
+    const std::string n = std::to_string(slot);
+    list.push_back({"c" + n, {slot}, "p" + n, "Name " + n});
+  }
+  Reset(list);
+  EXPECT_EQ(InitializedCells(), 12);
+  // Out of sight in 4 x 3: slot 15 renamed, slot 16 removed.
+  Update({{"c15", {15}, "p15", "Renamed"}}, {"c16"});
+  struct Step {
+    uint32_t columns, rows;
+    int cells;
+  };
+  for (const Step& step : {Step{4, 6, 19}, Step{4, 3, 12}, Step{5, 4, 19}}) {
+    auto config = StoredConfig();
+    config.AbonentsLayout.Columns = step.columns;
+    config.AbonentsLayout.Rows = step.rows;
+    WriteConfig(config);
+    EXPECT_EQ(InitializedCells(), step.cells) << step.columns << " x " << step.rows;
+  }
+  EXPECT_EQ(At(3, 0, M::SlotNameRole).toString(), QStringLiteral("Renamed"));
+  EXPECT_FALSE(At(3, 1, M::InitializedRole).toBool());
+  EXPECT_EQ(At(3, 4, M::ConnectionIdRole).toString(), QStringLiteral("c19"));
+}
+
 TEST_F(ConnectionsManagerTest, ConnectionInTwoSlotsLeavesTheOtherOnRemovalFromOne) {
   Build(4, 5);
   Reset({{"c1", {3, 17}, "p1", "A"}});

@@ -52,7 +52,8 @@ GuiController::GuiController(DesktopBrain& brain, ControllerId id)
       _brain(brain),
       _log(EnvironmentRef().Get()->GetDebugLog()),
       _bridge(std::make_unique<QmlBridge>(brain)),
-      _rootUrl(QString::fromLatin1(kRootUrl)) {
+      _rootUrl(QString::fromLatin1(kRootUrl)),
+      _connections(std::make_unique<ConnectionsManager>(brain, *_bridge)) {
   _brain.Subscribe(Sync::EventIdBrainStarted, [this](const Sync::Event&) { InitInBrainThread(); });
 }
 
@@ -63,7 +64,6 @@ GuiController::~GuiController() {
     for (const auto& handle : _subscriptions) _brain.Unsubscribe(handle);
   });
   _engine.reset();
-  for (const auto& handle : _gridSubscriptions) _brain.Unsubscribe(handle);
   _connections.reset();
   _logViewTranslator.reset();
   _commonTranslator.reset();
@@ -75,6 +75,8 @@ GuiController::~GuiController() {
 std::unique_ptr<IDesktopGuiController> GuiController::Create(DesktopBrain& brain, ControllerId id) {
   return std::make_unique<GuiController>(brain, id);
 }
+
+AbonentsTableModel* GuiController::GridModel() { return _connections->Model(); }
 
 void GuiController::Log(const std::wstring& text) const {
   if (_log) _log->WriteAlways(_logPrefix + text);
@@ -110,23 +112,6 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
           _brain.GetStorageProxy()->GetValue(DesktopBrain::GetUserPreferencesKey())))
     language = UiLanguageOf(prefs->Record());
   ReloadTranslations(language);
-
-  // The grid model lives on this thread; the abonent list events reach it from the brain thread.
-  if (!_connections) {
-    _connections = std::make_unique<ConnectionsManager>(_brain, *_bridge);
-    ConnectionsManager* manager = _connections.get();
-    _gridSubscriptions.push_back(_brain.Subscribe(EventIdAbonentListReset, [manager](const Sync::Event& e) {
-      manager->OnAbonentListReset(Sync::EventCast<AbonentListResetEvent>(e).Conversations);
-    }));
-    _gridSubscriptions.push_back(_brain.Subscribe(EventIdAbonentListUpdated, [manager](const Sync::Event& e) {
-      const auto& update = Sync::EventCast<AbonentListUpdatedEvent>(e);
-      manager->OnAbonentListUpdated(update.Conversations, update.DeletedConversations);
-    }));
-    _gridSubscriptions.push_back(
-        _brain.Subscribe(EventIdAbonentSipSessionInfoUpdated, [manager](const Sync::Event& e) {
-          manager->OnSipSessionInfoUpdated(Sync::EventCast<AbonentSipSessionInfoUpdatedEvent>(e).SessionInfo);
-        }));
-  }
 
   _engine = std::make_unique<QQmlApplicationEngine>();
   QObject::connect(_engine.get(), &QQmlEngine::warnings, _engine.get(),
@@ -285,6 +270,18 @@ void GuiController::InitInBrainThread() {
       else
         _bridge->setPlaybackDeviceErrState(isOk, error);
     });
+  }));
+  // Subscribed here, before the first server message is handled: a list never arrives unseen.
+  ConnectionsManager* grid = _connections.get();
+  _subscriptions.push_back(_brain.Subscribe(EventIdAbonentListReset, [grid](const Sync::Event& e) {
+    grid->OnAbonentListReset(Sync::EventCast<AbonentListResetEvent>(e).Conversations);
+  }));
+  _subscriptions.push_back(_brain.Subscribe(EventIdAbonentListUpdated, [grid](const Sync::Event& e) {
+    const auto& update = Sync::EventCast<AbonentListUpdatedEvent>(e);
+    grid->OnAbonentListUpdated(update.Conversations, update.DeletedConversations);
+  }));
+  _subscriptions.push_back(_brain.Subscribe(EventIdAbonentSipSessionInfoUpdated, [grid](const Sync::Event& e) {
+    grid->OnSipSessionInfoUpdated(Sync::EventCast<AbonentSipSessionInfoUpdatedEvent>(e).SessionInfo);
   }));
   _subscriptions.push_back(_brain.Subscribe(EventIdUserAuthorizationServerRequest, [this](const Sync::Event& e) {
     const auto& request = Sync::EventCast<UserAuthorizationServerRequestEvent>(e);

@@ -84,7 +84,7 @@ QmlBridge::QmlBridge(DesktopBrain& brain, QObject* parent)
   rebuildAudioDevicesText();
   rebuildVoiceAddressText();
   for (auto signal : {&Ui::Settings::layoutColumnsChanged, &Ui::Settings::layoutRowsChanged,
-                      &Ui::Settings::validChanged})
+                      &Ui::Settings::invalidFieldsChanged})
     connect(&settings_, signal, this, &QmlBridge::recheckSettings);
 }
 
@@ -508,7 +508,7 @@ void QmlBridge::sendPasswordToServer(QString login, QString new_pass, QString ol
 void QmlBridge::recheckSettings() {
   const uint64_t generation = ++settingsCheckGeneration_;
   if (!settings_.valid()) {
-    settingsValidity_.set(false, QString());
+    settingsValidity_.set(false, QString(), settings_.invalidFields());
     if (std::exchange(settingsCheckPending_, false)) emit settingsCheckPendingChanged();
     emit isSettingsValidChanged();
     return;
@@ -519,16 +519,27 @@ void QmlBridge::recheckSettings() {
   const auto rows = static_cast<uint32_t>(settings_.layoutRows());
   brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, columns, rows] {
     std::wstring message;
+    QStringList fields;
     auto stored = brain->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
     if (stored && brain->GetConnectionsController()) {
-      auto result = brain->GetConnectionsController()->replaceConnectionsOnTableResize(
-          stored->Record().AbonentsLayout.Columns, columns, rows);
-      if (!result.IsOk()) message = result.GetErrInfo().GetText();
-      result.GetErrInfo().SetChecked();
+      const AbonentsLayoutInfo& layout = stored->Record().AbonentsLayout;
+      // True when the size would hide a connection that the stored layout shows.
+      auto hides = [&](uint32_t newColumns, uint32_t newRows, std::wstring* text) {
+        auto result = brain->GetConnectionsController()->replaceConnectionsOnTableResize(
+            layout.Columns, layout.Rows, newColumns, newRows);
+        const bool refused = !result.IsOk();
+        if (refused && text) *text = result.GetErrInfo().GetText();
+        result.GetErrInfo().SetChecked();
+        return refused;
+      };
+      if (hides(columns, rows, &message)) {
+        if (hides(columns, layout.Rows, nullptr)) fields << QStringLiteral("layoutColumns");
+        if (hides(layout.Columns, rows, nullptr)) fields << QStringLiteral("layoutRows");
+      }
     }
-    post([this, generation, message] {
+    post([this, generation, message, fields] {
       if (generation != settingsCheckGeneration_) return;  // a newer check is on its way
-      settingsValidity_.set(message.empty(), WStringToQString(message));
+      settingsValidity_.set(message.empty(), WStringToQString(message), fields);
       settingsCheckPending_ = false;
       emit settingsCheckPendingChanged();
       emit isSettingsValidChanged();

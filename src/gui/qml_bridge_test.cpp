@@ -99,12 +99,41 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable
   EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
   EXPECT_EQ(bridge_->isSettingsValid()->errorString(),
             QStringLiteral("Connection c9 on slot 9 will exceed new table size. Requested row: 2, last row: 1"));
+  EXPECT_EQ(bridge_->isSettingsValid()->fields(), QStringList{QStringLiteral("layoutRows")});
   EXPECT_GE(changed.count(), 1);
 
   s->setRtpAudioDataLength(30);  // invalid settings: not OK, no text, the core not asked
   EXPECT_FALSE(bridge_->settingsCheckPending());
   EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
   EXPECT_TRUE(bridge_->isSettingsValid()->errorString().isEmpty());
+  EXPECT_EQ(bridge_->isSettingsValid()->fields(), QStringList{QStringLiteral("rtpAudioDataLength")});
+}
+
+// The server placed slot 14, below the stored 4 x 3 grid: the unedited layout and larger ones are
+// valid; a layout that would hide the shown slot 5 (row 1, column 1) names the fields at fault.
+TEST_F(QmlBridgeServerTest, TheSettingsCheckJudgesOnlyWhatTheNewLayoutHides) {
+  ServerList({Conversation(L"c5", L"p5", 5), Conversation(L"c14", L"p14", 14)});
+  bridge_->setDesktopConfig(
+      brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey()));
+  Ui::Settings* s = bridge_->settings();
+  s->setRtpRecvDelaySize(50);
+  s->setRtpRecvDelayMaxSize(100);
+  s->setRtpAudioDataLength(20);
+  struct Case {
+    int columns, rows;
+    QStringList fields;  // empty: valid
+  };
+  const Case cases[] = {
+      {4, 3, {}}, {4, 5, {}}, {5, 3, {}}, {4, 1, {"layoutRows"}}, {1, 3, {"layoutColumns"}}, {1, 1, {"layoutColumns", "layoutRows"}},
+  };
+  for (const Case& c : cases) {
+    s->setLayoutColumns(c.columns);
+    s->setLayoutRows(c.rows);
+    ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending(); }));
+    const ErrorInfo* check = bridge_->isSettingsValid();
+    EXPECT_EQ(check->isOk(), c.fields.isEmpty()) << c.columns << " x " << c.rows << ": " << check->errorString().toStdString();
+    EXPECT_EQ(check->fields(), c.fields) << c.columns << " x " << c.rows;
+  }
 }
 
 class QmlBridgeTest : public BridgeFixture {

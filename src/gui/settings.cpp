@@ -228,20 +228,31 @@ void Settings::revalidateRtp() {
   updateValid();
 }
 
-bool Settings::addressesComplete() const {
+QStringList Settings::invalidFields() const {
+  QStringList fields;
   // A half-typed address would be read as another host ("192.168.1" is 192.168.0.1).
-  for (const QString* text : {&serverIpAddrA1_, &serverIpAddrA2_, &serverIpAddrB1_, &serverIpAddrB2_,
-                              &desktopIpAddr1_, &desktopIpAddr2_, &desktopIpMask1_, &desktopIpMask2_})
-    if (!text->isEmpty() && !Ipv4Pattern().match(*text).hasMatch()) return false;
-  return true;
-}
-
-bool Settings::valid() const {
-  return rtpRecvDelay_.valid && rtpRecvDelayMax_.valid && rtpAudioDataLength_.valid && addressesComplete();
+  const std::pair<const char*, const QString*> addresses[] = {
+      {"serverIpAddrA1", &serverIpAddrA1_}, {"serverIpAddrA2", &serverIpAddrA2_},
+      {"serverIpAddrB1", &serverIpAddrB1_}, {"serverIpAddrB2", &serverIpAddrB2_},
+      {"desktopIpAddr1", &desktopIpAddr1_}, {"desktopIpMask1", &desktopIpMask1_},
+      {"desktopIpAddr2", &desktopIpAddr2_}, {"desktopIpMask2", &desktopIpMask2_}};
+  for (const auto& [name, text] : addresses)
+    if (!text->isEmpty() && !Ipv4Pattern().match(*text).hasMatch()) fields << QLatin1String(name);
+  const std::pair<const char*, const ValidatedInt*> numbers[] = {{"rtpRecvDelaySize", &rtpRecvDelay_},
+                                                                 {"rtpRecvDelayMaxSize", &rtpRecvDelayMax_},
+                                                                 {"rtpAudioDataLength", &rtpAudioDataLength_}};
+  for (const auto& [name, field] : numbers)
+    if (!field->valid) fields << QLatin1String(name);
+  return fields;
 }
 
 void Settings::updateValid() {
-  const bool now = valid();
+  QStringList fields = invalidFields();
+  const bool now = fields.isEmpty();
+  if (fields != lastInvalidFields_) {
+    lastInvalidFields_ = std::move(fields);
+    emit invalidFieldsChanged();
+  }
   if (now == lastValid_) return;
   lastValid_ = now;
   emit validChanged();

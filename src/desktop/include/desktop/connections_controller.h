@@ -46,9 +46,11 @@ class ConnectionsController {
   ConversationList getSlotConnections(uint32_t slot) const;
   // Empty when the source slot is empty or the target slot is occupied.
   ConversationList moveConnections(uint32_t sourceSlot, uint32_t targetSlot) const;
-  // The copies whose slot numbers change when the table's width changes from oldColumns to
-  // newColumns with newRows rows, or an error with one line per slot and axis that would not fit.
-  cmn::ValueOrErrInfoBase<ConversationList> replaceConnectionsOnTableResize(uint32_t oldColumns,
+  // The copies whose slot numbers change when the table goes from oldColumns x oldRows to
+  // newColumns x newRows (each slot keeps its row and column), or an error with one line per slot and
+  // axis that the old table shows and the new one would not. Slots below the old table were never
+  // shown: they make no error, and keep their number where their column is gone.
+  cmn::ValueOrErrInfoBase<ConversationList> replaceConnectionsOnTableResize(uint32_t oldColumns, uint32_t oldRows,
                                                                             uint32_t newColumns,
                                                                             uint32_t newRows) const;
 

@@ -92,7 +92,8 @@ class AbonentsTableModel : public QAbstractTableModel {
   void ApplyUpdate(const SlotUpdate& update);
   void ApplySipSessionInfo(const std::shared_ptr<const CorvaneCommon::SipAbonentSessionInfo>& info);
   void ClearAll();
-  void Relayout(int columns, int rows);
+  // A grid of the new size holding the placement (the whole list); slots beyond it are left out.
+  void Relayout(int columns, int rows, const SlotUpdate& placement);
 
   // Tests.
   const std::vector<FreeChannelEntry>& FreeChannels() const { return freeChannels_; }
@@ -133,8 +134,9 @@ class AbonentsTableModel : public QAbstractTableModel {
     bool stale = false;
   };
 
-  // ApplyUpdate's work; true when a connection entered or left a cell.
-  bool ApplyPackage(const SlotUpdate& update);
+  // ApplyUpdate's work; true when a connection entered or left a cell. notify false: the caller
+  // tells the view.
+  bool ApplyPackage(const SlotUpdate& update, bool notify = true);
   static std::vector<CellInfo> BuildGrid(int columns, int rows);
   static void RecomputeCell(CellInfo& cell);
   static QList<int> ChangedRoles(const CellInfo& next, const CellInfo& current);
@@ -142,7 +144,7 @@ class AbonentsTableModel : public QAbstractTableModel {
   // The cell of a slot, or null when the slot lies outside the grid.
   CellInfo* CellOfSlot(uint32_t slot);
   QModelIndex IndexOfSlot(int slot) const;
-  void ClearCells();
+  void ClearCells(bool notify);
   int FindFreeChannel(const QString& abonentId) const;
   void RefreshFreeChannel();
   void SelectFreeChannel(const QString& abonentId);

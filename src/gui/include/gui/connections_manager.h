@@ -40,6 +40,7 @@ class ConnectionsManager {
   DesktopBrain& brain_;
   std::unique_ptr<AbonentsTableModel> model_;
   os::SequenceChecker brainThread_;
+  // The server's current list as rows, slots beyond the grid included.
   QHash<QString, ConnectionRow> knownRows_;
   uint64_t storageListener_ = 0;
 };

@@ -24,6 +24,7 @@ class QQmlError;
 
 namespace CrvDesktop {
 
+class AbonentsTableModel;
 class ConnectionsManager;
 
 class QmlBridge;
@@ -42,6 +43,7 @@ class GuiController final : public IDesktopGuiController {
   static std::unique_ptr<IDesktopGuiController> Create(DesktopBrain& brain, ControllerId id);
 
   QmlBridge& Bridge() { return *_bridge; }
+  AbonentsTableModel* GridModel();
   // Tests load another root file.
   void SetRootUrl(const QUrl& url) { _rootUrl = url; }
 
@@ -70,12 +72,12 @@ class GuiController final : public IDesktopGuiController {
   std::unique_ptr<TranslatorSlot> _logViewTranslator;
   std::unique_ptr<QQmlApplicationEngine> _engine;
   QUrl _rootUrl;
+  // The grid model's owner, made with the controller so that InitInBrainThread subscribes it to the
+  // abonent list events before the first server message.
+  std::unique_ptr<ConnectionsManager> _connections;
   // Brain thread: what InitInBrainThread subscribed, ended with the controller.
   std::vector<uint64_t> _storageListeners;
   std::vector<Sync::SubscriptionHandle> _subscriptions;
-  // GUI thread: the grid model's owner, fed by the abonent list events it subscribes in Run.
-  std::unique_ptr<ConnectionsManager> _connections;
-  std::vector<Sync::SubscriptionHandle> _gridSubscriptions;
 };
 
 }  // namespace CrvDesktop

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QRegularExpressionValidator>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "gui/validated_int.h"
@@ -70,6 +71,7 @@ class Settings : public QObject {
   Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
   Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
   Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
+  Q_PROPERTY(QStringList invalidFields READ invalidFields NOTIFY invalidFieldsChanged)
   Q_PROPERTY(QString rtpRecvDelaySizeValidationNotice READ rtpRecvDelaySizeValidationNotice NOTIFY
                  rtpRecvDelaySizeValidationNoticeChanged)
   Q_PROPERTY(QString rtpRecvDelayMaxSizeValidationNotice READ rtpRecvDelayMaxSizeValidationNotice NOTIFY
@@ -147,7 +149,9 @@ class Settings : public QObject {
   bool modified() const { return configModified_ || connectionStateModified_ || userPreferencesModified_; }
   bool enabled() const { return enabled_; }
   // The RTP numbers within their rules and no address left half typed.
-  bool valid() const;
+  bool valid() const { return invalidFields().isEmpty(); }
+  // The properties that break those rules, in the order of the settings screen.
+  QStringList invalidFields() const;
   QString rtpRecvDelaySizeValidationNotice() const { return rtpRecvDelay_.notice; }
   QString rtpRecvDelayMaxSizeValidationNotice() const { return rtpRecvDelayMax_.notice; }
   QString rtpAudioDataLengthValidationNotice() const { return rtpAudioDataLength_.notice; }
@@ -202,6 +206,7 @@ class Settings : public QObject {
   void modifiedChanged();
   void enabledChanged();
   void validChanged();
+  void invalidFieldsChanged();
   void rtpRecvDelaySizeValidationNoticeChanged();
   void rtpRecvDelayMaxSizeValidationNoticeChanged();
   void rtpAudioDataLengthValidationNoticeChanged();
@@ -273,7 +278,6 @@ class Settings : public QObject {
   // each notice names the interval of the first rule its field fails.
   void revalidateRtp();
   void updateValid();
-  bool addressesComplete() const;
 
   QString clientUniq_, clientName_, abonentUniq_, abonentName_;
   QString serverIpAddrA1_, serverIpAddrA2_, serverIpAddrB1_, serverIpAddrB2_;
@@ -302,6 +306,7 @@ class Settings : public QObject {
   bool configModified_ = false, connectionStateModified_ = false, userPreferencesModified_ = false;
   bool modifiedNotifications_ = true;
   bool lastValid_ = false;
+  QStringList lastInvalidFields_;
   QRegularExpressionValidator ipValidator_;
   AdapterTableSource adapterTableSource_;
 };

@@ -17,7 +17,7 @@ constexpr int kMaxSipNumbers = 10;
 
 FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {
   refreshSettingsValidity();
-  connect(&settings_, &CrvDesktop::Ui::Settings::validChanged, this, [this] {
+  connect(&settings_, &CrvDesktop::Ui::Settings::invalidFieldsChanged, this, [this] {
     refreshSettingsValidity();
     emit isSettingsValidChanged();
   });
@@ -95,14 +95,15 @@ void FakeQmlBridge::setResult(const QString& name, const QVariant& value) { resu
 
 void FakeQmlBridge::refreshSettingsValidity() {
   if (settings_.valid())
-    settingsValidity_.set(checkOk_, checkOk_ ? QString() : checkError_);
+    settingsValidity_.set(checkOk_, checkOk_ ? QString() : checkError_, checkOk_ ? QStringList() : checkFields_);
   else
-    settingsValidity_.set(false, QString());
+    settingsValidity_.set(false, QString(), settings_.invalidFields());
 }
 
-void FakeQmlBridge::finishSettingsCheck(bool ok, const QString& error) {
+void FakeQmlBridge::finishSettingsCheck(bool ok, const QString& error, const QStringList& fields) {
   checkOk_ = ok;
   checkError_ = error;
+  checkFields_ = fields;
   refreshSettingsValidity();
   if (std::exchange(settingsCheckPending_, false)) emit settingsCheckPendingChanged();
   emit isSettingsValidChanged();

@@ -51,8 +51,8 @@ class FakeQmlBridge : public QObject {
   Q_PROPERTY(QVariantMap passwordPolicyConfig MEMBER passwordPolicyConfig_ NOTIFY passwordPolicyConfigChanged)
   Q_PROPERTY(bool hasEverLoggedIn MEMBER hasEverLoggedIn_ NOTIFY hasEverLoggedInChanged)
   Q_PROPERTY(bool settingsCheckPending MEMBER settingsCheckPending_ NOTIFY settingsCheckPendingChanged)
-  // As the bridge's: false with no text while the settings object is invalid, else the last check's
-  // outcome (ok until finishSettingsCheck says otherwise).
+  // As the bridge's: false with no text and the invalid fields while the settings object is invalid,
+  // else the last check's outcome (ok until finishSettingsCheck says otherwise).
   Q_PROPERTY(CrvDesktop::ErrorInfo* isSettingsValid READ isSettingsValid NOTIFY isSettingsValidChanged)
   // What the fake recorded: a list of {name, args}, oldest first.
   Q_PROPERTY(QVariantList calls READ calls NOTIFY callsChanged)
@@ -72,7 +72,7 @@ class FakeQmlBridge : public QObject {
   Q_INVOKABLE void clearCalls();
   Q_INVOKABLE void setResult(const QString& name, const QVariant& value);
   // Ends a settings check with this outcome: settingsCheckPending false, then isSettingsValidChanged.
-  Q_INVOKABLE void finishSettingsCheck(bool ok, const QString& error);
+  Q_INVOKABLE void finishSettingsCheck(bool ok, const QString& error, const QStringList& fields = {});
 
   // Requests.
   Q_INVOKABLE void changeSlotListenState(int slot_number) { record("changeSlotListenState", {slot_number}); }
@@ -205,6 +205,7 @@ class FakeQmlBridge : public QObject {
   bool settingsCheckPending_ = false;
   bool checkOk_ = true;
   QString checkError_;
+  QStringList checkFields_;
   CrvDesktop::ErrorInfo settingsValidity_;
 };
 

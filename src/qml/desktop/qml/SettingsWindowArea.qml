@@ -83,7 +83,7 @@ Item {
         const check = QmlBridge.isSettingsValid
         if (!check.isOk) {
             console.log(check.errorString)
-            invalid_changes_dialog.open()
+            invalid_changes_dialog.open(faultText(check.fields, check.errorString))
         } else if (action === SettingsWindowArea.PendingAction.Apply) {
             applyUnsavedChanges()
             popFromStackView()
@@ -92,6 +92,30 @@ Item {
         } else {
             popFromStackView()
         }
+    }
+
+    // One line per field at fault (its label, and its notice when it has one), then the first line
+    // of the check's reason (it names the first connection that would fall outside).
+    function faultText(fields, reason) {
+        const lines = []
+        for (let f = 0; f < fields.length; ++f) {
+            let line = fields[f]
+            for (const model of [settings_status_model, settings_network_model, settings_audio_model]) {
+                for (let i = 0; i < model.count; ++i) {
+                    const row = model.get(i)
+                    if (row.settingField !== fields[f])
+                        continue
+                    line = qsTranslate("SettingsWindowArea", row.label)
+                    const notice = row.settingValidationField ? QmlBridge.settings[row.settingValidationField] : ""
+                    if (notice)
+                        line += ": " + notice
+                }
+            }
+            lines.push(line)
+        }
+        if (reason)
+            lines.push(reason.split("\n")[0].trim())
+        return lines.join("\n")
     }
 
     // The automatic-address rows follow the switch, whoever changed it and whatever is shown.
@@ -968,8 +992,9 @@ Item {
         id: invalid_changes_dialog
         anchors.fill: parent
         active: false
-        function open() {
+        function open(details) {
             active = true
+            item.details = details // qmllint disable
             item.open() // qmllint disable
         }
 
@@ -977,9 +1002,15 @@ Item {
             objectName: "invalidChangesDialog"
 
             readonly property string defaultMessage: qsTr("There are invalid changes, would you like to reset all changes?")
+            // What is at fault, shown under the question.
+            property string details: ""
 
             title: qsTr("Warning")
-            message: defaultMessage
+            message: details ? defaultMessage + "\n\n" + details : defaultMessage
+            minWidth: details ? 480 : 350
+            minHeight: details ? 240 : 150
+            // The reason may name connections the server sent.
+            messageTextFormat: Text.PlainText
             standardButtons: Dialog.Yes | Dialog.Cancel
             onAccepted: {
                 root.resetUnsavedChanges()

@@ -471,8 +471,11 @@ TestHost {
             mouseClick(findChild(screen, data.control))
             compare(rec.messages, [""])  // the check's error text, empty from the fake bridge
             const question = dialogOf(screen, "invalidChangesDialog")
-            compare(question.message, "There are invalid changes, would you like to reset all changes?")
-            compare(question.message, question.defaultMessage)
+            compare(question.defaultMessage, "There are invalid changes, would you like to reset all changes?")
+            // The question, then the field at fault with its notice.
+            verify(settings.rtpRecvDelaySizeValidationNotice !== "")
+            compare(question.message, question.defaultMessage + "\n\nRTP delay size (ms): "
+                    + settings.rtpRecvDelaySizeValidationNotice)
             verify(!shown(screen, "applyUnsavedDialog"))
             press(question, data.button)
             tryCompare(stack, "depth", data.depth)
@@ -488,7 +491,9 @@ TestHost {
             const rec = createTemporaryObject(recorder, host)
             mouseClick(findChild(screen, "applyControl"))
             compare(rec.messages, [""])
-            press(dialogOf(screen, "invalidChangesDialog"), "Cancel")
+            const question = dialogOf(screen, "invalidChangesDialog")
+            compare(question.message, question.defaultMessage + "\n\nServer B IP (Net 1)")
+            press(question, "Cancel")
             compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
         }
 
@@ -501,12 +506,15 @@ TestHost {
             // Pending: nothing happens, further presses are ignored.
             mouseClick(findChild(screen, "applyControl"))
             verify(!shown(screen, "invalidChangesDialog"))
-            const error = "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0"
+            const first = "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0"
+            const error = first + "\n    Connection c2 on slot 7 will exceed new table size. Requested column: 3, last column: 0"
             const rec = createTemporaryObject(recorder, host)
-            QmlBridge.finishSettingsCheck(false, error)
+            QmlBridge.finishSettingsCheck(false, error, ["layoutColumns"])
             compare(rec.messages, [error])  // the screen writes the failed check's text to the console
             const invalid = dialogOf(screen, "invalidChangesDialog")
             tryCompare(invalid, "opened", true)
+            // The field at fault and the first connection it would hide.
+            compare(invalid.message, invalid.defaultMessage + "\n\nLayout columns\n" + first)
             verify(!shown(screen, "applyUnsavedDialog"))
             compare(settings.rtpRecvDelaySizeValidationNotice, "")
             press(invalid, "Cancel")
