@@ -392,15 +392,10 @@ class WholeProgram : public ::testing::Test {
   int reads_ = 0;
 };
 
-// Both scenarios wait, disabled, for the faults they show to be fixed: the grid stays empty when
-// the list comes at once after the start; no voice after the same server comes back; the grid
-// keeps the old list after the failover to server B until the next link event; and nothing is
-// recorded of what is played once the devices were changed while the program runs.
-
 // An operator's day on a plain link: the grid at start, listen and talk, voice both ways, the
 // server killed and back, the reserve server while the main one is down and the main one again,
 // the language switched and back, the window closed.
-TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
+TEST_F(WholeProgram, AnOperatorsDay) {
   Install(false);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   Launch();
@@ -512,7 +507,7 @@ TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
 
 // A TLS link to a server whose certificate is pinned in certs/json/ca.pem: the grid at start and
 // voice both ways.
-TEST_F(WholeProgram, DISABLED_StartsOnAPinnedTlsServer) {
+TEST_F(WholeProgram, StartsOnAPinnedTlsServer) {
   Install(true);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   Launch();
