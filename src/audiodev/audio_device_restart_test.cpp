@@ -11,6 +11,7 @@
 #include "audiodev/audio_device_asio.h"
 #include "audiodev/audio_system.h"
 #include "audiodev/wave_backend.h"
+#include "audiodev_testing/device_families.h"
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base_testing/fake_process_log.h"
 #include "base_testing/wait_until.h"
@@ -33,34 +34,11 @@ class DeviceRestartTest : public ::testing::TestWithParam<Family> {
     const std::string family = GetParam().name;
     fake_.backend->SetPacing(testing_support::FakeWaveBackend::Pacing::RealTime);
     fake_.backend->captureDevices = fake_.backend->playbackDevices = {L"fake"};
-    if (family == "AlsaNull") {
-      SetWaveBackend(nullptr);
-      const auto names = GetWaveBackend()->ListDevices(AudioDeviceType::Playback);
-      if (std::find(names.begin(), names.end(), L"null") == names.end())
-        GTEST_SKIP() << "no \"null\" PCM listed";
-    } else if (family == "Asio") {
-      ASSERT_TRUE(asio_.ok()) << platform_testing::AsioLoopbackDriverPath();
-      AsioLoopbackConfig config = asio_.Defaults();
-      config.realTime = 1;
-      asio_.Configure(config);
-      SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
-    } else if (family == "Router") {
-      AudioRoutingDriverSettings driver;
-      driver.Channels = 2;
-      driver.SampleRate = 48000;
-      driver.PeriodFrames = 480;
-      driver.BufferFrames = 960;
-      driver.RouterName = L"Loop";
-      driver.PlaybackOptions.Mono = driver.CaptureOptions.Mono = true;
-      AudioSystemConfig config;
-      config.RoutingDrivers = {driver};
-      ASSERT_TRUE(GetAudioSystem()->ConfigureRouters(config));
-    }
+    const std::string unavailable = testing_support::PrepareDeviceFamily(family, asio_, 48000);
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    ASSERT_FALSE(HasFailure());
   }
-  void TearDown() override {
-    GetAudioSystem()->ConfigureRouters({});
-    SetAsioDriverFolder("");
-  }
+  void TearDown() override { testing_support::ReleaseDeviceFamilies(); }
 
   std::unique_ptr<AudioDeviceInitSettings> Settings() {
     auto settings = GetAudioSystem()->CreateInitSettings(GetParam().driver);

@@ -16,6 +16,7 @@
 #include "audiodev/audio_device_asio.h"
 #include "audiodev/audio_routing_driver_settings.h"
 #include "audiodev/wave_backend.h"
+#include "audiodev_testing/device_families.h"
 #include "audiodev_testing/fake_wave_backend.h"
 #include "base/string_utils.h"
 #include "base/mutex.h"
@@ -844,30 +845,9 @@ class RtpAudioClientFamilyTest : public RtpAudioClientTest,
  protected:
   void SetUp() override {
     const std::string family = GetParam().name;
-    if (family == "AlsaNull") {
-      media::SetWaveBackend(nullptr);
-      const auto names = media::GetWaveBackend()->ListDevices(media::AudioDeviceType::Playback);
-      if (std::find(names.begin(), names.end(), L"null") == names.end())
-        GTEST_SKIP() << "no \"null\" PCM listed";
-    } else if (family == "Asio") {
-      ASSERT_TRUE(asio_.ok()) << platform_testing::AsioLoopbackDriverPath();
-      AsioLoopbackConfig config = asio_.Defaults();
-      config.realTime = 1;
-      asio_.Configure(config);
-      media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
-    } else if (family == "Router") {
-      // A loop-back bus without a physical device: what is played on channel 1 is captured there.
-      media::AudioRoutingDriverSettings driver;
-      driver.Channels = 2;
-      driver.SampleRate = kRate;
-      driver.PeriodFrames = 480;
-      driver.BufferFrames = 960;
-      driver.RouterName = L"Loop";
-      driver.PlaybackOptions.Mono = driver.CaptureOptions.Mono = true;
-      media::AudioSystemConfig config;
-      config.RoutingDrivers = {driver};
-      ASSERT_TRUE(media::GetAudioSystem()->ConfigureRouters(config));
-    }
+    const std::string unavailable = testing_support::PrepareDeviceFamily(family, asio_, kRate);
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    ASSERT_FALSE(HasFailure());
     secondPort_ = Network::net_testing::FreeUdpLoopbackAddr();
     MakeEngine();
     engine_->SetPlaybackLevelCallback([this](float level) { playedLevel_.store(level); });
@@ -880,8 +860,7 @@ class RtpAudioClientFamilyTest : public RtpAudioClientTest,
   void TearDown() override {
     server_.reset();
     engine_.reset();
-    media::GetAudioSystem()->ConfigureRouters({});
-    media::SetAsioDriverFolder("");
+    testing_support::ReleaseDeviceFamilies();
   }
 
   // The server of the given port sends its 440 Hz tone (amplitude 0.5) and listens.
