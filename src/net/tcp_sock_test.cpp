@@ -518,7 +518,8 @@ class PausingOwner : public Owner {
   std::atomic<size_t> heldCalls{0};
 };
 
-// A paused socket reads nothing beyond the pass it paused in and makes no held call (its thread
+// A paused socket reads nothing beyond the pass it paused in (with a post-processing thread: beyond
+// the passes already queued to the owner) and makes no held call (its thread
 // does not spin for it) until it is resumed; then a held call comes before any new data, and the
 // stream arrives whole and in order.
 TEST(TcpPause, APausedSocketReadsNothingUntilResumed) {
@@ -533,7 +534,16 @@ TEST(TcpPause, APausedSocketReadsNothingUntilResumed) {
     std::thread sender([&] { SendAll(peer.conn, bytes); });
     ASSERT_TRUE(WaitUntil([&] { return owner->chunks.load() > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what must not happen meanwhile
-    EXPECT_LE(owner->DataSize(), ITcpSock::kMaxReadBytesPerPass + TcpSockParams().RecvPacketSize);
+    if (!postProcessing) {
+      EXPECT_LE(owner->DataSize(), ITcpSock::kMaxReadBytesPerPass + TcpSockParams().RecvPacketSize);
+    } else {
+      // Passes read before the owner's first chunk reached it are already queued to it; past those,
+      // nothing more is read.
+      const size_t settled = owner->DataSize();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      EXPECT_EQ(owner->DataSize(), settled);
+      EXPECT_LT(settled, bytes.size());
+    }
     EXPECT_EQ(owner->heldCalls.load(), 0u);
 
     s->ResumeReceive();
