@@ -6,14 +6,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "audiodev_testing/fake_wave_backend.h"
+#include "base/mutex.h"
 #include "base_testing/fake_clock.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
@@ -40,24 +39,28 @@ class Counter {
  public:
   void Add() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      os::MutexLock lock(mutex_);
       ++count_;
     }
-    cv_.notify_all();
+    cv_.NotifyAll();
   }
   uint64_t Get() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    os::MutexLock lock(mutex_);
     return count_;
   }
   bool WaitFor(uint64_t n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return cv_.wait_for(lock, 20s, [&] { return count_ >= n; });
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    os::MutexLock lock(mutex_);
+    while (count_ < n) {
+      if (!cv_.WaitUntil(mutex_, deadline) && count_ < n) return false;
+    }
+    return true;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  uint64_t count_ = 0;
+  os::Mutex mutex_;
+  os::ConditionVariable cv_;
+  uint64_t count_ GUARDED_BY(mutex_) = 0;
 };
 
 // Counts the packets that pass through a pipe, before its other receivers, without taking them.
