@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -46,6 +47,19 @@ struct IdleFixture : ::testing::Test {
   void Detach() {
     if (index >= 0) filer->RemoveStorage(uint64_t(index));
     index = -1;
+  }
+  // Places a whole edit file at once, as a program that drops one must: a running filer thread may
+  // list the folder at any moment and refuses a file it finds half written.
+  void PlaceEditFile(const std::string& path, const std::string& text) {
+    const std::string partial = path + ".partial";
+    WriteFile(partial, text);
+    ASSERT_EQ(std::rename(partial.c_str(), path.c_str()), 0);
+  }
+  // The filer thread has imported the edit file and left the storage. The file's disappearance
+  // alone orders nothing between the threads (the storage is not thread-safe); the import's change
+  // leaving the write queue, under the filer's lock, does.
+  bool WaitImported(const std::string& path) {
+    return WaitUntil([&] { return !Exists(path); }) && filer->WaitWriteQueueEmpty();
   }
   void TearDown() override { Detach(); }
 
@@ -78,8 +92,8 @@ TEST_F(IdleFixture, EditFileIsAppliedAfterTheQuietTimeAndDeleted) {
     for (const auto& c : b) operations.push_back(c.Info ? c.Info->Operation : L"");
   });
   const std::string path = dir.File("edit/e.json");
-  WriteFile(path, NumRecordText("K", 9));
-  ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
+  PlaceEditFile(path, NumRecordText("K", 9));
+  ASSERT_TRUE(WaitImported(path));
   Detach();
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"K", 9}}));
   EXPECT_EQ(operations, std::vector<std::wstring>{L"StorageEdit"});
@@ -97,14 +111,14 @@ TEST_F(IdleFixture, NoImportWhileChangesKeepArriving) {
   t.IdleWait = 1000ms;
   Attach(t);
   const std::string path = dir.File("edit/e.json");
-  WriteFile(path, NumRecordText("K", 9));
+  PlaceEditFile(path, NumRecordText("K", 9));
   // A change every 100 ms restarts the quiet time each time.
   for (int i = 0; i < 15; ++i) {
     storage->SetValue(L"busy", Num(i), nullptr);
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(Exists(path)) << i;
   }
-  ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
+  ASSERT_TRUE(WaitImported(path));
 }
 
 // A file that does not parse or names no known record is logged once, moved to "refused/" and
@@ -289,9 +303,9 @@ TEST_F(IdleFixture, MinuteStatisticsRecordOrNoEvents) {
   cmn::SetProcessLog(quiet);
   Attach(t);
   const std::string path = dir.File("edit/e.json");
-  WriteFile(path, NumRecordText("K", 9));
+  PlaceEditFile(path, NumRecordText("K", 9));
   clock.Advance(60s);
-  ASSERT_TRUE(WaitUntil([&] { return !Exists(path); }));
+  ASSERT_TRUE(WaitImported(path));
   Detach();
   EXPECT_EQ(quiet->CountStartingWith(L"STATISTICS: KvsFiler"), 0u);
   cmn::SetProcessLog(log.log);
