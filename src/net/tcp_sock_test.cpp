@@ -440,9 +440,13 @@ TEST(TcpPostProcessing, ChunksReachTheOwnerInOrderFromThePostThread) {
 
 namespace {
 
-// Counts every byte as a unit handed on and keeps what the pass's bound leaves over.
+// Counts every block of kUnitBytes as a unit handed on and keeps what the pass's bound leaves over.
+// Each pass past the first is a round trip between threads: counted per byte, the stream took
+// thousands of them, more than a machine with every core busy serves in the wait's bound.
 class CountingOwner : public Owner {
  public:
+  static constexpr size_t kUnitBytes = 64;
+
   void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override {
     kept.append(packet->Vector().begin(), packet->Vector().end());
     if (!holding) holding = HandOn(socket);
@@ -455,15 +459,17 @@ class CountingOwner : public Owner {
   // True while bytes are kept.
   bool HandOn(ITcpSock* socket) {
     size_t n = 0;
+    size_t units = 0;
     while (n < kept.size()) {
-      ++n;
+      n = std::min(n + kUnitBytes, kept.size());
+      ++units;
       if (!socket->CountReceivedUnits(1)) break;
     }
     {
       std::lock_guard lock(mutex);
       data.append(kept, 0, n);
     }
-    largestCall = std::max(largestCall, n);
+    largestCall = std::max(largestCall, units);
     kept.erase(0, n);
     return !kept.empty();
   }
@@ -494,7 +500,8 @@ TEST(TcpUnitBound, AnOwnerThatCountsUnitsIsCalledAgainForWhatItKept) {
     // Passes are counted on the service thread: there a call is bounded exactly.
     if (!postProcessing) {
       EXPECT_LE(owner->largestCall, ITcpSock::kMaxReceivedUnitsPerPass);
-      EXPECT_GE(owner->heldCalls, bytes.size() / ITcpSock::kMaxReceivedUnitsPerPass / 2);
+      EXPECT_GE(owner->heldCalls,
+                bytes.size() / CountingOwner::kUnitBytes / ITcpSock::kMaxReceivedUnitsPerPass / 2);
     }
   }
 }
