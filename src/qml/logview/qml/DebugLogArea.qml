@@ -247,13 +247,23 @@ Item {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     rightMargin: logScrollBar.width + 3
-                    model: root.debugLogger.debugLogFilterModel
+                    // The view lets go of the model while it resets: a row out of sight that the view
+                    // is still making is then cancelled while the model has it, not after the reset
+                    // emptied it (Qt 6.4 warns "DelegateModel::cancel: index out range").
+                    property bool modelResetting: false
+                    model: modelResetting ? null : root.debugLogger.debugLogFilterModel
                     highlightFollowsCurrentItem: root.isMobileOs
                     currentIndex: -1
 
                     ScrollBar.vertical: ScrollBar {
                         id: logScrollBar
                         policy: logList.contentHeight > logList.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    }
+
+                    Connections {
+                        target: root.debugLogger.debugLogFilterModel
+                        function onModelAboutToBeReset() { logList.modelResetting = true }
+                        function onModelReset() { logList.modelResetting = false }
                     }
 
                     onBottomIndexChanged: autoScrollToEnd = bottomIndex < 0 || bottomIndex === count - 1

@@ -211,6 +211,23 @@ TestHost {
             insertSpy.target = null
         }
 
+        // The log cleared while the view is still making the rows just out of sight (a jump, then
+        // moves by a pixel that need no new row in sight) leaves the view empty and following, and
+        // says nothing about rows it could not cancel.
+        function test_clear_while_rows_are_made() {
+            const list = findChild(area, "logList")
+            fillToTheEnd(list)
+            list.positionViewAtIndex(20, ListView.Beginning)
+            for (let i = 0; i < 3; ++i)
+                list.contentY += 1
+            logModel.clearDebugLogRecords()
+            compare(list.count, 0)
+            writeRecords(["after the clear"])
+            tryVerify(() => list.count === 1 && list.itemAtIndex(0) !== null)
+            verify(findChild(list.itemAtIndex(0), "rowText").text.endsWith("after the clear"))
+            tryVerify(() => list.autoScrollToEnd)
+        }
+
         // A second view on its settings page, made now, with the popup (modal) closed.
         function newSettingsView() {
             viewPopup.close()
