@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/lock_line_limiter.h"
 #include "base/process_log.h"
 #include "base/string_format.h"
 #include "base/string_utils.h"
@@ -43,7 +44,11 @@ NamedLockGuard::~NamedLockGuard() NO_THREAD_SAFETY_ANALYSIS {
   try {
     std::wstring text = BuildLogLine(mutex_.GetName(), siteLabel_, method_, file_, line_, threshold_,
                                      waitStart_, acquired_, releaseStart, end);
-    if (!text.empty()) log->WriteAlways(text);
+    if (text.empty()) return;
+    std::wstring site = mutex_.GetName() + L" " + (siteLabel_ ? siteLabel_ : L"");
+    if (method_) site += L" " + cmn::Utf8ToWide(method_);
+    const int totalMs = static_cast<int>(cmn::PerfTicksToMs(end - waitStart_));
+    for (const std::wstring& written : cmn::ProcessLockLines().Admit(site, text, totalMs)) log->WriteAlways(written);
   } catch (...) {
   }
 }

@@ -54,6 +54,18 @@ TEST(NamedLockGuardTest, WritesThroughProcessLogOnlyPastThreshold) {
   EXPECT_TRUE(cmn::IsLockLoggingEnabled());
 }
 
+// Slow holds that recur at one site (a busy machine preempting the holder each time) write the
+// site's first line; the others are counted, not written. Each site has its first line.
+TEST(NamedLockGuardTest, RecurringSlowHoldsAtASiteWriteItsFirstLineOnly) {
+  testing_support::ScopedFakeLog fake;
+  NamedMutex m(L"NamedLockGuardTest::RecurringMutex");
+  for (const wchar_t* site : {L"again", L"again", L"again", L"elsewhere", L"again"}) {
+    NamedLockGuard g(m, site, nullptr, nullptr, 0, std::chrono::milliseconds(0));
+  }
+  EXPECT_EQ(fake.log->Count(L"LOCK: NamedLockGuardTest::RecurringMutex again: "), 1);
+  EXPECT_EQ(fake.log->Count(L"LOCK: NamedLockGuardTest::RecurringMutex elsewhere: "), 1);
+}
+
 TEST(NamedLockGuardTest, SilentWithoutLog) {
   cmn::SetProcessLog(nullptr);
   NamedMutex m(L"M");

@@ -56,7 +56,8 @@ DesktopServerMessageController::DesktopServerMessageController(
       _clock(settings.clock ? settings.clock : &cmn::SystemClock()),
       _findMac(std::move(settings.findMac)),
       _adapters(std::move(settings.adapters)),
-      _client(std::move(client)) {
+      _client(std::move(client)),
+      _linkDrops(_prefix + L"TCP notification: JSON/TCP disconnected", _clock) {
   if (!_log) _log = EnvironmentRef().Get()->GetDebugLog();
   if (!_findMac) _findMac = [](const std::wstring& ip) { return Ipv4AdapterTable::FindMacByIp(ip); };
   if (!_adapters) _adapters = [] { return Ipv4AdapterTable(); };
@@ -193,11 +194,8 @@ void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& even
     const std::wstring id = connected->Connection ? connected->Connection->GetPeerId() : std::wstring();
     const std::wstring addr =
         connected->Connection ? connected->Connection->GetPeerAddrString() : std::wstring();
-    auto drops = _linkDrops.find(id);
-    if (drops != _linkDrops.end()) {
-      const std::wstring counted = drops->second.End();
-      if (!counted.empty()) _log->Write(2, counted);
-    }
+    const std::wstring counted = _linkDrops.End(id);
+    if (!counted.empty()) _log->Write(2, counted);
     _log->Write(
         2, StringFormat(L"%lsTCP notification: JSON/TCP connected. id=%ls addr=%ls; active_connections=%u",
                         _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n)));
@@ -216,8 +214,7 @@ void DesktopServerMessageController::_HandleTcpDisconnected(const Sync::Event& e
     const std::wstring line = StringFormat(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; "
                                            L"active_connections=%u (%ls)",
                                            _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n), reason.c_str());
-    for (const std::wstring& text : _linkDrops.try_emplace(id, _clock).first->second.Occur(line))
-      _log->Write(2, text);
+    for (const std::wstring& text : _linkDrops.Occur(id, line)) _log->Write(2, text);
   }
   if (n > 0) {
     _SendConnectionsState();

@@ -163,8 +163,9 @@ TEST_P(ServerLinksTest, LinksComingAndGoingAreReportedAndTheLastOneClearsTheConn
   EXPECT_TRUE(log_->Contains(L"active_connections=0 ("));
 }
 
-// A server that refuses every attempt costs one line per link, then one count a minute: ten minutes
-// of refused attempts (hundreds) write a few lines, and the refused connects none of their own.
+// A server that refuses every attempt costs one line per link, then one count a minute for all the
+// links: ten minutes of refused attempts (hundreds) write a few lines, and the refused connects none
+// of their own.
 TEST_P(ServerLinksTest, ARefusingServerIsLoggedOnceThenCountedOnceAMinute) {
   auto processLog = Network::net_testing::MakeLog(true);
   cmn::SetProcessLog(processLog);
@@ -185,12 +186,13 @@ TEST_P(ServerLinksTest, ARefusingServerIsLoggedOnceThenCountedOnceAMinute) {
   EXPECT_LT(bytes, 20u * 1024) << Dumps();
   for (const wchar_t* id : {L"id=A#Abonent-JSON-client.0", L"id=A#Abonent-JSON-client.1", L"id=B#Abonent-JSON-client.2"}) {
     SCOPED_TRACE(cmn::WideToUtf8(id));
-    // The first, then at most one count for each minute.
-    const int lines = log_->Count(std::wstring(L"JSON/TCP disconnected. ") + id);
-    EXPECT_GE(lines, 2);
-    EXPECT_LE(lines, 11);
+    EXPECT_GE(log_->Count(std::wstring(L"JSON/TCP disconnected. ") + id), 1);
   }
-  EXPECT_GT(log_->Count(L" more times in 60 s]"), 0) << Dumps();
+  // The repeats of all links: one short count line a minute.
+  const int counts = log_->Count(L" more times in ");
+  EXPECT_GE(counts, 1) << Dumps();
+  EXPECT_LE(counts, 11) << Dumps();
+  EXPECT_EQ(log_->Count(L"TCP notification: JSON/TCP disconnected [the same "), counts) << Dumps();
   EXPECT_EQ(processLog->Count(L"Network::TcpSock::OnCloseEvent"), 0) << cmn::WideToUtf8(processLog->Dump());
   cmn::SetProcessLog(nullptr);
 }

@@ -505,13 +505,16 @@ TEST_F(JsonUdpConnectTest, AMessageWithASegmentFromAnotherAddressIsDroppedCounte
     ASSERT_TRUE(b.recorder.WaitFor([&] { return !b.recorder.NotesLocked().empty() &&
                                                 b.recorder.NotesLocked().back()->GetMsgId() == after.GetMsgId(); }))
         << log->Dump();
+    // Expectations only from here, so a failing case does not hide the ones after it.
     const auto notes = b.recorder.Notes();
     if (c.delivered) {
-      ASSERT_EQ(notes.size(), 2u);
-      EXPECT_EQ(static_cast<NoteMsg&>(*notes[0]).text, L"leader");
-      EXPECT_EQ(notes[0]->attachment, bytes);
+      EXPECT_EQ(notes.size(), 2u);
+      if (notes.size() == 2) {
+        EXPECT_EQ(static_cast<NoteMsg&>(*notes[0]).text, L"leader");
+        EXPECT_EQ(notes[0]->attachment, bytes);
+      }
     } else {
-      ASSERT_EQ(notes.size(), 1u) << "a message with a forged segment was delivered";
+      EXPECT_EQ(notes.size(), 1u) << "a message with a forged segment was delivered";
     }
     EXPECT_EQ(b.connect->GetStatistics().reassemblyDropped, c.delivered ? 0u : 1u) << log->Dump();
     EXPECT_EQ(log->Count(StringFormat(L"message %u from %ls dropped: ", leader.GetMsgId(),

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base_log/repeated_line.h"
+#include "base_log/repeated_lines.h"
 #include "core/base_brain.h"
 #include "core/metric_family.h"
 #include "desktop/desktop_config.h"
@@ -152,9 +152,9 @@ class DesktopServerMessageController : public Core::BaseController {
   DesktopNetworkSettings _network;
 
   std::vector<CrvClient::JsonClientState> _clientStates;
-  // Per link: a drop repeated unchanged (a server refusing every attempt) is written once, then
-  // counted once a minute (brain thread).
-  std::map<std::wstring, RepeatedLine> _linkDrops;
+  // By link: a drop repeated unchanged (a server refusing every attempt) is written once; the
+  // repeats of all links are counted in one line a minute (brain thread).
+  RepeatedLines _linkDrops;
   LinkStates _reportedLinkStates;
   bool _ownWrite = false;
   bool _authorizationRequested = false;
