@@ -47,6 +47,11 @@ struct JsonUdpConnectTest : ::testing::Test {
     p.defaultSendAddr = peer;
     return p;
   }
+  // The ack count rises just after the sender was told (OnMsgSent): a test that reads the count
+  // waits for it, not for the notification.
+  static bool WaitAcked(const Endpoint& e, uint32_t count) {
+    return testing_support::WaitUntil([&] { return e.connect->GetStatistics().msgAcked >= count; });
+  }
   void Open(Endpoint& e, const JsonUdpConnectParams& p, bool start = true) {
     e.connect = JsonUdpConnect::Create({L"Dev"}, *net, log);
     ASSERT_TRUE(e.connect->Init(p).IsOk());
@@ -107,6 +112,7 @@ TEST_F(JsonUdpConnectTest, LargeAttachmentsTravelAsLeaderAndSegments) {
     a.recorder.sent.clear();
   }
   EXPECT_FALSE(peer.Receive(50));
+  ASSERT_TRUE(WaitAcked(a, 1u + 1u + 3u + 3u + 4u));
   EXPECT_EQ(a.connect->GetStatistics().msgAcked, 1u + 1u + 3u + 3u + 4u);
 }
 
@@ -134,6 +140,8 @@ TEST_F(JsonUdpConnectTest, DeliversMessagesOnceAndWholeBetweenTwoConnections) {
   }
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(b.recorder.Received(), 4u);
+  ASSERT_TRUE(WaitAcked(a, 1u + 1u + 3u + 5u));
+  ASSERT_TRUE(WaitAcked(b, 1u));
   auto sa = a.connect->GetStatistics();
   auto sb = b.connect->GetStatistics();
   EXPECT_EQ(sa.msgAcked, 1u + 1u + 3u + 5u);
@@ -207,13 +215,15 @@ TEST_F(JsonUdpConnectTest, WithAPeerAddressOtherSourcesAreDroppedAndCounted) {
 }
 
 TEST_F(JsonUdpConnectTest, UnansweredMessageIsGivenUpAfterItsTriesAndTheNextOneFollows) {
-  // Given up on the leader itself, and on a segment after the leader was acknowledged.
+  // Given up on the leader itself, and on a segment after the leader was acknowledged. The time-outs
+  // run on the connection's clock, moved only once a transmission has reached the peer: an ack
+  // the test sends is never late, however busy the machine.
   for (int ackedParts : {0, 1}) {
     SCOPED_TRACE(ackedParts);
     RawPeer peer;
     Endpoint e;
     auto p = Params(e, peer.Addr());
-    p.ackTimeout = 100ms;
+    p.clock = &clock;
     Open(e, p);
     auto split = Note(L"split", 3000);
     auto next = Note(L"next");
@@ -226,13 +236,17 @@ TEST_F(JsonUdpConnectTest, UnansweredMessageIsGivenUpAfterItsTriesAndTheNextOneF
     }
     std::map<uint32_t, int> transmissions;
     std::shared_ptr<JsonMsg> m;
-    while ((m = peer.ReceiveMsg()) && m->GetMsgId() != next->GetMsgId()) ++transmissions[m->GetMsgId()];
+    // A transmission's time-out is armed before it is sent.
+    while ((m = peer.ReceiveMsg()) && m->GetMsgId() != next->GetMsgId()) {
+      ++transmissions[m->GetMsgId()];
+      clock.Advance(p.ackTimeout);
+    }
     ASSERT_TRUE(m);
-    if (ackedParts) transmissions.erase(split->GetMsgId());  // a late ack may have cost a resend
-    ASSERT_EQ(transmissions.size(), 1u);                     // no further segment of the given-up message
+    ASSERT_EQ(transmissions.size(), 1u);  // no further segment of the given-up message
     EXPECT_EQ(transmissions.begin()->second, 3);
     peer.Ack(e.connect->GetLocalAddr(), next->GetMsgId());
-    ASSERT_TRUE(e.recorder.WaitFor([&] { return e.recorder.sent.size() == 1; }));
+    ASSERT_TRUE(WaitAcked(e, uint32_t(ackedParts + 1)));
+    ASSERT_EQ(e.recorder.sent.size(), 1u);
     EXPECT_EQ(e.recorder.sent[0], next);
     ASSERT_EQ(e.recorder.errors.size(), 1u);
     EXPECT_EQ(e.recorder.errors[0], L"Protocol error. No ack received");
@@ -258,7 +272,7 @@ TEST_F(JsonUdpConnectTest, ResendFollowsTheDefaultAckTimeout) {
   EXPECT_GE(second - queued, 300);
   EXPECT_LT(second - first, 600);
   peer.Ack(a.connect->GetLocalAddr(), msg->GetMsgId());
-  ASSERT_TRUE(a.recorder.WaitFor([&] { return a.recorder.sent.size() == 1; }));
+  ASSERT_TRUE(WaitAcked(a, 1));
   auto s = a.connect->GetStatistics();
   EXPECT_EQ(s.resends, 1u);
   EXPECT_EQ(s.msgAcked, 1u);
