@@ -227,10 +227,11 @@ TEST_F(DravlinkAudioSystemTest, OneRediscoveryAtATimeAndAFailedInterfaceKeepsThe
   auto a = std::async(std::launch::async, [&] { system_->GetCaptureDevices(first, {DT::Dravlink}, true); });
   auto b = std::async(std::launch::async, [&] { system_->GetPlaybackDevices(second, {DT::Dravlink}, true); });
   ASSERT_TRUE(testing_support::WaitUntil([&] { return Records() == 1; }));
-  // The clock moves until one call returns; the other, which waited for that run, then returns
-  // on its results without a search of its own.
-  while (a.wait_for(2ms) != std::future_status::ready && b.wait_for(0ms) != std::future_status::ready)
-    clock_.Advance(500ms);
+  // One step to the end of the run's wait, and no further: the other call, which waited for that
+  // run, returns on its results without a search of its own. A clock moved on until a call had
+  // returned could pass the pause after the run before the other call looked, which then searched
+  // again on a clock that no longer moved.
+  clock_.Advance(2000ms);
   ASSERT_EQ(a.wait_for(30s), std::future_status::ready);
   ASSERT_EQ(b.wait_for(30s), std::future_status::ready);
   close(blocker);

@@ -85,8 +85,17 @@ TEST_F(DeviceVq415Test, ConnectFetchesTheReceiverListsAndRefusesListsOfAnotherLe
 TEST_F(DeviceVq415Test, FirstUnitListsDefaultUntilTheUnitAnswers) {
   unit_.Change([](FakeDravlinkUnit::Answers& a) { a.silent = {L"get_fm_freq", L"get_fm_quality", L"get_rds_data"}; });
   auto device = Make<DeviceVq415>();
-  EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); }, UnansweredAfter(*device, L"get_fm_freq"))),
-            L"");
+  // Each withheld answer's wait runs out on the clock and is logged before the next request leaves;
+  // that request then travels on a standing clock, which moves again once the unit has it and the
+  // device its ack (moving on, it would run out the ack that is on its way).
+  const auto acked = UnansweredAfter(*device, L"get_fm_freq");
+  auto waitsForWithheldAnswer = [&] {
+    const size_t withheld =
+        unit_.Count(L"get_fm_freq") + unit_.Count(L"get_fm_quality") + unit_.Count(L"get_rds_data");
+    return acked() && size_t(log_->Count(L"Device response timeout expired")) < withheld;
+  };
+  EXPECT_EQ(Text(WithClockRunning([&] { return device->Init(Params()); }, waitsForWithheldAnswer)), L"");
+  EXPECT_EQ(device->GetConnectionStatistics().resends, 0u);  // the clock never outran an ack
   std::vector<int32_t> freqs;
   ASSERT_TRUE(device->GetFmFreq(freqs, false));
   EXPECT_EQ(freqs, (std::vector<int32_t>{100500, 100500}));
