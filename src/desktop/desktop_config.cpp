@@ -2,6 +2,7 @@
 
 #include "base/guid.h"
 #include "base/process_log.h"
+#include "core/record_fields.h"
 #include "desktop/build_version_info.h"
 #include "intercom/device_enums.h"
 #include "json/value.h"
@@ -29,18 +30,6 @@ void SetDefaultRtpFormat(media::AudioFormat& format, uint32_t channels) {
   format.Set(media::PCM16Fixed, 16000, channels, nullptr);
 }
 
-void ReadText(const JSON::Value& source, const wchar_t* key, std::wstring& field) {
-  field = source.GetWStringOr(key, field);
-}
-
-void ReadBool(const JSON::Value& source, const wchar_t* key, bool& field) {
-  field = source.GetBoolOr(key, field);
-}
-
-void ReadUInt(const JSON::Value& source, const wchar_t* key, uint32_t& field) {
-  field = source.GetUInt32Or(key, field);
-}
-
 // A port that is present but no number (a quoted "15352", say) is refused with one line, not
 // silently replaced by the default.
 void ReadPort(const JSON::Value& source, const wchar_t* key, uint32_t defaultPort, uint32_t& field) {
@@ -55,7 +44,61 @@ void ReadPort(const JSON::Value& source, const wchar_t* key, uint32_t defaultPor
   }
   if (auto log = cmn::GetProcessLog())
     log->Write(0, L"DesktopConfig: " + std::wstring(key) + L" " + item->ToString() +
-                      L" is no port number, refused; the default " + std::to_wstring(defaultPort) + L" is used");
+                      L" is no port number, refused; the default " + std::to_wstring(defaultPort) +
+                      L" is used");
+}
+
+void ResetQueueDelays(DesktopConfig& c) {
+  c.RtpQueueParams.RecvDelayMax = 30;
+  c.RtpQueueParams.RecvDelay = 15;
+}
+
+void ResetCellSize(AbonentsLayoutInfo& layout) {
+  layout.CellWidth = 350;
+  layout.CellHeight = 150;
+}
+
+void WriteLayout(const AbonentsLayoutInfo& l, JSON::Value& object, const std::wstring& key) {
+  JSON::Value& layout = object[key];
+  layout[L"Columns"] = l.Columns;
+  layout[L"Rows"] = l.Rows;
+  layout[L"CellWidth"] = l.CellWidth;
+  layout[L"CellHeight"] = l.CellHeight;
+}
+
+void ReadLayout(const JSON::Value& layout, AbonentsLayoutInfo& l) {
+  const AbonentsLayoutInfo defaults;
+  l.Columns = layout.GetUInt32Or(L"Columns", defaults.Columns);
+  // Slots are numbered row by row, so a table without columns cannot be laid out.
+  if (l.Columns == 0) l.Columns = defaults.Columns;
+  l.Rows = layout.GetUInt32Or(L"Rows", defaults.Rows);
+  l.CellWidth = layout.GetUInt32Or(L"CellWidth", defaults.CellWidth);
+  l.CellHeight = layout.GetUInt32Or(L"CellHeight", defaults.CellHeight);
+}
+
+using Storage::FieldCheck;
+using Storage::FieldEditor;
+using Storage::Member;
+namespace Restart = Storage::Restart;
+
+constexpr const char* kStatus = "Status";
+constexpr const char* kNetwork = "Network";
+constexpr const char* kAudio = "Audio";
+
+Storage::FieldUi Ui(const char* group, const char* label, FieldEditor editor,
+                    FieldCheck check = FieldCheck::None) {
+  return {group, label, editor, check};
+}
+
+// A missing port is the protocol's default.
+auto PortReader(const wchar_t* key, uint32_t DesktopConfig::*port) {
+  return [key, port](const JSON::Value& source, DesktopConfig& c) {
+    ReadPort(source, key, DefaultJsonPort(c.ServerSecureTCP), c.*port);
+  };
+}
+
+auto ResetPort(uint32_t DesktopConfig::*port) {
+  return [port](DesktopConfig& c) { c.*port = DefaultJsonPort(c.ServerSecureTCP); };
 }
 
 }  // namespace
@@ -71,85 +114,225 @@ bool SipNumberInfo::FromJson(const JSON::Value& source) {
   return true;
 }
 
+// In reading order: the ports follow the TLS flag whose default port they take.
+const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
+  using C = DesktopConfig;
+  using Media::AudioProcessing::AudioProcEngine;
+  using Media::AudioProcessing::AudioProcMode;
+  constexpr uint32_t kLinks = Restart::ServerLinks;
+  static const Storage::RecordFields<C> fields{
+      Member(L"Version", &C::Version).NotCompared(),
+      Member(L"ClientUniq", &C::ClientUniq)
+          .Reset(L"")
+          .Shown(Ui(kStatus, "Unique device ID", FieldEditor::Label)),
+      Member(L"ClientName", &C::ClientName)
+          .Reset(L"")
+          .Restarts(Restart::ServerSetup)
+          .Shown(Ui(kStatus, "Device name", FieldEditor::Text)),
+      Member(L"AbonentUniq", &C::AbonentUniq)
+          .Reset(L"")
+          .Shown(Ui(kStatus, "Unique abonent ID", FieldEditor::Label)),
+      Member(L"AbonentName", &C::AbonentName)
+          .Reset(L"")
+          .Restarts(Restart::ServerSetup)
+          .Shown(Ui(kStatus, "Abonent name", FieldEditor::Text)),
+      Member(L"ServerSecureTCP", &C::ServerSecureTCP).Reset(true).Restarts(kLinks),
+      Member(L"ServerIpAddrA1", &C::ServerIpAddrA1)
+          .Reset(L"")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Server A IP (Net 1)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"ServerIpAddrA2", &C::ServerIpAddrA2)
+          .Reset(L"")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Server A IP (Net 2)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"ServerJsonPortA", &C::ServerJsonPortA)
+          .Reads(PortReader(L"ServerJsonPortA", &C::ServerJsonPortA))
+          .ResetWith(ResetPort(&C::ServerJsonPortA))
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Server A JSON port", FieldEditor::Number, FieldCheck::Port)),
+      Member(L"ServerIpAddrB1", &C::ServerIpAddrB1)
+          .Reset(L"")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Server B IP (Net 1)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"ServerIpAddrB2", &C::ServerIpAddrB2)
+          .Reset(L"")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Server B IP (Net 2)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"ServerJsonPortB", &C::ServerJsonPortB)
+          .Reads(PortReader(L"ServerJsonPortB", &C::ServerJsonPortB))
+          .ResetWith(ResetPort(&C::ServerJsonPortB))
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Server B JSON port", FieldEditor::Number, FieldCheck::Port)),
+      Member(L"AutoSelfIpEnabled", &C::AutoSelfIpEnabled)
+          .Reset(false)
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Auto self IP", FieldEditor::CheckBox)),
+      Member(L"DesktopIpAddr1", &C::DesktopIpAddr1)
+          .Reset(L"")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Desktop IP (Net 1)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"DesktopIpAddr2", &C::DesktopIpAddr2)
+          .Reset(L"")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Desktop IP (Net 2)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"DesktopIpMask1", &C::DesktopIpMask1)
+          .Reset(L"255.255.255.0")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Mask (Net 1)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"DesktopIpMask2", &C::DesktopIpMask2)
+          .Reset(L"255.255.255.0")
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Mask (Net 2)", FieldEditor::Text, FieldCheck::IpAddress)),
+      Member(L"DesktopRtpPort", &C::DesktopRtpPort)
+          .Reset(6799)
+          .Restarts(kLinks)
+          .Shown(Ui(kNetwork, "Desktop RTP port", FieldEditor::Number, FieldCheck::Port)),
+      Member(L"UseOwnRtpQueueParams", &C::UseOwnRtpQueueParams)
+          .Reset(false)
+          .Restarts(Restart::ServerSetup)
+          .Shown(Ui(kNetwork, "Use self RTP queue params", FieldEditor::CheckBox)),
+      // Missing, the delays are the defaults and the stretch buffer stays; only the delays go to the
+      // servers.
+      Member(L"RtpQueueParams", &C::RtpQueueParams)
+          .Reads([](const JSON::Value& source, C& c) {
+            if (const JSON::Value* queue = source.FindItem(L"RtpQueueParams"))
+              c.RtpQueueParams.FromJson(*queue);
+            else
+              ResetQueueDelays(c);
+          })
+          .ResetWith(ResetQueueDelays)
+          .Restarts(Restart::ServerSetup,
+                    [](const Corvane::Core::RtpQueueParams& a, const Corvane::Core::RtpQueueParams& b) {
+                      return a.RecvDelay != b.RecvDelay || a.RecvDelayMax != b.RecvDelayMax;
+                    }),
+      Member(L"RtpAudioDataLength", &C::RtpAudioDataLength)
+          .WhenMissing(10)
+          .New(10)
+          .Restarts(Restart::ServerSetup)
+          .Shown(Ui(kNetwork, "RTP audio data length (ms)", FieldEditor::Number, FieldCheck::QueueMs)),
+      Member(L"RtpSyncProtocolVersion", &C::RtpSyncProtocolVersion).WhenMissing(1).New(1).NotCompared(),
+      Member(L"RecordQueueSizeMs", &C::RecordQueueSizeMs)
+          .Reset(50)
+          .Shown(Ui(kAudio, "Record queue size (ms)", FieldEditor::Number, FieldCheck::QueueMs)),
+      Member(L"PlaybackQueueSizeMs", &C::PlaybackQueueSizeMs)
+          .Reset(50)
+          .Shown(Ui(kAudio, "Playback queue size (ms)", FieldEditor::Number, FieldCheck::QueueMs)),
+      // Missing, the format is 16-bit PCM at 16 kHz with the channels of an older record's "Channels".
+      Member(L"RtpAudioFormat", &C::RtpAudioFormat)
+          .Reads([](const JSON::Value& source, C& c) {
+            if (const JSON::Value* format = source.FindItem(L"RtpAudioFormat"))
+              c.RtpAudioFormat.FromJson(*format);
+            else
+              SetDefaultRtpFormat(c.RtpAudioFormat, source.GetUInt32Or(L"Channels", 2));
+          })
+          .ResetWith([](C& c) { SetDefaultRtpFormat(c.RtpAudioFormat, 2); })
+          .Restarts(Restart::ServerReconnect),
+      Member(L"AudioProcessorInfo", &C::AudioProcessorInfo).ResetWith([](C& c) {
+        auto& p = c.AudioProcessorInfo;
+        p.EchoCancellerEnabled = true;
+        p.EchoCancellerMobileMode = false;
+        p.HighPassFilterEnabled = false;
+        p.EchoDetectorEnabled = false;
+        p.NoiseSuppressionEnabled = false;
+        p.NoiseSuppressionLvl = Media::AudioProcessing::NoiseSuppressionLevel::Moderate;
+        p.GainControllerEnabled = false;
+        p.TransientSuppressionEnabled = false;
+        p.SilenceDetectorEnabled = true;
+        p.EchoDelay = 0;
+      }),
+      Member(L"AudioProcEngine", &C::AudioProcEngine)
+          .Item([](const AudioProcEngine& engine, JSON::Value& object,
+                   const std::wstring& key) { object[key] = AudioProcEngineToString(engine); },
+                [](const JSON::Value& source, const std::wstring& key, AudioProcEngine& engine) {
+                  engine = AudioProcEngineFromString(source.GetWStringOr(key, L"WebRTC3"));
+                })
+          .New(AudioProcEngine::WebRTC3),
+      Member(L"AudioProcMode", &C::AudioProcMode)
+          .Item([](const AudioProcMode& mode, JSON::Value& object,
+                   const std::wstring& key) { object[key] = AudioProcModeToString(mode); },
+                [](const JSON::Value& source, const std::wstring& key, AudioProcMode& mode) {
+                  mode = AudioProcModeFromString(source.GetWStringOr(key, L"Sync"));
+                }),
+      Member(L"MobileDeviceToken", &C::MobileDeviceToken).Reset(L"").Restarts(Restart::ServerSetup),
+      // Written only when set; missing, it is unset.
+      Member(L"IsApnsProduction", &C::IsApnsProduction)
+          .WhenMissing(std::nullopt)
+          .Reset(std::nullopt)
+          .Restarts(Restart::ServerSetup),
+      Member(L"AllowChannelWiseSpeakerGain", &C::AllowChannelWiseSpeakerGain).Reset(false),
+      Member(L"AllowChannelWiseMicGain", &C::AllowChannelWiseMicGain).Reset(false),
+      Member(L"AllowOffPartner", &C::AllowOffPartner).Reset(false),
+      Member(L"UseAboCellAsButton", &C::UseAboCellAsButton).Reset(false),
+      Member(L"FreeChannelInactivityTimeoutSec", &C::FreeChannelInactivityTimeoutSec).Reset(600),
+      Member(L"SipNumbers", &C::SipNumbers)
+          .Item(
+              [](const std::vector<SipNumberInfo>& numbers, JSON::Value& object, const std::wstring& key) {
+                object.SetArray<SipNumberInfo>(
+                    key, numbers, [](JSON::Value& element, const SipNumberInfo& n) { n.ToJson(element); });
+              },
+              // A list that is not an array reads as empty rather than losing the whole record.
+              [](const JSON::Value& source, const std::wstring& key, std::vector<SipNumberInfo>& numbers) {
+                numbers.clear();
+                if (!source.GetArray<SipNumberInfo>(key, numbers, [](const JSON::Value& element) {
+                      SipNumberInfo n;
+                      if (element.GetType() == JSON::ValueType::Object) n.FromJson(element);
+                      return n;
+                    }))
+                  numbers.clear();
+              })
+          .Reset({}),
+      Member(L"EnableAudioLogging", &C::EnableAudioLogging).Reset(false),
+      Member(L"WriteAudioLogsToRootFolder", &C::WriteAudioLogsToRootFolder).Reset(false),
+      Member(L"AudioLogSharePath", &C::AudioLogSharePath)
+          .Reset(L"")
+          .Shown(Ui(kNetwork, "Path to the audio logs directory", FieldEditor::Text)),
+      Member(L"Server1AudioLogPath", &C::Server1AudioLogPath).Reset(L""),
+      Member(L"Server2AudioLogPath", &C::Server2AudioLogPath).Reset(L""),
+      Member(L"DisableAutoGainControl", &C::DisableAutoGainControl).Reset(true),
+      Member(L"OpenDialerOnStartup", &C::OpenDialerOnStartup)
+          .Reset(false)
+          .Shown(Ui(kStatus, "Open dialer on startup", FieldEditor::CheckBox)),
+      Member(L"DialerWindowBehavior", &C::DialerWindowBehavior)
+          .Item(
+              [](const CorvaneCommon::WindowBehavior& behavior, JSON::Value& object,
+                 const std::wstring& key) { object[key] = CorvaneCommon::WindowBehaviorToString(behavior); },
+              [](const JSON::Value& source, const std::wstring& key,
+                 CorvaneCommon::WindowBehavior& behavior) {
+                behavior = CorvaneCommon::WindowBehaviorFromString(source.GetOptionalWString(key))
+                               .value_or(CorvaneCommon::WindowBehavior::Ordinary);
+              })
+          .Reset(CorvaneCommon::WindowBehavior::Ordinary),
+      // Missing, the cells take their default size and the table keeps its columns and rows; only
+      // the columns and rows go to the servers.
+      Member(L"AbonentsLayout", &C::AbonentsLayout)
+          .Item(WriteLayout,
+                [](const JSON::Value& source, const std::wstring& key, AbonentsLayoutInfo& layout) {
+                  if (const JSON::Value* item = source.FindItem(key))
+                    ReadLayout(*item, layout);
+                  else
+                    ResetCellSize(layout);
+                })
+          .ResetWith([](C& c) { ResetCellSize(c.AbonentsLayout); })
+          .Restarts(Restart::ServerSetup,
+                    [](const AbonentsLayoutInfo& a, const AbonentsLayoutInfo& b) {
+                      return a.Columns != b.Columns || a.Rows != b.Rows;
+                    }),
+  };
+  return fields;
+}
+
 void DesktopConfig::ResetToDefaults() {
-  ClientUniq.clear();
-  ClientName.clear();
-  AbonentUniq.clear();
-  AbonentName.clear();
-  ServerSecureTCP = true;
-  ServerIpAddrA1.clear();
-  ServerIpAddrA2.clear();
-  ServerJsonPortA = DefaultJsonPort(ServerSecureTCP);
-  ServerIpAddrB1.clear();
-  ServerIpAddrB2.clear();
-  ServerJsonPortB = DefaultJsonPort(ServerSecureTCP);
-  AutoSelfIpEnabled = false;
-  DesktopIpAddr1.clear();
-  DesktopIpAddr2.clear();
-  DesktopIpMask1 = L"255.255.255.0";
-  DesktopIpMask2 = L"255.255.255.0";
-  DesktopRtpPort = 6799;
-  UseOwnRtpQueueParams = false;
-  RtpQueueParams.RecvDelayMax = 30;
-  RtpQueueParams.RecvDelay = 15;
-  SetDefaultRtpFormat(RtpAudioFormat, 2);
-  RecordQueueSizeMs = 50;
-  PlaybackQueueSizeMs = 50;
-
-  auto& p = AudioProcessorInfo;
-  p.EchoCancellerEnabled = true;
-  p.EchoCancellerMobileMode = false;
-  p.HighPassFilterEnabled = false;
-  p.EchoDetectorEnabled = false;
-  p.NoiseSuppressionEnabled = false;
-  p.NoiseSuppressionLvl = Media::AudioProcessing::NoiseSuppressionLevel::Moderate;
-  p.GainControllerEnabled = false;
-  p.TransientSuppressionEnabled = false;
-  p.SilenceDetectorEnabled = true;
-  p.EchoDelay = 0;
-  SetProcessorChannels(p, RtpAudioFormat.GetNumChans());
-
-  MobileDeviceToken.clear();
-  IsApnsProduction.reset();
-  AbonentsLayout.CellWidth = 350;
-  AbonentsLayout.CellHeight = 150;
-  AllowChannelWiseSpeakerGain = false;
-  AllowChannelWiseMicGain = false;
-  AllowOffPartner = false;
-  UseAboCellAsButton = false;
-  SipNumbers.clear();
-  EnableAudioLogging = false;
-  WriteAudioLogsToRootFolder = false;
-  AudioLogSharePath.clear();
-  Server1AudioLogPath.clear();
-  Server2AudioLogPath.clear();
-  DisableAutoGainControl = true;
-  FreeChannelInactivityTimeoutSec = 600;
-  OpenDialerOnStartup = false;
-  DialerWindowBehavior = CorvaneCommon::WindowBehavior::Ordinary;
+  Fields().Reset(*this);
+  SetProcessorChannels(AudioProcessorInfo, RtpAudioFormat.GetNumChans());
 }
 
 void DesktopConfig::InitNew(const std::wstring& clientName, const std::wstring& abonentName) {
-  ResetToDefaults();
+  Fields().MakeNew(*this);
+  SetProcessorChannels(AudioProcessorInfo, RtpAudioFormat.GetNumChans());
   ClientUniq = CorvaneCommon::NewShortUniqueId();
   ClientName = clientName;
   AbonentUniq = ClientUniq + L".00";
   AbonentName = abonentName;
-  SetDefaultRtpFormat(RtpAudioFormat, 2);
-  AudioProcEngine = AudioProcEngine::WebRTC3;
-  auto& p = AudioProcessorInfo;
-  SetProcessorChannels(p, RtpAudioFormat.GetNumChans());
-  p.TransientSuppressionEnabled = false;
-  p.SilenceDetectorEnabled = true;
-  p.EchoDetectorEnabled = false;
-  p.EchoCancellerEnabled = true;
-  p.GainControllerEnabled = false;
-  p.NoiseSuppressionEnabled = false;
-  p.HighPassFilterEnabled = false;
-  RtpSyncProtocolVersion = 1;
-  RtpQueueParams.RecvDelay = 15;
-  RtpQueueParams.RecvDelayMax = 30;
-  RtpAudioDataLength = 10;
   const BuildVersionInfo build = GetBuildVersionInfo();
   Version.BuildVersion = build.Version;
   Version.BuildDate = build.Date;
@@ -157,56 +340,7 @@ void DesktopConfig::InitNew(const std::wstring& clientName, const std::wstring& 
 
 void DesktopConfig::ToJson(JSON::Value& target) const {
   target.Clear();
-  Version.ToJson(target[L"Version"]);
-  target[L"ClientUniq"] = ClientUniq;
-  target[L"ClientName"] = ClientName;
-  target[L"AbonentUniq"] = AbonentUniq;
-  target[L"AbonentName"] = AbonentName;
-  target[L"ServerSecureTCP"] = ServerSecureTCP;
-  target[L"ServerIpAddrA1"] = ServerIpAddrA1;
-  target[L"ServerIpAddrA2"] = ServerIpAddrA2;
-  target[L"ServerJsonPortA"] = ServerJsonPortA;
-  target[L"ServerIpAddrB1"] = ServerIpAddrB1;
-  target[L"ServerIpAddrB2"] = ServerIpAddrB2;
-  target[L"ServerJsonPortB"] = ServerJsonPortB;
-  target[L"AutoSelfIpEnabled"] = AutoSelfIpEnabled;
-  target[L"DesktopIpAddr1"] = DesktopIpAddr1;
-  target[L"DesktopIpAddr2"] = DesktopIpAddr2;
-  target[L"DesktopIpMask1"] = DesktopIpMask1;
-  target[L"DesktopIpMask2"] = DesktopIpMask2;
-  target[L"DesktopRtpPort"] = DesktopRtpPort;
-  target[L"RecordQueueSizeMs"] = RecordQueueSizeMs;
-  target[L"PlaybackQueueSizeMs"] = PlaybackQueueSizeMs;
-  RtpAudioFormat.ToJson(target[L"RtpAudioFormat"]);
-  AudioProcessorInfo.ToJson(target[L"AudioProcessorInfo"]);
-  target[L"AudioProcEngine"] = AudioProcEngineToString(AudioProcEngine);
-  target[L"AudioProcMode"] = AudioProcModeToString(AudioProcMode);
-  target[L"MobileDeviceToken"] = MobileDeviceToken;
-  if (IsApnsProduction) target[L"IsApnsProduction"] = *IsApnsProduction;
-  target[L"UseOwnRtpQueueParams"] = UseOwnRtpQueueParams;
-  RtpQueueParams.ToJson(target[L"RtpQueueParams"]);
-  target[L"RtpAudioDataLength"] = RtpAudioDataLength;
-  target[L"RtpSyncProtocolVersion"] = RtpSyncProtocolVersion;
-  target[L"AllowChannelWiseSpeakerGain"] = AllowChannelWiseSpeakerGain;
-  target[L"AllowChannelWiseMicGain"] = AllowChannelWiseMicGain;
-  target[L"AllowOffPartner"] = AllowOffPartner;
-  target[L"UseAboCellAsButton"] = UseAboCellAsButton;
-  target[L"FreeChannelInactivityTimeoutSec"] = FreeChannelInactivityTimeoutSec;
-  target.SetArray<SipNumberInfo>(L"SipNumbers", SipNumbers,
-                                 [](JSON::Value& element, const SipNumberInfo& n) { n.ToJson(element); });
-  target[L"EnableAudioLogging"] = EnableAudioLogging;
-  target[L"WriteAudioLogsToRootFolder"] = WriteAudioLogsToRootFolder;
-  target[L"AudioLogSharePath"] = AudioLogSharePath;
-  target[L"Server1AudioLogPath"] = Server1AudioLogPath;
-  target[L"Server2AudioLogPath"] = Server2AudioLogPath;
-  target[L"DisableAutoGainControl"] = DisableAutoGainControl;
-  target[L"OpenDialerOnStartup"] = OpenDialerOnStartup;
-  target[L"DialerWindowBehavior"] = CorvaneCommon::WindowBehaviorToString(DialerWindowBehavior);
-  JSON::Value& layout = target[L"AbonentsLayout"];
-  layout[L"Columns"] = AbonentsLayout.Columns;
-  layout[L"Rows"] = AbonentsLayout.Rows;
-  layout[L"CellWidth"] = AbonentsLayout.CellWidth;
-  layout[L"CellHeight"] = AbonentsLayout.CellHeight;
+  Fields().Write(*this, target);
 }
 
 bool DesktopConfig::RepairJsonPorts() {
@@ -217,82 +351,9 @@ bool DesktopConfig::RepairJsonPorts() {
 }
 
 bool DesktopConfig::FromJson(const JSON::Value& source) {
-  if (const JSON::Value* version = source.FindItem(L"Version")) Version.FromJson(*version);
-  ReadText(source, L"ClientUniq", ClientUniq);
-  ReadText(source, L"ClientName", ClientName);
-  ReadText(source, L"AbonentUniq", AbonentUniq);
-  ReadText(source, L"AbonentName", AbonentName);
-  ReadBool(source, L"ServerSecureTCP", ServerSecureTCP);
-  ReadText(source, L"ServerIpAddrA1", ServerIpAddrA1);
-  ReadText(source, L"ServerIpAddrA2", ServerIpAddrA2);
-  ReadPort(source, L"ServerJsonPortA", DefaultJsonPort(ServerSecureTCP), ServerJsonPortA);
-  ReadText(source, L"ServerIpAddrB1", ServerIpAddrB1);
-  ReadText(source, L"ServerIpAddrB2", ServerIpAddrB2);
-  ReadPort(source, L"ServerJsonPortB", DefaultJsonPort(ServerSecureTCP), ServerJsonPortB);
-  ReadBool(source, L"AutoSelfIpEnabled", AutoSelfIpEnabled);
-  ReadText(source, L"DesktopIpAddr1", DesktopIpAddr1);
-  ReadText(source, L"DesktopIpAddr2", DesktopIpAddr2);
-  ReadText(source, L"DesktopIpMask1", DesktopIpMask1);
-  ReadText(source, L"DesktopIpMask2", DesktopIpMask2);
-  ReadUInt(source, L"DesktopRtpPort", DesktopRtpPort);
-  ReadUInt(source, L"RecordQueueSizeMs", RecordQueueSizeMs);
-  ReadUInt(source, L"PlaybackQueueSizeMs", PlaybackQueueSizeMs);
-
-  if (const JSON::Value* info = source.FindItem(L"AudioProcessorInfo")) AudioProcessorInfo.FromJson(*info);
-  if (const JSON::Value* format = source.FindItem(L"RtpAudioFormat"))
-    RtpAudioFormat.FromJson(*format);
-  else
-    SetDefaultRtpFormat(RtpAudioFormat, source.GetUInt32Or(L"Channels", 2));
+  Fields().Read(source, *this);
+  // The processor works on the stream's channels.
   SetProcessorChannels(AudioProcessorInfo, RtpAudioFormat.GetNumChans());
-
-  AudioProcEngine = AudioProcEngineFromString(source.GetWStringOr(L"AudioProcEngine", L"WebRTC3"));
-  AudioProcMode = AudioProcModeFromString(source.GetWStringOr(L"AudioProcMode", L"Sync"));
-  ReadText(source, L"MobileDeviceToken", MobileDeviceToken);
-  IsApnsProduction = source.GetOptionalBoolOr(L"IsApnsProduction", std::nullopt);
-  ReadBool(source, L"UseOwnRtpQueueParams", UseOwnRtpQueueParams);
-  if (const JSON::Value* queue = source.FindItem(L"RtpQueueParams")) {
-    RtpQueueParams.FromJson(*queue);
-  } else {
-    RtpQueueParams.RecvDelayMax = 30;
-    RtpQueueParams.RecvDelay = 15;
-  }
-  RtpAudioDataLength = source.GetUInt32Or(L"RtpAudioDataLength", 10);
-  RtpSyncProtocolVersion = source.GetUInt32Or(L"RtpSyncProtocolVersion", 1);
-  ReadBool(source, L"AllowChannelWiseSpeakerGain", AllowChannelWiseSpeakerGain);
-  ReadBool(source, L"AllowChannelWiseMicGain", AllowChannelWiseMicGain);
-  ReadBool(source, L"AllowOffPartner", AllowOffPartner);
-  ReadBool(source, L"UseAboCellAsButton", UseAboCellAsButton);
-  ReadUInt(source, L"FreeChannelInactivityTimeoutSec", FreeChannelInactivityTimeoutSec);
-  // A list that is not an array reads as empty rather than losing the whole record.
-  SipNumbers.clear();
-  if (!source.GetArray<SipNumberInfo>(L"SipNumbers", SipNumbers, [](const JSON::Value& element) {
-        SipNumberInfo n;
-        if (element.GetType() == JSON::ValueType::Object) n.FromJson(element);
-        return n;
-      }))
-    SipNumbers.clear();
-  ReadBool(source, L"EnableAudioLogging", EnableAudioLogging);
-  ReadBool(source, L"WriteAudioLogsToRootFolder", WriteAudioLogsToRootFolder);
-  ReadText(source, L"AudioLogSharePath", AudioLogSharePath);
-  ReadText(source, L"Server1AudioLogPath", Server1AudioLogPath);
-  ReadText(source, L"Server2AudioLogPath", Server2AudioLogPath);
-  ReadBool(source, L"DisableAutoGainControl", DisableAutoGainControl);
-  ReadBool(source, L"OpenDialerOnStartup", OpenDialerOnStartup);
-  DialerWindowBehavior =
-      CorvaneCommon::WindowBehaviorFromString(source.GetOptionalWString(L"DialerWindowBehavior"))
-          .value_or(CorvaneCommon::WindowBehavior::Ordinary);
-  if (const JSON::Value* layout = source.FindItem(L"AbonentsLayout")) {
-    const AbonentsLayoutInfo defaults;
-    AbonentsLayout.Columns = layout->GetUInt32Or(L"Columns", defaults.Columns);
-    // Slots are numbered row by row, so a table without columns cannot be laid out.
-    if (AbonentsLayout.Columns == 0) AbonentsLayout.Columns = defaults.Columns;
-    AbonentsLayout.Rows = layout->GetUInt32Or(L"Rows", defaults.Rows);
-    AbonentsLayout.CellWidth = layout->GetUInt32Or(L"CellWidth", defaults.CellWidth);
-    AbonentsLayout.CellHeight = layout->GetUInt32Or(L"CellHeight", defaults.CellHeight);
-  } else {
-    AbonentsLayout.CellWidth = 350;
-    AbonentsLayout.CellHeight = 150;
-  }
   return true;
 }
 
@@ -318,34 +379,16 @@ uint32_t DesktopConfig::ValidateRtpParams() {
   return bits;
 }
 
-bool DesktopConfig::operator==(const DesktopConfig& o) const {
-  return ClientUniq == o.ClientUniq && ClientName == o.ClientName && AbonentUniq == o.AbonentUniq &&
-         AbonentName == o.AbonentName && !IsNetworkConfigChanged(*this, o) &&
-         UseOwnRtpQueueParams == o.UseOwnRtpQueueParams && RtpQueueParams == o.RtpQueueParams &&
-         RtpAudioDataLength == o.RtpAudioDataLength && RtpAudioFormat == o.RtpAudioFormat &&
-         RecordQueueSizeMs == o.RecordQueueSizeMs && PlaybackQueueSizeMs == o.PlaybackQueueSizeMs &&
-         AudioProcessorInfo == o.AudioProcessorInfo && AudioProcEngine == o.AudioProcEngine &&
-         AudioProcMode == o.AudioProcMode && MobileDeviceToken == o.MobileDeviceToken &&
-         IsApnsProduction == o.IsApnsProduction && AbonentsLayout == o.AbonentsLayout &&
-         AllowChannelWiseSpeakerGain == o.AllowChannelWiseSpeakerGain &&
-         AllowChannelWiseMicGain == o.AllowChannelWiseMicGain && AllowOffPartner == o.AllowOffPartner &&
-         UseAboCellAsButton == o.UseAboCellAsButton && SipNumbers == o.SipNumbers &&
-         EnableAudioLogging == o.EnableAudioLogging &&
-         WriteAudioLogsToRootFolder == o.WriteAudioLogsToRootFolder &&
-         AudioLogSharePath == o.AudioLogSharePath && Server1AudioLogPath == o.Server1AudioLogPath &&
-         Server2AudioLogPath == o.Server2AudioLogPath && DisableAutoGainControl == o.DisableAutoGainControl &&
-         FreeChannelInactivityTimeoutSec == o.FreeChannelInactivityTimeoutSec &&
-         OpenDialerOnStartup == o.OpenDialerOnStartup && DialerWindowBehavior == o.DialerWindowBehavior;
-}
+bool DesktopConfig::operator==(const DesktopConfig& o) const { return Fields().Equal(*this, o); }
 
 DesktopNetworkSettings DesktopConfig::NetworkSettings() const {
-  return {ServerSecureTCP, ServerIpAddrA1, ServerIpAddrA2, ServerJsonPortA, ServerIpAddrB1,
-          ServerIpAddrB2, ServerJsonPortB, AutoSelfIpEnabled, DesktopIpAddr1, DesktopIpAddr2,
-          DesktopIpMask1, DesktopIpMask2, DesktopRtpPort};
+  return {ServerSecureTCP, ServerIpAddrA1,  ServerIpAddrA2,    ServerJsonPortA, ServerIpAddrB1,
+          ServerIpAddrB2,  ServerJsonPortB, AutoSelfIpEnabled, DesktopIpAddr1,  DesktopIpAddr2,
+          DesktopIpMask1,  DesktopIpMask2,  DesktopRtpPort};
 }
 
 bool IsNetworkConfigChanged(const DesktopConfig& a, const DesktopConfig& b) {
-  return a.NetworkSettings() != b.NetworkSettings();
+  return (DesktopConfig::Fields().ChangedRestarts(a, b) & Storage::Restart::ServerLinks) != 0;
 }
 
 }  // namespace CrvDesktop

@@ -1,29 +1,12 @@
 #include "desktop/desktop_records.h"
 
+#include "core/record_fields.h"
 #include "core/stored_value.h"
 #include "intercom/rtp_io_sync_rules.h"
 
 namespace CrvDesktop {
 
-namespace {
-
-void ReadText(const JSON::Value& source, const wchar_t* key, std::wstring& field) {
-  field = source.GetWStringOr(key, field);
-}
-
-void ReadUInt(const JSON::Value& source, const wchar_t* key, uint32_t& field) {
-  field = source.GetUInt32Or(key, field);
-}
-
-void ReadFloat(const JSON::Value& source, const wchar_t* key, float& field) {
-  field = source.GetFloatOr(key, field);
-}
-
-void ReadBool(const JSON::Value& source, const wchar_t* key, bool& field) {
-  field = source.GetBoolOr(key, field);
-}
-
-}  // namespace
+using Storage::Member;
 
 Corvane::Core::RtpIoSyncParams DesktopDefaultRtpIoSyncParams() {
   Corvane::Core::RtpIoSyncParams params;
@@ -32,92 +15,128 @@ Corvane::Core::RtpIoSyncParams DesktopDefaultRtpIoSyncParams() {
   return params;
 }
 
-void DesktopConnectionState::ToJson(JSON::Value& target) const {
-  target[L"ConnectedToServer"] = ConnectedToServer;
-  target[L"ActiveServer"] = Redundancy::RoleToString(ActiveServer);
-  target[L"ActiveServerIpAddr1"] = ActiveServerIpAddr1;
-  target[L"ActiveServerIpAddr2"] = ActiveServerIpAddr2;
-  target[L"ActiveServerRtpPort"] = ActiveServerRtpPort;
-  target[L"ClientIpAddr1"] = ClientIpAddr1;
-  target[L"ClientIpAddr2"] = ClientIpAddr2;
-  target[L"ClientRtpPort"] = ClientRtpPort;
-  target[L"SamplingRate"] = SamplingRate;
-  target[L"OutputGain"] = static_cast<double>(OutputGain);
-  target[L"InputGain"] = static_cast<double>(InputGain);
-  target[L"NominalLevel"] = static_cast<double>(NominalLevel);
-  target[L"OverflowLevel"] = static_cast<double>(OverflowLevel);
-  target[L"SilenceAudioThreshold"] = static_cast<double>(SilenceAudioThreshold);
-  target[L"SilenceCountThreshold"] = SilenceCountThreshold;
-  target[L"Enabled"] = Enabled;
-  target[L"AbonentEnabled"] = AbonentEnabled;
-  target[L"StreamingProtocol"] = CorvaneCommon::StreamingProtocolToString(StreamingProtocol);
-  Corvane::Core::RtpIoSyncParamsToJson(RtpIoSyncParams, target[L"RtpIoSyncParams"]);
+const Storage::RecordFields<DesktopConnectionState>& DesktopConnectionState::Fields() {
+  using S = DesktopConnectionState;
+  static const Storage::RecordFields<S> fields{
+      Member(L"ConnectedToServer", &S::ConnectedToServer).WhenMissing(false),
+      // Server role as "A" or "B"; a missing role keeps the one held.
+      Member(L"ActiveServer", &S::ActiveServer)
+          .Item([](const int32_t& role, JSON::Value& object,
+                   const std::wstring& key) { object[key] = Redundancy::RoleToString(role); },
+                [](const JSON::Value& source, const std::wstring& key, int32_t& role) {
+                  if (auto text = source.GetOptionalWString(key)) role = Redundancy::RoleFromString(*text);
+                }),
+      Member(L"ActiveServerIpAddr1", &S::ActiveServerIpAddr1),
+      Member(L"ActiveServerIpAddr2", &S::ActiveServerIpAddr2),
+      Member(L"ActiveServerRtpPort", &S::ActiveServerRtpPort),
+      Member(L"ClientIpAddr1", &S::ClientIpAddr1),
+      Member(L"ClientIpAddr2", &S::ClientIpAddr2),
+      Member(L"ClientRtpPort", &S::ClientRtpPort),
+      Member(L"SamplingRate", &S::SamplingRate),
+      Member(L"OutputGain", &S::OutputGain),
+      Member(L"InputGain", &S::InputGain),
+      Member(L"NominalLevel", &S::NominalLevel),
+      Member(L"OverflowLevel", &S::OverflowLevel),
+      Member(L"SilenceAudioThreshold", &S::SilenceAudioThreshold),
+      Member(L"SilenceCountThreshold", &S::SilenceCountThreshold),
+      Member(L"Enabled", &S::Enabled).WhenMissing(false),
+      Member(L"AbonentEnabled", &S::AbonentEnabled).WhenMissing(false),
+      Member(L"StreamingProtocol", &S::StreamingProtocol)
+          .Item(
+              [](const CorvaneCommon::StreamingProtocol& protocol, JSON::Value& object,
+                 const std::wstring& key) {
+                object[key] = CorvaneCommon::StreamingProtocolToString(protocol);
+              },
+              [](const JSON::Value& source, const std::wstring& key,
+                 CorvaneCommon::StreamingProtocol& protocol) {
+                protocol = CorvaneCommon::StreamingProtocolFromString(source.GetOptionalWString(key))
+                               .value_or(CorvaneCommon::StreamingProtocol::RtpOverUdp);
+              }),
+      // Anything but an object reads as the desktop's default synchronisation.
+      Member(L"RtpIoSyncParams", &S::RtpIoSyncParams)
+          .Item(
+              [](const Corvane::Core::RtpIoSyncParams& params, JSON::Value& object, const std::wstring& key) {
+                Corvane::Core::RtpIoSyncParamsToJson(params, object[key]);
+              },
+              [](const JSON::Value& source, const std::wstring& key, Corvane::Core::RtpIoSyncParams& params) {
+                const JSON::Value* sync = source.FindItem(key);
+                if (sync && sync->GetType() == JSON::ValueType::Object)
+                  Corvane::Core::RtpIoSyncParamsFromJson(params, *sync);
+                else
+                  params = DesktopDefaultRtpIoSyncParams();
+              }),
+  };
+  return fields;
 }
+
+void DesktopConnectionState::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool DesktopConnectionState::FromJson(const JSON::Value& source) {
-  ConnectedToServer = source.GetBoolOr(L"ConnectedToServer", false);
-  if (auto role = source.GetOptionalWString(L"ActiveServer"))
-    ActiveServer = Redundancy::RoleFromString(*role);
-  ReadText(source, L"ActiveServerIpAddr1", ActiveServerIpAddr1);
-  ReadText(source, L"ActiveServerIpAddr2", ActiveServerIpAddr2);
-  ReadUInt(source, L"ActiveServerRtpPort", ActiveServerRtpPort);
-  ReadText(source, L"ClientIpAddr1", ClientIpAddr1);
-  ReadText(source, L"ClientIpAddr2", ClientIpAddr2);
-  ReadUInt(source, L"ClientRtpPort", ClientRtpPort);
-  ReadUInt(source, L"SamplingRate", SamplingRate);
-  ReadFloat(source, L"OutputGain", OutputGain);
-  ReadFloat(source, L"InputGain", InputGain);
-  ReadFloat(source, L"NominalLevel", NominalLevel);
-  ReadFloat(source, L"OverflowLevel", OverflowLevel);
-  ReadFloat(source, L"SilenceAudioThreshold", SilenceAudioThreshold);
-  ReadUInt(source, L"SilenceCountThreshold", SilenceCountThreshold);
-  Enabled = source.GetBoolOr(L"Enabled", false);
-  AbonentEnabled = source.GetBoolOr(L"AbonentEnabled", false);
-  StreamingProtocol =
-      CorvaneCommon::StreamingProtocolFromString(source.GetOptionalWString(L"StreamingProtocol"))
-          .value_or(CorvaneCommon::StreamingProtocol::RtpOverUdp);
-  const JSON::Value* sync = source.FindItem(L"RtpIoSyncParams");
-  if (sync && sync->GetType() == JSON::ValueType::Object)
-    Corvane::Core::RtpIoSyncParamsFromJson(RtpIoSyncParams, *sync);
-  else
-    RtpIoSyncParams = DesktopDefaultRtpIoSyncParams();
+  Fields().Read(source, *this);
   return true;
 }
 
-void DesktopDebugData::ToJson(JSON::Value& target) const {
-  target[L"LoopBackAudio"] = LoopBackAudio;
-  target[L"LogAudioInput"] = LogAudioInput;
-  target[L"LogAudioOutput"] = LogAudioOutput;
-  target[L"AudioLogPath"] = AudioLogPath;
-  target[L"AudioLogFormat"] = media::AudioCodecTypeToString(AudioLogFormat);
+const Storage::RecordFields<DesktopDebugData>& DesktopDebugData::Fields() {
+  using D = DesktopDebugData;
+  static const Storage::RecordFields<D> fields{
+      Member(L"LoopBackAudio", &D::LoopBackAudio),
+      Member(L"LogAudioInput", &D::LogAudioInput),
+      Member(L"LogAudioOutput", &D::LogAudioOutput),
+      Member(L"AudioLogPath", &D::AudioLogPath).WhenMissing(L""),
+      Member(L"AudioLogFormat", &D::AudioLogFormat)
+          .Item([](const media::AudioCodecType& format, JSON::Value& object,
+                   const std::wstring& key) { object[key] = media::AudioCodecTypeToString(format); },
+                [](const JSON::Value& source, const std::wstring& key, media::AudioCodecType& format) {
+                  format = media::AudioCodecTypeFromString(source.GetWStringOr(key, L"MP3"));
+                }),
+  };
+  return fields;
 }
+
+void DesktopDebugData::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool DesktopDebugData::FromJson(const JSON::Value& source) {
-  ReadBool(source, L"LoopBackAudio", LoopBackAudio);
-  ReadBool(source, L"LogAudioInput", LogAudioInput);
-  ReadBool(source, L"LogAudioOutput", LogAudioOutput);
-  AudioLogPath = source.GetWStringOr(L"AudioLogPath", std::wstring());
-  AudioLogFormat = media::AudioCodecTypeFromString(source.GetWStringOr(L"AudioLogFormat", L"MP3"));
+  Fields().Read(source, *this);
   return true;
 }
 
-void UserPreferences::ToJson(JSON::Value& target) const {
-  InputAudioDevice.ToJson(target[L"InputAudioDevice"]);
-  OutputAudioDevice.ToJson(target[L"OutputAudioDevice"]);
-  target[L"Language"] = CorvaneCommon::UiLanguageToString(Language);
-  target[L"AbonentLogin"] = AbonentLogin;
-}
+namespace {
 
-bool UserPreferences::FromJson(const JSON::Value& source) {
+// A missing device reads as an empty object: the device reference's own defaults.
+void ReadDevice(const JSON::Value& source, const std::wstring& key, media::AudioDeviceRef& device) {
   JSON::Value empty;
   empty.MakeObject();
-  const JSON::Value* input = source.FindItem(L"InputAudioDevice");
-  InputAudioDevice.FromJson(input ? *input : empty);
-  const JSON::Value* output = source.FindItem(L"OutputAudioDevice");
-  OutputAudioDevice.FromJson(output ? *output : empty);
-  Language = CorvaneCommon::UiLanguageFromString(source.GetOptionalWString(L"Language"))
-                 .value_or(CorvaneCommon::UiLanguage::en);
-  AbonentLogin = source.GetWStringOr(L"AbonentLogin", std::wstring());
+  const JSON::Value* item = source.FindItem(key);
+  device.FromJson(item ? *item : empty);
+}
+
+void WriteDevice(const media::AudioDeviceRef& device, JSON::Value& object, const std::wstring& key) {
+  device.ToJson(object[key]);
+}
+
+}  // namespace
+
+const Storage::RecordFields<UserPreferences>& UserPreferences::Fields() {
+  using U = UserPreferences;
+  static const Storage::RecordFields<U> fields{
+      Member(L"InputAudioDevice", &U::InputAudioDevice).Item(WriteDevice, ReadDevice),
+      Member(L"OutputAudioDevice", &U::OutputAudioDevice).Item(WriteDevice, ReadDevice),
+      Member(L"Language", &U::Language)
+          .Item([](const CorvaneCommon::UiLanguage& language, JSON::Value& object,
+                   const std::wstring& key) { object[key] = CorvaneCommon::UiLanguageToString(language); },
+                [](const JSON::Value& source, const std::wstring& key, CorvaneCommon::UiLanguage& language) {
+                  language = CorvaneCommon::UiLanguageFromString(source.GetOptionalWString(key))
+                                 .value_or(CorvaneCommon::UiLanguage::en);
+                }),
+      Member(L"AbonentLogin", &U::AbonentLogin).WhenMissing(L""),
+  };
+  return fields;
+}
+
+void UserPreferences::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+
+bool UserPreferences::FromJson(const JSON::Value& source) {
+  Fields().Read(source, *this);
   return true;
 }
 
@@ -153,40 +172,52 @@ bool AbonentsLocalData::FromJson(const JSON::Value& source) {
   return true;
 }
 
-void AppWindowProperties::ToJson(JSON::Value& target) const {
-  target[L"X"] = static_cast<int>(X);
-  target[L"Y"] = static_cast<int>(Y);
-  target[L"Width"] = static_cast<int>(Width);
-  target[L"Height"] = static_cast<int>(Height);
-  target[L"Fullscreen"] = Fullscreen;
+const Storage::RecordFields<AppWindowProperties>& AppWindowProperties::Fields() {
+  using W = AppWindowProperties;
+  static const Storage::RecordFields<W> fields{
+      Member(L"X", &W::X),
+      Member(L"Y", &W::Y),
+      Member(L"Width", &W::Width),
+      Member(L"Height", &W::Height),
+      Member(L"Fullscreen", &W::Fullscreen),
+  };
+  return fields;
 }
+
+void AppWindowProperties::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool AppWindowProperties::FromJson(const JSON::Value& source) {
-  X = source.GetInt32Or(L"X", X);
-  Y = source.GetInt32Or(L"Y", Y);
-  Width = source.GetInt32Or(L"Width", Width);
-  Height = source.GetInt32Or(L"Height", Height);
-  ReadBool(source, L"Fullscreen", Fullscreen);
+  Fields().Read(source, *this);
   return true;
 }
 
-void AudioConfig::ToJson(JSON::Value& target) const {
-  target[L"InputMuted"] = InputMuted;
-  target[L"OutputMuted"] = OutputMuted;
-  target[L"LoudOutputEnabled"] = LoudOutputEnabled;
+const Storage::RecordFields<AudioConfig>& AudioConfig::Fields() {
+  using A = AudioConfig;
+  static const Storage::RecordFields<A> fields{
+      Member(L"InputMuted", &A::InputMuted),
+      Member(L"OutputMuted", &A::OutputMuted),
+      Member(L"LoudOutputEnabled", &A::LoudOutputEnabled),
+  };
+  return fields;
 }
+
+void AudioConfig::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool AudioConfig::FromJson(const JSON::Value& source) {
-  ReadBool(source, L"InputMuted", InputMuted);
-  ReadBool(source, L"OutputMuted", OutputMuted);
-  ReadBool(source, L"LoudOutputEnabled", LoudOutputEnabled);
+  Fields().Read(source, *this);
   return true;
 }
 
-void DeviceState::ToJson(JSON::Value& target) const { target[L"guid"] = guid; }
+const Storage::RecordFields<DeviceState>& DeviceState::Fields() {
+  static const Storage::RecordFields<DeviceState> fields{
+      Member(L"guid", &DeviceState::guid).WhenMissing(L"")};
+  return fields;
+}
+
+void DeviceState::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool DeviceState::FromJson(const JSON::Value& source) {
-  guid = source.GetWStringOr(L"guid", std::wstring());
+  Fields().Read(source, *this);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "base/clock.h"
 #include "base/string_format.h"
 #include "base_log/environment.h"
+#include "core/record_fields.h"
 #include "desktop/build_version_info.h"
 #include "desktop/connections_controller.h"
 #include "desktop/desktop_brain.h"
@@ -377,15 +378,10 @@ void DesktopServerMessageController::_OnConfigChanged(const Storage::NotifyBatch
                             current->AbonentsLayout.Rows != previous->AbonentsLayout.Rows;
   if (tableChanged) _SendGuiActionsOnResize(*previous, *current);
 
-  if (current->RtpAudioFormat != previous->RtpAudioFormat) {
+  const uint32_t restarts = DesktopConfig::Fields().ChangedRestarts(*previous, *current);
+  if (restarts & Storage::Restart::ServerReconnect) {
     if (_client) _client->RequestReconnect();
-  } else if (current->ClientName != previous->ClientName || current->AbonentName != previous->AbonentName ||
-             current->MobileDeviceToken != previous->MobileDeviceToken ||
-             current->IsApnsProduction != previous->IsApnsProduction ||
-             current->UseOwnRtpQueueParams != previous->UseOwnRtpQueueParams ||
-             current->RtpQueueParams.RecvDelay != previous->RtpQueueParams.RecvDelay ||
-             current->RtpQueueParams.RecvDelayMax != previous->RtpQueueParams.RecvDelayMax ||
-             current->RtpAudioDataLength != previous->RtpAudioDataLength || tableChanged) {
+  } else if (restarts & Storage::Restart::ServerSetup) {
     _SendSetup();
   }
 }

@@ -17,6 +17,11 @@ namespace JSON {
 class Value;
 }
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CrvDesktop {
 
 inline constexpr const wchar_t* DesktopConfigTypeId = L"DesktopConfig";
@@ -114,6 +119,10 @@ struct DesktopConfig {
   bool OpenDialerOnStartup = false;
   CorvaneCommon::WindowBehavior DialerWindowBehavior = CorvaneCommon::WindowBehavior::Ordinary;
 
+  // Every stored field once: key, member, defaults, equality, what a change restarts, how the
+  // settings screen shows it.
+  static const Storage::RecordFields<DesktopConfig>& Fields();
+
   void ResetToDefaults();
   // A brand-new configuration with a new client id, this build's version and the given names.
   void InitNew(const std::wstring& clientName, const std::wstring& abonentName);
@@ -134,8 +143,7 @@ struct DesktopConfig {
   bool operator!=(const DesktopConfig& other) const { return !(*this == other); }
 };
 
-// True when a server or own address, mask, port, TLS flag or the automatic address choice differs
-// (the DesktopNetworkSettings).
+// True when a field whose change makes the server links anew differs (the DesktopNetworkSettings).
 bool IsNetworkConfigChanged(const DesktopConfig& a, const DesktopConfig& b);
 
 }  // namespace CrvDesktop

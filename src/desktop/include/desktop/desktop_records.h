@@ -16,6 +16,11 @@
 #include "media/library_init.h"
 #include "rtp/rtp_io_sync_params.h"
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CrvDesktop {
 
 inline constexpr const wchar_t* DesktopConnectionStateTypeId = L"DesktopConnectionState";
@@ -51,6 +56,7 @@ struct DesktopConnectionState {
   Corvane::Core::RtpIoSyncParams RtpIoSyncParams = DesktopDefaultRtpIoSyncParams();
 
   void Reset() { *this = DesktopConnectionState(); }
+  static const Storage::RecordFields<DesktopConnectionState>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const DesktopConnectionState&) const = default;
@@ -63,6 +69,7 @@ struct DesktopDebugData {
   std::wstring AudioLogPath;
   media::AudioCodecType AudioLogFormat = media::MP3;
 
+  static const Storage::RecordFields<DesktopDebugData>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
 
@@ -79,6 +86,7 @@ struct UserPreferences {
   CorvaneCommon::UiLanguage Language = CorvaneCommon::UiLanguage::en;
   std::wstring AbonentLogin;
 
+  static const Storage::RecordFields<UserPreferences>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const UserPreferences&) const = default;
@@ -108,6 +116,7 @@ struct AppWindowProperties {
   int32_t Height = 800;
   bool Fullscreen = false;
 
+  static const Storage::RecordFields<AppWindowProperties>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const AppWindowProperties&) const = default;
@@ -118,6 +127,7 @@ struct AudioConfig {
   bool OutputMuted = false;
   bool LoudOutputEnabled = false;
 
+  static const Storage::RecordFields<AudioConfig>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const AudioConfig&) const = default;
@@ -126,6 +136,7 @@ struct AudioConfig {
 struct DeviceState {
   std::wstring guid;
 
+  static const Storage::RecordFields<DeviceState>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
 };

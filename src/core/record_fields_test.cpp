@@ -1,0 +1,170 @@
+#include "core/record_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/string_utils.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
+
+namespace {
+
+using Storage::FieldCheck;
+using Storage::FieldEditor;
+using Storage::Member;
+namespace Restart = Storage::Restart;
+
+struct Part {
+  uint32_t Size = 1;
+  void ToJson(JSON::Value& target) const { target[L"Size"] = Size; }
+  bool FromJson(const JSON::Value& source) {
+    Size = source.GetUInt32Or(L"Size", 7);
+    return true;
+  }
+  bool operator==(const Part&) const = default;
+};
+
+// A settings record of its own: each field is one entry, the settings screen's one among them, and
+// reading, writing, equality, the defaults and the restart rule all follow from the entries.
+struct Sample {
+  std::wstring Name;
+  std::wstring Host;
+  uint32_t Port = 0;
+  bool Enabled = false;
+  int32_t Offset = 0;
+  float Gain = 0;
+  std::optional<bool> Flag;
+  Part Inner;
+  uint32_t Revision = 0;
+  uint32_t Volume = 0;  // added by its one entry below
+
+  static const Storage::RecordFields<Sample>& Fields() {
+    static const Storage::RecordFields<Sample> fields{
+        Member(L"Name", &Sample::Name).Reset(L"new"),
+        Member(L"Host", &Sample::Host).Reset(L"").Restarts(Restart::ServerLinks),
+        // A missing port is the default, not the value held.
+        Member(L"Port", &Sample::Port).WhenMissing(80).Reset(80).Restarts(Restart::ServerLinks),
+        Member(L"Enabled", &Sample::Enabled).Reset(true).New(false),
+        Member(L"Offset", &Sample::Offset),
+        Member(L"Gain", &Sample::Gain).Reset(1.5f),
+        Member(L"Flag", &Sample::Flag).WhenMissing(std::nullopt).Reset(std::nullopt),
+        Member(L"Inner", &Sample::Inner)
+            .Restarts(Restart::ServerSetup,
+                      [](const Part& a, const Part& b) { return a.Size / 10 != b.Size / 10; }),
+        Member(L"Revision", &Sample::Revision).NotCompared(),
+        Member(L"Volume", &Sample::Volume)
+            .Reset(50)
+            .Restarts(Restart::ServerSetup)
+            .Shown({"Audio", "Volume (%)", FieldEditor::Number, FieldCheck::QueueMs}),
+    };
+    return fields;
+  }
+};
+
+JSON::Value Parse(const std::string& utf8) {
+  JSON::Value v;
+  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
+  return v;
+}
+
+std::wstring Written(const Sample& s) {
+  JSON::Value v;
+  v.MakeObject();
+  Sample::Fields().Write(s, v);
+  return v.ToString();
+}
+
+TEST(RecordFields, WritesEachEntryAsItsItemAndReadsItBack) {
+  Sample s;
+  s.Name = L"Пульт";
+  s.Host = L"10.0.0.1";
+  s.Port = 4000;
+  s.Enabled = true;
+  s.Offset = -3;
+  s.Gain = 0.5f;
+  s.Flag = false;
+  s.Inner.Size = 12;
+  s.Revision = 9;
+  s.Volume = 70;
+  EXPECT_EQ(Written(s),
+            L"{\"Enabled\":true,\"Flag\":false,\"Gain\":0.5,\"Host\":\"10.0.0.1\",\"Inner\":{\"Size\":12},"
+            L"\"Name\":\"Пульт\",\"Offset\":-3,\"Port\":4000,\"Revision\":9,\"Volume\":70}");
+  Sample back;
+  Sample::Fields().Read(Parse(cmn::WideToUtf8(Written(s))), back);
+  EXPECT_TRUE(Sample::Fields().Equal(back, s));
+  EXPECT_EQ(back.Revision, 9u);
+
+  // An unset optional writes nothing.
+  s.Flag.reset();
+  EXPECT_EQ(Written(s).find(L"Flag"), std::wstring::npos);
+}
+
+TEST(RecordFields, AMissingOrMistypedItemKeepsTheValueUnlessTheEntryGivesOne) {
+  Sample s;
+  s.Name = L"kept";
+  s.Port = 4000;
+  s.Flag = true;
+  s.Inner.Size = 12;
+  s.Volume = 70;
+  Sample::Fields().Read(Parse(R"({"Name": 5, "Volume": "loud"})"), s);
+  EXPECT_EQ(s.Name, L"kept");
+  EXPECT_EQ(s.Volume, 70u);
+  EXPECT_EQ(s.Port, 80u);
+  EXPECT_FALSE(s.Flag.has_value());
+  EXPECT_EQ(s.Inner.Size, 12u);  // a record item is read only when present
+  Sample::Fields().Read(Parse(R"({"Inner": {}})"), s);
+  EXPECT_EQ(s.Inner.Size, 7u);
+}
+
+TEST(RecordFields, ResetNewEqualityAndRestarts) {
+  Sample s;
+  s.Offset = 4;
+  Sample::Fields().Reset(s);
+  EXPECT_EQ(s.Name, L"new");
+  EXPECT_EQ(s.Port, 80u);
+  EXPECT_TRUE(s.Enabled);
+  EXPECT_EQ(s.Offset, 4);  // no reset value: left as it was
+  EXPECT_EQ(s.Gain, 1.5f);
+  EXPECT_EQ(s.Volume, 50u);
+  Sample fresh;
+  Sample::Fields().MakeNew(fresh);
+  EXPECT_FALSE(fresh.Enabled);
+  EXPECT_EQ(fresh.Volume, 50u);
+
+  struct Case {
+    const char* what;
+    void (*change)(Sample&);
+    bool equal;
+    uint32_t restarts;
+  } cases[] = {
+      {"Revision", [](Sample& x) { x.Revision = 2; }, true, Restart::Nothing},
+      {"Offset", [](Sample& x) { x.Offset = 1; }, false, Restart::Nothing},
+      {"Host", [](Sample& x) { x.Host = L"h"; }, false, Restart::ServerLinks},
+      {"Host and Volume",
+       [](Sample& x) {
+         x.Host = L"h";
+         x.Volume = 1;
+       },
+       false, Restart::ServerLinks | Restart::ServerSetup},
+      {"Inner within its tens", [](Sample& x) { x.Inner.Size = 9; }, false, Restart::Nothing},
+      {"Inner past them", [](Sample& x) { x.Inner.Size = 10; }, false, Restart::ServerSetup},
+      {"Volume", [](Sample& x) { x.Volume = 1; }, false, Restart::ServerSetup},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sample changed = fresh;
+    c.change(changed);
+    EXPECT_EQ(Sample::Fields().Equal(fresh, changed), c.equal);
+    EXPECT_EQ(Sample::Fields().ChangedRestarts(fresh, changed), c.restarts);
+  }
+
+  const Storage::RecordField<Sample>* volume = Sample::Fields().Find(L"Volume");
+  ASSERT_TRUE(volume);
+  EXPECT_STREQ(volume->ui.label, "Volume (%)");
+  EXPECT_EQ(volume->ui.editor, FieldEditor::Number);
+  EXPECT_EQ(Sample::Fields().Find(L"Missing"), nullptr);
+}
+
+}  // namespace
