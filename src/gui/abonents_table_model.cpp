@@ -8,6 +8,7 @@
 #include "desktop/desktop_config.h"
 #include "gui/qml_bridge.h"
 #include "storage_change.h"
+#include "json/value.h"
 #include "uicommon/core_ui_enum_maps.h"
 #include "uicommon/qstring_convert.h"
 #include "uicommon/ui_enums.h"
@@ -26,6 +27,8 @@ constexpr int kGroup = static_cast<int>(UiE::AbonentType::Group);
 constexpr int kSipOnline = static_cast<int>(UiE::SipStatus::Online);
 constexpr int kSipConnecting = static_cast<int>(UiE::SipStatus::Connecting);
 constexpr int kSipConversation = static_cast<int>(UiE::SipStatus::Conversation);
+constexpr auto kNetConnected = UiE::IntercomNetworkStatus::NetConnected;
+constexpr auto kWithControl = UiE::IntercomPartnerCaps::WithControl;
 
 template <typename E>
 QVariant EnumValue(int value) {
@@ -209,10 +212,10 @@ QHash<int, QByteArray> AbonentsTableModel::roleNames() const { return roleNames_
 void AbonentsTableModel::RecomputeCell(CellInfo& c) {
   if (!c.stale) return;
   const size_t n = CountOf(c.conversations);
-  std::vector<ConnectionRow> rows;
-  rows.reserve(n);
-  for (size_t i = 0; i < n; ++i) rows.push_back(MakeConnectionRow(*c.conversations->conversations[i]));
-  const ConnectionRow* first = n ? &rows.front() : nullptr;
+  const std::vector<ConnectionsController::Record> none;
+  const auto& records = n ? c.conversations->conversations : none;
+  const std::optional<ConnectionRow> firstRow = n ? std::optional(MakeConnectionRow(*records.front())) : std::nullopt;
+  const ConnectionRow* first = firstRow ? &*firstRow : nullptr;
   const int oldSip = c.sipStatus;
   if (!first) {
     c.slotName.clear();
@@ -226,11 +229,14 @@ void AbonentsTableModel::RecomputeCell(CellInfo& c) {
   c.partnerAbonentId = n == 1 && first->partnerType != kGroup ? first->partnerAbonentId : QString();
   c.partnerType = n == 0 ? 0 : n == 1 ? first->partnerType : kGroup;
   c.cellType = first ? first->cellType : 0;
-  c.selfIcomConnState = n ? MergedUiState(c.conversations->conversations, true) : kUiOff;
-  c.partnerIcomConnState = n ? MergedUiState(c.conversations->conversations, false) : kUiOff;
-  const auto any = [&](auto pred) { return std::any_of(rows.begin(), rows.end(), pred); };
-  c.partnerNetStatus = any([](const ConnectionRow& r) { return r.netStatus == 1; }) ? 1 : 0;
-  c.partnerCaps = any([](const ConnectionRow& r) { return r.caps == 0; }) ? 0 : 1;
+  c.selfIcomConnState = n ? MergedUiState(records, true) : kUiOff;
+  c.partnerIcomConnState = n ? MergedUiState(records, false) : kUiOff;
+  const auto any = [&](auto pred) { return std::any_of(records.begin(), records.end(), pred); };
+  // Only the first conversation is converted whole; the others only as far as these two need.
+  c.partnerNetStatus =
+      any([](const auto& r) { return UiE::intercomNetworkStatusMap().ToUi(r->PartnerStatus) == kNetConnected; }) ? 1 : 0;
+  c.partnerCaps =
+      any([](const auto& r) { return UiE::intercomPartnerCapsMap().ToUi(r->PartnerInfo.Caps) == kWithControl; }) ? 0 : 1;
   c.partnerDevType = n == 1 ? first->devType : 0;
   c.sipAbonentId = n == 1 ? first->sipAbonentId : QString();
   c.sipDefaultDestAddr = n == 1 ? first->sipDefaultDestAddr : QString();
@@ -312,28 +318,30 @@ bool AbonentsTableModel::ApplySlots(const OperatorSnapshot* snapshot, const std:
     next.conversations = slotOf(slot);
     next.stale = true;
     const QString shownPartner = cell->partnerAbonentId;
-    // Each id that left the cell, or whose record the view replaced, in id order.
-    using Record = ConnectionsController::Record;
-    std::map<QString, std::pair<Record, Record>> actions;
-    if (cell->conversations)
-      for (const auto& held : cell->conversations->conversations)
-        actions[QtCommon::WStringToQString(held->ConnectionId)].first = held;
-    if (next.conversations)
-      for (const auto& fresh : next.conversations->conversations)
-        actions[QtCommon::WStringToQString(fresh->ConnectionId)].second = fresh;
-    for (const auto& [id, pair] : actions) {
-      const auto& [held, fresh] = pair;
-      if (held == fresh) continue;
-      if (fresh) {
-        if (held && held->PartnerIntercomState.IsSpeaking() && !fresh->PartnerIntercomState.IsSpeaking() &&
-            CorvaneCommon::CanSpeakInOperationMode(held->SelfIntercomState.GetOperationMode()) &&
+    // Each id that left the cell, or whose record the view replaced, in id order (both lists are).
+    static const std::vector<ConnectionsController::Record> kNone;
+    const auto& heldList = cell->conversations ? cell->conversations->conversations : kNone;
+    const auto& freshList = next.conversations ? next.conversations->conversations : kNone;
+    auto held = heldList.begin();
+    auto fresh = freshList.begin();
+    while (held != heldList.end() || fresh != freshList.end()) {
+      const bool heldFirst = fresh == freshList.end() ||
+                             (held != heldList.end() && JSON::KeyLess::Less((*held)->ConnectionId, (*fresh)->ConnectionId));
+      const bool freshFirst = !heldFirst && (held == heldList.end() ||
+                                             JSON::KeyLess::Less((*fresh)->ConnectionId, (*held)->ConnectionId));
+      const ConnectionsController::Record* before = freshFirst ? nullptr : &*held++;
+      const ConnectionsController::Record* after = heldFirst ? nullptr : &*fresh++;
+      if (before && after && *before == *after) continue;
+      if (after) {
+        if (before && (*before)->PartnerIntercomState.IsSpeaking() && !(*after)->PartnerIntercomState.IsSpeaking() &&
+            CorvaneCommon::CanSpeakInOperationMode((*before)->SelfIntercomState.GetOperationMode()) &&
             !shownPartner.isEmpty()) {
           if (int at = FindFreeChannel(shownPartner); at >= 0)
             freeChannels_.erase(freeChannels_.begin() + at);
           freeChannels_.push_back({shownPartner, NowMs(), true});
           freeIndex_ = int(freeChannels_.size()) - 1;
         }
-        placementChanged |= !held;
+        placementChanged |= !before;
         if (freeIndex_ >= 0 && freeIndex_ < int(freeChannels_.size()) &&
             freeChannels_[size_t(freeIndex_)].abonentId == shownPartner)
           refresh = true;
