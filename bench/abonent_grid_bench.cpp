@@ -42,7 +42,7 @@ void BM_ConnectionUpdateToDataChanged(benchmark::State& state) {
     ++changes;
     arrived = Clock::now();
   });
-  rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListResetEvent>(List(200)));
+  GuiTest::PostListReset(*rig.brain, List(200));
   if (!Until([&] { return model->data(model->index(9, 19), CrvDesktop::AbonentsTableModel::InitializedRole).toBool(); }))
     return state.SkipWithError("reset not applied");
   changes = 0;
@@ -55,7 +55,7 @@ void BM_ConnectionUpdateToDataChanged(benchmark::State& state) {
     changed->push_back(Conversation(int(updates % 200), gain));
     const uint64_t before = changes;
     const auto sent = Clock::now();
-    rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListUpdatedEvent>(changed, nullptr));
+    GuiTest::PostListUpdate(*rig.brain, changed);
     if (!Until([&] { return changes > before; })) return state.SkipWithError("no dataChanged");
     state.SetIterationTime(std::chrono::duration<double>(arrived - sent).count());
     ++updates;
@@ -117,7 +117,7 @@ void BM_Reset1024Connections(benchmark::State& state) {
   for (auto _ : state) {
     done = false;
     const auto sent = Clock::now();
-    rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListResetEvent>(list));
+    GuiTest::PostListReset(*rig.brain, list);
     if (!Until([&] { return done; })) return state.SkipWithError("reset not applied");
     state.SetIterationTime(std::chrono::duration<double>(lastCell - sent).count());
   }

@@ -110,7 +110,7 @@ struct Scene {
     if (!rig.ready) return false;
     auto list = std::make_shared<CrvDesktop::ConversationList>();
     for (int i = 0; i < abonents; ++i) list->push_back(Abonent(i, CS::Off));
-    rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListResetEvent>(list));
+    GuiTest::PostListReset(*rig.brain, list);
     const int last = std::min(abonents, columns * rows) - 1;
     if (last < 0) return true;
     auto* model = rig.manager->Model();
@@ -134,7 +134,7 @@ struct Scene {
   void Change(int i, CS self) {
     auto update = std::make_shared<CrvDesktop::ConversationList>();
     update->push_back(Abonent(i, self));
-    rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListUpdatedEvent>(update, nullptr));
+    GuiTest::PostListUpdate(*rig.brain, update);
   }
 
   // Down the whole grid a row a frame, and back to the top.

@@ -62,7 +62,7 @@ struct Scene {
   bool Make(benchmark::State& state, const char* qml) {
     if (!rig.ready) return state.SkipWithError("rig not ready"), false;
     auto* model = rig.manager->Model();
-    rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListResetEvent>(FlashingList()));
+    GuiTest::PostListReset(*rig.brain, FlashingList());
     if (!Until([&] { return model->data(model->index(9, 19), CrvDesktop::AbonentsTableModel::InitializedRole).toBool(); }))
       return state.SkipWithError("list not applied"), false;
     engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
@@ -123,7 +123,7 @@ void BM_CellChangeToFrame(benchmark::State& state) {
     c.PartnerStatus = CorvaneCommon::IntercomNetworkStatus::NetConnected;
     update->push_back(c);
     changed = false;
-    scene.rig.brain->PostEvent(std::make_shared<CrvDesktop::AbonentListUpdatedEvent>(update, nullptr));
+    GuiTest::PostListUpdate(*scene.rig.brain, update);
     if (!Until([&] { return changed; })) return state.SkipWithError("no dataChanged");
     if (!bench::CallToFrameSwapped(scene.window, nullptr, nullptr)) return state.SkipWithError("no frame");
     state.SetIterationTime(static_cast<double>(since.nsecsElapsed()) / 1e9);

@@ -39,19 +39,27 @@ bool GainDiffers(float held, float requested) {
 }  // namespace
 
 void ConnectionsController::resetConnections(const Network::Corvane::JsonMsgConversationsList& message) {
+  resetConnections(message.Conversations.get());
+}
+
+void ConnectionsController::resetConnections(const ConversationList* list) {
   _connections.clear();
   _slots.clear();
-  if (!message.Conversations) return;
-  for (const auto& record : *message.Conversations) addConnection(record);
+  if (!list) return;
+  for (const auto& record : *list) addConnection(record);
 }
 
 void ConnectionsController::updateConnections(
     const Network::Corvane::JsonMsgConversationsListUpdate& message) {
-  if (message.DeletedConversations) {
-    for (const auto& deleted : *message.DeletedConversations) removeConnection(deleted.Id);
+  updateConnections(message.Conversations.get(), message.DeletedConversations.get());
+}
+
+void ConnectionsController::updateConnections(const ConversationList* changed, const RefList* removed) {
+  if (removed) {
+    for (const auto& deleted : *removed) removeConnection(deleted.Id);
   }
-  if (!message.Conversations) return;
-  for (const auto& record : *message.Conversations) {
+  if (!changed) return;
+  for (const auto& record : *changed) {
     if (_connections.count(record.ConnectionId))
       updateConnection(record);
     else
@@ -59,18 +67,41 @@ void ConnectionsController::updateConnections(
   }
 }
 
+ConnectionsController::Record ConnectionsController::find(const std::wstring& connectionId) const {
+  auto it = _connections.find(connectionId);
+  return it == _connections.end() ? nullptr : it->second;
+}
+
+std::vector<ConnectionsController::Record> ConnectionsController::slotRecords(uint32_t slot) const {
+  std::vector<Record> records;
+  const IdSet* ids = findSlot(slot);
+  if (!ids) return records;
+  records.reserve(ids->size());
+  for (const auto& id : *ids) {
+    if (Record record = find(id)) records.push_back(std::move(record));
+  }
+  return records;
+}
+
+std::vector<uint32_t> ConnectionsController::occupiedSlots() const {
+  std::vector<uint32_t> slots;
+  slots.reserve(_slots.size());
+  for (const auto& [slot, ids] : _slots) slots.push_back(slot);
+  return slots;
+}
+
 std::optional<CorvaneCommon::IntercomConnectionState> ConnectionsController::getConnectionSelfState(
     const std::wstring& connectionId) const {
   auto it = _connections.find(connectionId);
   if (it == _connections.end()) return std::nullopt;
-  return it->second.SelfIntercomState.GetConnectState();
+  return it->second->SelfIntercomState.GetConnectState();
 }
 
 std::optional<ConversationInfo> ConnectionsController::changeConnectionGains(
     const std::wstring& connectionId, std::optional<float> inGain, std::optional<float> outGain) const {
   auto it = _connections.find(connectionId);
   if (it == _connections.end()) return std::nullopt;
-  const ConversationInfo& held = it->second;
+  const ConversationInfo& held = *it->second;
   ConversationInfo copy = held;
   bool changed = false;
   if (inGain && GainDiffers(held.InGain, *inGain)) {
@@ -113,7 +144,7 @@ ConnectionsController::ConversationList ConnectionsController::getSlotConnection
   return forEachInSlot(slot, [&](const std::wstring& id) -> std::optional<ConversationInfo> {
     auto it = _connections.find(id);
     if (it == _connections.end()) return std::nullopt;
-    return it->second;
+    return *it->second;
   });
 }
 
@@ -125,11 +156,11 @@ ConnectionsController::ConversationList ConnectionsController::moveConnections(u
   for (const auto& id : *source) {
     auto it = _connections.find(id);
     if (it == _connections.end()) continue;
-    const std::vector<uint32_t>& held = SlotsOf(it->second);
+    const std::vector<uint32_t>& held = SlotsOf(*it->second);
     std::set<uint32_t> slots(held.begin(), held.end());
     slots.erase(sourceSlot);
     slots.insert(targetSlot);
-    ConversationInfo copy = it->second;
+    ConversationInfo copy = *it->second;
     copy.PageSlot = PageSlotInfo{kSlotListType, std::vector<uint32_t>(slots.begin(), slots.end())};
     result.push_back(std::move(copy));
   }
@@ -145,7 +176,8 @@ ConnectionsController::replaceConnectionsOnTableResize(uint32_t oldColumns, uint
     return error;
   }
   ConversationList result;
-  for (const auto& [id, record] : _connections) {
+  for (const auto& [id, held] : _connections) {
+    const ConversationInfo& record = *held;
     const std::vector<uint32_t>& slots = SlotsOf(record);
     if (slots.empty()) continue;
     std::vector<uint32_t> newSlots;
@@ -187,22 +219,22 @@ ConnectionsController::replaceConnectionsOnTableResize(uint32_t oldColumns, uint
 
 void ConnectionsController::addConnection(const ConversationInfo& record) {
   // A repeated id keeps the first record, but its slots are indexed as well.
-  _connections.emplace(record.ConnectionId, record);
+  _connections.emplace(record.ConnectionId, std::make_shared<const ConversationInfo>(record));
   for (uint32_t slot : SlotsOf(record)) addToSlot(slot, record.ConnectionId);
 }
 
 void ConnectionsController::removeConnection(const std::wstring& connectionId) {
   auto it = _connections.find(connectionId);
   if (it == _connections.end()) return;
-  for (uint32_t slot : SlotsOf(it->second)) removeFromSlot(slot, connectionId);
+  for (uint32_t slot : SlotsOf(*it->second)) removeFromSlot(slot, connectionId);
   _connections.erase(it);
 }
 
 void ConnectionsController::updateConnection(const ConversationInfo& record) {
   auto it = _connections.find(record.ConnectionId);
   if (it == _connections.end()) return;
-  if (PageSlotChanged(it->second.PageSlot, record.PageSlot)) {
-    const std::vector<uint32_t>& heldList = SlotsOf(it->second);
+  if (PageSlotChanged(it->second->PageSlot, record.PageSlot)) {
+    const std::vector<uint32_t>& heldList = SlotsOf(*it->second);
     const std::vector<uint32_t>& newList = SlotsOf(record);
     const std::set<uint32_t> held(heldList.begin(), heldList.end());
     const std::set<uint32_t> received(newList.begin(), newList.end());
@@ -213,7 +245,7 @@ void ConnectionsController::updateConnection(const ConversationInfo& record) {
       if (!held.count(slot)) addToSlot(slot, record.ConnectionId);
     }
   }
-  it->second = record;
+  it->second = std::make_shared<const ConversationInfo>(record);
 }
 
 void ConnectionsController::addToSlot(uint32_t slot, const std::wstring& connectionId) {
@@ -248,7 +280,7 @@ std::optional<ConversationInfo> ConnectionsController::pressKey(const std::wstri
                                                                 int key) const {
   auto it = _connections.find(connectionId);
   if (it == _connections.end()) return std::nullopt;
-  ConversationInfo copy = it->second;
+  ConversationInfo copy = *it->second;
   // Mechanism 0: the per-mode machines, not the single-button cycle.
   if (!copy.SelfIntercomState.HandleKeyPress(key, 0)) return std::nullopt;
   return copy;

@@ -6,7 +6,7 @@
 #include "base/string_format.h"
 #include "base_log/environment.h"
 #include "desktop/build_version_info.h"
-#include "desktop/connections_controller.h"
+#include "desktop/operator_view.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_server_message_controller.h"
 #include "intercom/abonent_json_client.h"
@@ -52,11 +52,15 @@ DesktopBrain::~DesktopBrain() {
   WriteLevel1(L"Destroyed");
   // Without Deinit the controllers would outlive the pipes and the network manager their links use.
   ClearControllers();
-  _connections.reset();
+  _view.reset();
   _rtpClient.reset();
   _serverClient.reset();
   _pipes.reset();
   _netManager.reset();
+}
+
+const ConnectionsController* DesktopBrain::GetConnectionsController() const {
+  return _view ? &_view->Table() : nullptr;
 }
 
 const std::wstring& DesktopBrain::GetAbonentsLocalDataKey() { return kAbonentsLocalDataKey; }
@@ -110,12 +114,12 @@ ErrInfo DesktopBrain::Init() {
       _log->Write(_prefix + L"Server links are plain TCP: the login and its password travel unencrypted", 0);
   }
 
-  // The table exists before the server message controller, which applies the server's lists to it.
-  _connections = std::make_unique<ConnectionsController>();
+  // The view exists before the server message controller, which applies the server's lists to it.
+  if (!_view) _view = std::make_unique<OperatorView>();
   ServerMessageControllerSettings serverMessageSettings;
   serverMessageSettings.adapters = _adapters;
   auto serverMessages = std::make_unique<DesktopServerMessageController>(
-      *this, _connections.get(), _serverClient, std::move(serverMessageSettings));
+      *this, _view.get(), _serverClient, std::move(serverMessageSettings));
   const int serverMessagesId = serverMessages->GetControllerId();
   if (serverMessagesId != 0 && !GetController(serverMessagesId)) AddController(std::move(serverMessages));
 

@@ -1,10 +1,9 @@
-// The operator's requests, posted by the GUI bridge, turned into one server message each. The
-// connection table is left alone: the server's answer is the only source of the new state.
+// The operator's requests, from the operator view or posted as events, turned into one server message
+// each. The connection table is left alone: the server's answer is the only source of the new state.
 
 #include <cmath>
 #include <optional>
 
-#include "desktop/connections_controller.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
@@ -66,12 +65,16 @@ void DesktopServerMessageController::_OnSelfIntercomStateChangeRequested(const S
 }
 
 void DesktopServerMessageController::_OnMultipleSelfIntercomStateChangeRequested(const Sync::Event& event) {
-  const auto* request = As<MultipleSelfIntercomStateChangeRequestedEvent>(event);
-  if (!request || !_IsLinkUp()) return;
+  if (const auto* request = As<MultipleSelfIntercomStateChangeRequestedEvent>(event))
+    SendStateChanges(request->Changes);
+}
+
+void DesktopServerMessageController::SendStateChanges(const std::vector<SelfIntercomStateChange>& changes) {
+  if (!_IsLinkUp()) return;
   const auto station = _StationRef();
   if (!station) return;
   auto message = std::make_shared<Network::Corvane::JsonMsgIntercomGuiActions>();
-  for (const SelfIntercomStateChange& change : request->Changes) {
+  for (const SelfIntercomStateChange& change : changes) {
     if (!change.SelfState && !change.Slot) continue;
     Network::Corvane::IntercomGuiAction action;
     action.ConnectionId = change.ConnectionId;
@@ -139,31 +142,37 @@ void DesktopServerMessageController::_OnGainChange(const Sync::Event& event) {
 }
 
 void DesktopServerMessageController::_OnMultipleChannelGainChange(const Sync::Event& event) {
-  const auto* request = As<MultipleChannelGainChangeEvent>(event);
-  if (!request || !_IsLinkUp()) return;
+  if (const auto* request = As<MultipleChannelGainChangeEvent>(event)) SendChannelGains(request->Changes);
+}
+
+void DesktopServerMessageController::SendChannelGains(const std::vector<ChannelGainChange>& changes) {
+  if (!_IsLinkUp()) return;
   const auto station = _StationRef();
   if (!station) return;
   auto message = std::make_shared<Network::Corvane::JsonMsgIntercomGuiActions>();
-  for (const ChannelGainChange& change : request->Changes) {
+  for (const ChannelGainChange& change : changes) {
     Network::Corvane::IntercomGuiAction action;
     action.ConnectionId = change.ConnectionId;
     action.Abonent = *station;
     action.Partner = change.Partner;
     action.AbonentInGain = change.InGain;
     action.AbonentOutGain = change.OutGain;
-    if (_connections) action.SelfState = _connections->getConnectionSelfState(change.ConnectionId);
+    if (_view) action.SelfState = _view->Table().getConnectionSelfState(change.ConnectionId);
     message->Actions.push_back(std::move(action));
   }
   _client->SendToAllServers(message);
 }
 
 void DesktopServerMessageController::_OnMultipleOffPartner(const Sync::Event& event) {
-  const auto* request = As<MultipleOffPartnerEvent>(event);
-  if (!request || request->Partners.empty() || !_IsLinkUp()) return;
+  if (const auto* request = As<MultipleOffPartnerEvent>(event)) SendOffPartners(request->Partners);
+}
+
+void DesktopServerMessageController::SendOffPartners(const std::vector<OffPartner>& partners) {
+  if (partners.empty() || !_IsLinkUp()) return;
   const auto station = _StationRef();
   if (!station) return;
   auto message = std::make_shared<Network::Corvane::JsonMsgOffPartnersRequest>(*station);
-  for (const OffPartner& partner : request->Partners) {
+  for (const OffPartner& partner : partners) {
     Network::Corvane::OffPartnerInfo info;
     info.ConnectionId = partner.ConnectionId;
     info.PartnerRef = partner.PartnerRef;

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "base/process_log.h"
-#include "desktop/connections_controller.h"
+#include "desktop/operator_view.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
@@ -243,13 +243,13 @@ void DesktopServerMessageController::_HandleServerMsgServerMode(
 
 void DesktopServerMessageController::_HandleServerMsgConversationsList(
     const Network::Corvane::JsonMsgConversationsList& message) {
-  if (_connections) _connections->resetConnections(message);
+  if (_view) _view->Reset(message.Conversations);
   _brain.PostEvent(std::make_shared<AbonentListResetEvent>(message.Conversations));
 }
 
 void DesktopServerMessageController::_HandleServerMsgConversationsListUpdate(
     const Network::Corvane::JsonMsgConversationsListUpdate& message) {
-  if (_connections) _connections->updateConnections(message);
+  if (_view) _view->Update(message.Conversations, message.DeletedConversations);
   _brain.PostEvent(
       std::make_shared<AbonentListUpdatedEvent>(message.Conversations, message.DeletedConversations));
 }

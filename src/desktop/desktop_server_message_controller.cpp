@@ -7,7 +7,6 @@
 #include "base_log/environment.h"
 #include "core/record_fields.h"
 #include "desktop/build_version_info.h"
-#include "desktop/connections_controller.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
@@ -48,11 +47,11 @@ void SetFirst(std::vector<std::optional<T>>& list, const V& value) {
 }  // namespace
 
 DesktopServerMessageController::DesktopServerMessageController(
-    Core::BaseBrain& brain, ConnectionsController* connections,
+    Core::BaseBrain& brain, OperatorView* view,
     std::shared_ptr<CrvClient::IAbonentJsonClient> client, ServerMessageControllerSettings settings)
     : Core::BaseController(ControllerIdServerMessages),
       _brain(brain),
-      _connections(connections),
+      _view(view),
       _log(settings.log),
       _clock(settings.clock ? settings.clock : &cmn::SystemClock()),
       _findMac(std::move(settings.findMac)),
@@ -63,6 +62,7 @@ DesktopServerMessageController::DesktopServerMessageController(
   if (!_findMac) _findMac = [](const std::wstring& ip) { return Ipv4AdapterTable::FindMacByIp(ip); };
   if (!_adapters) _adapters = [] { return Ipv4AdapterTable(); };
   _logSwitch = _log && _log->IsLogEnabled(L"DesktopServerMessageController");
+  if (_view) _view->SetRequestSink(this);
 
   auto on = [this](int id, void (DesktopServerMessageController::*handler)(const Sync::Event&)) {
     _subscriptions.push_back(
@@ -92,6 +92,7 @@ DesktopServerMessageController::DesktopServerMessageController(
 }
 
 DesktopServerMessageController::~DesktopServerMessageController() {
+  if (_view) _view->SetRequestSink(nullptr);
   _client.reset();
   for (const auto& handle : _subscriptions) _brain.Unsubscribe(handle);
   if (auto storage = _brain.GetStorage())
@@ -366,7 +367,15 @@ void DesktopServerMessageController::_ClearServerConnectionState() {
 
 void DesktopServerMessageController::_OnConfigChanged(const Storage::NotifyBatch& batch) {
   if (batch.empty()) return;
-  const Storage::NotifyStruct& change = batch.front();
+  _ApplyConfigChange(batch.front());
+  // After a resize was sent from the held table: the view may empty it for another server.
+  if (!_view || batch.size() != 1) return;
+  const auto previous = AsRecord<DesktopConfig>(batch.front().OldValue);
+  const auto current = AsRecord<DesktopConfig>(batch.front().NewValue);
+  if (previous && current) _view->OnConfigChanged(*previous, *current);
+}
+
+void DesktopServerMessageController::_ApplyConfigChange(const Storage::NotifyStruct& change) {
   const auto current = AsRecord<DesktopConfig>(change.NewValue);
   if (current) _ApplyNetworkConfig(current.get());
   const auto previous = AsRecord<DesktopConfig>(change.OldValue);
@@ -388,8 +397,8 @@ void DesktopServerMessageController::_OnConfigChanged(const Storage::NotifyBatch
 
 void DesktopServerMessageController::_SendGuiActionsOnResize(const DesktopConfig& previous,
                                                              const DesktopConfig& current) {
-  if (!_connections) return;
-  auto moved = _connections->replaceConnectionsOnTableResize(previous.AbonentsLayout.Columns,
+  if (!_view) return;
+  auto moved = _view->Table().replaceConnectionsOnTableResize(previous.AbonentsLayout.Columns,
                                                              previous.AbonentsLayout.Rows,
                                                              current.AbonentsLayout.Columns, current.AbonentsLayout.Rows);
   if (!moved.IsOk()) {

@@ -16,7 +16,7 @@
 #include "base_testing/temp_folder.h"
 #include "core/memory_key_storage_filer.h"
 #include "desktop/build_version_info.h"
-#include "desktop/connections_controller.h"
+#include "desktop/operator_view.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_records.h"
 #include "desktop_testing/recording_json_client.h"
@@ -316,8 +316,8 @@ TEST_P(ServerLinksTest, AColumnChangeSendsTheMovedSlotsInOneGuiActionsMessage) {
     slot.Slots = {i == 0 ? 0u : 5u};
     c.PageSlot = slot;
   }
-  connections_.resetConnections(list);
   Make(Config());
+  OnBrain([&] { view_.Reset(list.Conversations); });
   WaitAllUp();
 
   DesktopConfig narrow = Config();

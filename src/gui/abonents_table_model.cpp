@@ -1,12 +1,14 @@
 #include "gui/abonents_table_model.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/stored_value.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "gui/qml_bridge.h"
 #include "storage_change.h"
+#include "json/value.h"
 #include "uicommon/core_ui_enum_maps.h"
 #include "uicommon/qstring_convert.h"
 #include "uicommon/ui_enums.h"
@@ -25,18 +27,32 @@ constexpr int kGroup = static_cast<int>(UiE::AbonentType::Group);
 constexpr int kSipOnline = static_cast<int>(UiE::SipStatus::Online);
 constexpr int kSipConnecting = static_cast<int>(UiE::SipStatus::Connecting);
 constexpr int kSipConversation = static_cast<int>(UiE::SipStatus::Conversation);
+constexpr auto kNetConnected = UiE::IntercomNetworkStatus::NetConnected;
+constexpr auto kWithControl = UiE::IntercomPartnerCaps::WithControl;
 
 template <typename E>
 QVariant EnumValue(int value) {
   return QVariant::fromValue(static_cast<E>(value));
 }
 
-int MergedUiState(const std::map<QString, ConnectionRow>& rows, bool self) {
+int MergedUiState(const std::vector<ConnectionsController::Record>& records, bool self) {
   CoreState merged = CoreState::Off;
-  for (const auto& [id, row] : rows)
+  for (const auto& record : records)
     CorvaneCommon::MergeConnectState(
-        merged, (self ? row.selfIntercomState : row.partnerIntercomState).GetConnectState());
+        merged, (self ? record->SelfIntercomState : record->PartnerIntercomState).GetConnectState());
   return static_cast<int>(UiE::intercomConnectionStateMap().ToUi(merged));
+}
+
+size_t CountOf(const std::shared_ptr<const OperatorSlot>& slot) { return slot ? slot->conversations.size() : 0; }
+
+QString FirstId(const std::shared_ptr<const OperatorSlot>& slot) {
+  return CountOf(slot) ? QtCommon::WStringToQString(slot->conversations.front()->ConnectionId) : QString();
+}
+
+// Exact comparison: a NaN gain always differs.
+template <auto Member, class Cell>
+bool Differs(const Cell& next, const Cell& current) {
+  return !(next.*Member == current.*Member);
 }
 
 // A configured size that does not fit an int counts as none.
@@ -54,16 +70,7 @@ AbonentsTableModel::AbonentsTableModel(DesktopBrain& brain, int columns, int row
       rows_(GridSize(rows)),
       cells_(BuildGrid(columns_, rows_)),
       poster_(bridge.guiQueue().poster()) {
-  static const char* const kNames[] = {"slotNumber",         "initialized",       "connectionId",
-                                       "slotName",           "partnerAbonentId",  "partnerType",
-                                       "cellType",           "selfIcomConnState", "partnerIcomConnState",
-                                       "partnerNetStatus",   "partnerCaps",       "partnerDevType",
-                                       "sipDefaultDestAddr", "sipStatus",         "partnerDesktopSystemName",
-                                       "sipAbonentId",       "sipStartTime",      "sipEndTime",
-                                       "sipCallState",       "sipCallDirection",  "sipCallRemoteUri",
-                                       "sipAccountUri",      "sipUserDestAddr",   "channelInGain",
-                                       "channelOutGain",     "openSipDialer"};
-  for (int i = 0; i < int(std::size(kNames)); ++i) roleNames_.insert(SlotRole + i, QByteArray(kNames[i]));
+  for (const RoleField& field : RoleTable()) roleNames_.insert(field.role, QByteArray(field.name));
   RefreshFreeChannel();
 
   if (auto config = Storage::ValueCast<DesktopConfig>(
@@ -123,63 +130,71 @@ QVariant AbonentsTableModel::data(const QModelIndex& index, int role) const {
   return CellValue(cells_[size_t(index.row()) * size_t(columns_) + size_t(index.column())], role);
 }
 
-QVariant AbonentsTableModel::CellValue(const CellInfo& c, int role) const {
-  switch (role) {
-    case SlotRole:
-      return c.slot.value_or(kNoSlot);
-    case InitializedRole:
-      return !c.connections.empty();
-    case ConnectionIdRole:
-      return c.connections.empty() ? QString() : c.connections.begin()->first;
-    case SlotNameRole:
-      return c.slotName;
-    case PartnerAbonentId:
-      return c.partnerAbonentId;
-    case PartnerTypeRole:
-      return EnumValue<UiE::AbonentType>(c.partnerType);
-    case CellTypeRole:
-      return EnumValue<UiE::AbonentCellType>(c.cellType);
-    case SelfIntercomConnectionStateRole:
-      return EnumValue<UiE::IntercomConnectionState>(c.selfIcomConnState);
-    case PartnerIntercomConnectionStateRole:
-      return EnumValue<UiE::IntercomConnectionState>(c.partnerIcomConnState);
-    case PartnerNetStatusRole:
-      return EnumValue<UiE::IntercomNetworkStatus>(c.partnerNetStatus);
-    case PartnerCapsRole:
-      return EnumValue<UiE::IntercomPartnerCaps>(c.partnerCaps);
-    case PartnerDevTypeRole:
-      return EnumValue<UiE::DeviceType>(c.partnerDevType);
-    case SipDefaultDestAddrRole:
-      return c.sipDefaultDestAddr;
-    case SipStatusRole:
-      return EnumValue<UiE::SipStatus>(c.sipStatus);
-    case PartnerDesktopSystemNameRole:
-      return EnumValue<UiE::SystemName>(c.partnerDesktopSystemName);
-    case SipAbonentId:
-      return c.sipAbonentId.value_or(QString());
-    case SipStartTimeRole:
-      return c.sipStartTime.value_or(QString());
-    case SipEndTimeRole:
-      return c.sipEndTime.value_or(QString());
-    case SipCallStateRole:
-      return EnumValue<UiE::SipCallState>(c.sipCallState.value_or(0));
-    case SipCallDirectionRole:
-      return EnumValue<UiE::SipCallDirection>(c.sipCallDirection.value_or(0));
-    case SipCallRemoteUriRole:
-      return c.sipCallRemoteUri.value_or(QString());
-    case SipAccountUriRole:
-      return c.sipAccountUri.value_or(QString());
-    case SipUserDestAddrRole:
-      return c.sipUserDestAddr.value_or(QString());
-    case ChannelInGainRole:
-      return c.channelInGain;
-    case ChannelOutGainRole:
-      return c.channelOutGain;
-    case OpenSipDialer:
-      return c.openSipDialer;
-    default:
-      return {};
-  }
+const std::vector<AbonentsTableModel::RoleField>& AbonentsTableModel::RoleTable() {
+  using C = CellInfo;
+  static const std::vector<RoleField> table = {
+      {SlotRole, "slotNumber", [](const C& c) -> QVariant { return c.slot.value_or(kNoSlot); }, nullptr},
+      {InitializedRole, "initialized", [](const C& c) -> QVariant { return CountOf(c.conversations) > 0; }, nullptr},
+      {ConnectionIdRole, "connectionId", [](const C& c) -> QVariant { return FirstId(c.conversations); }, nullptr},
+      {SlotNameRole, "slotName", [](const C& c) -> QVariant { return c.slotName; }, &Differs<&C::slotName>},
+      {PartnerAbonentId, "partnerAbonentId", [](const C& c) -> QVariant { return c.partnerAbonentId; },
+       &Differs<&C::partnerAbonentId>},
+      {PartnerTypeRole, "partnerType", [](const C& c) { return EnumValue<UiE::AbonentType>(c.partnerType); },
+       &Differs<&C::partnerType>},
+      {CellTypeRole, "cellType", [](const C& c) { return EnumValue<UiE::AbonentCellType>(c.cellType); },
+       &Differs<&C::cellType>},
+      {SelfIntercomConnectionStateRole, "selfIcomConnState",
+       [](const C& c) { return EnumValue<UiE::IntercomConnectionState>(c.selfIcomConnState); },
+       &Differs<&C::selfIcomConnState>},
+      {PartnerIntercomConnectionStateRole, "partnerIcomConnState",
+       [](const C& c) { return EnumValue<UiE::IntercomConnectionState>(c.partnerIcomConnState); },
+       &Differs<&C::partnerIcomConnState>},
+      {PartnerNetStatusRole, "partnerNetStatus",
+       [](const C& c) { return EnumValue<UiE::IntercomNetworkStatus>(c.partnerNetStatus); },
+       &Differs<&C::partnerNetStatus>},
+      {PartnerCapsRole, "partnerCaps", [](const C& c) { return EnumValue<UiE::IntercomPartnerCaps>(c.partnerCaps); },
+       &Differs<&C::partnerCaps>},
+      {PartnerDevTypeRole, "partnerDevType", [](const C& c) { return EnumValue<UiE::DeviceType>(c.partnerDevType); },
+       &Differs<&C::partnerDevType>},
+      {SipDefaultDestAddrRole, "sipDefaultDestAddr", [](const C& c) -> QVariant { return c.sipDefaultDestAddr; },
+       &Differs<&C::sipDefaultDestAddr>},
+      {SipStatusRole, "sipStatus", [](const C& c) { return EnumValue<UiE::SipStatus>(c.sipStatus); },
+       &Differs<&C::sipStatus>},
+      {PartnerDesktopSystemNameRole, "partnerDesktopSystemName",
+       [](const C& c) { return EnumValue<UiE::SystemName>(c.partnerDesktopSystemName); },
+       &Differs<&C::partnerDesktopSystemName>},
+      {SipAbonentId, "sipAbonentId", [](const C& c) -> QVariant { return c.sipAbonentId.value_or(QString()); },
+       &Differs<&C::sipAbonentId>},
+      {SipStartTimeRole, "sipStartTime", [](const C& c) -> QVariant { return c.sipStartTime.value_or(QString()); },
+       &Differs<&C::sipStartTime>},
+      {SipEndTimeRole, "sipEndTime", [](const C& c) -> QVariant { return c.sipEndTime.value_or(QString()); },
+       &Differs<&C::sipEndTime>},
+      {SipCallStateRole, "sipCallState",
+       [](const C& c) { return EnumValue<UiE::SipCallState>(c.sipCallState.value_or(0)); },
+       &Differs<&C::sipCallState>},
+      {SipCallDirectionRole, "sipCallDirection",
+       [](const C& c) { return EnumValue<UiE::SipCallDirection>(c.sipCallDirection.value_or(0)); },
+       &Differs<&C::sipCallDirection>},
+      {SipCallRemoteUriRole, "sipCallRemoteUri",
+       [](const C& c) -> QVariant { return c.sipCallRemoteUri.value_or(QString()); }, &Differs<&C::sipCallRemoteUri>},
+      {SipAccountUriRole, "sipAccountUri", [](const C& c) -> QVariant { return c.sipAccountUri.value_or(QString()); },
+       &Differs<&C::sipAccountUri>},
+      {SipUserDestAddrRole, "sipUserDestAddr",
+       [](const C& c) -> QVariant { return c.sipUserDestAddr.value_or(QString()); }, &Differs<&C::sipUserDestAddr>},
+      {ChannelInGainRole, "channelInGain", [](const C& c) -> QVariant { return c.channelInGain; },
+       &Differs<&C::channelInGain>},
+      {ChannelOutGainRole, "channelOutGain", [](const C& c) -> QVariant { return c.channelOutGain; },
+       &Differs<&C::channelOutGain>},
+      {OpenSipDialer, "openSipDialer", [](const C& c) -> QVariant { return c.openSipDialer; }, nullptr},
+  };
+  return table;
+}
+
+QVariant AbonentsTableModel::CellValue(const CellInfo& c, int role) {
+  const auto& table = RoleTable();
+  const int at = role - SlotRole;
+  if (at < 0 || at >= int(table.size())) return {};
+  return table[size_t(at)].value(c);
 }
 
 bool AbonentsTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -196,8 +211,11 @@ QHash<int, QByteArray> AbonentsTableModel::roleNames() const { return roleNames_
 
 void AbonentsTableModel::RecomputeCell(CellInfo& c) {
   if (!c.stale) return;
-  const size_t n = c.connections.size();
-  const ConnectionRow* first = n ? &c.connections.begin()->second : nullptr;
+  const size_t n = CountOf(c.conversations);
+  const std::vector<ConnectionsController::Record> none;
+  const auto& records = n ? c.conversations->conversations : none;
+  const std::optional<ConnectionRow> firstRow = n ? std::optional(MakeConnectionRow(*records.front())) : std::nullopt;
+  const ConnectionRow* first = firstRow ? &*firstRow : nullptr;
   const int oldSip = c.sipStatus;
   if (!first) {
     c.slotName.clear();
@@ -211,14 +229,14 @@ void AbonentsTableModel::RecomputeCell(CellInfo& c) {
   c.partnerAbonentId = n == 1 && first->partnerType != kGroup ? first->partnerAbonentId : QString();
   c.partnerType = n == 0 ? 0 : n == 1 ? first->partnerType : kGroup;
   c.cellType = first ? first->cellType : 0;
-  c.selfIcomConnState = n ? MergedUiState(c.connections, true) : kUiOff;
-  c.partnerIcomConnState = n ? MergedUiState(c.connections, false) : kUiOff;
-  const auto any = [&](auto pred) {
-    return std::any_of(c.connections.begin(), c.connections.end(),
-                       [&](const auto& e) { return pred(e.second); });
-  };
-  c.partnerNetStatus = any([](const ConnectionRow& r) { return r.netStatus == 1; }) ? 1 : 0;
-  c.partnerCaps = any([](const ConnectionRow& r) { return r.caps == 0; }) ? 0 : 1;
+  c.selfIcomConnState = n ? MergedUiState(records, true) : kUiOff;
+  c.partnerIcomConnState = n ? MergedUiState(records, false) : kUiOff;
+  const auto any = [&](auto pred) { return std::any_of(records.begin(), records.end(), pred); };
+  // Only the first conversation is converted whole; the others only as far as these two need.
+  c.partnerNetStatus =
+      any([](const auto& r) { return UiE::intercomNetworkStatusMap().ToUi(r->PartnerStatus) == kNetConnected; }) ? 1 : 0;
+  c.partnerCaps =
+      any([](const auto& r) { return UiE::intercomPartnerCapsMap().ToUi(r->PartnerInfo.Caps) == kWithControl; }) ? 0 : 1;
   c.partnerDevType = n == 1 ? first->devType : 0;
   c.sipAbonentId = n == 1 ? first->sipAbonentId : QString();
   c.sipDefaultDestAddr = n == 1 ? first->sipDefaultDestAddr : QString();
@@ -233,42 +251,15 @@ void AbonentsTableModel::RecomputeCell(CellInfo& c) {
 
 QList<int> AbonentsTableModel::ChangedRoles(const CellInfo& next, const CellInfo& current) {
   QList<int> roles;
-  if (next.connections.empty() != current.connections.empty()) {
+  const bool filling = (CountOf(next.conversations) == 0) != (CountOf(current.conversations) == 0);
+  if (filling) {
     roles = {InitializedRole, SlotRole, ConnectionIdRole};
-    for (int role = SlotNameRole; role <= ChannelOutGainRole; ++role) roles.append(role);
-  } else {
-    const auto firstId = [](const CellInfo& c) {
-      return c.connections.empty() ? QString() : c.connections.begin()->first;
-    };
+  } else if (FirstId(next.conversations) != FirstId(current.conversations)) {
     // The view calls with this id, so a new first connection must reach it.
-    if (firstId(next) != firstId(current)) roles.append(ConnectionIdRole);
-    const auto check = [&](bool differs, int role) {
-      if (differs) roles.append(role);
-    };
-    check(next.slotName != current.slotName, SlotNameRole);
-    check(next.partnerAbonentId != current.partnerAbonentId, PartnerAbonentId);
-    check(next.partnerType != current.partnerType, PartnerTypeRole);
-    check(next.cellType != current.cellType, CellTypeRole);
-    check(next.selfIcomConnState != current.selfIcomConnState, SelfIntercomConnectionStateRole);
-    check(next.partnerIcomConnState != current.partnerIcomConnState, PartnerIntercomConnectionStateRole);
-    check(next.partnerNetStatus != current.partnerNetStatus, PartnerNetStatusRole);
-    check(next.partnerCaps != current.partnerCaps, PartnerCapsRole);
-    check(next.partnerDevType != current.partnerDevType, PartnerDevTypeRole);
-    check(next.sipAbonentId != current.sipAbonentId, SipAbonentId);
-    check(next.sipDefaultDestAddr != current.sipDefaultDestAddr, SipDefaultDestAddrRole);
-    check(next.sipStatus != current.sipStatus, SipStatusRole);
-    check(next.partnerDesktopSystemName != current.partnerDesktopSystemName, PartnerDesktopSystemNameRole);
-    check(next.sipStartTime != current.sipStartTime, SipStartTimeRole);
-    check(next.sipEndTime != current.sipEndTime, SipEndTimeRole);
-    check(next.sipCallState != current.sipCallState, SipCallStateRole);
-    check(next.sipCallDirection != current.sipCallDirection, SipCallDirectionRole);
-    check(next.sipCallRemoteUri != current.sipCallRemoteUri, SipCallRemoteUriRole);
-    check(next.sipAccountUri != current.sipAccountUri, SipAccountUriRole);
-    check(next.sipUserDestAddr != current.sipUserDestAddr, SipUserDestAddrRole);
-    // Exact comparison: NaN always differs.
-    check(!(next.channelInGain == current.channelInGain), ChannelInGainRole);
-    check(!(next.channelOutGain == current.channelOutGain), ChannelOutGainRole);
+    roles.append(ConnectionIdRole);
   }
+  for (const RoleField& field : RoleTable())
+    if (field.differs && (filling || field.differs(next, current))) roles.append(field.role);
   if (next.openSipDialer) roles.append(OpenSipDialer);
   return roles;
 }
@@ -296,48 +287,65 @@ uint64_t AbonentsTableModel::NowMs() const {
   return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-void AbonentsTableModel::ApplyUpdate(const SlotUpdate& update) {
+void AbonentsTableModel::ApplyUpdate(const std::shared_ptr<const OperatorSnapshot>& snapshot,
+                                     const std::vector<uint32_t>& changed) {
   DCHECK_RUN_ON(&guiThread_);
   // The settings check depends on where the connections are, not on their states or gains.
-  if (ApplyPackage(update)) bridge_.recheckSettings();
+  if (ApplySlots(snapshot.get(), changed)) bridge_.recheckSettings();
 }
 
-bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update, bool notify) {
+bool AbonentsTableModel::ApplySlots(const OperatorSnapshot* snapshot, const std::vector<uint32_t>& changed,
+                                    bool notify) {
+  const auto slotOf = [snapshot](uint32_t slot) {
+    return snapshot ? snapshot->Find(slot) : std::shared_ptr<const OperatorSlot>();
+  };
   bool dialerCheck = false;
   if (!firstUpdateDone_) {
     firstUpdateDone_ = true;
-    const auto withSip = std::count_if(update.rows.begin(), update.rows.end(),
-                                       [](const auto& e) { return !e.second.sipAbonentId.isEmpty(); });
-    dialerCheck = bridge_.settings()->openDialerOnStartup() && withSip == 1;
+    std::set<std::wstring> withSip;
+    for (uint32_t slot : changed)
+      if (auto held = slotOf(slot))
+        for (const auto& record : held->conversations)
+          if (record->SipAbonent && !record->SipAbonent->AbonentId.empty()) withSip.insert(record->ConnectionId);
+    dialerCheck = bridge_.settings()->openDialerOnStartup() && withSip.size() == 1;
   }
   bool refresh = false;
   bool placementChanged = false;
-  for (const auto& [slot, actions] : update.slotActions) {
+  for (uint32_t slot : changed) {
     CellInfo* cell = CellOfSlot(slot);
     if (!cell) continue;
     CellInfo next = *cell;
+    next.conversations = slotOf(slot);
+    next.stale = true;
     const QString shownPartner = cell->partnerAbonentId;
-    for (const auto& [id, action] : actions) {
-      if (action == SlotUpdate::kAdd) {
-        auto row = update.rows.find(id);
-        if (row == update.rows.end()) continue;
-        auto held = next.connections.find(id);
-        if (held != next.connections.end() && held->second.partnerIntercomState.IsSpeaking() &&
-            !row->second.partnerIntercomState.IsSpeaking() &&
-            CorvaneCommon::CanSpeakInOperationMode(held->second.selfIntercomState.GetOperationMode()) &&
+    // Each id that left the cell, or whose record the view replaced, in id order (both lists are).
+    static const std::vector<ConnectionsController::Record> kNone;
+    const auto& heldList = cell->conversations ? cell->conversations->conversations : kNone;
+    const auto& freshList = next.conversations ? next.conversations->conversations : kNone;
+    auto held = heldList.begin();
+    auto fresh = freshList.begin();
+    while (held != heldList.end() || fresh != freshList.end()) {
+      const bool heldFirst = fresh == freshList.end() ||
+                             (held != heldList.end() && JSON::KeyLess::Less((*held)->ConnectionId, (*fresh)->ConnectionId));
+      const bool freshFirst = !heldFirst && (held == heldList.end() ||
+                                             JSON::KeyLess::Less((*fresh)->ConnectionId, (*held)->ConnectionId));
+      const ConnectionsController::Record* before = freshFirst ? nullptr : &*held++;
+      const ConnectionsController::Record* after = heldFirst ? nullptr : &*fresh++;
+      if (before && after && *before == *after) continue;
+      if (after) {
+        if (before && (*before)->PartnerIntercomState.IsSpeaking() && !(*after)->PartnerIntercomState.IsSpeaking() &&
+            CorvaneCommon::CanSpeakInOperationMode((*before)->SelfIntercomState.GetOperationMode()) &&
             !shownPartner.isEmpty()) {
           if (int at = FindFreeChannel(shownPartner); at >= 0)
             freeChannels_.erase(freeChannels_.begin() + at);
           freeChannels_.push_back({shownPartner, NowMs(), true});
           freeIndex_ = int(freeChannels_.size()) - 1;
         }
-        placementChanged |= held == next.connections.end();
-        next.connections[id] = row->second;
-        next.stale = true;
+        placementChanged |= !before;
         if (freeIndex_ >= 0 && freeIndex_ < int(freeChannels_.size()) &&
             freeChannels_[size_t(freeIndex_)].abonentId == shownPartner)
           refresh = true;
-      } else if (action == SlotUpdate::kRemove) {
+      } else {
         if (freeIndex_ >= 0 && freeIndex_ < int(freeChannels_.size())) {
           if (int at = FindFreeChannel(shownPartner); at >= 0) {
             const QString current = freeChannels_[size_t(freeIndex_)].abonentId;
@@ -345,8 +353,7 @@ bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update, bool notify) {
             SelectFreeChannel(current);
           }
         }
-        placementChanged |= next.connections.erase(id) > 0;
-        next.stale = true;
+        placementChanged = true;
       }
     }
     RecomputeCell(next);
@@ -376,7 +383,7 @@ bool AbonentsTableModel::ApplyPackage(const SlotUpdate& update, bool notify) {
   return placementChanged;
 }
 
-void AbonentsTableModel::ApplyReset(const SlotUpdate& update) {
+void AbonentsTableModel::ApplyReset(const std::shared_ptr<const OperatorSnapshot>& snapshot) {
   DCHECK_RUN_ON(&guiThread_);
   // The view is told only how the new list differs from what it shows: a cell filled before and
   // after never reads empty, so the view keeps its content instead of building it anew (a whole
@@ -385,7 +392,10 @@ void AbonentsTableModel::ApplyReset(const SlotUpdate& update) {
   ClearCells(false);
   freeChannels_.clear();
   RefreshFreeChannel();
-  ApplyPackage(update, false);
+  std::vector<uint32_t> filled;
+  if (snapshot)
+    for (const auto& held : snapshot->filled) filled.push_back(held->slot);
+  ApplySlots(snapshot.get(), filled, false);
   for (size_t i = 0; i < cells_.size(); ++i) {
     const QList<int> roles = ChangedRoles(cells_[i], shown[i]);
     if (roles.isEmpty()) continue;
@@ -411,21 +421,17 @@ void AbonentsTableModel::ClearAll() {
   RefreshFreeChannel();
 }
 
-void AbonentsTableModel::Relayout(int columns, int rows, const SlotUpdate& placement) {
+void AbonentsTableModel::Relayout(int columns, int rows, const std::shared_ptr<const OperatorSnapshot>& snapshot) {
   DCHECK_RUN_ON(&guiThread_);
   columns = GridSize(columns);
   rows = GridSize(rows);
   std::vector<CellInfo> grid = BuildGrid(columns, rows);
-  if (columns > 0) {
-    for (const auto& [slot, actions] : placement.slotActions) {
-      if (int64_t(slot) / columns >= rows) continue;
-      CellInfo& cell = grid[slot];
-      for (const auto& [id, action] : actions) {
-        auto row = placement.rows.find(id);
-        if (action != SlotUpdate::kAdd || row == placement.rows.end()) continue;
-        cell.connections[id] = row->second;
-        cell.stale = true;
-      }
+  if (columns > 0 && snapshot) {
+    for (const auto& held : snapshot->filled) {
+      if (int64_t(held->slot) / columns >= rows) continue;
+      CellInfo& cell = grid[held->slot];
+      cell.conversations = held;
+      cell.stale = true;
     }
   }
   for (CellInfo& cell : grid) RecomputeCell(cell);

@@ -8,6 +8,8 @@
 
 #include "core/event.h"
 #include "intercom/messages/conversation_list_messages.h"
+#include "intercom/messages/intercom_gui_action_messages.h"
+#include "intercom/messages/sip_status_messages.h"
 #include "uicommon/core_ui_enum_maps.h"
 #include "gui_testing/grid_fixture.h"
 #include "uicommon/ui_enums.h"
@@ -302,9 +304,8 @@ namespace {
 TEST_F(AbonentsTableModelTest, SipCallEndingInDialogOperatesTheSpeakKeyOnce) {
   Build(4, 3, false, /*withServer=*/true);
   WaitLoggedIn();
-  auto requests = std::make_shared<std::atomic<int>>(0);
-  handles_.push_back(brain_->Subscribe(CrvDesktop::EventIdMultipleSelfIntercomStateChangeRequested,
-                                       [requests](const Sync::Event&) { ++*requests; }));
+  using Network::Corvane::JsonMsgIntercomGuiActions;
+  using Network::Corvane::JsonMsgReqAbonentSipSessionInfo;
   auto conversation = [](CorvaneCommon::SipStatus status) {
     auto c = Conversation(L"c1", L"p1", 2);
     c.SelfIntercomState.ConnectState = CorvaneCommon::IntercomConnectionState::Dialog;
@@ -318,16 +319,18 @@ TEST_F(AbonentsTableModelTest, SipCallEndingInDialogOperatesTheSpeakKeyOnce) {
     ASSERT_TRUE(server_->PostToLinks(update));
     const int want = int(CorvaneCommon::Ui::sipStatusMap().ToUi(status));
     ASSERT_TRUE(GuiUntil([&] { return At(0, 2, M::SipStatusRole).toInt() == want; }));
-    OnBrain([] {});  // the speak request, if any, is queued by now
-    OnBrain([] {});
+    // A later request on the same link: once it arrived, a speak request made before it has too.
+    const size_t marks = Received<JsonMsgReqAbonentSipSessionInfo>().size();
+    bridge_->requestSipSessionInfo(QStringLiteral("marker"));
+    ASSERT_TRUE(WaitReceived<JsonMsgReqAbonentSipSessionInfo>(marks + 1));
   };
   ServerList({conversation(CorvaneCommon::SipStatus::Conversation)});
   ASSERT_TRUE(GuiUntil([&] { return At(0, 2, M::InitializedRole).toBool(); }));
   ASSERT_EQ(Int(At(0, 2, M::SelfIntercomConnectionStateRole)), int(Ui::IntercomConnectionState::Dialog));
   send(CorvaneCommon::SipStatus::Online);
-  EXPECT_EQ(requests->load(), 1);
+  EXPECT_EQ(Received<JsonMsgIntercomGuiActions>().size(), 1u);
   send(CorvaneCommon::SipStatus::Connecting);
-  EXPECT_EQ(requests->load(), 1);
+  EXPECT_EQ(Received<JsonMsgIntercomGuiActions>().size(), 1u);
 }
 
 }  // namespace

@@ -82,6 +82,22 @@ TEST_F(ConnectionsManagerTest, ConnectionInTwoSlotsLeavesTheOtherOnRemovalFromOn
   EXPECT_EQ(changes_.size(), 1u);
 }
 
+// The list came before the grid was made: the new model starts from the view's snapshot and
+// follows the changes after it.
+TEST_F(ConnectionsManagerTest, AModelMadeAfterTheListStartsFromTheCurrentSnapshot) {
+  Build(4, 3);
+  Reset({{"c1", {0}, "p1", "A"}, {"c6", {6}, "p6", "B"}});
+  CrvDesktop::ConnectionsManager late(*brain_, *bridge_, &clock_);
+  Settle();
+  const auto at = [&](int row, int column, int role) {
+    return late.Model()->data(late.Model()->index(row, column), role).toString();
+  };
+  EXPECT_EQ(at(0, 0, M::SlotNameRole), QStringLiteral("A"));
+  EXPECT_EQ(at(1, 2, M::ConnectionIdRole), QStringLiteral("c6"));
+  Update({{"c1", {0}, "p1", "A2"}});
+  EXPECT_EQ(at(0, 0, M::SlotNameRole), QStringLiteral("A2"));
+}
+
 TEST_F(ConnectionsManagerTest, NothingReachesTheModelAfterTheManagerIsGone) {
   Build(4, 3);
   Reset({{"c1", {0}, "p1", "A"}});

@@ -271,15 +271,8 @@ void GuiController::InitInBrainThread() {
         _bridge->setPlaybackDeviceErrState(isOk, error);
     });
   }));
-  // Subscribed here, before the first server message is handled: a list never arrives unseen.
+  // The grid's lists come from the operator view, which the connections manager watches.
   ConnectionsManager* grid = _connections.get();
-  _subscriptions.push_back(_brain.Subscribe(EventIdAbonentListReset, [grid](const Sync::Event& e) {
-    grid->OnAbonentListReset(Sync::EventCast<AbonentListResetEvent>(e).Conversations);
-  }));
-  _subscriptions.push_back(_brain.Subscribe(EventIdAbonentListUpdated, [grid](const Sync::Event& e) {
-    const auto& update = Sync::EventCast<AbonentListUpdatedEvent>(e);
-    grid->OnAbonentListUpdated(update.Conversations, update.DeletedConversations);
-  }));
   _subscriptions.push_back(_brain.Subscribe(EventIdAbonentSipSessionInfoUpdated, [grid](const Sync::Event& e) {
     grid->OnSipSessionInfoUpdated(Sync::EventCast<AbonentSipSessionInfoUpdatedEvent>(e).SessionInfo);
   }));

@@ -12,7 +12,7 @@
 #include "base/process_log.h"
 #include "base/string_utils.h"
 #include "core/stored_value.h"
-#include "desktop/connections_controller.h"
+#include "desktop/operator_view.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_events.h"
 #include "intercom/device_enums.h"
@@ -32,30 +32,6 @@ namespace UiEnums = CorvaneCommon::Ui;
 
 IntercomAbonentRef AbonentRef(const QString& id) {
   return {CorvaneCommon::AbonentType::Abonent, QStringToWString(id)};
-}
-
-// One event 23 for the copies the controller returned, nothing for none.
-void PostStateChanges(DesktopBrain& brain, const ConversationList& copies, bool withSlot) {
-  if (copies.empty()) return;
-  std::vector<SelfIntercomStateChange> changes;
-  changes.reserve(copies.size());
-  for (const auto& copy : copies)
-    changes.push_back({copy.ConnectionId, copy.PartnerInfo.Ref, copy.SelfIntercomState.GetConnectState(),
-                       withSlot ? copy.PageSlot : std::nullopt});
-  brain.PostEvent(std::make_shared<MultipleSelfIntercomStateChangeRequestedEvent>(std::move(changes)));
-}
-
-ConversationList ToList(std::optional<CorvaneCommon::ConversationInfo> copy) {
-  ConversationList list;
-  if (copy) list.push_back(std::move(*copy));
-  return list;
-}
-
-void PostGainChanges(DesktopBrain& brain, const ConversationList& copies) {
-  if (copies.empty()) return;
-  std::vector<ChannelGainChange> changes;
-  for (const auto& copy : copies) changes.push_back({copy.ConnectionId, copy.PartnerInfo.Ref, copy.InGain, copy.OutGain});
-  brain.PostEvent(std::make_shared<MultipleChannelGainChangeEvent>(std::move(changes)));
 }
 
 bool FloatsDiffer(float a, float b) { return std::fabs(static_cast<double>(a - b)) >= 1e-7; }
@@ -384,66 +360,47 @@ QString QmlBridge::getLastCalledNumber() const {
 // ---- requests on connections and slots (brain thread)
 
 void QmlBridge::changeSlotListenState(int slot_number) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number)] {
-    if (auto* c = brain->GetConnectionsController()) PostStateChanges(*brain, c->changeSlotListenState(slot), false);
-  });
+  onOperatorView([slot = static_cast<uint32_t>(slot_number)](OperatorView& view) { view.PressSlotListen(slot); });
 }
 
 void QmlBridge::changeSlotSpeakState(int slot_number) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number)] {
-    if (auto* c = brain->GetConnectionsController()) PostStateChanges(*brain, c->changeSlotSpeakState(slot), false);
-  });
+  onOperatorView([slot = static_cast<uint32_t>(slot_number)](OperatorView& view) { view.PressSlotSpeak(slot); });
 }
 
 void QmlBridge::changeConnectionListenState(QString conn_id) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, id = QStringToWString(conn_id)] {
-    if (auto* c = brain->GetConnectionsController())
-      PostStateChanges(*brain, ToList(c->changeConnectionListenState(id)), false);
-  });
+  onOperatorView([id = QStringToWString(conn_id)](OperatorView& view) { view.PressConnectionListen(id); });
 }
 
 void QmlBridge::changeConnectionSpeakState(QString conn_id) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, id = QStringToWString(conn_id)] {
-    if (auto* c = brain->GetConnectionsController())
-      PostStateChanges(*brain, ToList(c->changeConnectionSpeakState(id)), false);
-  });
+  onOperatorView([id = QStringToWString(conn_id)](OperatorView& view) { view.PressConnectionSpeak(id); });
 }
 
 void QmlBridge::moveConnections(int slot_from, int slot_to) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, from = static_cast<uint32_t>(slot_from), to = static_cast<uint32_t>(slot_to)] {
-    if (auto* c = brain->GetConnectionsController()) PostStateChanges(*brain, c->moveConnections(from, to), true);
+  onOperatorView([from = static_cast<uint32_t>(slot_from), to = static_cast<uint32_t>(slot_to)](OperatorView& view) {
+    view.MoveConnections(from, to);
   });
 }
 
 void QmlBridge::offPartner(int slot_number) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number)] {
-    auto* c = brain->GetConnectionsController();
-    if (!c) return;
-    const ConversationList copies = c->getSlotConnections(slot);
-    if (copies.empty()) return;
-    std::vector<OffPartner> partners;
-    for (const auto& copy : copies) partners.push_back({copy.ConnectionId, copy.PartnerInfo.Ref});
-    brain->PostEvent(std::make_shared<MultipleOffPartnerEvent>(std::move(partners)));
-  });
+  onOperatorView([slot = static_cast<uint32_t>(slot_number)](OperatorView& view) { view.OffPartners(slot); });
 }
 
 void QmlBridge::changeChannelInputGain(int slot_number, float gain) {
-  DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number), gain] {
-    if (auto* c = brain->GetConnectionsController()) PostGainChanges(*brain, c->changeChannelGains(slot, gain, std::nullopt));
+  onOperatorView([slot = static_cast<uint32_t>(slot_number), gain](OperatorView& view) {
+    view.ChangeChannelGains(slot, gain, std::nullopt);
   });
 }
 
 void QmlBridge::changeChannelOutputGain(int slot_number, float gain) {
+  onOperatorView([slot = static_cast<uint32_t>(slot_number), gain](OperatorView& view) {
+    view.ChangeChannelGains(slot, std::nullopt, gain);
+  });
+}
+
+void QmlBridge::onOperatorView(std::function<void(OperatorView&)> request) {
   DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, slot = static_cast<uint32_t>(slot_number), gain] {
-    if (auto* c = brain->GetConnectionsController()) PostGainChanges(*brain, c->changeChannelGains(slot, std::nullopt, gain));
+  brain_.DoVoidFuncAsync([brain, request = std::move(request)] {
+    if (OperatorView* view = brain->GetOperatorView()) request(*view);
   });
 }
 

@@ -19,7 +19,7 @@
 #include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "core/memory_key_storage_filer.h"
-#include "desktop/connections_controller.h"
+#include "desktop/operator_view.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
@@ -153,7 +153,7 @@ class ServerLinksFixture : public ::testing::Test {
       return std::nullopt;
     };
     controller_ =
-        std::make_unique<CrvDesktop::DesktopServerMessageController>(*brain_, &connections_, client_, own);
+        std::make_unique<CrvDesktop::DesktopServerMessageController>(*brain_, &view_, client_, own);
     // Subscribed after the controller, so the count follows its handling.
     brain_->Subscribe(CrvClient::EventIdServerTcpMessage, [this](const Sync::Event&) {
       os::MutexLock lock(eventsMutex_);
@@ -298,7 +298,9 @@ class ServerLinksFixture : public ::testing::Test {
   std::array<std::unique_ptr<FakeJsonServer>, 3> servers_;
   int port_ = 0;
   std::unique_ptr<Core::BaseBrain> brain_;
-  CrvDesktop::ConnectionsController connections_;
+  CrvDesktop::OperatorView view_;
+  // The view's table, which the tests read.
+  const CrvDesktop::ConnectionsController& connections_ = view_.Table();
   RecordingJsonClient* recorder_ = nullptr;
   std::shared_ptr<CrvClient::IAbonentJsonClient> client_;
   std::unique_ptr<CrvDesktop::DesktopServerMessageController> controller_;

@@ -1,6 +1,7 @@
 #include "gui_testing/grid_fixture.h"
 
 #include "core/stored_value.h"
+#include "desktop/operator_view.h"
 #include "intercom/messages/conversation_list_messages.h"
 #include "intercom/messages/json_msg_factory.h"
 #include "json/parsing_builder.h"
@@ -36,13 +37,6 @@ void GridFixture::Build(uint32_t columns, uint32_t rows, bool openDialer, bool w
                    });
   QObject::connect(model_, &QAbstractItemModel::modelReset, [this] { log_.push_back("reset"); });
   ConnectionsManager* m = manager_.get();
-  handles_.push_back(brain_->Subscribe(EventIdAbonentListReset, [m](const Sync::Event& e) {
-    m->OnAbonentListReset(static_cast<const AbonentListResetEvent&>(e).Conversations);
-  }));
-  handles_.push_back(brain_->Subscribe(EventIdAbonentListUpdated, [m](const Sync::Event& e) {
-    const auto& u = static_cast<const AbonentListUpdatedEvent&>(e);
-    m->OnAbonentListUpdated(u.Conversations, u.DeletedConversations);
-  }));
   handles_.push_back(brain_->Subscribe(EventIdAbonentSipSessionInfoUpdated, [m](const Sync::Event& e) {
     m->OnSipSessionInfoUpdated(static_cast<const AbonentSipSessionInfoUpdatedEvent&>(e).SessionInfo);
   }));
@@ -86,7 +80,7 @@ void GridFixture::Reset(const std::vector<Conv>& list) {
       L"conversations-list",
       R"({"msg":"conversations-list","msg_id":1,"Conversations":)" + Array(list) + "}");
   ASSERT_TRUE(msg);
-  brain_->PostEvent(std::make_shared<AbonentListResetEvent>(msg->Conversations));
+  OnBrain([&] { brain_->GetOperatorView()->Reset(msg->Conversations); });
   Settle();
 }
 
@@ -98,7 +92,7 @@ void GridFixture::Update(const std::vector<Conv>& changed, const std::vector<std
       L"conversations-list-update", R"({"msg":"conversations-list-update","msg_id":2,"Conversations":)" +
                                         Array(changed) + R"(,"DeletedConversations":)" + deleted + "]}");
   ASSERT_TRUE(msg);
-  brain_->PostEvent(std::make_shared<AbonentListUpdatedEvent>(msg->Conversations, msg->DeletedConversations));
+  OnBrain([&] { brain_->GetOperatorView()->Update(msg->Conversations, msg->DeletedConversations); });
   Settle();
 }
 

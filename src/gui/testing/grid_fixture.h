@@ -1,7 +1,7 @@
 #pragma once
 // The connections manager and its abonent table model on a real brain (BridgeFixture), fed with
 // "conversations-list" and "conversations-list-update" texts parsed by the message factory and
-// posted as events 24 and 25; a model tester checks every change, and dataChanged is recorded.
+// applied to the brain's operator view; a model tester checks every change, and dataChanged is recorded.
 #include <QtTest/QAbstractItemModelTester>
 
 #include <memory>
@@ -33,8 +33,8 @@ class GridFixture : public BridgeFixture {
   };
 
   void TearDown() override;
-  // Config with the layout and a 1 s free-channel timeout; started brain; subscriptions as the
-  // GUI controller makes them.
+  // Config with the layout and a 1 s free-channel timeout; started brain; event 30 subscribed as
+  // the GUI controller does.
   void Build(uint32_t columns = 4, uint32_t rows = 3, bool openDialer = false, bool withServer = false);
   static std::string Json(const Conv& c);
   static std::string Array(const std::vector<Conv>& list);

@@ -1,6 +1,7 @@
 #include "gui_testing/grid_rig.h"
 
 #include "core/stored_value.h"
+#include "desktop/operator_view.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "platform/net_adapters.h"
 
@@ -23,17 +24,30 @@ CorvaneCommon::ConversationInfo GridConversation(const std::wstring& id, uint32_
   return c;
 }
 
+void PostListReset(CrvDesktop::DesktopBrain& brain, std::shared_ptr<const CrvDesktop::ConversationList> list) {
+  CrvDesktop::DesktopBrain* b = &brain;
+  brain.DoVoidFuncAsync([b, list = std::move(list)] { b->GetOperatorView()->Reset(list); });
+}
+
+void PostListUpdate(CrvDesktop::DesktopBrain& brain, std::shared_ptr<const CrvDesktop::ConversationList> changed,
+                    std::shared_ptr<const CrvDesktop::AbonentRefList> removed) {
+  CrvDesktop::DesktopBrain* b = &brain;
+  brain.DoVoidFuncAsync([b, changed = std::move(changed), removed = std::move(removed)] {
+    b->GetOperatorView()->Update(changed, removed);
+  });
+}
+
 void GridProbe::resetList() {
   auto list = std::make_shared<CrvDesktop::ConversationList>(CrvDesktop::ConversationList{
       GridConversation(L"a", 0, CS::Listen, 1.0f), GridConversation(L"b", 0, CS::Speak, 1.0f),
       GridConversation(L"c", 1, CS::Off, 1.0f)});
-  brain_.PostEvent(std::make_shared<CrvDesktop::AbonentListResetEvent>(list));
+  PostListReset(brain_, std::move(list));
 }
 
 void GridProbe::changeGainOfSlot1(double gain) {
   auto list = std::make_shared<CrvDesktop::ConversationList>(
       CrvDesktop::ConversationList{GridConversation(L"c", 1, CS::Off, float(gain))});
-  brain_.PostEvent(std::make_shared<CrvDesktop::AbonentListUpdatedEvent>(list, nullptr));
+  PostListUpdate(brain_, std::move(list));
 }
 
 GridRig::GridRig(uint32_t columns, uint32_t rows) {
@@ -55,14 +69,6 @@ GridRig::GridRig(uint32_t columns, uint32_t rows) {
   manager = std::make_unique<CrvDesktop::ConnectionsManager>(*brain, *bridge);
   probe = std::make_unique<GridProbe>(*brain);
   ready = brain->Start().IsOk();
-  auto* m = manager.get();
-  handles.push_back(brain->Subscribe(CrvDesktop::EventIdAbonentListReset, [m](const Sync::Event& e) {
-    m->OnAbonentListReset(static_cast<const CrvDesktop::AbonentListResetEvent&>(e).Conversations);
-  }));
-  handles.push_back(brain->Subscribe(CrvDesktop::EventIdAbonentListUpdated, [m](const Sync::Event& e) {
-    const auto& u = static_cast<const CrvDesktop::AbonentListUpdatedEvent&>(e);
-    m->OnAbonentListUpdated(u.Conversations, u.DeletedConversations);
-  }));
 }
 
 void GridRig::LoadStoredDesktopConfig() {

@@ -1,7 +1,6 @@
 #pragma once
 // A started desktop brain without a server, the bridge and the connections manager on the calling
-// (GUI) thread, with events 24 and 25 subscribed as the GUI controller does; the probe posts list
-// events to the brain from QML.
+// (GUI) thread; the probe hands lists to the brain's operator view from QML.
 #include <QtCore/QObject>
 
 #include <memory>
@@ -17,6 +16,11 @@ namespace GuiTest {
 
 CorvaneCommon::ConversationInfo GridConversation(const std::wstring& id, uint32_t slot,
                                                  CorvaneCommon::IntercomConnectionState self, float gain);
+
+// Any thread: the brain applies the list to its operator view, as it does with a server's list.
+void PostListReset(CrvDesktop::DesktopBrain& brain, std::shared_ptr<const CrvDesktop::ConversationList> list);
+void PostListUpdate(CrvDesktop::DesktopBrain& brain, std::shared_ptr<const CrvDesktop::ConversationList> changed,
+                    std::shared_ptr<const CrvDesktop::AbonentRefList> removed = nullptr);
 
 class GridProbe : public QObject {
   Q_OBJECT

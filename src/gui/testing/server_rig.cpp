@@ -102,14 +102,6 @@ ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& conf
   bridge->setDesktopConfig(brain->GetStorageProxy()->GetValue<CrvDesktop::DesktopConfig>(
       CrvDesktop::DesktopBrain::GetDesktopConfigKey()));
   manager = std::make_unique<CrvDesktop::ConnectionsManager>(*brain, *bridge);
-  CrvDesktop::ConnectionsManager* m = manager.get();
-  handles.push_back(brain->Subscribe(CrvDesktop::EventIdAbonentListReset, [m](const Sync::Event& e) {
-    m->OnAbonentListReset(static_cast<const CrvDesktop::AbonentListResetEvent&>(e).Conversations);
-  }));
-  handles.push_back(brain->Subscribe(CrvDesktop::EventIdAbonentListUpdated, [m](const Sync::Event& e) {
-    const auto& u = static_cast<const CrvDesktop::AbonentListUpdatedEvent&>(e);
-    m->OnAbonentListUpdated(u.Conversations, u.DeletedConversations);
-  }));
   // As the GUI controller does: the server's authorisation messages reach the bridge on its thread.
   CrvDesktop::QmlBridge* b = bridge.get();
   handles.push_back(brain->Subscribe(CrvDesktop::EventIdUserAuthorizationServerRequest, [b](const Sync::Event& e) {

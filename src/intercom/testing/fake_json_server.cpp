@@ -115,6 +115,11 @@ std::vector<std::shared_ptr<Network::JsonMsg>> FakeJsonServer::Messages() const 
   return messages_;
 }
 
+size_t FakeJsonServer::MessageCount() const {
+  os::MutexLock lock(mutex_);
+  return messages_.size();
+}
+
 bool FakeJsonServer::PostToLinks(const std::shared_ptr<Network::JsonMsg>& msg) {
   const auto links = Links();
   bool ok = !links.empty();

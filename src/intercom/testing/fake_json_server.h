@@ -77,6 +77,8 @@ class FakeJsonServer {
   std::vector<std::shared_ptr<Network::IJsonTcpConnect>> Links() const;
   size_t AcceptCount() const;
   std::vector<std::shared_ptr<Network::JsonMsg>> Messages() const;
+  // How many messages were received, without copying them.
+  size_t MessageCount() const;
   // Posts on every open link; false when there is none or a post failed.
   bool PostToLinks(const std::shared_ptr<Network::JsonMsg>& msg);
   bool WaitUntil(const std::function<bool()>& condition,

@@ -1,9 +1,11 @@
 #pragma once
 // The client's table of connections exactly as the server last sent it, indexed by the cells (slots)
 // of the abonent table. Requests never change the table: they return changed copies for the caller to
-// send, and only the server's answer changes what is held. Brain thread only; no lock.
+// send, and only the server's answer changes what is held. Held records are shared, never changed:
+// the operator view's snapshots point at them. Brain thread only; no lock.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,11 +23,21 @@ namespace CrvDesktop {
 class ConnectionsController {
  public:
   using ConversationList = std::vector<CorvaneCommon::ConversationInfo>;
+  using Record = std::shared_ptr<const CorvaneCommon::ConversationInfo>;
+  using RefList = std::vector<CorvaneCommon::IntercomAbonentRef>;
 
   // Replaces the whole table; a message without a list empties it.
   void resetConnections(const Network::Corvane::JsonMsgConversationsList& message);
+  void resetConnections(const ConversationList* list);
   // Deletions first, then each record replaces the held one with its id or is added.
   void updateConnections(const Network::Corvane::JsonMsgConversationsListUpdate& message);
+  void updateConnections(const ConversationList* changed, const RefList* removed);
+  // The held record, or null.
+  Record find(const std::wstring& connectionId) const;
+  // The held records of a slot in id order.
+  std::vector<Record> slotRecords(uint32_t slot) const;
+  // Every slot that holds a record, in no order.
+  std::vector<uint32_t> occupiedSlots() const;
   // Empty when the id is not held.
   std::optional<CorvaneCommon::IntercomConnectionState> getConnectionSelfState(
       const std::wstring& connectionId) const;
@@ -68,7 +80,7 @@ class ConnectionsController {
   ConversationList forEachInSlot(uint32_t slot, SingleForm single) const;
   std::optional<CorvaneCommon::ConversationInfo> pressKey(const std::wstring& connectionId, int key) const;
 
-  std::unordered_map<std::wstring, CorvaneCommon::ConversationInfo> _connections;
+  std::unordered_map<std::wstring, Record> _connections;
   // Only non-empty sets are kept.
   std::unordered_map<uint32_t, IdSet> _slots;
 };

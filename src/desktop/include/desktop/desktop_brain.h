@@ -30,6 +30,7 @@ class IAbonentJsonClient;
 namespace CrvDesktop {
 
 class ConnectionsController;
+class OperatorView;
 
 // Event 8: the audio engine's RTP input stream came or went.
 using RtpInputStateEvent = Sync::EventData<8, Network::RtpInputEvent>;
@@ -62,7 +63,9 @@ class DesktopBrain : public Core::BaseBrain {
   const std::shared_ptr<Network::INetManager>& GetNetManager() const { return _netManager; }
   const std::shared_ptr<CrvClient::IAbonentJsonClient>& GetServerClient() const { return _serverClient; }
   Media::IRtpAudioClient* GetRtpAudioClient() const { return _rtpClient.get(); }
-  ConnectionsController* GetConnectionsController() const { return _connections.get(); }
+  // The operator's view of the conversations (brain thread), null before Init.
+  OperatorView* GetOperatorView() const { return _view.get(); }
+  const ConnectionsController* GetConnectionsController() const;
   const std::wstring& GetComputerHostName() const { return _hostName; }
   const std::wstring& GetUserAtHost() const { return _userAtHost; }
 
@@ -110,7 +113,7 @@ class DesktopBrain : public Core::BaseBrain {
   std::shared_ptr<Network::INetManager> _netManager;
   std::shared_ptr<CrvClient::IAbonentJsonClient> _serverClient;
   std::unique_ptr<Media::IRtpAudioClient> _rtpClient;
-  std::unique_ptr<ConnectionsController> _connections;
+  std::unique_ptr<OperatorView> _view;
 
   GuiControllerFactory _guiFactory = nullptr;
   Media::RtpAudioClientFactory _rtpFactory;

@@ -18,6 +18,7 @@
 #include "core/base_brain.h"
 #include "core/metric_family.h"
 #include "desktop/desktop_config.h"
+#include "desktop/operator_view.h"
 #include "intercom/abonent_json_client.h"
 #include "intercom/abonent_ref.h"
 #include "net/ipv4_adapter_table.h"
@@ -46,7 +47,6 @@ class JsonMsgServerMode;
 
 namespace CrvDesktop {
 
-class ConnectionsController;
 struct DesktopConfig;
 struct DesktopConnectionState;
 
@@ -62,11 +62,11 @@ struct ServerMessageControllerSettings {
   std::function<Ipv4AdapterTable()> adapters;
 };
 
-class DesktopServerMessageController : public Core::BaseController {
+class DesktopServerMessageController : public Core::BaseController, public OperatorRequestSink {
  public:
-  // Subscribes on the brain; the links start with the brain-started event. connections may be null
-  // (no table: a change of the table's width moves nothing).
-  DesktopServerMessageController(Core::BaseBrain& brain, ConnectionsController* connections,
+  // Subscribes on the brain and sends the view's requests; the links start with the brain-started
+  // event. view may be null (no table: a change of the table's width moves nothing).
+  DesktopServerMessageController(Core::BaseBrain& brain, OperatorView* view,
                                  std::shared_ptr<CrvClient::IAbonentJsonClient> client,
                                  ServerMessageControllerSettings settings = {});
   // Brain thread or after the brain stopped: removes every subscription and storage listener.
@@ -74,6 +74,12 @@ class DesktopServerMessageController : public Core::BaseController {
 
   // "metrics" with the snapshot on every link.
   void SendMetrics(const std::vector<metrics::MetricFamily>& snapshot);
+
+  // Brain thread: one "intercom-gui-actions" (states or gains) or "off-partners-request" each, while a
+  // link is up and a station is configured.
+  void SendStateChanges(const std::vector<SelfIntercomStateChange>& changes) override;
+  void SendChannelGains(const std::vector<ChannelGainChange>& changes) override;
+  void SendOffPartners(const std::vector<OffPartner>& partners) override;
 
  private:
   struct LinkStates {
@@ -130,6 +136,7 @@ class DesktopServerMessageController : public Core::BaseController {
   void _CreateRtpConnectionState();
   void _ClearServerConnectionState();
   void _OnConfigChanged(const Storage::NotifyBatch& batch);
+  void _ApplyConfigChange(const Storage::NotifyStruct& change);
   void _OnConnectionStateChanged(const Storage::NotifyBatch& batch);
   void _SendGuiActionsOnResize(const DesktopConfig& previous, const DesktopConfig& current);
 
@@ -137,7 +144,7 @@ class DesktopServerMessageController : public Core::BaseController {
   Storage::IKeyStorage& _Storage() const { return *_brain.GetStorage(); }
 
   Core::BaseBrain& _brain;
-  ConnectionsController* _connections;
+  OperatorView* _view;
   std::shared_ptr<cmn::IProcessLog> _log;
   cmn::Clock* _clock;
   std::function<std::optional<std::vector<uint8_t>>(const std::wstring&)> _findMac;

@@ -1,8 +1,9 @@
 #pragma once
 // The abonent grid: rows x columns cells, one per slot (slot = row x columns + column), each showing
 // the connections that the server placed in its slot, and the free-channel list of partners that
-// stopped speaking to the operator. Lives on the GUI thread; the connections manager and the brain
-// reach it only through Post.
+// stopped speaking to the operator. A cell holds its slot of the operator view's snapshot and what it
+// shows of it. Lives on the GUI thread; the connections manager and the brain reach it only through
+// Post.
 #include <QtCore/QAbstractTableModel>
 #include <QtCore/QHash>
 #include <QtCore/QVariantMap>
@@ -17,6 +18,7 @@
 #include "base/clock.h"
 #include "base/sequence_checker.h"
 #include "core/event.h"
+#include "desktop/operator_view.h"
 #include "gui/connection_row.h"
 #include "gui/gui_thread_queue.h"
 #include "intercom/sip_records.h"
@@ -87,13 +89,14 @@ class AbonentsTableModel : public QAbstractTableModel {
   Q_INVOKABLE void prevFreeChAbo();
   Q_INVOKABLE void reopenDialerWindows();
 
-  // GUI thread, from the connections manager.
-  void ApplyReset(const SlotUpdate& update);
-  void ApplyUpdate(const SlotUpdate& update);
+  // GUI thread, from the connections manager: the view's snapshots (null: nothing held).
+  void ApplyReset(const std::shared_ptr<const OperatorSnapshot>& snapshot);
+  // The listed slots of the snapshot changed.
+  void ApplyUpdate(const std::shared_ptr<const OperatorSnapshot>& snapshot, const std::vector<uint32_t>& changed);
   void ApplySipSessionInfo(const std::shared_ptr<const CorvaneCommon::SipAbonentSessionInfo>& info);
   void ClearAll();
-  // A grid of the new size holding the placement (the whole list); slots beyond it are left out.
-  void Relayout(int columns, int rows, const SlotUpdate& placement);
+  // A grid of the new size holding the snapshot; slots beyond it are left out.
+  void Relayout(int columns, int rows, const std::shared_ptr<const OperatorSnapshot>& snapshot);
 
   // Tests.
   const std::vector<FreeChannelEntry>& FreeChannels() const { return freeChannels_; }
@@ -106,7 +109,8 @@ class AbonentsTableModel : public QAbstractTableModel {
  private:
   struct CellInfo {
     std::optional<int> slot;
-    std::map<QString, ConnectionRow> connections;
+    // The slot's conversations in id order; null when none.
+    std::shared_ptr<const OperatorSlot> conversations;
     QString slotName;
     QString partnerAbonentId;
     int partnerType = 0;
@@ -134,13 +138,24 @@ class AbonentsTableModel : public QAbstractTableModel {
     bool stale = false;
   };
 
-  // ApplyUpdate's work; true when a connection entered or left a cell. notify false: the caller
-  // tells the view.
-  bool ApplyPackage(const SlotUpdate& update, bool notify = true);
+  // Each role once: its name for QML, how a cell gives its value and, for roles signalled by value,
+  // whether two cells differ in it. In role order.
+  struct RoleField {
+    int role;
+    const char* name;
+    QVariant (*value)(const CellInfo&);
+    // Null: the role is signalled by ChangedRoles' own rules.
+    bool (*differs)(const CellInfo&, const CellInfo&);
+  };
+  static const std::vector<RoleField>& RoleTable();
+
+  // ApplyUpdate's work on the listed slots; true when a connection entered or left a cell. notify
+  // false: the caller tells the view.
+  bool ApplySlots(const OperatorSnapshot* snapshot, const std::vector<uint32_t>& changed, bool notify = true);
   static std::vector<CellInfo> BuildGrid(int columns, int rows);
   static void RecomputeCell(CellInfo& cell);
   static QList<int> ChangedRoles(const CellInfo& next, const CellInfo& current);
-  QVariant CellValue(const CellInfo& cell, int role) const;
+  static QVariant CellValue(const CellInfo& cell, int role);
   // The cell of a slot, or null when the slot lies outside the grid.
   CellInfo* CellOfSlot(uint32_t slot);
   QModelIndex IndexOfSlot(int slot) const;

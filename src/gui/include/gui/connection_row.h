@@ -1,10 +1,9 @@
 #pragma once
-// One connection as the GUI keeps it, and the per-slot package that the connections manager queues
-// to the abonent table model. Enum-typed fields hold the UI numbering.
+// One connection as the grid shows it, converted from the operator view's record. Enum-typed fields
+// hold the UI numbering.
 #include <QtCore/QString>
 
 #include <cstdint>
-#include <map>
 #include <optional>
 
 #include "intercom/conversation_info.h"
@@ -35,13 +34,5 @@ struct ConnectionRow {
 // Fills a row from the server's record (enum values through the core/UI maps).
 ConnectionRow MakeConnectionRow(const CorvaneCommon::ConversationInfo& info);
 
-struct SlotUpdate {
-  static constexpr int kAdd = 0;
-  static constexpr int kRemove = 1;
-  // Every id with kAdd in slotActions has its row here.
-  std::map<QString, ConnectionRow> rows;
-  // Slot number -> connection id -> kAdd or kRemove ("slots" is a Qt keyword).
-  std::map<uint32_t, std::map<QString, int>> slotActions;
-};
 
 }  // namespace CrvDesktop

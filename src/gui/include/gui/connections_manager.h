@@ -1,14 +1,10 @@
 #pragma once
-// Turns the core's abonent-list events into per-slot packages for the abonent table model and
-// watches "DesktopConfig0" for network and layout changes. The handlers run on the brain thread; the
-// model (owned here, living on the GUI thread) is reached only through posted work.
-#include <QtCore/QHash>
-#include <QtCore/QString>
-
+// Adapts the operator view (desktop, brain thread) to the abonent table model (GUI thread): the
+// view's snapshots and changes are posted to the model, which adopts them; the model reads the
+// view's current snapshot when it attaches, so no list is missed. Also forwards the SIP session
+// information of event 30.
 #include <memory>
 
-#include "base/sequence_checker.h"
-#include "core/key_storage.h"
 #include "desktop/desktop_events.h"
 #include "gui/abonents_table_model.h"
 
@@ -19,30 +15,25 @@ class QmlBridge;
 
 class ConnectionsManager {
  public:
-  // GUI thread. Creates the model with the stored layout and listens to "DesktopConfig0".
+  // GUI thread. Creates the model with the stored layout and watches the brain's operator view.
   ConnectionsManager(DesktopBrain& brain, QmlBridge& bridge, cmn::Clock* clock = nullptr);
   ~ConnectionsManager();
   ConnectionsManager(const ConnectionsManager&) = delete;
   ConnectionsManager& operator=(const ConnectionsManager&) = delete;
 
-  // Brain thread: events 24, 25 and 30.
-  void OnAbonentListReset(const std::shared_ptr<const ConversationList>& list);
-  void OnAbonentListUpdated(const std::shared_ptr<const ConversationList>& changed,
-                            const std::shared_ptr<const AbonentRefList>& removed);
+  // Brain thread: event 30.
   void OnSipSessionInfoUpdated(std::shared_ptr<const CorvaneCommon::SipAbonentSessionInfo> info);
 
   // For the context property "_abonents_table_model" (GUI thread).
   AbonentsTableModel* Model() { return model_.get(); }
 
  private:
-  void OnDesktopConfigChanged(const Storage::NotifyBatch& batch);
+  // Brain thread.
+  void OnViewChanged(const OperatorChange& change);
 
   DesktopBrain& brain_;
   std::unique_ptr<AbonentsTableModel> model_;
-  os::SequenceChecker brainThread_;
-  // The server's current list as rows, slots beyond the grid included.
-  QHash<QString, ConnectionRow> knownRows_;
-  uint64_t storageListener_ = 0;
+  uint64_t watcher_ = 0;
 };
 
 }  // namespace CrvDesktop

@@ -26,6 +26,7 @@
 namespace CrvDesktop {
 
 class DesktopBrain;
+class OperatorView;
 
 class QmlBridge : public QObject {
   Q_OBJECT
@@ -243,6 +244,8 @@ class QmlBridge : public QObject {
   void recheckSettings();
 
  private:
+  // Runs the request on the brain thread against the operator view, which sends what it computes.
+  void onOperatorView(std::function<void(OperatorView&)> request);
   void rebuildConnectionStateText();
   void rebuildRtpStreamText();
   void rebuildAudioDevicesText();
