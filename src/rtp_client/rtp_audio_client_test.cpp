@@ -653,9 +653,15 @@ TEST_F(RtpAudioClientTest, TimingStatisticsAreWrittenOnceAMinute) {
   RtpAudioClientOptions options;
   options.clock = &clock_;
   MakeEngine(std::move(options));
+  // A direction's first block starts its minute; the second comes after that start, so the clock
+  // moves on only once both directions have had two blocks (a busy machine may start one late).
+  // Held by the callbacks too: the engine outlives the test's body.
+  auto captureBlocks = std::make_shared<std::atomic<int>>(0), playbackBlocks = std::make_shared<std::atomic<int>>(0);
+  engine_->SetCaptureLevelCallback([captureBlocks](float) { captureBlocks->fetch_add(1); });
+  engine_->SetPlaybackLevelCallback([playbackBlocks](float) { playbackBlocks->fetch_add(1); });
   Configure();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
-  ASSERT_TRUE(backend_.backend->WaitForBlocks(20));
+  ASSERT_TRUE(WaitUntil([&] { return captureBlocks->load() >= 2 && playbackBlocks->load() >= 2; }));
   EXPECT_EQ(log_->Count(L"STATISTICS: RtpAudioClient: Capture DO"), 0);
   clock_.Advance(61s);
   ASSERT_TRUE(WaitUntil([&] {
