@@ -320,12 +320,19 @@ class WholeProgram : public ::testing::Test {
     if (WaitScreen(AllFilled, from + kGridShown)) return true;
     const bool late = WaitScreen(AllFilled, Clock::now() + kLinkBack);
     ADD_FAILURE() << what << ": the grid is not full within 2 s of the login on a drawn window; "
-                  << (late ? "full after " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                Clock::now() - from)
-                                                                .count()) +
-                                 " ms"
-                           : std::string("still empty a minute later"));
+                  << Late(late, from, "full", "still empty");
     return late;
+  }
+  // The time from `from` to now, kept in the test's report (--gtest_output) for the figures.
+  void Record(std::string key, Clock::time_point from) {
+    std::replace(key.begin(), key.end(), ' ', '_');
+    RecordProperty(key + "_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count()));
+  }
+  // For a failure's message: when what was late came, counted from `from`, or that it never came.
+  static std::string Late(bool came, Clock::time_point from, const char* cameText, const char* neverText) {
+    if (!came) return std::string(neverText) + " a minute later";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count();
+    return std::string(cameText) + " after " + std::to_string(ms) + " ms";
   }
   static std::vector<QImage> NameAreas(const Frame& frame, const std::vector<QRect>& cells) {
     std::vector<QImage> areas;
@@ -343,16 +350,25 @@ class WholeProgram : public ::testing::Test {
   // recording of what is played ends in the server's tone.
   void ExpectVoiceWithin(Clock::time_point login, const Server& server, const char* what) {
     const auto deadline = login + kVoiceBack;
-    const bool heard = testing_support::WaitUntil([&] { return Near(server.HeardHz(), kCaptureHz); },
-                                                  std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      std::max(deadline - Clock::now(), Clock::duration(0))),
-                                                  50ms);
-    EXPECT_TRUE(heard) << what << ": the server heard " << server.HeardHz() << " Hz";
-    const bool played = testing_support::WaitUntil(
-        [&] { return Near(PlayedHz(), server.ToneHz()); },
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::max(deadline - Clock::now(), Clock::duration(0))),
-        100ms);
-    EXPECT_TRUE(played) << what << ": played " << PlayedHz() << " Hz, the server sends " << server.ToneHz() << " Hz";
+    auto until = [&](Clock::time_point end) {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(end - Clock::now(), Clock::duration(0)));
+    };
+    const auto heard = [&] { return Near(server.HeardHz(), kCaptureHz); };
+    if (testing_support::WaitUntil(heard, until(deadline), 50ms)) {
+      Record(std::string(what) + " heard", login);
+    } else {
+      const int hz = server.HeardHz();
+      const bool late = testing_support::WaitUntil(heard, kLinkBack, 50ms);
+      ADD_FAILURE() << what << ": the server heard " << hz << " Hz 5 s after the login; "
+                    << Late(late, login, "the tone", "no tone");
+    }
+    const auto played = [&] { return Near(PlayedHz(), server.ToneHz()); };
+    if (!testing_support::WaitUntil(played, until(deadline), 100ms)) {
+      const double hz = PlayedHz();
+      const bool late = testing_support::WaitUntil(played, kLinkBack, 100ms);
+      ADD_FAILURE() << what << ": played " << hz << " Hz 5 s after the login, the server sends " << server.ToneHz()
+                    << " Hz; " << Late(late, login, "its tone", "not its tone");
+    }
   }
   double PlayedHz() const {
     const auto played = rtp_client_testing::ReadWaveFiles(dir_.File("audio/Playback"));
@@ -392,9 +408,11 @@ class WholeProgram : public ::testing::Test {
   int reads_ = 0;
 };
 
-// Both scenarios pass on a machine with spare cores; they stay disabled until voice is shown to come
-// back within its deadline after the return to the main server on a machine with every core busy
-// (once in five runs the server heard nothing 5 s after that login).
+// Both scenarios pass on a machine with spare cores. The operator's day stays disabled until it holds
+// its deadlines with every core busy: under 8 busy loops (load 20-30 on 8 cores) it failed 3 of 11
+// runs, once on voice after the return to the main server (the server heard the tone for a second,
+// then 5 s of packets without it, then the tone again) and twice on the grid, shown 4-6 s after a
+// login instead of 2 s. The TLS scenario passed 11 of 11.
 
 // An operator's day on a plain link: the grid at start, listen and talk, voice both ways, the
 // server killed and back, the reserve server while the main one is down and the main one again,
@@ -462,14 +480,19 @@ TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
     ASSERT_TRUE(login) << step.up->Output();
     // Every cell shows another name than before.
     const std::vector<QImage> before = NameAreas(shown, cells);
-    const bool refreshed = WaitScreen(
-        [&](const Frame& f) {
-          for (size_t i = 0; i < cells.size(); ++i)
-            if (!f.Filled(cells[i]) || NameArea(f, cells[i]) == before[i]) return false;
-          return true;
-        },
-        *login + kGridShown);
-    EXPECT_TRUE(refreshed) << step.what << ": the grid does not show the server's new list within 2 s";
+    const auto changed = [&](const Frame& f) {
+      for (size_t i = 0; i < cells.size(); ++i)
+        if (!f.Filled(cells[i]) || NameArea(f, cells[i]) == before[i]) return false;
+      return true;
+    };
+    if (WaitScreen(changed, *login + kGridShown)) {
+      Record(std::string(step.what) + " grid", *login);
+    } else {
+      // Awaited further, so that the names read below are the new list's.
+      const bool late = WaitScreen(changed, Clock::now() + kLinkBack);
+      ADD_FAILURE() << step.what << ": the grid does not show the server's new list within 2 s of the login; "
+                    << Late(late, *login, "shown", "not shown");
+    }
     ExpectNames(cells, Names(step.shift), step.what);
     shown = last_;
     EXPECT_TRUE(WaitLamp(kLampGreen));

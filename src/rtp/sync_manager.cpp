@@ -1,5 +1,6 @@
 #include "rtp/sync_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/string_format.h"
@@ -168,9 +169,10 @@ void SyncManager::Process() {
   // The deadline is taken before the step reads the clock: a clock that moves after that reading
   // then ends the wait at once (a fake clock moved just after the step would otherwise be missed).
   for (;;) {
-    const cmn::Clock::SteadyTime deadline = thread_.Now() + kPollInterval;
-    if (!SyncStep()) break;
-    thread_.WaitUntil(deadline);
+    const cmn::Clock::SteadyTime start = thread_.Now();
+    std::chrono::nanoseconds idle = kPollInterval;
+    if (!SyncStep(&idle)) break;
+    thread_.WaitUntil(start + idle);
   }
   Log(1, name_ + L": Sync thread ended");
 }
@@ -201,15 +203,19 @@ int64_t SyncManager::ReadClock() {
   return MulDiv64(count, clockRate_, frequency);
 }
 
-bool SyncManager::SyncStep() {
+bool SyncManager::SyncStep(std::chrono::nanoseconds* idle) {
   for (;;) {
     if (stopRequested_.load()) return false;
     if (!started_.load()) return true;
     os::MutexLock out(outMutex_);
     if (period_ == 0) return true;
     int64_t now;
+    uint32_t clockRate;
+    bool counter;
     {
       os::MutexLock in(inMutex_);
+      clockRate = clockRate_;
+      counter = clockSource_ == 1;
       if (origin_ >= 0 && lastTick_ >= 0) {
         int64_t span = 0, time = 0;
         if (upRate_ != 0 && upCount_ >= 5 && upLastPos_ - upFirstPos_ >= upRate_ / 5) {
@@ -239,6 +245,15 @@ bool SyncManager::SyncStep() {
     if (lastTick_ < 0) {
       lastTick_ = elapsed;
     } else if (elapsed < lastTick_ + period_) {
+      if (idle && !counter && clockRate != 0) {
+        // The timeline units still to run, back in clock units and then in time at the speed.
+        double units = double(lastTick_ + period_ - elapsed);
+        if (ratioNum_ > 0 && ratioDen_ > 0) units = units * double(ratioDen_) / double(ratioNum_);
+        const double speed = speed_.load();
+        const double seconds = units / double(clockRate) / (speed > 0 ? speed : 1.0);
+        *idle = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(std::min(seconds, std::chrono::duration<double>(kMaxIdle).count())));
+      }
       return true;
     } else if (elapsed - lastTick_ - period_ <= kMaxLagPeriods * period_) {
       lastTick_ += period_;

@@ -246,6 +246,8 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
   }
 
   testing_support::ScopedFakeWaveBackend backend_;
+  // A clock given to the engine: a member, so that it outlives the engine and its device threads.
+  testing_support::FakeClock clock_;
   ToneWriter fill_{1000, 0.5};
   BlockRecorder tap_;
   Reports reports_;
@@ -648,15 +650,20 @@ TEST_F(RtpAudioClientTest, TheCaptureGainScalesWhatIsSent) {
 }
 
 TEST_F(RtpAudioClientTest, TimingStatisticsAreWrittenOnceAMinute) {
-  testing_support::FakeClock clock;
   RtpAudioClientOptions options;
-  options.clock = &clock;
+  options.clock = &clock_;
   MakeEngine(std::move(options));
+  // A direction's first block starts its minute; the second comes after that start, so the clock
+  // moves on only once both directions have had two blocks (a busy machine may start one late).
+  // Held by the callbacks too: the engine outlives the test's body.
+  auto captureBlocks = std::make_shared<std::atomic<int>>(0), playbackBlocks = std::make_shared<std::atomic<int>>(0);
+  engine_->SetCaptureLevelCallback([captureBlocks](float) { captureBlocks->fetch_add(1); });
+  engine_->SetPlaybackLevelCallback([playbackBlocks](float) { playbackBlocks->fetch_add(1); });
   Configure();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
-  ASSERT_TRUE(backend_.backend->WaitForBlocks(20));
+  ASSERT_TRUE(WaitUntil([&] { return captureBlocks->load() >= 2 && playbackBlocks->load() >= 2; }));
   EXPECT_EQ(log_->Count(L"STATISTICS: RtpAudioClient: Capture DO"), 0);
-  clock.Advance(61s);
+  clock_.Advance(61s);
   ASSERT_TRUE(WaitUntil([&] {
     return log_->Count(L"STATISTICS: RtpAudioClient: Capture DO") == 1 &&
            log_->Count(L"STATISTICS: RtpAudioClient: Playback DO") == 1;
@@ -687,8 +694,11 @@ TEST_F(RtpAudioClientTest, LevelsAndRecordingsOfBothDirections) {
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
   // Over a second of blocks each way (the wait above counts the server's pulls, not the engine's blocks).
-  EXPECT_TRUE(WaitUntil([&] { return captureLevels.load() > 100 && playbackLevels.load() > 100; }));
-  EXPECT_NEAR(lastPlayback.load(), 0.5f, 0.05f);
+  EXPECT_TRUE(WaitUntil([&] { return captureLevels.load() > 100 && playbackLevels.load() > 100; }))
+      << captureLevels.load() << " capture and " << playbackLevels.load() << " playback levels";
+  // The played tone's level; a busy machine may leave a single block silent (an empty jitter
+  // buffer), so the level is awaited rather than read once.
+  EXPECT_TRUE(WaitUntil([&] { return std::abs(lastPlayback.load() - 0.5f) <= 0.05f; })) << lastPlayback.load();
   engine_->Stop(true);
 
   for (const auto& [sub, hz] : {std::pair<const char*, double>{"Capture", 1000}, {"Playback", 440}}) {
@@ -724,7 +734,12 @@ TEST_F(RtpAudioClientTest, TheRecordingFollowsDevicesChosenWhileTheLinkStands) {
   backend_.backend->RefuseOpen(FakeWaveBackend::kRefused);
   MakeEngine();
   std::atomic<float> played{0};
-  engine_->SetPlaybackLevelCallback([&](float level) { played.store(level); });
+  std::atomic<int> captureBlocks{0}, playbackBlocks{0};
+  engine_->SetCaptureLevelCallback([&](float) { captureBlocks.fetch_add(1); });
+  engine_->SetPlaybackLevelCallback([&](float level) {
+    played.store(level);
+    playbackBlocks.fetch_add(1);
+  });
   engine_->SetAudioLogging(true, true, folder.wpath(), uint32_t(media::PCM16Fixed));
   Configure();
   StartServer();
@@ -738,8 +753,10 @@ TEST_F(RtpAudioClientTest, TheRecordingFollowsDevicesChosenWhileTheLinkStands) {
                                           media::AudioDeviceDriverType::Emulation})
                   .IsOk());
   ASSERT_TRUE(WaitUntil([&] { return std::abs(played.load() - 0.5f) < 0.05f; })) << log_->Dump();
-  const size_t heard = server_->heard.Size();
-  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > heard + kSecond; }));
+  // Over a second of the new devices' own blocks (10 ms each), each recorded: what the server heard
+  // meanwhile is no measure, as a busy machine's devices may lag the network's pace.
+  ASSERT_TRUE(WaitUntil([&] { return captureBlocks.load() > 120 && playbackBlocks.load() > 120; }))
+      << captureBlocks.load() << " capture and " << playbackBlocks.load() << " playback blocks";
   engine_->Stop(true);
 
   for (const auto& [sub, hz] : {std::pair<const char*, double>{"Capture", 1000}, {"Playback", 440}}) {

@@ -57,7 +57,10 @@ class ISyncManager : public ISyncSource, public ISyncTarget {
 class SyncManager final : public ISyncManager {
  public:
   static constexpr const char* kThreadName = "orv-sync";
+  // The thread sleeps until the next tick is due, at most kMaxIdle; an external counter, whose pace
+  // the clock cannot tell, is polled every kPollInterval.
   static constexpr std::chrono::microseconds kPollInterval{250};
+  static constexpr std::chrono::milliseconds kMaxIdle{10};
   // Ticks this far behind reset the timeline.
   static constexpr int64_t kMaxLagPeriods = 20;
 
@@ -90,8 +93,9 @@ class SyncManager final : public ISyncManager {
  private:
   // The thread's loop.
   void Process();
-  // Delivers what is due; false when the manager is to stop.
-  bool SyncStep() EXCLUDES(outMutex_, inMutex_);
+  // Delivers what is due; false when the manager is to stop. `idle`, when given, is set to the time
+  // until the next tick is due on the clock.
+  bool SyncStep(std::chrono::nanoseconds* idle = nullptr) EXCLUDES(outMutex_, inMutex_);
   void Tick() REQUIRES(outMutex_);
   // The clock value in Rate units.
   int64_t ReadClock() REQUIRES(inMutex_);
