@@ -408,12 +408,12 @@ TEST_F(GuiControllerRun, TheBridgeCannotBeCreatedInQml) {
   EXPECT_EQ(log_.Count(L"GuiController: Failed to load QML engine"), 1u);
 }
 
-TEST_F(GuiControllerRun, TheGridModelIsAContextPropertyAndNotCreatableInQml) {
+TEST_F(GuiControllerRun, TheGridModelIsASingletonAndNotCreatableInQml) {
   Make();
   testing_support::EnsureGuiApplication();
   folder_.Write("ReadsGrid.qml",
-                "import QtQuick\nItem { Component.onCompleted: { Qt.callLater(Qt.quit);"
-                " if (_abonents_table_model.rowCount() > 0 && _abonents_table_model.columnCount() > 0)"
+                "import QtQuick\nimport desktop.gui\nItem { Component.onCompleted: { Qt.callLater(Qt.quit);"
+                " if (AbonentsTableModel.rowCount() > 0 && AbonentsTableModel.columnCount() > 0)"
                 " console.info('grid ok') } }\n");
   controller_->SetRootUrl(QUrl::fromLocalFile(QString::fromStdString(folder_.File("ReadsGrid.qml"))));
   EXPECT_EQ(Run(), 0);

@@ -62,7 +62,7 @@ int GridSize(int value) { return std::max(value, 0); }
 
 AbonentsTableModel::AbonentsTableModel(DesktopBrain& brain, int columns, int rows, QmlBridge& bridge,
                                        QObject* parent, cmn::Clock* clock)
-    : QAbstractTableModel(parent),
+    : AbonentsModelInterface(parent),
       brain_(brain),
       bridge_(bridge),
       clock_(clock ? *clock : cmn::SystemClock()),

@@ -20,6 +20,7 @@
 #include "gui/connections_manager.h"
 #include "desktop/desktop_events.h"
 #include "gui/qml_bridge.h"
+#include "gui/qml_instances.h"
 #include "storage_change.h"
 #include "window_placement.h"
 #include "platform/termination_signal.h"
@@ -117,8 +118,8 @@ int GuiController::Run(int& argc, char** argv, std::unique_ptr<IDebugLogCallback
   QObject::connect(_engine.get(), &QQmlEngine::warnings, _engine.get(),
                    [this](const QList<QQmlError>& warnings) { LogQmlWarnings(warnings); }, Qt::DirectConnection);
   _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-  _engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), _bridge.get());
-  _engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), _connections->Model());
+  ProvideQmlInstance(*_engine, "QmlBridge", _bridge.get());
+  ProvideQmlInstance(*_engine, "AbonentsTableModel", _connections->Model());
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/desktop/gui/qml/resources/corvane-abonent.ico")));
   // The stored state (queued behind what the brain posted since its start) is in the bridge before the
   // window reads it, and the stored place is on a screen there is now.

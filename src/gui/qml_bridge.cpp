@@ -54,7 +54,7 @@ QString ReadLicense() {
 }  // namespace
 
 QmlBridge::QmlBridge(DesktopBrain& brain, QObject* parent)
-    : QObject(parent), brain_(brain), guiQueue_(std::make_unique<GuiThreadQueue>()) {
+    : QmlBridgeInterface(parent), brain_(brain), guiQueue_(std::make_unique<GuiThreadQueue>()) {
   scheduler_ = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
   licenseText_ = ReadLicense();
   rebuildAudioDevicesText();
@@ -96,8 +96,10 @@ void QmlBridge::setDesktopConnectionState(std::shared_ptr<const Storage::Value<D
 
 void QmlBridge::setUserPreferences(std::shared_ptr<const Storage::Value<UserPreferences>> value) {
   guiQueue_->post([this, value = std::move(value)] {
+    const bool hadLoggedIn = hasEverLoggedIn();
     userPreferences_ = value;
     if (value) settings_.loadFromUserPreferences(value->Record());
+    if (hasEverLoggedIn() != hadLoggedIn) emit hasEverLoggedInChanged();
   });
 }
 
@@ -353,7 +355,7 @@ void QmlBridge::removeSipNumber(QString number) {
     rebuildSipNumbers();
 }
 
-QString QmlBridge::getLastCalledNumber() const {
+QString QmlBridge::getLastCalledNumber() {
   return lastCalledNumbers_.empty() ? QString() : WStringToQString(lastCalledNumbers_.back().Number);
 }
 
@@ -569,7 +571,7 @@ void QmlBridge::resetSettingsFromStorage() {
   });
 }
 
-QVariantList QmlBridge::getAvailableStretchBuffers() const {
+QVariantList QmlBridge::getAvailableStretchBuffers() {
   // The held record: asking the brain would make the GUI thread wait.
   const bool stereo = desktopConfig_ && desktopConfig_->Record().RtpAudioFormat.GetNumChans() > 1;
   QVariantList out;
@@ -626,7 +628,7 @@ void QmlBridge::writeAppWindowPropertiesToStorage() {
 
 // ---- queries
 
-QVariantList QmlBridge::getInputAudioDevices() const {
+QVariantList QmlBridge::getInputAudioDevices() {
   media::AudioSystemReference audioSystem;
   std::vector<media::AudioDeviceRef> devices;
   media::GetAudioSystem()->GetCaptureDevices(devices, {media::AudioDeviceDriverType::Platform}, true);
@@ -635,7 +637,7 @@ QVariantList QmlBridge::getInputAudioDevices() const {
   return out;
 }
 
-QVariantList QmlBridge::getOutputAudioDevices() const {
+QVariantList QmlBridge::getOutputAudioDevices() {
   media::AudioSystemReference audioSystem;
   std::vector<media::AudioDeviceRef> devices;
   media::GetAudioSystem()->GetPlaybackDevices(devices, {media::AudioDeviceDriverType::Platform}, true);
@@ -659,7 +661,7 @@ std::optional<std::wstring> QmlBridge::audioLogShareFolder() const {
 }
 
 // Empty unless the confined path names an existing folder: the URL goes to the desktop's opener.
-QUrl QmlBridge::getAudioLogShareFolderUrl() const {
+QUrl QmlBridge::getAudioLogShareFolderUrl() {
   const auto folder = audioLogShareFolder();
   return folder ? QUrl::fromLocalFile(WStringToQString(*folder)) : QUrl();
 }
@@ -689,11 +691,11 @@ void QmlBridge::applyUserAuthorizationRequest(const UserAuthorizationFields& req
     emit userAuthorizationResult(*request.AuthorizationalResult, WStringToQString(request.Error.value_or(L"")));
 }
 
-QString QmlBridge::getUserLogin() const {
+QString QmlBridge::getUserLogin() {
   return userPreferences_ ? WStringToQString(userPreferences_->Record().AbonentLogin) : QString();
 }
 
-QString QmlBridge::qtVersionDetails() const {
+QString QmlBridge::qtVersionDetails() {
   return tr("compiled against: %1, run-time: %2").arg(QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()));
 }
 

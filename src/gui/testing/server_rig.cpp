@@ -8,6 +8,7 @@
 #include "desktop/connections_controller.h"
 #include "desktop/desktop_events.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
+#include "gui/qml_instances.h"
 #include "intercom/abonent_json_client.h"
 #include "intercom/messages/conversation_list_messages.h"
 #include "intercom/messages/json_msg_factory.h"
@@ -145,8 +146,8 @@ bool ServerRig::ServerList(std::vector<CorvaneCommon::ConversationInfo> records)
 
 void ServerRig::ExposeTo(QQmlEngine& engine) {
   QQmlContext* context = engine.rootContext();
-  context->setContextProperty(QStringLiteral("QmlBridge"), bridge.get());
-  context->setContextProperty(QStringLiteral("_abonents_table_model"), manager->Model());
+  CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", bridge.get());
+  CrvDesktop::ProvideQmlInstance(engine, "AbonentsTableModel", manager->Model());
   context->setContextProperty(QStringLiteral("server"), probe.get());
   context->setContextProperty(QStringLiteral("cells"), cells.get());
 }

@@ -4,7 +4,6 @@
 // stopped speaking to the operator. A cell holds its slot of the operator view's snapshot and what it
 // shows of it. Lives on the GUI thread; the connections manager and the brain reach it only through
 // Post.
-#include <QtCore/QAbstractTableModel>
 #include <QtCore/QHash>
 #include <QtCore/QVariantMap>
 
@@ -19,6 +18,7 @@
 #include "base/sequence_checker.h"
 #include "core/event.h"
 #include "desktop/operator_view.h"
+#include "gui/abonents_model_interface.h"
 #include "gui/connection_row.h"
 #include "gui/gui_thread_queue.h"
 #include "intercom/sip_records.h"
@@ -28,9 +28,8 @@ namespace CrvDesktop {
 class DesktopBrain;
 class QmlBridge;
 
-class AbonentsTableModel : public QAbstractTableModel {
+class AbonentsTableModel : public AbonentsModelInterface {
   Q_OBJECT
-  Q_PROPERTY(QVariantMap freeChAbonent READ freeChAbonent NOTIFY freeChAbonentChanged)
 
  public:
   enum RoleNames {
@@ -84,10 +83,10 @@ class AbonentsTableModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   QHash<int, QByteArray> roleNames() const override;
 
-  QVariantMap freeChAbonent() const { return freeChAbonent_; }
-  Q_INVOKABLE void nextFreeChAbo();
-  Q_INVOKABLE void prevFreeChAbo();
-  Q_INVOKABLE void reopenDialerWindows();
+  QVariantMap freeChAbonent() const override { return freeChAbonent_; }
+  void nextFreeChAbo() override;
+  void prevFreeChAbo() override;
+  void reopenDialerWindows() override;
 
   // GUI thread, from the connections manager: the view's snapshots (null: nothing held).
   void ApplyReset(const std::shared_ptr<const OperatorSnapshot>& snapshot);
@@ -102,9 +101,6 @@ class AbonentsTableModel : public QAbstractTableModel {
   const std::vector<FreeChannelEntry>& FreeChannels() const { return freeChannels_; }
   int FreeChannelIndex() const { return freeIndex_; }
   uint32_t InactivityTimeoutSec() const { return timeoutSec_; }
-
- signals:
-  void freeChAbonentChanged();
 
  private:
   struct CellInfo {

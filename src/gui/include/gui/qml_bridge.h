@@ -18,6 +18,7 @@
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
 #include "gui/error_info.h"
+#include "gui/qml_bridge_interface.h"
 #include "gui/gui_thread_queue.h"
 #include "gui/settings.h"
 #include "uicommon/enum_convert.h"
@@ -28,44 +29,8 @@ namespace CrvDesktop {
 class DesktopBrain;
 class OperatorView;
 
-class QmlBridge : public QObject {
+class QmlBridge : public QmlBridgeInterface {
   Q_OBJECT
-  Q_PROPERTY(CrvDesktop::Ui::Settings* settings READ settings NOTIFY settingsChanged)
-  Q_PROPERTY(QtCommon::UiDebugLogger* debugLogger READ debugLogger CONSTANT)
-  Q_PROPERTY(bool inputMuted READ inputMuted WRITE setInputMuted NOTIFY inputMutedChanged)
-  Q_PROPERTY(bool outputMuted READ outputMuted WRITE setOutputMuted NOTIFY outputMutedChanged)
-  Q_PROPERTY(float outputGain READ outputGain WRITE setOutputGain NOTIFY outputGainChanged)
-  Q_PROPERTY(float inputGain READ inputGain WRITE setInputGain NOTIFY inputGainChanged)
-  Q_PROPERTY(int appWindowX READ appWindowX WRITE setAppWindowX NOTIFY appWindowXChanged)
-  Q_PROPERTY(int appWindowY READ appWindowY WRITE setAppWindowY NOTIFY appWindowYChanged)
-  Q_PROPERTY(int appWindowWidth READ appWindowWidth WRITE setAppWindowWidth NOTIFY appWindowWidthChanged)
-  Q_PROPERTY(int appWindowHeight READ appWindowHeight WRITE setAppWindowHeight NOTIFY appWindowHeightChanged)
-  Q_PROPERTY(QWindow::Visibility visibility READ visibility WRITE setVisibility NOTIFY visibilityChanged)
-  Q_PROPERTY(bool connectedToServer READ connectedToServer NOTIFY connectedToServerChanged)
-  Q_PROPERTY(QString activeServer READ activeServer NOTIFY activeServerChanged)
-  Q_PROPERTY(bool enabled READ enabled NOTIFY enabledChanged)
-  Q_PROPERTY(bool abonentEnabled READ abonentEnabled NOTIFY abonentEnabledChanged)
-  Q_PROPERTY(bool rtpInputStreamActive READ rtpInputStreamActive NOTIFY rtpInputStreamActiveChanged)
-  Q_PROPERTY(QString connectionState READ connectionState NOTIFY connectionStateChanged)
-  Q_PROPERTY(QString audioDevicesState READ audioDevicesState NOTIFY audioDevicesStateChanged)
-  Q_PROPERTY(QString rtpStreamState READ rtpStreamState NOTIFY rtpStreamStateChanged)
-  Q_PROPERTY(QString voiceAddress READ voiceAddress NOTIFY voiceAddressChanged)
-  Q_PROPERTY(int topNotchHeight READ topNotchHeight NOTIFY topNotchHeightChanged FINAL)
-  Q_PROPERTY(int bottomBarHeight READ bottomBarHeight NOTIFY bottomBarHeightChanged FINAL)
-  Q_PROPERTY(CrvDesktop::ErrorInfo* isSettingsValid READ isSettingsValid NOTIFY isSettingsValidChanged)
-  Q_PROPERTY(bool allowChannelWiseSpeakerGain READ allowChannelWiseSpeakerGain NOTIFY
-                 allowChannelWiseSpeakerGainChanged)
-  Q_PROPERTY(bool allowChannelWiseMicGain READ allowChannelWiseMicGain NOTIFY allowChannelWiseMicGainChanged)
-  Q_PROPERTY(bool allowOffPartner READ allowOffPartner NOTIFY allowOffPartnerChanged)
-  Q_PROPERTY(bool disableAutoGainControl READ disableAutoGainControl NOTIFY disableAutoGainControlChanged)
-  Q_PROPERTY(float playbackLevel READ playbackLevel NOTIFY playbackLevelChanged)
-  Q_PROPERTY(float captureLevel READ captureLevel NOTIFY captureLevelChanged)
-  Q_PROPERTY(QVariantList sipNumbers READ sipNumbers NOTIFY sipNumbersChanged)
-  Q_PROPERTY(bool audioLogsShareEnable READ audioLogsShareEnable NOTIFY audioLogsShareEnableChanged)
-  Q_PROPERTY(QVariantMap passwordPolicyConfig READ passwordPolicyConfig WRITE setPasswordPolicyConfig NOTIFY
-                 passwordPolicyConfigChanged)
-  Q_PROPERTY(bool hasEverLoggedIn READ hasEverLoggedIn)
-  Q_PROPERTY(bool settingsCheckPending READ settingsCheckPending NOTIFY settingsCheckPendingChanged)
 
  public:
   // Arms a single-shot call of fn after ms milliseconds on the GUI thread (the meter refresh).
@@ -91,132 +56,102 @@ class QmlBridge : public QObject {
   // The cell size and number list, when they changed (brain thread, not waited for).
   void writeCfgDataToStorage();
 
-  Ui::Settings* settings() { return &settings_; }
-  QtCommon::UiDebugLogger* debugLogger() { return &debugLogger_; }
-  bool inputMuted() const { return audioConfig_.InputMuted; }
-  bool outputMuted() const { return audioConfig_.OutputMuted; }
-  float outputGain() const { return outputGain_; }
-  float inputGain() const { return inputGain_; }
-  int appWindowX() const { return windowProperties_.X; }
-  int appWindowY() const { return windowProperties_.Y; }
-  int appWindowWidth() const { return windowProperties_.Width; }
-  int appWindowHeight() const { return windowProperties_.Height; }
-  QWindow::Visibility visibility() const {
+  Ui::Settings* settings() override { return &settings_; }
+  QtCommon::UiDebugLogger* debugLogger() override { return &debugLogger_; }
+  bool inputMuted() const override { return audioConfig_.InputMuted; }
+  bool outputMuted() const override { return audioConfig_.OutputMuted; }
+  float outputGain() const override { return outputGain_; }
+  float inputGain() const override { return inputGain_; }
+  int appWindowX() const override { return windowProperties_.X; }
+  int appWindowY() const override { return windowProperties_.Y; }
+  int appWindowWidth() const override { return windowProperties_.Width; }
+  int appWindowHeight() const override { return windowProperties_.Height; }
+  QWindow::Visibility visibility() const override {
     return windowProperties_.Fullscreen ? QWindow::FullScreen : QWindow::AutomaticVisibility;
   }
-  bool connectedToServer() const { return connectedToServer_; }
-  QString activeServer() const { return activeServer_; }
-  bool enabled() const { return enabled_; }
-  bool abonentEnabled() const { return abonentEnabled_; }
-  bool rtpInputStreamActive() const { return rtpInputStreamActive_; }
-  QString connectionState() const { return connectionStateText_; }
-  QString audioDevicesState() const { return audioDevicesStateText_; }
-  QString rtpStreamState() const { return rtpStreamStateText_; }
+  bool connectedToServer() const override { return connectedToServer_; }
+  QString activeServer() const override { return activeServer_; }
+  bool enabled() const override { return enabled_; }
+  bool abonentEnabled() const override { return abonentEnabled_; }
+  bool rtpInputStreamActive() const override { return rtpInputStreamActive_; }
+  QString connectionState() const override { return connectionStateText_; }
+  QString audioDevicesState() const override { return audioDevicesStateText_; }
+  QString rtpStreamState() const override { return rtpStreamStateText_; }
   // The own address(es) the voice of the current server link uses, marked when found automatically.
-  QString voiceAddress() const { return voiceAddressText_; }
-  int topNotchHeight() const { return 0; }
-  int bottomBarHeight() const { return 0; }
+  QString voiceAddress() const override { return voiceAddressText_; }
+  int topNotchHeight() const override { return 0; }
+  int bottomBarHeight() const override { return 0; }
   // The last check of the settings (re-run when the layout or the abonent list changes).
-  ErrorInfo* isSettingsValid() { return &settingsValidity_; }
-  bool settingsCheckPending() const { return settingsCheckPending_; }
-  bool allowChannelWiseSpeakerGain() const { return desktopConfig_ && desktopConfig_->Record().AllowChannelWiseSpeakerGain; }
-  bool allowChannelWiseMicGain() const { return desktopConfig_ && desktopConfig_->Record().AllowChannelWiseMicGain; }
-  bool allowOffPartner() const { return desktopConfig_ && desktopConfig_->Record().AllowOffPartner; }
-  bool disableAutoGainControl() const { return !desktopConfig_ || desktopConfig_->Record().DisableAutoGainControl; }
-  float playbackLevel() const { return playbackLevel_; }
-  float captureLevel() const { return captureLevel_; }
-  QVariantList sipNumbers() const { return sipNumbers_; }
-  bool audioLogsShareEnable() const { return audioLogsShareEnable_; }
-  QVariantMap passwordPolicyConfig() const { return passwordPolicyConfig_; }
-  bool hasEverLoggedIn() const { return userPreferences_ && !userPreferences_->Record().AbonentLogin.empty(); }
+  ErrorInfo* isSettingsValid() override { return &settingsValidity_; }
+  bool settingsCheckPending() const override { return settingsCheckPending_; }
+  bool allowChannelWiseSpeakerGain() const override {
+    return desktopConfig_ && desktopConfig_->Record().AllowChannelWiseSpeakerGain;
+  }
+  bool allowChannelWiseMicGain() const override {
+    return desktopConfig_ && desktopConfig_->Record().AllowChannelWiseMicGain;
+  }
+  bool allowOffPartner() const override { return desktopConfig_ && desktopConfig_->Record().AllowOffPartner; }
+  bool disableAutoGainControl() const override {
+    return !desktopConfig_ || desktopConfig_->Record().DisableAutoGainControl;
+  }
+  float playbackLevel() const override { return playbackLevel_; }
+  float captureLevel() const override { return captureLevel_; }
+  QVariantList sipNumbers() const override { return sipNumbers_; }
+  bool audioLogsShareEnable() const override { return audioLogsShareEnable_; }
+  QVariantMap passwordPolicyConfig() const override { return passwordPolicyConfig_; }
+  bool hasEverLoggedIn() const override {
+    return userPreferences_ && !userPreferences_->Record().AbonentLogin.empty();
+  }
 
   // Requests on connections and slots: the step runs on the brain thread, which posts one event.
-  Q_INVOKABLE void changeSlotListenState(int slot_number);
-  Q_INVOKABLE void changeSlotSpeakState(int slot_number);
-  Q_INVOKABLE void changeConnectionListenState(QString conn_id);
-  Q_INVOKABLE void changeConnectionSpeakState(QString conn_id);
-  Q_INVOKABLE void moveConnections(int slot_from, int slot_to);
-  Q_INVOKABLE void offPartner(int slot_number);
-  Q_INVOKABLE void changeChannelInputGain(int slot_number, float gain);
-  Q_INVOKABLE void changeChannelOutputGain(int slot_number, float gain);
+  void changeSlotListenState(int slot_number) override;
+  void changeSlotSpeakState(int slot_number) override;
+  void changeConnectionListenState(QString conn_id) override;
+  void changeConnectionSpeakState(QString conn_id) override;
+  void moveConnections(int slot_from, int slot_to) override;
+  void offPartner(int slot_number) override;
+  void changeChannelInputGain(int slot_number, float gain) override;
+  void changeChannelOutputGain(int slot_number, float gain) override;
   // Requests posted directly.
-  Q_INVOKABLE void requestNewSelfIntercomState(QString conn_id, QString abonent_id, int abonent_type, int voice_state);
-  Q_INVOKABLE void requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr);
-  Q_INVOKABLE void requestSipSessionInfo(QString abonent_id);
-  Q_INVOKABLE void requestSipAbonentHangup(QString abonent_id);
-  Q_INVOKABLE void sendOutputGain(float gain);
-  Q_INVOKABLE void sendInputGain(float gain);
-  Q_INVOKABLE void sendLoginAndPassToServer(QString login, QString password);
-  Q_INVOKABLE void sendPasswordToServer(QString login, QString new_pass, QString old_pass);
+  void requestNewSelfIntercomState(QString conn_id, QString abonent_id, int abonent_type, int voice_state) override;
+  void requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr) override;
+  void requestSipSessionInfo(QString abonent_id) override;
+  void requestSipAbonentHangup(QString abonent_id) override;
+  void sendOutputGain(float gain) override;
+  void sendInputGain(float gain) override;
+  void sendLoginAndPassToServer(QString login, QString password) override;
+  void sendPasswordToServer(QString login, QString new_pass, QString old_pass) override;
   // Settings screen.
-  Q_INVOKABLE void writeSettingsToStorage();
-  Q_INVOKABLE void resetSettingsFromStorage();
-  Q_INVOKABLE QVariantList getAvailableStretchBuffers() const;
+  void writeSettingsToStorage() override;
+  void resetSettingsFromStorage() override;
+  QVariantList getAvailableStretchBuffers() override;
   // Recently called numbers.
-  Q_INVOKABLE void changeSipNumberComment(QString number, QString comment);
-  Q_INVOKABLE void removeSipNumber(QString number);
-  Q_INVOKABLE QString getLastCalledNumber() const;
+  void changeSipNumberComment(QString number, QString comment) override;
+  void removeSipNumber(QString number) override;
+  QString getLastCalledNumber() override;
   // Queries.
-  Q_INVOKABLE QVariantList getInputAudioDevices() const;
-  Q_INVOKABLE QVariantList getOutputAudioDevices() const;
-  Q_INVOKABLE QUrl getAudioLogShareFolderUrl() const;
-  Q_INVOKABLE QString getUserLogin() const;
+  QVariantList getInputAudioDevices() override;
+  QVariantList getOutputAudioDevices() override;
+  QUrl getAudioLogShareFolderUrl() override;
+  QString getUserLogin() override;
   // GUI thread: the server's authorisation message as the policy and at most one of the three signals.
   void applyUserAuthorizationRequest(const UserAuthorizationFields& request, std::optional<bool> showLastLiteral,
                                      std::optional<bool> hideLiterals);
-  Q_INVOKABLE QString thirdPartyLicenseLgplV3() const { return licenseText_; }
-  Q_INVOKABLE QString qtVersionDetails() const;
-  Q_INVOKABLE QString systemNameToQstr(int system) const;
+  QString thirdPartyLicenseLgplV3() override { return licenseText_; }
+  QString qtVersionDetails() override;
+  QString systemNameToQstr(int system) const override;
   // Display texts of UI enum values (numbers of the UI enums).
-  Q_INVOKABLE QString icomConnectionStateLocalizedQStr(int icom_state) const;
-  Q_INVOKABLE QString abonentTypeToLocalizedQStr(int type) const;
+  QString icomConnectionStateLocalizedQStr(int icom_state) const override;
+  QString abonentTypeToLocalizedQStr(int type) const override;
   Q_INVOKABLE QString abonentCellTypeToLocalizedQStr(int type) const;
-  Q_INVOKABLE QString intercomNetworkStatusToLocalizedQStr(int status) const;
-  Q_INVOKABLE QString intercomPartnerCapsToLocalizedQStr(int caps) const;
-  Q_INVOKABLE QString deviceTypeToLocalizedQStr(int type) const;
-  Q_INVOKABLE QString sipStatusToLocalizedQStr(int status) const;
-  Q_INVOKABLE bool isEnabledSaveAppWindowProps() const { return true; }
-  Q_INVOKABLE bool isEnabledToggleLoudSpeaker() const { return false; }
-  Q_INVOKABLE bool isEnabledSecondNetworkSettings() const { return true; }
-  Q_INVOKABLE bool isEnabledAudioSources() const { return true; }
-
- signals:
-  void settingsChanged();
-  void inputMutedChanged();
-  void outputMutedChanged();
-  void outputGainChanged();
-  void inputGainChanged();
-  void needUserAuthorization(QString usr_login);
-  void userAuthorizationResult(bool result, QString error_msg);
-  void changePassword(QString usr_login);
-  void appWindowXChanged();
-  void appWindowYChanged();
-  void appWindowWidthChanged();
-  void appWindowHeightChanged();
-  void visibilityChanged();
-  void connectedToServerChanged();
-  void activeServerChanged();
-  void enabledChanged();
-  void abonentEnabledChanged();
-  void rtpInputStreamActiveChanged();
-  void connectionStateChanged();
-  void audioDevicesStateChanged();
-  void rtpStreamStateChanged();
-  void voiceAddressChanged();
-  void topNotchHeightChanged();
-  void bottomBarHeightChanged();
-  void isSettingsValidChanged();
-  void allowChannelWiseSpeakerGainChanged();
-  void allowChannelWiseMicGainChanged();
-  void allowOffPartnerChanged();
-  void disableAutoGainControlChanged();
-  void playbackLevelChanged();
-  void captureLevelChanged();
-  void sipNumbersChanged();
-  void audioLogsShareEnableChanged();
-  void passwordPolicyConfigChanged();
-  void resetPasswordProtect();
-  void settingsCheckPendingChanged();
+  QString intercomNetworkStatusToLocalizedQStr(int status) const override;
+  QString intercomPartnerCapsToLocalizedQStr(int caps) const override;
+  QString deviceTypeToLocalizedQStr(int type) const override;
+  QString sipStatusToLocalizedQStr(int status) const override;
+  bool isEnabledSaveAppWindowProps() override { return true; }
+  bool isEnabledToggleLoudSpeaker() override { return false; }
+  bool isEnabledSecondNetworkSettings() override { return true; }
+  bool isEnabledAudioSources() override { return true; }
 
  public slots:
   void setConnectedToServer(bool connected);
@@ -224,21 +159,21 @@ class QmlBridge : public QObject {
   void setAbonentEnabled(bool enabled);
   void setActiveServer(QString server);
   void setRtpInputStreamActive(bool active);
-  void setOutputGain(float gain);
-  void setInputGain(float gain);
+  void setOutputGain(float gain) override;
+  void setInputGain(float gain) override;
   void setCaptureDeviceErrState(bool is_ok);
   void setCaptureDeviceErrState(bool is_ok, QString err);
   void setPlaybackDeviceErrState(bool is_ok);
   void setPlaybackDeviceErrState(bool is_ok, QString err);
-  void setPasswordPolicyConfig(QVariantMap config);
+  void setPasswordPolicyConfig(QVariantMap config) override;
   void updateStatusTexts();
-  void setInputMuted(bool muted);
-  void setOutputMuted(bool muted);
-  void setAppWindowX(int x);
-  void setAppWindowY(int y);
-  void setAppWindowWidth(int width);
-  void setAppWindowHeight(int height);
-  void setVisibility(QWindow::Visibility visibility);
+  void setInputMuted(bool muted) override;
+  void setOutputMuted(bool muted) override;
+  void setAppWindowX(int x) override;
+  void setAppWindowY(int y) override;
+  void setAppWindowWidth(int width) override;
+  void setAppWindowHeight(int height) override;
+  void setVisibility(QWindow::Visibility visibility) override;
   void updateVolumeIndicators();
   // Re-runs the settings check (the abonent list changed).
   void recheckSettings();

@@ -4,6 +4,7 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 
+#include "gui/qml_instances.h"
 #include "gui_testing/grid_rig.h"
 #include "qml_common_testing/quick_test_main.h"
 
@@ -15,10 +16,9 @@ int main(int argc, char** argv) {
     if (!rig.ready) return 1;
     rc = orvqmltest::RunQuickTests(argc, argv, "qml_common_grid_quick_tests", QUICK_TEST_SOURCE_DIR,
                                    [&rig](QQmlEngine* engine) {
-                                     auto* context = engine->rootContext();
-                                     context->setContextProperty(QStringLiteral("_abonents_table_model"),
-                                                                 rig.manager->Model());
-                                     context->setContextProperty(QStringLiteral("gridProbe"), rig.probe.get());
+                                     CrvDesktop::ProvideQmlInstance(*engine, "AbonentsTableModel", rig.manager->Model());
+                                     engine->rootContext()->setContextProperty(QStringLiteral("gridProbe"),
+                                                                               rig.probe.get());
                                    });
   }
   return rc;

@@ -12,7 +12,7 @@ TestHost {
     TableView {
         id: grid
         anchors.fill: parent
-        model: _abonents_table_model
+        model: TestKit.rows
         delegate: Item {
             required property int slotNumber
             required property int selfIcomConnState
@@ -25,7 +25,7 @@ TestHost {
     }
 
     Connections {
-        target: _abonents_table_model
+        target: TestKit.rows
         function onDataChanged(topLeft, bottomRight, roles) {
             host.changes.push({row: topLeft.row, column: topLeft.column, same: topLeft === bottomRight
                                || (topLeft.row === bottomRight.row && topLeft.column === bottomRight.column)})

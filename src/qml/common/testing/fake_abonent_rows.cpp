@@ -9,6 +9,8 @@ namespace Ui = CorvaneCommon::Ui;
 namespace {
 
 enum Role : int {
+  kSlotNumber = 256,
+  kInitialized = 257,
   kConnectionId = 258,
   kSlotName = 259,
   kSipStatus = 269,
@@ -31,6 +33,9 @@ enum Role : int {
   kPartnerDevType,
   kPartnerDesktopSystemName,
   kSipDefaultDestAddr,
+  kCellType,
+  kChannelInGain,
+  kChannelOutGain,
 };
 
 // Enum roles reach QML as the UI enum types.
@@ -41,10 +46,12 @@ QVariant AsEnum(const QVariant& v) {
 
 }  // namespace
 
-FakeAbonentRows::FakeAbonentRows(QObject* parent) : QAbstractListModel(parent) {}
+FakeAbonentRows::FakeAbonentRows(QObject* parent) : CrvDesktop::AbonentsModelInterface(parent) {}
 
 QHash<int, QByteArray> FakeAbonentRows::roleNames() const {
-  return {{kConnectionId, "connectionId"},
+  return {{kSlotNumber, "slotNumber"},
+          {kInitialized, "initialized"},
+          {kConnectionId, "connectionId"},
           {kSlotName, "slotName"},
           {kSipStatus, "sipStatus"},
           {kSipAbonentId, "sipAbonentId"},
@@ -64,7 +71,10 @@ QHash<int, QByteArray> FakeAbonentRows::roleNames() const {
           {kPartnerCaps, "partnerCaps"},
           {kPartnerDevType, "partnerDevType"},
           {kPartnerDesktopSystemName, "partnerDesktopSystemName"},
-          {kSipDefaultDestAddr, "sipDefaultDestAddr"}};
+          {kSipDefaultDestAddr, "sipDefaultDestAddr"},
+          {kCellType, "cellType"},
+          {kChannelInGain, "channelInGain"},
+          {kChannelOutGain, "channelOutGain"}};
 }
 
 int FakeAbonentRows::roleOf(const QString& name) const {
@@ -93,7 +103,13 @@ QVariant FakeAbonentRows::data(const QModelIndex& index, int role) const {
     case kPartnerCaps: return AsEnum<Ui::IntercomPartnerCaps>(v);
     case kPartnerDevType: return AsEnum<Ui::DeviceType>(v);
     case kPartnerDesktopSystemName: return AsEnum<Ui::SystemName>(v);
-    case kOpenSipDialer: return v.toBool();
+    case kCellType: return AsEnum<Ui::AbonentCellType>(v);
+    case kOpenSipDialer:
+    case kInitialized: return v.toBool();
+    case kChannelInGain:
+    case kChannelOutGain: return v.toDouble();
+    // Undefined unless set: a row without a slot.
+    case kSlotNumber: return v;
     default: return v.isValid() ? QVariant(v.toString()) : QVariant(QString());
   }
 }
@@ -106,7 +122,7 @@ bool FakeAbonentRows::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 Qt::ItemFlags FakeAbonentRows::flags(const QModelIndex& index) const {
-  return QAbstractListModel::flags(index) | Qt::ItemIsEditable;
+  return CrvDesktop::AbonentsModelInterface::flags(index) | Qt::ItemIsEditable;
 }
 
 void FakeAbonentRows::setRows(const QVariantList& rows) {
@@ -121,12 +137,12 @@ void FakeAbonentRows::setRowValue(int row, const QString& role, const QVariant& 
   const int r = roleOf(role);
   if (row < 0 || row >= count() || r < 0) return;
   rows_[row].insert(role, value);
-  emit dataChanged(index(row), index(row), {r});
+  emit dataChanged(index(row, 0), index(row, 0), {r});
 }
 
 QVariant FakeAbonentRows::get(int row, const QString& role) const {
   const int r = roleOf(role);
-  return r < 0 ? QVariant() : data(index(row), r);
+  return r < 0 ? QVariant() : data(index(row, 0), r);
 }
 
 void FakeAbonentRows::reopenDialerWindows() {

@@ -1,15 +1,16 @@
 #pragma once
-// Fake abonent rows for the QML screen tests: a list model with the role names (and, where the
+// Fake abonent rows for the QML screen tests: a one-column table with the role names (and, where the
 // screens rely on them, the role numbers) of the abonent table model. A test fills it with maps of
 // role name to value; enum roles hand QML the UI enum types, as the real model does. Only
-// sipUserDestAddr is writable; reopenDialerWindows() is recorded.
+// sipUserDestAddr is writable; reopenDialerWindows() is recorded; the free channel stays empty.
 
-#include <QtCore/QAbstractListModel>
 #include <QtCore/QVariantList>
+
+#include "gui/abonents_model_interface.h"
 
 namespace orvqmltest {
 
-class FakeAbonentRows : public QAbstractListModel {
+class FakeAbonentRows : public CrvDesktop::AbonentsModelInterface {
   Q_OBJECT
   Q_PROPERTY(int count READ count NOTIFY countChanged)
   Q_PROPERTY(int reopenDialerWindowsCalls READ reopenDialerWindowsCalls NOTIFY reopenDialerWindowsCallsChanged)
@@ -18,6 +19,7 @@ class FakeAbonentRows : public QAbstractListModel {
   explicit FakeAbonentRows(QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -31,7 +33,10 @@ class FakeAbonentRows : public QAbstractListModel {
   // Changes one role of one row and announces it.
   Q_INVOKABLE void setRowValue(int row, const QString& role, const QVariant& value);
   Q_INVOKABLE QVariant get(int row, const QString& role) const;
-  Q_INVOKABLE void reopenDialerWindows();
+  void reopenDialerWindows() override;
+  QVariantMap freeChAbonent() const override { return {}; }
+  void nextFreeChAbo() override {}
+  void prevFreeChAbo() override {}
 
  signals:
   void countChanged();

@@ -15,7 +15,38 @@ namespace {
 constexpr int kMaxSipNumbers = 10;
 }  // namespace
 
-FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {
+FakeQmlBridge::FakeQmlBridge(QObject* parent) : CrvDesktop::QmlBridgeInterface(parent) {
+  state_ = {{QStringLiteral("inputMuted"), false},
+            {QStringLiteral("outputMuted"), false},
+            {QStringLiteral("outputGain"), 0.0f},
+            {QStringLiteral("inputGain"), 0.0f},
+            {QStringLiteral("appWindowX"), 100},
+            {QStringLiteral("appWindowY"), 100},
+            {QStringLiteral("appWindowWidth"), 1200},
+            {QStringLiteral("appWindowHeight"), 800},
+            {QStringLiteral("visibility"), static_cast<int>(QWindow::AutomaticVisibility)},
+            {QStringLiteral("connectedToServer"), false},
+            {QStringLiteral("activeServer"), QStringLiteral("A")},
+            {QStringLiteral("enabled"), true},
+            {QStringLiteral("abonentEnabled"), true},
+            {QStringLiteral("rtpInputStreamActive"), false},
+            {QStringLiteral("connectionState"), QStringLiteral("Disconnected")},
+            {QStringLiteral("audioDevicesState"), QStringLiteral("Capture: OK\nPlayback: OK")},
+            {QStringLiteral("rtpStreamState"), QStringLiteral("Inactive")},
+            {QStringLiteral("voiceAddress"), QStringLiteral("none")},
+            {QStringLiteral("topNotchHeight"), 0},
+            {QStringLiteral("bottomBarHeight"), 0},
+            {QStringLiteral("allowChannelWiseSpeakerGain"), false},
+            {QStringLiteral("allowChannelWiseMicGain"), false},
+            {QStringLiteral("allowOffPartner"), false},
+            {QStringLiteral("disableAutoGainControl"), true},
+            {QStringLiteral("playbackLevel"), -100.0f},
+            {QStringLiteral("captureLevel"), -100.0f},
+            {QStringLiteral("sipNumbers"), QVariantList()},
+            {QStringLiteral("audioLogsShareEnable"), false},
+            {QStringLiteral("passwordPolicyConfig"), QVariantMap()},
+            {QStringLiteral("hasEverLoggedIn"), false},
+            {QStringLiteral("settingsCheckPending"), false}};
   refreshSettingsValidity();
   connect(&settings_, &CrvDesktop::Ui::Settings::invalidFieldsChanged, this, [this] {
     refreshSettingsValidity();
@@ -23,6 +54,16 @@ FakeQmlBridge::FakeQmlBridge(QObject* parent) : QObject(parent) {
   });
 }
 FakeQmlBridge::~FakeQmlBridge() = default;
+
+void FakeQmlBridge::set(const QString& property, const QVariant& value) {
+  if (!state_.contains(property)) {
+    qWarning("FakeQmlBridge::set: no state property %s", qPrintable(property));
+    return;
+  }
+  if (state_.value(property) == value) return;
+  state_.insert(property, value);
+  QMetaObject::invokeMethod(this, (property + QStringLiteral("Changed")).toLatin1().constData(), Qt::DirectConnection);
+}
 
 void FakeQmlBridge::record(const char* name, const QVariantList& args) {
   calls_.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)}, {QStringLiteral("args"), args}});
@@ -54,40 +95,45 @@ void FakeQmlBridge::clearCalls() {
 }
 
 int FakeQmlBridge::sipNumberIndex(const QString& number) const {
-  for (int i = 0; i < sipNumbers_.size(); ++i)
-    if (sipNumbers_[i].toMap().value(QStringLiteral("number")).toString() == number) return i;
+  const QVariantList numbers = sipNumbers();
+  for (int i = 0; i < numbers.size(); ++i)
+    if (numbers[i].toMap().value(QStringLiteral("number")).toString() == number) return i;
   return -1;
 }
 
 void FakeQmlBridge::requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr) {
   record("requestMakeSipCall", {conn_id, sip_abonent_id, dest_sip_addr});
-  if (const int i = sipNumberIndex(dest_sip_addr); i >= 0) sipNumbers_.removeAt(i);
-  while (sipNumbers_.size() >= kMaxSipNumbers) sipNumbers_.removeLast();
-  sipNumbers_.prepend(QVariantMap{{QStringLiteral("number"), dest_sip_addr}, {QStringLiteral("comment"), QString()}});
-  emit sipNumbersChanged();
+  QVariantList numbers = sipNumbers();
+  if (const int i = sipNumberIndex(dest_sip_addr); i >= 0) numbers.removeAt(i);
+  while (numbers.size() >= kMaxSipNumbers) numbers.removeLast();
+  numbers.prepend(QVariantMap{{QStringLiteral("number"), dest_sip_addr}, {QStringLiteral("comment"), QString()}});
+  set(QStringLiteral("sipNumbers"), numbers);
 }
 
 void FakeQmlBridge::changeSipNumberComment(QString number, QString comment) {
   record("changeSipNumberComment", {number, comment});
   const int i = sipNumberIndex(number);
   if (i < 0) return;
-  QVariantMap entry = sipNumbers_[i].toMap();
+  QVariantList numbers = sipNumbers();
+  QVariantMap entry = numbers[i].toMap();
   entry.insert(QStringLiteral("comment"), comment);
-  sipNumbers_[i] = entry;
-  emit sipNumbersChanged();
+  numbers[i] = entry;
+  set(QStringLiteral("sipNumbers"), numbers);
 }
 
 void FakeQmlBridge::removeSipNumber(QString number) {
   record("removeSipNumber", {number});
   const int i = sipNumberIndex(number);
   if (i < 0) return;
-  sipNumbers_.removeAt(i);
-  emit sipNumbersChanged();
+  QVariantList numbers = sipNumbers();
+  numbers.removeAt(i);
+  set(QStringLiteral("sipNumbers"), numbers);
 }
 
 QString FakeQmlBridge::getLastCalledNumber() {
-  const QString newest = sipNumbers_.isEmpty() ? QString()
-                                               : sipNumbers_.first().toMap().value(QStringLiteral("number")).toString();
+  const QVariantList numbers = sipNumbers();
+  const QString newest =
+      numbers.isEmpty() ? QString() : numbers.first().toMap().value(QStringLiteral("number")).toString();
   return query("getLastCalledNumber", newest).toString();
 }
 
@@ -105,7 +151,7 @@ void FakeQmlBridge::finishSettingsCheck(bool ok, const QString& error, const QSt
   checkError_ = error;
   checkFields_ = fields;
   refreshSettingsValidity();
-  if (std::exchange(settingsCheckPending_, false)) emit settingsCheckPendingChanged();
+  set(QStringLiteral("settingsCheckPending"), false);
   emit isSettingsValidChanged();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// The fake brain of the QML screen tests: the members of the desktop's QmlBridge that QML uses,
-// with plain writable properties a test sets, and every request recorded (name and arguments)
-// instead of reaching a core. Query results come from setResult(); the settings object and the
+// The fake brain of the QML screen tests: the bridge's QML interface over state a test sets (set()),
+// and every request recorded (name and arguments) instead of reaching a core. Query results come from setResult(); the settings object and the
 // debug-log model are the real ones.
 
 #include <QtCore/QObject>
@@ -10,50 +9,14 @@
 #include <QtCore/QVariantMap>
 
 #include "gui/error_info.h"
+#include "gui/qml_bridge_interface.h"
 #include "gui/settings.h"
 #include "uicommon/ui_debug_logger.h"
 
 namespace orvqmltest {
 
-class FakeQmlBridge : public QObject {
+class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
   Q_OBJECT
-  Q_PROPERTY(CrvDesktop::Ui::Settings* settings READ settings CONSTANT)
-  Q_PROPERTY(QtCommon::UiDebugLogger* debugLogger READ debugLogger CONSTANT)
-  Q_PROPERTY(bool inputMuted MEMBER inputMuted_ NOTIFY inputMutedChanged)
-  Q_PROPERTY(bool outputMuted MEMBER outputMuted_ NOTIFY outputMutedChanged)
-  Q_PROPERTY(float outputGain MEMBER outputGain_ NOTIFY outputGainChanged)
-  Q_PROPERTY(float inputGain MEMBER inputGain_ NOTIFY inputGainChanged)
-  Q_PROPERTY(int appWindowX MEMBER appWindowX_ NOTIFY appWindowXChanged)
-  Q_PROPERTY(int appWindowY MEMBER appWindowY_ NOTIFY appWindowYChanged)
-  Q_PROPERTY(int appWindowWidth MEMBER appWindowWidth_ NOTIFY appWindowWidthChanged)
-  Q_PROPERTY(int appWindowHeight MEMBER appWindowHeight_ NOTIFY appWindowHeightChanged)
-  Q_PROPERTY(int visibility MEMBER visibility_ NOTIFY visibilityChanged)
-  Q_PROPERTY(bool connectedToServer MEMBER connectedToServer_ NOTIFY connectedToServerChanged)
-  Q_PROPERTY(QString activeServer MEMBER activeServer_ NOTIFY activeServerChanged)
-  Q_PROPERTY(bool enabled MEMBER enabled_ NOTIFY enabledChanged)
-  Q_PROPERTY(bool abonentEnabled MEMBER abonentEnabled_ NOTIFY abonentEnabledChanged)
-  Q_PROPERTY(bool rtpInputStreamActive MEMBER rtpInputStreamActive_ NOTIFY rtpInputStreamActiveChanged)
-  Q_PROPERTY(QString connectionState MEMBER connectionState_ NOTIFY connectionStateChanged)
-  Q_PROPERTY(QString audioDevicesState MEMBER audioDevicesState_ NOTIFY audioDevicesStateChanged)
-  Q_PROPERTY(QString rtpStreamState MEMBER rtpStreamState_ NOTIFY rtpStreamStateChanged)
-  Q_PROPERTY(QString voiceAddress MEMBER voiceAddress_ NOTIFY voiceAddressChanged)
-  Q_PROPERTY(int topNotchHeight MEMBER topNotchHeight_ NOTIFY topNotchHeightChanged)
-  Q_PROPERTY(int bottomBarHeight MEMBER bottomBarHeight_ NOTIFY bottomBarHeightChanged)
-  Q_PROPERTY(bool allowChannelWiseSpeakerGain MEMBER allowChannelWiseSpeakerGain_ NOTIFY
-                 allowChannelWiseSpeakerGainChanged)
-  Q_PROPERTY(bool allowChannelWiseMicGain MEMBER allowChannelWiseMicGain_ NOTIFY allowChannelWiseMicGainChanged)
-  Q_PROPERTY(bool allowOffPartner MEMBER allowOffPartner_ NOTIFY allowOffPartnerChanged)
-  Q_PROPERTY(bool disableAutoGainControl MEMBER disableAutoGainControl_ NOTIFY disableAutoGainControlChanged)
-  Q_PROPERTY(float playbackLevel MEMBER playbackLevel_ NOTIFY playbackLevelChanged)
-  Q_PROPERTY(float captureLevel MEMBER captureLevel_ NOTIFY captureLevelChanged)
-  Q_PROPERTY(QVariantList sipNumbers MEMBER sipNumbers_ NOTIFY sipNumbersChanged)
-  Q_PROPERTY(bool audioLogsShareEnable MEMBER audioLogsShareEnable_ NOTIFY audioLogsShareEnableChanged)
-  Q_PROPERTY(QVariantMap passwordPolicyConfig MEMBER passwordPolicyConfig_ NOTIFY passwordPolicyConfigChanged)
-  Q_PROPERTY(bool hasEverLoggedIn MEMBER hasEverLoggedIn_ NOTIFY hasEverLoggedInChanged)
-  Q_PROPERTY(bool settingsCheckPending MEMBER settingsCheckPending_ NOTIFY settingsCheckPendingChanged)
-  // As the bridge's: false with no text and the invalid fields while the settings object is invalid,
-  // else the last check's outcome (ok until finishSettingsCheck says otherwise).
-  Q_PROPERTY(CrvDesktop::ErrorInfo* isSettingsValid READ isSettingsValid NOTIFY isSettingsValidChanged)
   // What the fake recorded: a list of {name, args}, oldest first.
   Q_PROPERTY(QVariantList calls READ calls NOTIFY callsChanged)
 
@@ -61,12 +24,11 @@ class FakeQmlBridge : public QObject {
   explicit FakeQmlBridge(QObject* parent = nullptr);
   ~FakeQmlBridge() override;
 
-  CrvDesktop::Ui::Settings* settings() { return &settings_; }
-  QtCommon::UiDebugLogger* debugLogger() { return &debugLogger_; }
   QVariantList calls() const { return calls_; }
-  CrvDesktop::ErrorInfo* isSettingsValid() { return &settingsValidity_; }
 
   // The test's side.
+  // Sets a state property by name (read-only ones too) and announces it.
+  Q_INVOKABLE void set(const QString& property, const QVariant& value);
   Q_INVOKABLE int callCount(const QString& name) const;
   Q_INVOKABLE QVariantList lastCall(const QString& name) const;  // its arguments; empty when never called
   Q_INVOKABLE void clearCalls();
@@ -74,106 +36,121 @@ class FakeQmlBridge : public QObject {
   // Ends a settings check with this outcome: settingsCheckPending false, then isSettingsValidChanged.
   Q_INVOKABLE void finishSettingsCheck(bool ok, const QString& error, const QStringList& fields = {});
 
+  // State: as set (defaults in the constructor).
+  CrvDesktop::Ui::Settings* settings() override { return &settings_; }
+  QtCommon::UiDebugLogger* debugLogger() override { return &debugLogger_; }
+  bool inputMuted() const override { return state("inputMuted").toBool(); }
+  bool outputMuted() const override { return state("outputMuted").toBool(); }
+  float outputGain() const override { return state("outputGain").toFloat(); }
+  float inputGain() const override { return state("inputGain").toFloat(); }
+  int appWindowX() const override { return state("appWindowX").toInt(); }
+  int appWindowY() const override { return state("appWindowY").toInt(); }
+  int appWindowWidth() const override { return state("appWindowWidth").toInt(); }
+  int appWindowHeight() const override { return state("appWindowHeight").toInt(); }
+  QWindow::Visibility visibility() const override {
+    return static_cast<QWindow::Visibility>(state("visibility").toInt());
+  }
+  bool connectedToServer() const override { return state("connectedToServer").toBool(); }
+  QString activeServer() const override { return state("activeServer").toString(); }
+  bool enabled() const override { return state("enabled").toBool(); }
+  bool abonentEnabled() const override { return state("abonentEnabled").toBool(); }
+  bool rtpInputStreamActive() const override { return state("rtpInputStreamActive").toBool(); }
+  QString connectionState() const override { return state("connectionState").toString(); }
+  QString audioDevicesState() const override { return state("audioDevicesState").toString(); }
+  QString rtpStreamState() const override { return state("rtpStreamState").toString(); }
+  QString voiceAddress() const override { return state("voiceAddress").toString(); }
+  int topNotchHeight() const override { return state("topNotchHeight").toInt(); }
+  int bottomBarHeight() const override { return state("bottomBarHeight").toInt(); }
+  // As the bridge's: false with no text and the invalid fields while the settings object is invalid,
+  // else the last check's outcome (ok until finishSettingsCheck says otherwise).
+  CrvDesktop::ErrorInfo* isSettingsValid() override { return &settingsValidity_; }
+  bool allowChannelWiseSpeakerGain() const override { return state("allowChannelWiseSpeakerGain").toBool(); }
+  bool allowChannelWiseMicGain() const override { return state("allowChannelWiseMicGain").toBool(); }
+  bool allowOffPartner() const override { return state("allowOffPartner").toBool(); }
+  bool disableAutoGainControl() const override { return state("disableAutoGainControl").toBool(); }
+  float playbackLevel() const override { return state("playbackLevel").toFloat(); }
+  float captureLevel() const override { return state("captureLevel").toFloat(); }
+  QVariantList sipNumbers() const override { return state("sipNumbers").toList(); }
+  bool audioLogsShareEnable() const override { return state("audioLogsShareEnable").toBool(); }
+  QVariantMap passwordPolicyConfig() const override { return state("passwordPolicyConfig").toMap(); }
+  bool hasEverLoggedIn() const override { return state("hasEverLoggedIn").toBool(); }
+  bool settingsCheckPending() const override { return state("settingsCheckPending").toBool(); }
+
+  void setInputMuted(bool muted) override { set(QStringLiteral("inputMuted"), muted); }
+  void setOutputMuted(bool muted) override { set(QStringLiteral("outputMuted"), muted); }
+  void setOutputGain(float gain) override { set(QStringLiteral("outputGain"), gain); }
+  void setInputGain(float gain) override { set(QStringLiteral("inputGain"), gain); }
+  void setAppWindowX(int x) override { set(QStringLiteral("appWindowX"), x); }
+  void setAppWindowY(int y) override { set(QStringLiteral("appWindowY"), y); }
+  void setAppWindowWidth(int width) override { set(QStringLiteral("appWindowWidth"), width); }
+  void setAppWindowHeight(int height) override { set(QStringLiteral("appWindowHeight"), height); }
+  void setVisibility(QWindow::Visibility visibility) override {
+    set(QStringLiteral("visibility"), static_cast<int>(visibility));
+  }
+  void setPasswordPolicyConfig(QVariantMap config) override { set(QStringLiteral("passwordPolicyConfig"), config); }
+
   // Requests.
-  Q_INVOKABLE void changeSlotListenState(int slot_number) { record("changeSlotListenState", {slot_number}); }
-  Q_INVOKABLE void changeSlotSpeakState(int slot_number) { record("changeSlotSpeakState", {slot_number}); }
-  Q_INVOKABLE void changeConnectionListenState(QString conn_id) { record("changeConnectionListenState", {conn_id}); }
-  Q_INVOKABLE void changeConnectionSpeakState(QString conn_id) { record("changeConnectionSpeakState", {conn_id}); }
-  Q_INVOKABLE void moveConnections(int slot_from, int slot_to) { record("moveConnections", {slot_from, slot_to}); }
-  Q_INVOKABLE void offPartner(int slot_number) { record("offPartner", {slot_number}); }
-  Q_INVOKABLE void changeChannelInputGain(int slot_number, float gain) {
+  void changeSlotListenState(int slot_number) override { record("changeSlotListenState", {slot_number}); }
+  void changeSlotSpeakState(int slot_number) override { record("changeSlotSpeakState", {slot_number}); }
+  void changeConnectionListenState(QString conn_id) override { record("changeConnectionListenState", {conn_id}); }
+  void changeConnectionSpeakState(QString conn_id) override { record("changeConnectionSpeakState", {conn_id}); }
+  void moveConnections(int slot_from, int slot_to) override { record("moveConnections", {slot_from, slot_to}); }
+  void offPartner(int slot_number) override { record("offPartner", {slot_number}); }
+  void changeChannelInputGain(int slot_number, float gain) override {
     record("changeChannelInputGain", {slot_number, gain});
   }
-  Q_INVOKABLE void changeChannelOutputGain(int slot_number, float gain) {
+  void changeChannelOutputGain(int slot_number, float gain) override {
     record("changeChannelOutputGain", {slot_number, gain});
   }
-  Q_INVOKABLE void requestNewSelfIntercomState(QString conn_id, QString abonent_id, int abonent_type, int voice_state) {
+  void requestNewSelfIntercomState(QString conn_id, QString abonent_id, int abonent_type, int voice_state) override {
     record("requestNewSelfIntercomState", {conn_id, abonent_id, abonent_type, voice_state});
   }
   // Also makes the number the newest of sipNumbers, as the bridge does.
-  Q_INVOKABLE void requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr);
-  Q_INVOKABLE void requestSipSessionInfo(QString abonent_id) { record("requestSipSessionInfo", {abonent_id}); }
-  Q_INVOKABLE void requestSipAbonentHangup(QString abonent_id) { record("requestSipAbonentHangup", {abonent_id}); }
-  Q_INVOKABLE void sendOutputGain(float gain) { record("sendOutputGain", {gain}); }
-  Q_INVOKABLE void sendInputGain(float gain) { record("sendInputGain", {gain}); }
-  Q_INVOKABLE void sendLoginAndPassToServer(QString login, QString password) {
+  void requestMakeSipCall(QString conn_id, QString sip_abonent_id, QString dest_sip_addr) override;
+  void requestSipSessionInfo(QString abonent_id) override { record("requestSipSessionInfo", {abonent_id}); }
+  void requestSipAbonentHangup(QString abonent_id) override { record("requestSipAbonentHangup", {abonent_id}); }
+  void sendOutputGain(float gain) override { record("sendOutputGain", {gain}); }
+  void sendInputGain(float gain) override { record("sendInputGain", {gain}); }
+  void sendLoginAndPassToServer(QString login, QString password) override {
     record("sendLoginAndPassToServer", {login, password});
   }
-  Q_INVOKABLE void sendPasswordToServer(QString login, QString new_pass, QString old_pass) {
+  void sendPasswordToServer(QString login, QString new_pass, QString old_pass) override {
     record("sendPasswordToServer", {login, new_pass, old_pass});
   }
-  Q_INVOKABLE void writeSettingsToStorage() { record("writeSettingsToStorage", {}); }
-  Q_INVOKABLE void resetSettingsFromStorage() { record("resetSettingsFromStorage", {}); }
+  void writeSettingsToStorage() override { record("writeSettingsToStorage", {}); }
+  void resetSettingsFromStorage() override { record("resetSettingsFromStorage", {}); }
   // Both change sipNumbers as the bridge does (the first entry with that number; none: no change).
-  Q_INVOKABLE void changeSipNumberComment(QString number, QString comment);
-  Q_INVOKABLE void removeSipNumber(QString number);
+  void changeSipNumberComment(QString number, QString comment) override;
+  void removeSipNumber(QString number) override;
 
   // Queries: recorded too; the answer is the one set with setResult, else the default shown.
-  Q_INVOKABLE QVariantList getAvailableStretchBuffers() { return query("getAvailableStretchBuffers", {}).toList(); }
+  QVariantList getAvailableStretchBuffers() override { return query("getAvailableStretchBuffers", {}).toList(); }
   // The newest of sipNumbers unless a result is set.
-  Q_INVOKABLE QString getLastCalledNumber();
-  Q_INVOKABLE QVariantList getInputAudioDevices() { return query("getInputAudioDevices", {}).toList(); }
-  Q_INVOKABLE QVariantList getOutputAudioDevices() { return query("getOutputAudioDevices", {}).toList(); }
-  Q_INVOKABLE QUrl getAudioLogShareFolderUrl() { return query("getAudioLogShareFolderUrl", QUrl()).toUrl(); }
-  Q_INVOKABLE QString getUserLogin() { return query("getUserLogin", QString()).toString(); }
-  Q_INVOKABLE QString thirdPartyLicenseLgplV3() { return query("thirdPartyLicenseLgplV3", QString()).toString(); }
-  Q_INVOKABLE QString qtVersionDetails() { return query("qtVersionDetails", QString()).toString(); }
-  Q_INVOKABLE bool isEnabledSaveAppWindowProps() { return query("isEnabledSaveAppWindowProps", true).toBool(); }
-  Q_INVOKABLE bool isEnabledToggleLoudSpeaker() { return query("isEnabledToggleLoudSpeaker", false).toBool(); }
-  Q_INVOKABLE bool isEnabledSecondNetworkSettings() {
-    return query("isEnabledSecondNetworkSettings", true).toBool();
-  }
-  Q_INVOKABLE bool isEnabledAudioSources() { return query("isEnabledAudioSources", true).toBool(); }
+  QString getLastCalledNumber() override;
+  QVariantList getInputAudioDevices() override { return query("getInputAudioDevices", {}).toList(); }
+  QVariantList getOutputAudioDevices() override { return query("getOutputAudioDevices", {}).toList(); }
+  QUrl getAudioLogShareFolderUrl() override { return query("getAudioLogShareFolderUrl", QUrl()).toUrl(); }
+  QString getUserLogin() override { return query("getUserLogin", QString()).toString(); }
+  QString thirdPartyLicenseLgplV3() override { return query("thirdPartyLicenseLgplV3", QString()).toString(); }
+  QString qtVersionDetails() override { return query("qtVersionDetails", QString()).toString(); }
+  bool isEnabledSaveAppWindowProps() override { return query("isEnabledSaveAppWindowProps", true).toBool(); }
+  bool isEnabledToggleLoudSpeaker() override { return query("isEnabledToggleLoudSpeaker", false).toBool(); }
+  bool isEnabledSecondNetworkSettings() override { return query("isEnabledSecondNetworkSettings", true).toBool(); }
+  bool isEnabledAudioSources() override { return query("isEnabledAudioSources", true).toBool(); }
   // Display texts: the real ones, as the bridge gives them.
-  Q_INVOKABLE QString abonentTypeToLocalizedQStr(int type) const;
-  Q_INVOKABLE QString deviceTypeToLocalizedQStr(int type) const;
-  Q_INVOKABLE QString intercomNetworkStatusToLocalizedQStr(int status) const;
-  Q_INVOKABLE QString intercomPartnerCapsToLocalizedQStr(int caps) const;
-  Q_INVOKABLE QString sipStatusToLocalizedQStr(int status) const;
-  Q_INVOKABLE QString icomConnectionStateLocalizedQStr(int state) const;
-  Q_INVOKABLE QString systemNameToQstr(int system) const;
+  QString abonentTypeToLocalizedQStr(int type) const override;
+  QString deviceTypeToLocalizedQStr(int type) const override;
+  QString intercomNetworkStatusToLocalizedQStr(int status) const override;
+  QString intercomPartnerCapsToLocalizedQStr(int caps) const override;
+  QString sipStatusToLocalizedQStr(int status) const override;
+  QString icomConnectionStateLocalizedQStr(int state) const override;
+  QString systemNameToQstr(int system) const override;
 
  signals:
   void callsChanged();
-  void inputMutedChanged();
-  void outputMutedChanged();
-  void outputGainChanged();
-  void inputGainChanged();
-  void appWindowXChanged();
-  void appWindowYChanged();
-  void appWindowWidthChanged();
-  void appWindowHeightChanged();
-  void visibilityChanged();
-  void connectedToServerChanged();
-  void activeServerChanged();
-  void enabledChanged();
-  void abonentEnabledChanged();
-  void rtpInputStreamActiveChanged();
-  void connectionStateChanged();
-  void audioDevicesStateChanged();
-  void rtpStreamStateChanged();
-  void voiceAddressChanged();
-  void topNotchHeightChanged();
-  void bottomBarHeightChanged();
-  void allowChannelWiseSpeakerGainChanged();
-  void allowChannelWiseMicGainChanged();
-  void allowOffPartnerChanged();
-  void disableAutoGainControlChanged();
-  void playbackLevelChanged();
-  void captureLevelChanged();
-  void sipNumbersChanged();
-  void audioLogsShareEnableChanged();
-  void passwordPolicyConfigChanged();
-  void hasEverLoggedInChanged();
-  void settingsCheckPendingChanged();
-  void isSettingsValidChanged();
-  // Raised by the real bridge from the core's messages; a test emits them directly.
-  void needUserAuthorization(QString usr_login);
-  void userAuthorizationResult(bool result, QString error_msg);
-  void changePassword(QString usr_login);
-  void resetPasswordProtect();
 
  private:
+  QVariant state(const char* name) const { return state_.value(QLatin1String(name)); }
   void record(const char* name, const QVariantList& args);
   QVariant query(const char* name, const QVariant& fallback);
   int sipNumberIndex(const QString& number) const;
@@ -183,26 +160,7 @@ class FakeQmlBridge : public QObject {
   QtCommon::UiDebugLogger debugLogger_;
   QVariantList calls_;
   QVariantMap results_;
-  bool inputMuted_ = false, outputMuted_ = false;
-  float outputGain_ = 0, inputGain_ = 0;
-  int appWindowX_ = 100, appWindowY_ = 100, appWindowWidth_ = 1200, appWindowHeight_ = 800;
-  int visibility_ = 1;  // QWindow::AutomaticVisibility
-  bool connectedToServer_ = false;
-  QString activeServer_ = QStringLiteral("A");
-  bool enabled_ = true, abonentEnabled_ = true, rtpInputStreamActive_ = false;
-  QString connectionState_ = QStringLiteral("Disconnected");
-  QString audioDevicesState_ = QStringLiteral("Capture: OK\nPlayback: OK");
-  QString rtpStreamState_ = QStringLiteral("Inactive");
-  QString voiceAddress_ = QStringLiteral("none");
-  int topNotchHeight_ = 0, bottomBarHeight_ = 0;
-  bool allowChannelWiseSpeakerGain_ = false, allowChannelWiseMicGain_ = false, allowOffPartner_ = false;
-  bool disableAutoGainControl_ = true;
-  float playbackLevel_ = -100, captureLevel_ = -100;
-  QVariantList sipNumbers_;
-  bool audioLogsShareEnable_ = false;
-  QVariantMap passwordPolicyConfig_;
-  bool hasEverLoggedIn_ = false;
-  bool settingsCheckPending_ = false;
+  QVariantMap state_;
   bool checkOk_ = true;
   QString checkError_;
   QStringList checkFields_;

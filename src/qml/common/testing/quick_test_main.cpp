@@ -12,9 +12,8 @@
 #include <atomic>
 
 #include "fake_abonent_rows.h"
-#include "fake_app_window.h"
-#include "fake_app_window_area.h"
 #include "fake_qml_bridge.h"
+#include "gui/qml_instances.h"
 #include "url_open_recorder.h"
 
 namespace orvqmltest {
@@ -55,10 +54,8 @@ class Setup : public QObject {
     });
     auto* bridge = new FakeQmlBridge(engine);
     auto* rows = new FakeAbonentRows(engine);
-    engine->rootContext()->setContextProperty(QStringLiteral("QmlBridge"), bridge);
-    engine->rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), rows);
-    engine->rootContext()->setContextProperty(QStringLiteral("appWindowArea"), new FakeAppWindowArea(engine));
-    engine->rootContext()->setContextProperty(QStringLiteral("appWindow"), new FakeAppWindow(engine));
+    CrvDesktop::ProvideQmlInstance(*engine, "QmlBridge", bridge);
+    CrvDesktop::ProvideQmlInstance(*engine, "AbonentsTableModel", rows);
     if (afterFakes_) afterFakes_(engine);
   }
 

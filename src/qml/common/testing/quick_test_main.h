@@ -1,9 +1,9 @@
 #pragma once
-// The main of every Qt Quick Test program: Basic style, the qrc:/qt/qml import path, a fake bridge,
-// fake abonent rows, a fake main window area and the emulator's host window double as the context
-// properties "QmlBridge", "_abonents_table_model", "appWindowArea" and "appWindow" of each test
-// file's engine, a recorder instead of the desktop's URL opener, and a non-zero exit when any
-// warning escaped the tests (inside a test function CrvTestCase fails on it at once).
+// The main of every Qt Quick Test program: Basic style, the qrc:/qt/qml import path, a fake bridge
+// and fake abonent rows as the objects of the desktop module's singletons `QmlBridge` and
+// `AbonentsTableModel` in each test file's engine, a recorder instead of the desktop's URL opener,
+// and a non-zero exit when any warning escaped the tests (inside a test function CrvTestCase fails
+// on it at once).
 
 #include <functional>
 

@@ -2,11 +2,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include "gui/qml_instances.h"
 #include "url_open_recorder.h"
 
 namespace orvqmltest {
@@ -34,12 +34,6 @@ QString TestKit::screenshotDir() const { return QStringLiteral(ORV_SCREENSHOT_DI
 QString TestKit::screenshotPath(const QString& name) const {
   QDir().mkpath(screenshotDir());
   return screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
-QObject* TestKit::contextObject(const char* name) const {
-  QQmlEngine* engine = qmlEngine(this);
-  if (!engine) return nullptr;
-  return engine->rootContext()->contextProperty(QString::fromLatin1(name)).value<QObject*>();
 }
 
 QString TestKit::saveWindowScreenshot(QQuickWindow* window, const QString& name) const {
@@ -80,9 +74,8 @@ void TestKit::typeText(QQuickItem* item, const QString& text) {
   QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, text, Qt::NoModifier);
 }
 
-QObject* TestKit::bridge() const { return contextObject("QmlBridge"); }
-QObject* TestKit::rows() const { return contextObject("_abonents_table_model"); }
-QObject* TestKit::appWindowArea() const { return contextObject("appWindowArea"); }
+QObject* TestKit::bridge() const { return CrvDesktop::ProvidedQmlInstance(qmlEngine(this), "QmlBridge"); }
+QObject* TestKit::rows() const { return CrvDesktop::ProvidedQmlInstance(qmlEngine(this), "AbonentsTableModel"); }
 
 int TestKit::setLanguage(const QString& language) {
   for (auto& t : translators_) QCoreApplication::removeTranslator(t.get());

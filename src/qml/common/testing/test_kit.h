@@ -25,7 +25,6 @@ class TestKit : public QObject {
   Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
   Q_PROPERTY(QObject* bridge READ bridge CONSTANT)
   Q_PROPERTY(QObject* rows READ rows CONSTANT)
-  Q_PROPERTY(QObject* appWindowArea READ appWindowArea CONSTANT)
 
  public:
   explicit TestKit(QObject* parent = nullptr);
@@ -35,7 +34,6 @@ class TestKit : public QObject {
   QString screenshotDir() const;
   QObject* bridge() const;
   QObject* rows() const;
-  QObject* appWindowArea() const;
 
   // Installs the three catalogues of the language ("ru_RU"; "en_US" removes them) and retranslates
   // the engine; returns how many catalogues were found.
@@ -54,7 +52,6 @@ class TestKit : public QObject {
   Q_INVOKABLE void typeText(QQuickItem* item, const QString& text);
 
  private:
-  QObject* contextObject(const char* name) const;
 
   std::vector<std::unique_ptr<QTranslator>> translators_;
 };

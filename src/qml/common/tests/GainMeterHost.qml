@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import corvane_common.gui as CrvCommonUi
 
 // A meter host for the tests: the rows around a scale, a gain field under each side, the reset and
-// PFL buttons. The rows find the meter through this document's id `root`.
+// PFL buttons, the rows and the PFL button given this meter.
 CrvCommonUi.VolumeLevelsControlVerticalBase {
     id: root
 
@@ -29,6 +29,7 @@ CrvCommonUi.VolumeLevelsControlVerticalBase {
 
             CrvCommonUi.VolumeLevelsControlVerticalBase.LeftInputRow {
                 id: inRow
+                meter: root
             }
             CrvCommonUi.VolumeLevelsControlVerticalBase.AudioLevelScale {
                 Layout.fillHeight: true
@@ -38,6 +39,7 @@ CrvCommonUi.VolumeLevelsControlVerticalBase {
             }
             CrvCommonUi.VolumeLevelsControlVerticalBase.RightOutputRow {
                 id: outRow
+                meter: root
             }
         }
 
@@ -55,6 +57,7 @@ CrvCommonUi.VolumeLevelsControlVerticalBase {
             }
             CrvCommonUi.VolumeLevelsControlVerticalBase.PflControlIconButton {
                 id: pflButton
+                meter: root
             }
             CrvCommonUi.VolumeLevelsControlVerticalBase.AudioLevelText {
                 id: outText

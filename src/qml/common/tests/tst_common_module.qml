@@ -42,11 +42,11 @@ TestHost {
         }
 
         function test_enum_from_a_model_compares_with_its_key() {
-            _abonents_table_model.setRows([{ sipStatus: 3, partnerDevType: 22 }])
-            const status = _abonents_table_model.get(0, "sipStatus")
+            TestKit.rows.setRows([{ sipStatus: 3, partnerDevType: 22 }])
+            const status = TestKit.rows.get(0, "sipStatus")
             compare(typeof status, "number")
             verify(status === CrvCommonUi.Enums.SipStatus.Online)
-            verify(_abonents_table_model.get(0, "partnerDevType") === CrvCommonUi.Enums.DeviceType.DECT)
+            verify(TestKit.rows.get(0, "partnerDevType") === CrvCommonUi.Enums.DeviceType.DECT)
         }
 
         function test_singletons_are_one_object_per_engine() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import org.orvalis.testkit
+import corvane_common.gui as CrvCommonUi
 
 TestHost {
     id: host
@@ -46,15 +47,15 @@ TestHost {
             compare(a.lookups, ["channel:6", "channel:7", "free:ab-1"])
         }
 
-        function test_app_window() {
-            verify(appWindow)
-            compare(appWindow.globalDragParentItem, null)
-            appWindow.globalDragParentItem = host
-            verify(appWindow.globalDragParentItem === host)
-            appWindow.globalDraggedObjects = ["x"]
-            compare(appWindow.globalDraggedObjects, ["x"])
-            appWindow.globalDragParentItem = null
-            appWindow.globalDraggedObjects = []
+        function test_drag_host() {
+            verify(CrvCommonUi.DragHost)
+            compare(CrvCommonUi.DragHost.globalDragParentItem, null)
+            CrvCommonUi.DragHost.globalDragParentItem = host
+            verify(CrvCommonUi.DragHost.globalDragParentItem === host)
+            CrvCommonUi.DragHost.globalDraggedObjects = ["x"]
+            compare(CrvCommonUi.DragHost.globalDraggedObjects, ["x"])
+            CrvCommonUi.DragHost.globalDragParentItem = null
+            CrvCommonUi.DragHost.globalDraggedObjects = []
         }
     }
 }

@@ -45,8 +45,8 @@ TestHost {
 
         function cleanup() {
             CrvCommonUi.Style.showSlotBorder = true
-            appWindow.globalDragParentItem = null
-            appWindow.globalDraggedObjects = []
+            CrvCommonUi.DragHost.globalDragParentItem = null
+            CrvCommonUi.DragHost.globalDraggedObjects = []
         }
 
         function make(props, device) {
@@ -296,7 +296,7 @@ TestHost {
         }
 
         function slotCanvas() {
-            appWindow.globalDragParentItem = host
+            CrvCommonUi.DragHost.globalDragParentItem = host
             const d = createTemporaryObject(bridgeComponent, host)
             const a = createTemporaryObject(abonentComponent, host)
             d.abonent = a
@@ -327,8 +327,8 @@ TestHost {
             startDrag(from)
             verify(label.visible)
             compare(label.text, "Desk")
-            compare(appWindow.globalDraggedObjects.length, 1)
-            verify(appWindow.globalDraggedObjects[0] === obj)
+            compare(CrvCommonUi.DragHost.globalDraggedObjects.length, 1)
+            verify(CrvCommonUi.DragHost.globalDraggedObjects[0] === obj)
             const p = to.mapToItem(from, 20, 30)
             mouseMove(from, p.x, p.y)
             const expected = to.mapToItem(host, 20, 30)
@@ -339,7 +339,7 @@ TestHost {
             compare(drops[0][0], 1)
             verify(drops[0][1][0] === obj)
             verify(!label.visible)
-            compare(appWindow.globalDraggedObjects, [])
+            compare(CrvCommonUi.DragHost.globalDraggedObjects, [])
         }
 
         function test_ctrl_drag_of_a_self_intercom_slot_copies() {
@@ -379,7 +379,7 @@ TestHost {
             verify(label.visible)
             s.canvas.channels = 3
             verify(!label.visible)
-            compare(appWindow.globalDraggedObjects, [])
+            compare(CrvCommonUi.DragHost.globalDraggedObjects, [])
             mouseRelease(s.canvas, 60, 30)
             compare(drops, [])
             compare(findChild(s.canvas, "slot2").joystick_id, 2)
@@ -394,7 +394,7 @@ TestHost {
             startDrag(from)
             mouseMove(from, 90, 30)
             verify(!label.visible)
-            compare(appWindow.globalDraggedObjects, [])
+            compare(CrvCommonUi.DragHost.globalDraggedObjects, [])
             mouseRelease(from, 90, 30)
             compare(drops, [])
         }

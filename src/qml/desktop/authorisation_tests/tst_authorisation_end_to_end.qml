@@ -59,8 +59,8 @@ TestHost {
         // One run in order: the server demands the login before its first list, which flags a SIP row.
         function test_login_before_the_first_list_then_dialers_and_password_change() {
             tryVerify(() => server.loggedIn(), 20000, "logged in")
-            QmlBridge.settings.abonentCellWidth = 300
-            QmlBridge.settings.abonentCellHeight = 150
+            TestKit.bridge.settings.abonentCellWidth = 300
+            TestKit.bridge.settings.abonentCellHeight = 150
             const w = createTemporaryObject(window_component, null)
             tryCompare(w, "visible", true)
             server.mark()
@@ -75,7 +75,7 @@ TestHost {
 
             // The first list flags the one SIP row; no window while the login is pending.
             verify(cells.listSipCell("conn-s", "sip-abo", 0))
-            tryVerify(() => _abonents_table_model.rowCount() > 0)
+            tryVerify(() => TestKit.rows.rowCount() > 0)
             wait(100)
             compare(w.area.dialer_windows.length, 0)
 
@@ -118,7 +118,7 @@ TestHost {
             mouseClick(field(w, "applyButton"))
             tryVerify(() => received("user-authorization").length === 1, 5000)
             const change = received("user-authorization")[0]
-            compare(change.Login, QmlBridge.getUserLogin())
+            compare(change.Login, TestKit.bridge.getUserLogin())
             compare(change.Password, "pw-secret-1")
             compare(change.NewPassword, "pw-secret-2")
             compare(change.NeedChangePassword, true)

@@ -9,7 +9,7 @@ TestHost {
 
     Instantiator {
         id: cellObjects
-        model: _abonents_table_model
+        model: TestKit.rows
         delegate: QtObject {
             required property var model
         }
@@ -46,10 +46,10 @@ TestHost {
         // dialer window and in the dialer's footer, while the bridge refreshes them as the program does.
         function test_meters_show_no_level_before_audio() {
             tryVerify(() => server.loggedIn(), 10000, "logged in")
-            QmlBridge.updateVolumeIndicators()
+            TestKit.bridge.updateVolumeIndicators()
             wait(300)
-            verify(QmlBridge.captureLevel <= -80, "capture " + QmlBridge.captureLevel)
-            verify(QmlBridge.playbackLevel <= -80, "playback " + QmlBridge.playbackLevel)
+            verify(TestKit.bridge.captureLevel <= -80, "capture " + TestKit.bridge.captureLevel)
+            verify(TestKit.bridge.playbackLevel <= -80, "playback " + TestKit.bridge.playbackLevel)
             const w = createTemporaryObject(windowComponent, host, {
                 abonent: null, flags: Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowTitleHint
             })
@@ -109,8 +109,8 @@ TestHost {
             const call = JSON.parse(server.received("req-make-sip-call")[0])
             compare(call.DestSipAddr, "12")
             compare(call.ConnectionId, "conn-s")
-            compare(QmlBridge.sipNumbers[0].number, "12")
-            compare(QmlBridge.getLastCalledNumber(), "12")
+            compare(TestKit.bridge.sipNumbers[0].number, "12")
+            compare(TestKit.bridge.getLastCalledNumber(), "12")
 
             w.close()
             verify(!w.visible)

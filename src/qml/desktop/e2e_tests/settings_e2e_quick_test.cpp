@@ -7,6 +7,7 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 
+#include "gui/qml_instances.h"
 #include "gui_testing/grid_rig.h"
 #include "qml_common_testing/quick_test_main.h"
 
@@ -40,9 +41,8 @@ int main(int argc, char** argv) {
     StorageProbe probe(QString::fromStdString(rig.folder.path()));
     rc = orvqmltest::RunQuickTests(argc, argv, "qml_desktop_settings_e2e_tests", QUICK_TEST_SOURCE_DIR,
                                    [&rig, &probe](QQmlEngine* engine) {
-                                     auto* context = engine->rootContext();
-                                     context->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
-                                     context->setContextProperty(QStringLiteral("storageProbe"), &probe);
+                                     CrvDesktop::ProvideQmlInstance(*engine, "QmlBridge", rig.bridge.get());
+                                     engine->rootContext()->setContextProperty(QStringLiteral("storageProbe"), &probe);
                                    });
   }
   return rc;

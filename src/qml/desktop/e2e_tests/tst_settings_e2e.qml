@@ -68,19 +68,19 @@ TestHost {
         }
 
         function test_0_license_text_is_a_resource() {
-            const text = QmlBridge.thirdPartyLicenseLgplV3()
+            const text = TestKit.bridge.thirdPartyLicenseLgplV3()
             verify(text.startsWith("<pre>"))
             verify(text.indexOf("GNU LESSER GENERAL PUBLIC LICENSE") >= 0)
         }
 
         function test_1_apply_writes_the_record_file() {
-            tryVerify(() => QmlBridge.settings.serverJsonPortA > 0 && !QmlBridge.settingsCheckPending, 5000)
+            tryVerify(() => TestKit.bridge.settings.serverJsonPortA > 0 && !TestKit.bridge.settingsCheckPending, 5000)
             const screen = openNetwork()
             retype(portField(screen), "2345")
-            tryCompare(QmlBridge.settings, "serverJsonPortA", 2345)
+            tryCompare(TestKit.bridge.settings, "serverJsonPortA", 2345)
             mouseClick(findChild(screen, "applyControl"))
             tryCompare(stack, "depth", 1)
-            compare(QmlBridge.settings.modified, false)
+            compare(TestKit.bridge.settings.modified, false)
             tryVerify(() => /"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()), 10000,
                       storageProbe.desktopConfigFile())
         }
@@ -90,7 +90,7 @@ TestHost {
             const field = portField(screen)
             compare(field.text, "2345")
             retype(field, "3456")
-            tryCompare(QmlBridge.settings, "serverJsonPortA", 3456)
+            tryCompare(TestKit.bridge.settings, "serverJsonPortA", 3456)
             mouseClick(findChild(screen, "backControl"))
             tryVerify(() => findChild(screen, "applyUnsavedDialog") !== null)
             const dialog = findChild(screen, "applyUnsavedDialog")
@@ -98,9 +98,9 @@ TestHost {
             waitForRendering(dialog.contentItem)
             mouseClick(dialogButton(dialog, "No"))
             tryCompare(stack, "depth", 1)
-            tryCompare(QmlBridge.settings, "serverJsonPortA", 2345, 10000)
-            tryCompare(QmlBridge.settings, "enabled", true)
-            verify(!QmlBridge.settings.modified)
+            tryCompare(TestKit.bridge.settings, "serverJsonPortA", 2345, 10000)
+            tryCompare(TestKit.bridge.settings, "enabled", true)
+            verify(!TestKit.bridge.settings.modified)
             verify(/"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()))
         }
     }

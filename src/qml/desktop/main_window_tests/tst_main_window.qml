@@ -127,11 +127,11 @@ TestHost {
         }
 
         function setUp() {
-            QmlBridge.settings.abonentCellWidth = 350
-            QmlBridge.settings.abonentCellHeight = 150
-            QmlBridge.settings.useAboCellAsButton = false
-            QmlBridge.outputMuted = false
-            QmlBridge.inputMuted = false
+            TestKit.bridge.settings.abonentCellWidth = 350
+            TestKit.bridge.settings.abonentCellHeight = 150
+            TestKit.bridge.settings.useAboCellAsButton = false
+            TestKit.bridge.outputMuted = false
+            TestKit.bridge.inputMuted = false
             server.setLayout(4, 3)
             server.mark()
         }
@@ -171,7 +171,7 @@ TestHost {
             compare(view.gridContentWidth, 1058)
 
             // A cell is never wider than the viewport.
-            QmlBridge.settings.abonentCellWidth = 500
+            TestKit.bridge.settings.abonentCellWidth = 500
             w.width = 420 + 16
             tryCompare(port, "width", 420)
             compare(port.cellWidth, 420)
@@ -244,7 +244,7 @@ TestHost {
             mouseClick(findChild(cellAt(w, 2), "listenButton"))
             mouseClick(findChild(cellAt(w, 2), "speakButton"))
             mouseClick(findChild(cellAt(w, 5), "cellRect"), 100, 20)
-            QmlBridge.settings.useAboCellAsButton = true
+            TestKit.bridge.settings.useAboCellAsButton = true
             mouseClick(findChild(cellAt(w, 5), "cellRect"), 100, 20)
             waitReceived("intercom-gui-actions", 1)
             const speak = actions(server.received("intercom-gui-actions")[0])
@@ -485,15 +485,15 @@ TestHost {
         function test_lamp_follows_the_bridge() {
             const w = makeWindow()
             const lamp = findChild(w.area, "lamp")
-            QmlBridge.setConnectedToServer(true)
-            QmlBridge.setEnabled(true)
-            QmlBridge.setAbonentEnabled(true)
-            QmlBridge.setRtpInputStreamActive(true)
+            TestKit.bridge.setConnectedToServer(true)
+            TestKit.bridge.setEnabled(true)
+            TestKit.bridge.setAbonentEnabled(true)
+            TestKit.bridge.setRtpInputStreamActive(true)
             compare(lamp.color, Qt.rgba(70 / 255, 219 / 255, 0, 1))
-            QmlBridge.setRtpInputStreamActive(false)
+            TestKit.bridge.setRtpInputStreamActive(false)
             compare(lamp.color, Qt.rgba(1, 184 / 255, 0, 1))
-            QmlBridge.setRtpInputStreamActive(true)
-            QmlBridge.setConnectedToServer(false)
+            TestKit.bridge.setRtpInputStreamActive(true)
+            TestKit.bridge.setConnectedToServer(false)
             compare(lamp.color, Qt.rgba(1, 81 / 255, 81 / 255, 1))
         }
 
@@ -533,14 +533,14 @@ TestHost {
             const width = findChild(editor, "cellWidthField")
             compare(height.text, "150")
             typeInto(height, "99")
-            compare(QmlBridge.settings.abonentCellHeight, 120)
+            compare(TestKit.bridge.settings.abonentCellHeight, 120)
             compare(height.text, "120")
             tryCompare(cellAt(w, 0), "height", 120)
             typeInto(width, "")
-            compare(QmlBridge.settings.abonentCellWidth, 210)
+            compare(TestKit.bridge.settings.abonentCellWidth, 210)
             compare(width.text, "210")
             typeInto(width, "480")
-            compare(QmlBridge.settings.abonentCellWidth, 480)
+            compare(TestKit.bridge.settings.abonentCellWidth, 480)
             tryCompare(cellAt(w, 0), "width", 480)
         }
 
@@ -558,15 +558,15 @@ TestHost {
             const speaker = findChild(w.area, "speakerButton")
             const mic = findChild(w.area, "microphoneButton")
             mouseClick(speaker)
-            compare(QmlBridge.outputMuted, true)
+            compare(TestKit.bridge.outputMuted, true)
             verify(/56x56DisableSpeaker(Hover)?\.png$/.test(speaker.source), speaker.source)
             mouseClick(mic)
-            compare(QmlBridge.inputMuted, true)
+            compare(TestKit.bridge.inputMuted, true)
             verify(/56x56Mute(Hover)?\.png$/.test(mic.source), mic.source)
             mouseClick(speaker)
             mouseClick(mic)
-            compare(QmlBridge.outputMuted, false)
-            compare(QmlBridge.inputMuted, false)
+            compare(TestKit.bridge.outputMuted, false)
+            compare(TestKit.bridge.inputMuted, false)
         }
 
         function test_own_gain_sliders_send_one_setup_each() {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -19,8 +21,9 @@ Item {
     property int partnerIcomConnState: CrvCommonUi.Enums.IntercomConnectionState.Off
     property int partnerNetStatus: CrvCommonUi.Enums.IntercomNetworkStatus.NetDisconnected
     property int partnerCaps: CrvCommonUi.Enums.IntercomPartnerCaps.WithControl
-    // The 6.4 linter reports this key as not accessible (the same access works at run time).
-    property int partnerDevType: CrvCommonUi.Enums.DeviceType.None // qmllint disable
+    // Qt 6.4's lint takes Enums.DeviceType for the key DeviceType of another enum, which the engine does
+    // not (the namespace's keys are reached only under their enum); its type check is off on such lines.
+    property int partnerDevType: CrvCommonUi.Enums.DeviceType.None // qmllint disable type
     property string sipAbonentId: ""
     property string sipDefaultDestAddr: ""
     property int sipStatus: CrvCommonUi.Enums.SipStatus.None
@@ -123,7 +126,7 @@ Item {
     signal abonentShowPropertiesClicked()
 
     // A cell's gain slider, made when first allowed and kept afterwards: most cells never show theirs.
-    component GainSliderSlot: Loader {
+    component GainSliderSlot: BoundLoader {
         required property bool allowed
 
         Layout.alignment: Qt.AlignVCenter
@@ -210,7 +213,7 @@ Item {
             border.color: drop_area.highlighted ? "white" : Qt.darker("white")
         }
 
-        Loader {
+        BoundLoader {
             id: filled_loader
             objectName: "filled"
             anchors.fill: parent
@@ -515,7 +518,7 @@ Item {
 
                         Action {
                             text: qsTr("Call default SIP abonent: ") + cell_root.sipDefaultDestAddr
-                            enabled: cell_root.partnerDevType === CrvCommonUi.Enums.DeviceType.SipProxy
+                            enabled: cell_root.partnerDevType === CrvCommonUi.Enums.DeviceType.SipProxy // qmllint disable type
                                      && cell_root.sipDefaultDestAddr !== ""
                                      && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.None
                                      && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.Disabled

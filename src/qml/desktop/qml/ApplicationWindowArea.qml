@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -77,6 +79,8 @@ Item {
         const window = dialer_window_comp.createObject(null, {abonent: abonent, flags: flags})
         if (!window)
             return null
+        window.dialerClosed.connect(() => appWindowArea.removeDialerWindow(window))
+        window.audioLogsFolderRequested.connect(() => appWindowArea.openAudioLogsSharedFolder())
         dialer_windows = dialer_windows.concat([window])
         window.openPrepare()
         window.show()
@@ -159,7 +163,7 @@ Item {
             pasword_change_dialog.closeDialog()
             if (appWindowArea.passwordProtection && !appWindowArea.passwordAuthorizedAtStartup) {
                 appWindowArea.passwordAuthorizedAtStartup = true
-                _abonents_table_model.reopenDialerWindows()
+                AbonentsTableModel.reopenDialerWindows()
             }
         }
         function onChangePassword(usr_login) {
@@ -185,6 +189,7 @@ Item {
         id: settings_menu
         SettingsWindowArea {
             passwordProtection: appWindowArea.passwordProtection
+            onChangePasswordRequested: title => pasword_change_dialog.changePassword(QmlBridge.getUserLogin(), title)
         }
     }
 
@@ -435,18 +440,40 @@ Item {
                     interactive: false
                     rowSpacing: 0
                     columnSpacing: 0
-                    model: _abonents_table_model
+                    model: AbonentsTableModel
                     columnWidthProvider: function () { return abonents_view.cellWidth }
                     rowHeightProvider: function () { return abonents_view.cellHeight }
 
                     delegate: AbonentCell {
                         id: cell
+
+                        // The roles the cell shows, set by the view by name.
+                        required slotNumber
+                        required initialized
+                        required connectionId
+                        required slotName
+                        required partnerType
+                        required cellType
+                        required selfIcomConnState
+                        required partnerIcomConnState
+                        required partnerNetStatus
+                        required partnerCaps
+                        required sipAbonentId
+                        required partnerDevType
+                        required sipDefaultDestAddr
+                        required sipStatus
+                        required partnerDesktopSystemName
+                        required channelInGain
+                        required channelOutGain
+                        required property string partnerAbonentId
+                        required property bool openSipDialer
+                        // The whole row, for the dialer and the properties, which follow it live.
                         required property var model
+                        required property int row
+                        required property int column
 
                         implicitWidth: abonents_view.cellWidth
                         implicitHeight: abonents_view.cellHeight
-                        required property int row
-                        required property int column
 
                         // From the cell's place in the grid, not its position, which the view sets after
                         // making it.
@@ -459,26 +486,9 @@ Item {
                         }
                         contentWidth: abonents_view.cellWidth - 2 * Style.gridCellSpacing
                         contentHeight: abonents_view.cellHeight - 2 * Style.gridCellSpacing
-                        slotNumber: model.slotNumber
-                        initialized: model.initialized
-                        connectionId: model.connectionId
-                        slotName: model.slotName
-                        partnerType: model.partnerType
-                        cellType: model.cellType
-                        selfIcomConnState: model.selfIcomConnState
-                        partnerIcomConnState: model.partnerIcomConnState
-                        partnerNetStatus: model.partnerNetStatus
-                        partnerCaps: model.partnerCaps
-                        sipAbonentId: model.sipAbonentId
-                        partnerDevType: model.partnerDevType
-                        sipDefaultDestAddr: model.sipDefaultDestAddr
-                        sipStatus: model.sipStatus
-                        partnerDesktopSystemName: model.partnerDesktopSystemName
-                        channelInGain: model.channelInGain
-                        channelOutGain: model.channelOutGain
                         isSelected: false
                         hasIncomingCall: false
-                        parentModel: _abonents_table_model
+                        parentModel: AbonentsTableModel
                         parentView: abonents_view
                         iconFlashTimer: flash_timer
                         allowChangeChannelSpeakerGain: appWindowArea.allowChangeChannelGain
@@ -486,13 +496,12 @@ Item {
                         allowChangeChannelMicGain: appWindowArea.allowChangeChannelGain && QmlBridge.allowChannelWiseMicGain
                         allowOffPartner: QmlBridge.allowOffPartner
 
-                        readonly property bool openDialer: model.openSipDialer
-                        onOpenDialerChanged: {
-                            if (openDialer && !Style.isMobilePlatform
+                        onOpenSipDialerChanged: {
+                            if (openSipDialer && !Style.isMobilePlatform
                                     && (!appWindowArea.passwordProtection || appWindowArea.passwordAuthorizedAtStartup))
                                 appWindowArea.openDialerWindow(model)
                         }
-                        onMissing_callChanged: appWindowArea.updateCallingList(model.partnerAbonentId, missing_call)
+                        onMissing_callChanged: appWindowArea.updateCallingList(partnerAbonentId, missing_call)
                         onAbonentRequestMakeSipCallDefault: appWindowArea.requestDefaultSipCall(model)
                         onAbonentRequestMakeSipCallManual: appWindowArea.openDialerFor(model)
                         onAbonentShowPropertiesClicked: appWindowArea.showPartnerProperties(model)
@@ -508,7 +517,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 70
 
-                Loader {
+                BoundLoader {
                     id: footer_loader
                     objectName: "footerLoader"
                     anchors.centerIn: parent

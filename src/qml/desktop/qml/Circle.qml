@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A filled disc in its colour. It is a scene-graph rectangle, not a canvas, so it shows in the window's

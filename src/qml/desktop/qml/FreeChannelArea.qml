@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import desktop.gui
@@ -14,7 +16,7 @@ Item {
     property int selfIcomConnState: CrvCommonUi.Enums.IntercomConnectionState.Off
     property int partnerIcomConnState: CrvCommonUi.Enums.IntercomConnectionState.Off
     property int partnerNetStatus: CrvCommonUi.Enums.IntercomNetworkStatus.NetDisconnected
-    property var model: _abonents_table_model
+    property var model: AbonentsTableModel
     // The main window's shared 500 ms flash timer (its bool lightenUp); none: no flashing.
     property var iconFlashTimer: null
 

@@ -1,4 +1,5 @@
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Paths (relative to the module's qml/ folder) of the arrow buttons' pictures.

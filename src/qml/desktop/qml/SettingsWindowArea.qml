@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -47,6 +49,14 @@ Item {
     property int pendingAction: SettingsWindowArea.PendingAction.None
 
     readonly property bool wide: orientation === SettingsWindowArea.Orientation.Horizontal
+
+    // The objects the rows read, as plain objects: a list model keeps a row's object only when it is
+    // handed over as one (the typed singleton and its settings would reach it as other types).
+    readonly property QtObject rowsBridge: QmlBridge
+    readonly property QtObject rowsSettings: QmlBridge.settings
+
+    // The change-password button: the host asks for the new password under this title.
+    signal changePasswordRequested(string title)
 
     function applyUnsavedChanges() {
         QmlBridge.writeSettingsToStorage()
@@ -136,8 +146,8 @@ Item {
     // switch while the screen is open reaches them.
     function fillStatusModel() {
         const S = SettingsWindowArea.SettingType
-        const bridge = QmlBridge
-        const settings = QmlBridge.settings
+        const bridge = root.rowsBridge
+        const settings = root.rowsSettings
         const rows = [
             [QT_TR_NOOP("Connection state"), S.Label, bridge, "connectionState"],
             [QT_TR_NOOP("Active server"), S.Label, bridge, "activeServer"],
@@ -169,8 +179,8 @@ Item {
     }
 
     function fillNetworkModel() {
-        const settings = QmlBridge.settings
-        const auto = settings.autoSelfIpEnabled
+        const settings = root.rowsSettings
+        const auto = QmlBridge.settings.autoSelfIpEnabled
         const connected = QmlBridge.connectedToServer
         const m = settings_network_model
         function row(label, type, field, enabled, visible, notice) {
@@ -217,7 +227,7 @@ Item {
     }
 
     function fillAudioModel() {
-        const settings = QmlBridge.settings
+        const settings = root.rowsSettings
         const S = SettingsWindowArea.SettingType
         const rows = [
             [QT_TR_NOOP("Record queue size (ms)"), S.TextFieldInt, "recordQueueSizeMs", true],
@@ -310,7 +320,7 @@ Item {
                 flow: root.wide ? GridLayout.LeftToRight : GridLayout.TopToBottom
                 columns: root.wide ? 3 : 1
 
-                Loader {
+                BoundLoader {
                     objectName: "categoryPanel"
                     Layout.alignment: root.wide ? Qt.AlignTop : Qt.AlignHCenter
                     Layout.fillWidth: !root.wide
@@ -341,7 +351,7 @@ Item {
                                                                                : ScrollBar.AsNeeded
                         }
 
-                        Loader {
+                        BoundLoader {
                             id: categoryLoader
                             objectName: "categoryLoader"
                             width: flickable.width - scrollBar.width - 10
@@ -361,7 +371,7 @@ Item {
                 }
             }
 
-            Loader {
+            BoundLoader {
                 objectName: "footer"
                 Layout.fillWidth: true
                 Layout.margins: root.wide ? 20 : 10
@@ -699,8 +709,7 @@ Item {
                 height: 40
                 font.pixelSize: 24
                 text: qsTr("Change password")
-                // The main window area's login dialog, reached by its id.
-                onClicked: pasword_change_dialog.changePassword(QmlBridge.getUserLogin(), qsTr("Change password"))
+                onClicked: root.changePasswordRequested(qsTr("Change password"))
             }
         }
     }
@@ -963,16 +972,23 @@ Item {
     }
 
     // The two questions are made on first use: they are most of the cost of opening the screen.
-    Loader {
+    QtObject {
         id: apply_unsaved_dialog
-        anchors.fill: parent
-        active: false
-        function open() {
-            active = true
-            item.open() // qmllint disable
-        }
 
-        sourceComponent: AlertDialog {
+        property AlertDialog dialog: null
+
+        function open() {
+            const self = apply_unsaved_dialog
+            if (!self.dialog)
+                self.dialog = apply_unsaved_question.createObject(root) as AlertDialog
+            self.dialog.open()
+        }
+    }
+
+    Component {
+        id: apply_unsaved_question
+
+        AlertDialog {
             objectName: "applyUnsavedDialog"
             title: qsTr("Warning")
             message: qsTr("Apply unsaved changes?")
@@ -988,22 +1004,30 @@ Item {
         }
     }
 
-    Loader {
+    QtObject {
         id: invalid_changes_dialog
-        anchors.fill: parent
-        active: false
-        function open(details) {
-            active = true
-            item.details = details // qmllint disable
-            item.open() // qmllint disable
-        }
 
-        sourceComponent: AlertDialog {
+        property AlertDialog dialog: null
+        // What is at fault, shown under the question.
+        property string details: ""
+
+        function open(details: string) {
+            const self = invalid_changes_dialog
+            self.details = details
+            if (!self.dialog)
+                self.dialog = invalid_changes_question.createObject(root) as AlertDialog
+            self.dialog.open()
+        }
+    }
+
+    Component {
+        id: invalid_changes_question
+
+        AlertDialog {
             objectName: "invalidChangesDialog"
 
             readonly property string defaultMessage: qsTr("There are invalid changes, would you like to reset all changes?")
-            // What is at fault, shown under the question.
-            property string details: ""
+            readonly property string details: invalid_changes_dialog.details
 
             title: qsTr("Warning")
             message: details ? defaultMessage + "\n\n" + details : defaultMessage

@@ -1,4 +1,5 @@
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The desktop's fixed dark theme: colours, sizes and pixel sizes of the operator's screens.

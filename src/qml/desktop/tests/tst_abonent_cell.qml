@@ -39,8 +39,8 @@ TestHost {
         name: "AbonentCell"
 
         function setUp() {
-            QmlBridge.clearCalls()
-            QmlBridge.settings.useAboCellAsButton = false
+            TestKit.bridge.clearCalls()
+            TestKit.bridge.settings.useAboCellAsButton = false
             flash.lightenUp = false
         }
 
@@ -68,7 +68,7 @@ TestHost {
             compare(findChild(cell, "cellRect"), null)
             compare(findChild(cell, "placeholder").color, DesktopUi.Style.cellRegularBackgroundColor)
             mouseClick(cell)
-            compare(QmlBridge.calls.length, 0)
+            compare(TestKit.bridge.calls.length, 0)
         }
 
         function test_images_follow_the_states_data() {
@@ -181,26 +181,26 @@ TestHost {
             const cell = make()
             mouseClick(findChild(cell, "listenButton"))
             mouseClick(findChild(cell, "speakButton"))
-            compare(QmlBridge.lastCall("changeSlotListenState"), [3])
-            compare(QmlBridge.lastCall("changeSlotSpeakState"), [3])
+            compare(TestKit.bridge.lastCall("changeSlotListenState"), [3])
+            compare(TestKit.bridge.lastCall("changeSlotSpeakState"), [3])
             mouseClick(findChild(cell, "cellRect"), 150, 20)
-            compare(QmlBridge.callCount("changeSlotSpeakState"), 1)
-            QmlBridge.settings.useAboCellAsButton = true
+            compare(TestKit.bridge.callCount("changeSlotSpeakState"), 1)
+            TestKit.bridge.settings.useAboCellAsButton = true
             mouseClick(findChild(cell, "cellRect"), 150, 20)
-            compare(QmlBridge.callCount("changeSlotSpeakState"), 2)
+            compare(TestKit.bridge.callCount("changeSlotSpeakState"), 2)
 
             cell.slotNumber = null
             mouseClick(findChild(cell, "listenButton"))
             mouseClick(findChild(cell, "speakButton"))
-            compare(QmlBridge.lastCall("changeConnectionListenState"), ["conn-3"])
-            compare(QmlBridge.lastCall("changeConnectionSpeakState"), ["conn-3"])
+            compare(TestKit.bridge.lastCall("changeConnectionListenState"), ["conn-3"])
+            compare(TestKit.bridge.lastCall("changeConnectionSpeakState"), ["conn-3"])
 
-            QmlBridge.clearCalls()
+            TestKit.bridge.clearCalls()
             cell.cellType = cellTypes.PreAssigned
             mouseClick(findChild(cell, "listenButton"))
             mouseClick(findChild(cell, "speakButton"))
             mouseClick(findChild(cell, "cellRect"), 150, 20)
-            compare(QmlBridge.calls.length, 0)
+            compare(TestKit.bridge.calls.length, 0)
         }
 
         function test_menu_lists_only_what_applies() {
@@ -245,7 +245,7 @@ TestHost {
             compare(calls.manual, 1)
             openMenu(menu)
             mouseClick(menu.itemAt(2))
-            compare(QmlBridge.lastCall("offPartner"), [3])
+            compare(TestKit.bridge.lastCall("offPartner"), [3])
         }
 
         function test_gain_sliders_show_where_allowed_and_send_for_slots_only() {
@@ -266,13 +266,13 @@ TestHost {
             compare(out.from, -12)
             out.valueApplied()
             input.valueApplied()
-            compare(QmlBridge.lastCall("changeChannelOutputGain"), [3, 2])
-            compare(QmlBridge.lastCall("changeChannelInputGain"), [3, -1])
+            compare(TestKit.bridge.lastCall("changeChannelOutputGain"), [3, 2])
+            compare(TestKit.bridge.lastCall("changeChannelInputGain"), [3, -1])
             cell.slotNumber = null
-            QmlBridge.clearCalls()
+            TestKit.bridge.clearCalls()
             out.valueApplied()
             input.valueApplied()
-            compare(QmlBridge.calls.length, 0)
+            compare(TestKit.bridge.calls.length, 0)
         }
     }
 }

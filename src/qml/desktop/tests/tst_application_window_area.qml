@@ -36,8 +36,8 @@ TestHost {
         name: "ApplicationWindowArea"
 
         function setUp() {
-            QmlBridge.clearCalls()
-            QmlBridge.settings.abonentName = "Desk one"
+            TestKit.bridge.clearCalls()
+            TestKit.bridge.settings.abonentName = "Desk one"
         }
 
         function makeWindow() {
@@ -61,9 +61,9 @@ TestHost {
             const w = makeWindow()
             w.area.requestDefaultSipCall({sipStatus: data.status, connectionId: "c", sipAbonentId: "s",
                                           sipDefaultDestAddr: "sip:1@x"})
-            compare(QmlBridge.callCount("requestMakeSipCall"), data.calls)
+            compare(TestKit.bridge.callCount("requestMakeSipCall"), data.calls)
             if (data.calls)
-                compare(QmlBridge.lastCall("requestMakeSipCall"), ["c", "s", "sip:1@x"])
+                compare(TestKit.bridge.lastCall("requestMakeSipCall"), ["c", "s", "sip:1@x"])
         }
 
         function test_calling_list_and_taskbar_alerts() {

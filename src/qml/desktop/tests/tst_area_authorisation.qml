@@ -53,7 +53,7 @@ TestHost {
             host.rows.setRows([{connectionId: "conn-1", slotName: "Gate 1", sipAbonentId: "sip-7",
                                 sipStatus: CrvCommonUi.Enums.SipStatus.Online, openSipDialer: false}])
             host.bridge.passwordPolicyConfig = {}
-            host.bridge.hasEverLoggedIn = true
+            host.bridge.set("hasEverLoggedIn", true)
             host.bridge.setResult("getUserLogin", "stored-op")
             host.bridge.setResult("getAudioLogShareFolderUrl", "")
             host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Ordinary
@@ -167,7 +167,7 @@ TestHost {
         }
 
         function test_settings_entry(data) {
-            host.bridge.hasEverLoggedIn = data.everLoggedIn
+            host.bridge.set("hasEverLoggedIn", data.everLoggedIn)
             const w = makeWindow(data.width)
             verify(findChild(w.area, data.width > 750 ? "wideFooter" : "compactFooter"))
 

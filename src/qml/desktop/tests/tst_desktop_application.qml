@@ -45,12 +45,12 @@ TestHost {
         name: "DesktopApplication"
 
         function setUp() {
-            QmlBridge.appWindowX = 100
-            QmlBridge.appWindowY = 100
-            QmlBridge.appWindowWidth = 1200
-            QmlBridge.appWindowHeight = 800
-            QmlBridge.visibility = Window.AutomaticVisibility
-            QmlBridge.setResult("isEnabledSaveAppWindowProps", true)
+            TestKit.bridge.appWindowX = 100
+            TestKit.bridge.appWindowY = 100
+            TestKit.bridge.appWindowWidth = 1200
+            TestKit.bridge.appWindowHeight = 800
+            TestKit.bridge.visibility = Window.AutomaticVisibility
+            TestKit.bridge.setResult("isEnabledSaveAppWindowProps", true)
         }
 
         function test_first_start_window() {
@@ -102,10 +102,10 @@ TestHost {
             w.x = 140
             w.width = 900
             w.close()
-            compare(QmlBridge.visibility, Window.Windowed)
-            compare(QmlBridge.appWindowX, 140)
-            compare(QmlBridge.appWindowWidth, 900)
-            compare(QmlBridge.appWindowHeight, 800)
+            compare(TestKit.bridge.visibility, Window.Windowed)
+            compare(TestKit.bridge.appWindowX, 140)
+            compare(TestKit.bridge.appWindowWidth, 900)
+            compare(TestKit.bridge.appWindowHeight, 800)
         }
 
         function test_full_screen_toggles_and_stores_only_the_visibility() {
@@ -116,13 +116,13 @@ TestHost {
             keyClick(Qt.Key_F11)
             tryCompare(w, "visibility", Window.FullScreen)
             w.close()
-            compare(QmlBridge.visibility, Window.FullScreen)
-            compare(QmlBridge.appWindowX, 100)
-            compare(QmlBridge.appWindowWidth, 1200)
+            compare(TestKit.bridge.visibility, Window.FullScreen)
+            compare(TestKit.bridge.appWindowX, 100)
+            compare(TestKit.bridge.appWindowWidth, 1200)
         }
 
         function test_stored_full_screen_is_restored_and_f11_leaves_it() {
-            QmlBridge.visibility = Window.FullScreen
+            TestKit.bridge.visibility = Window.FullScreen
             const w = createTemporaryObject(appWindow, null)
             tryCompare(w, "visibility", Window.FullScreen)
             w.toggleFullscreen()
@@ -130,15 +130,15 @@ TestHost {
         }
 
         function test_without_the_switch_nothing_is_read_or_written() {
-            QmlBridge.setResult("isEnabledSaveAppWindowProps", false)
-            QmlBridge.appWindowX = 333
+            TestKit.bridge.setResult("isEnabledSaveAppWindowProps", false)
+            TestKit.bridge.appWindowX = 333
             const w = createTemporaryObject(appWindow, null)
             tryCompare(w, "visible", true)
             verify(w.x !== 333)
             w.toggleFullscreen()
             verify(w.visibility !== Window.FullScreen)
             w.close()
-            compare(QmlBridge.appWindowX, 333)
+            compare(TestKit.bridge.appWindowX, 333)
         }
     }
 }

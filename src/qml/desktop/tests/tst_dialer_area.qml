@@ -33,10 +33,9 @@ TestHost {
         function setUp() {
             host.rows.setRows([{ connectionId: "conn-1", slotName: "<b>Gate</b> 1", sipAbonentId: "sip-7",
                                  sipStatus: CrvCommonUi.Enums.SipStatus.Online }])
-            host.bridge.sipNumbers = []
-            host.bridge.audioLogsShareEnable = false
+            host.bridge.set("sipNumbers", [])
+            host.bridge.set("audioLogsShareEnable", false)
             host.bridge.clearCalls()
-            TestKit.appWindowArea.clear()
         }
 
         function makeArea(props) {
@@ -148,7 +147,7 @@ TestHost {
         }
 
         function test_redial(data) {
-            host.bridge.sipNumbers = data.numbers.map(n => ({ number: n, comment: "" }))
+            host.bridge.set("sipNumbers", data.numbers.map(n => ({ number: n, comment: "" })))
             const a = makeArea()
             press(a, 0x12)
             compare(host.bridge.callCount("requestMakeSipCall"), data.calls)
@@ -240,7 +239,7 @@ TestHost {
         }
 
         function test_recent_tap_asks_no_stays() {
-            host.bridge.sipNumbers = [{ number: "555", comment: "front" }, { number: "444", comment: "" }]
+            host.bridge.set("sipNumbers", [{ number: "555", comment: "front" }, { number: "444", comment: "" }])
             const a = makeArea()
             press(a, 0x01)
             mouseClick(findChild(a, "recentTab"))
@@ -272,7 +271,7 @@ TestHost {
         }
 
         function test_recent_yes_calls_from_the_keypad() {
-            host.bridge.sipNumbers = [{ number: "555", comment: "" }, { number: "444", comment: "" }]
+            host.bridge.set("sipNumbers", [{ number: "555", comment: "" }, { number: "444", comment: "" }])
             const a = makeArea()
             mouseClick(findChild(a, "recentTab"))
             const r = listRows(a)
@@ -290,7 +289,7 @@ TestHost {
         }
 
         function test_comment_and_remove() {
-            host.bridge.sipNumbers = [{ number: "555", comment: "" }, { number: "444", comment: "" }]
+            host.bridge.set("sipNumbers", [{ number: "555", comment: "" }, { number: "444", comment: "" }])
             const a = makeArea()
             mouseClick(findChild(a, "recentTab"))
             let r = listRows(a)
@@ -325,10 +324,12 @@ TestHost {
             const records = findChild(a, "recordsButton")
             verify(records.visible)
             verify(!records.enabled)
-            host.bridge.audioLogsShareEnable = true
+            host.bridge.set("audioLogsShareEnable", true)
             verify(records.enabled)
+            let requests = 0
+            a.audioLogsFolderRequested.connect(() => ++requests)
             mouseClick(records)
-            compare(TestKit.appWindowArea.openAudioLogsSharedFolderCalls, 1)
+            compare(requests, 1)
             a.visibleRecordsButton = false
             verify(!records.visible)
         }

@@ -41,20 +41,22 @@ TestHost {
 
         // Session requests counted right after the last openPrepare(), before any tick could come.
         property int requestsAtOpen: 0
+        // The windows that told their host they closed, oldest first.
+        property var closedWindows: []
         readonly property int baseFlags: Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint
                                          | Qt.WindowTitleHint
 
         function setUp() {
             host.rows.setRows([{ connectionId: "conn-1", slotName: "Gate 1", sipAbonentId: "sip-7",
                                  sipStatus: CrvCommonUi.Enums.SipStatus.Online }])
-            host.bridge.sipNumbers = []
+            host.bridge.set("sipNumbers", [])
             host.bridge.outputMuted = false
             host.bridge.inputMuted = false
             host.bridge.outputGain = 0
             host.bridge.inputGain = 0
             host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Ordinary
             host.bridge.clearCalls()
-            TestKit.appWindowArea.clear()
+            closedWindows = []
         }
 
         // What the main window area does: flags from the setting at this moment, openPrepare, show.
@@ -64,6 +66,7 @@ TestHost {
                 abonent: rowObjects.objectAt(0).model,
                 flags: baseFlags | (onTop ? Qt.WindowStaysOnTopHint : 0)
             })
+            w.dialerClosed.connect(() => closedWindows.push(w))
             if (pollInterval)
                 w.dialerArea.sipController.pollInterval = pollInterval
             w.openPrepare()
@@ -113,8 +116,8 @@ TestHost {
             compare(host.bridge.callCount("requestSipAbonentHangup"), 1)
             compare(host.bridge.lastCall("requestSipAbonentHangup"), ["sip-7"])
             compare(w.dialerArea.sipController.abonent, undefined)
-            compare(TestKit.appWindowArea.removedWindows.length, 1)
-            verify(TestKit.appWindowArea.removedWindows[0] === w)
+            compare(closedWindows.length, 1)
+            verify(closedWindows[0] === w)
             const n = sessionRequests()
             wait(300)
             compare(sessionRequests(), n)
@@ -156,8 +159,8 @@ TestHost {
             compare(atFirst, 1)
             verify(requestsAtOpen >= 2)
             first.close()
-            compare(TestKit.appWindowArea.removedWindows.length, 1)
-            verify(TestKit.appWindowArea.removedWindows[0] === first)
+            compare(closedWindows.length, 1)
+            verify(closedWindows[0] === first)
             const n = sessionRequests()
             tryVerify(() => sessionRequests() >= n + 2, 3000)
             verify(second.visible)
@@ -231,9 +234,9 @@ TestHost {
         function test_screenshots(data) {
             if (data.language !== "en_US")
                 verify(TestKit.setLanguage(data.language) > 0)
-            host.bridge.sipNumbers = [{ number: "555", comment: "front door" }]
-            host.bridge.playbackLevel = -6
-            host.bridge.captureLevel = -30
+            host.bridge.set("sipNumbers", [{ number: "555", comment: "front door" }])
+            host.bridge.set("playbackLevel", -6)
+            host.bridge.set("captureLevel", -30)
             const w = openWindow()
             compare(w.title, data.title)
             mouseClick(key(w, 0x01))
@@ -245,8 +248,8 @@ TestHost {
             compare(findChild(w.contentItem, "statusText").text, data.status)
             waitForRendering(w.contentItem)
             saveScreenshot(w.contentItem, "dialer_window_" + data.language)
-            host.bridge.playbackLevel = -100
-            host.bridge.captureLevel = -100
+            host.bridge.set("playbackLevel", -100)
+            host.bridge.set("captureLevel", -100)
             TestKit.setLanguage("en_US")
             w.close()
         }
@@ -262,7 +265,7 @@ TestHost {
             mouseClick(findChild(screen, "backIcon"))
             tryCompare(stack, "depth", 1)
             compare(host.bridge.callCount("requestSipAbonentHangup"), 1)
-            compare(TestKit.appWindowArea.removedWindows.length, 0)
+            compare(closedWindows.length, 0)
             const n = sessionRequests()
             wait(300)
             compare(sessionRequests(), n)

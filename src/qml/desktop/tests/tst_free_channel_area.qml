@@ -44,7 +44,7 @@ TestHost {
         name: "FreeChannelArea"
 
         function setUp() {
-            QmlBridge.clearCalls()
+            TestKit.bridge.clearCalls()
             flash.lightenUp = false
             free_model.freeChAbonent = {}
             free_model.prevCalls = 0
@@ -73,7 +73,7 @@ TestHost {
             compare(image(area, "listenIcon"), "56x56ListenOFF.png")
             compare(image(area, "talkIcon"), "56x56TalkOFF.png")
             mouseClick(findChild(area, "listenButton"))
-            compare(QmlBridge.lastCall("changeConnectionListenState"), [""])
+            compare(TestKit.bridge.lastCall("changeConnectionListenState"), [""])
 
             free_model.publish(entry({slotName: "Reply", connectionId: "", partnerNetStatus: net.NetDisconnected}))
             compare(name.text, "Reply")
@@ -88,8 +88,8 @@ TestHost {
             free_model.publish(entry({}))
             mouseClick(findChild(area, "listenButton"))
             mouseClick(findChild(area, "talkButton"))
-            compare(QmlBridge.lastCall("changeConnectionListenState"), ["fc-1"])
-            compare(QmlBridge.lastCall("changeConnectionSpeakState"), ["fc-1"])
+            compare(TestKit.bridge.lastCall("changeConnectionListenState"), ["fc-1"])
+            compare(TestKit.bridge.lastCall("changeConnectionSpeakState"), ["fc-1"])
             mouseClick(findChild(findChild(area, "leftArrow"), "icon"))
             mouseClick(findChild(findChild(area, "rightArrow"), "icon"))
             mouseClick(findChild(findChild(area, "rightArrow"), "icon"))
@@ -97,11 +97,11 @@ TestHost {
             compare(free_model.nextCalls, 2)
 
             // A PreAssigned abonent ignores both buttons; the arrows still step.
-            QmlBridge.clearCalls()
+            TestKit.bridge.clearCalls()
             free_model.publish(entry({cellType: CrvCommonUi.Enums.AbonentCellType.PreAssigned}))
             mouseClick(findChild(area, "listenButton"))
             mouseClick(findChild(area, "talkButton"))
-            compare(QmlBridge.calls.length, 0)
+            compare(TestKit.bridge.calls.length, 0)
             mouseClick(findChild(findChild(area, "leftArrow"), "icon"))
             compare(free_model.prevCalls, 2)
         }

@@ -57,9 +57,8 @@ TestHost {
                   sipStatus: CrvCommonUi.Enums.SipStatus.Online },
                 { connectionId: "conn-2", slotName: "Gate 2", sipAbonentId: "sip-2",
                   sipStatus: CrvCommonUi.Enums.SipStatus.Online }])
-            host.bridge.sipNumbers = []
+            host.bridge.set("sipNumbers", [])
             host.bridge.clearCalls()
-            TestKit.appWindowArea.clear()
         }
 
         function cleanup() {
@@ -182,7 +181,7 @@ TestHost {
         }
         function test_texts_fit_in_both_languages(data) {
             // A three-digit width to show (the fake rows' cells stay hidden at the height of 0).
-            QmlBridge.settings.abonentCellWidth = 350
+            TestKit.bridge.settings.abonentCellWidth = 350
             TestKit.setLanguage(data.tag)
             const windows = openViews()
             const main = windows[0]
@@ -191,7 +190,7 @@ TestHost {
             for (const category of [0, 1, 2]) {
                 screen.currentCategory = category
                 const loader = findChild(screen, "categoryLoader")
-                tryVerify(() => loader.item !== null && loader.status === Loader.Ready)
+                tryVerify(() => loader.item !== null)
                 waitForRendering(main.contentItem)
                 compare(allOverflows(windows), [], data.tag + ", category " + category)
             }

@@ -117,7 +117,7 @@ TestHost {
         function test_entries_by_device_type() {
             const E = enums
             const w = makeWindow()
-            const B = QmlBridge
+            const B = TestKit.bridge
             const common = [["ID", "A-17", false], ["Partner type", B.abonentTypeToLocalizedQStr(E.AbonentType.Abonent), false],
                             ["Name", "Desk 17", true],
                             ["Self state", B.icomConnectionStateLocalizedQStr(E.IntercomConnectionState.Listen), false],
@@ -182,11 +182,11 @@ TestHost {
             const w = makeWindow()
             show(w, 0)
             TestKit.rows.setRowValue(0, "partnerNetStatus", E.IntercomNetworkStatus.NetDisconnected)
-            compare(entries(w.controller)[5][1], QmlBridge.intercomNetworkStatusToLocalizedQStr(0))
-            verify(entries(w.controller)[5][1] !== QmlBridge.intercomNetworkStatusToLocalizedQStr(1))
+            compare(entries(w.controller)[5][1], TestKit.bridge.intercomNetworkStatusToLocalizedQStr(0))
+            verify(entries(w.controller)[5][1] !== TestKit.bridge.intercomNetworkStatusToLocalizedQStr(1))
             TestKit.rows.setRowValue(0, "partnerIcomConnState", E.IntercomConnectionState.Off)
             compare(entries(w.controller)[4],
-                    ["Partner state", QmlBridge.icomConnectionStateLocalizedQStr(E.IntercomConnectionState.Off), false])
+                    ["Partner state", TestKit.bridge.icomConnectionStateLocalizedQStr(E.IntercomConnectionState.Off), false])
 
             TestKit.rows.setRows([])
             tryCompare(w.controller.propertiesModel, "count", 0)

@@ -16,7 +16,7 @@ TestHost {
         initialItem: Item {}
     }
 
-    // The main window area's login dialog as the settings screen reaches it: by its id.
+    // The main window area's login dialog, which takes the screen's requests as the main window area does.
     QtObject {
         id: pasword_change_dialog
         property var calls: []
@@ -27,13 +27,15 @@ TestHost {
 
     Component {
         id: screenComponent
-        DesktopUi.SettingsWindowArea {}
+        DesktopUi.SettingsWindowArea {
+            onChangePasswordRequested: title => pasword_change_dialog.changePassword(TestKit.bridge.getUserLogin(), title)
+        }
     }
 
     CrvTestCase {
         name: "SettingsStatus"
 
-        readonly property var settings: QmlBridge.settings
+        readonly property var settings: TestKit.bridge.settings
 
         function setUp() {
             tryCompare(stack, "busy", false, 5000)
@@ -52,12 +54,12 @@ TestHost {
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
             s.setUserPreferencesModified(false)
-            QmlBridge.connectionState = "Disconnected"
-            QmlBridge.finishSettingsCheck(true, "")
-            QmlBridge.setResult("getUserLogin", "operator")
-            QmlBridge.setResult("qtVersionDetails", "compiled against: 6.4.2, run-time: 6.4.2")
-            QmlBridge.setResult("thirdPartyLicenseLgplV3", "<pre>GNU LESSER GENERAL PUBLIC LICENSE\nVersion 3</pre>")
-            QmlBridge.clearCalls()
+            TestKit.bridge.set("connectionState", "Disconnected")
+            TestKit.bridge.finishSettingsCheck(true, "")
+            TestKit.bridge.setResult("getUserLogin", "operator")
+            TestKit.bridge.setResult("qtVersionDetails", "compiled against: 6.4.2, run-time: 6.4.2")
+            TestKit.bridge.setResult("thirdPartyLicenseLgplV3", "<pre>GNU LESSER GENERAL PUBLIC LICENSE\nVersion 3</pre>")
+            TestKit.bridge.clearCalls()
             TestKit.clearOpenedUrls()
             pasword_change_dialog.calls = []
         }
@@ -115,14 +117,14 @@ TestHost {
             const connection = findChild(row(status, "connectionState"), "value")
             const devices = findChild(row(status, "audioDevicesState"), "value")
             compare(connection.text, "Disconnected")
-            QmlBridge.connectionState = "Connected, active"
+            TestKit.bridge.set("connectionState", "Connected, active")
             compare(connection.text, "Connected, active")
-            QmlBridge.audioDevicesState = "Capture: OK\nPlayback: error: busy"
+            TestKit.bridge.set("audioDevicesState", "Capture: OK\nPlayback: error: busy")
             compare(devices.text, "Capture: OK\nPlayback: error: busy")
             verify(devices.readOnly)
-            QmlBridge.rtpStreamState = "OK"
+            TestKit.bridge.set("rtpStreamState", "OK")
             compare(findChild(row(status, "rtpStreamState"), "value").text, "OK")
-            QmlBridge.voiceAddress = "10.1.2.5 (automatic)"
+            TestKit.bridge.set("voiceAddress", "10.1.2.5 (automatic)")
             compare(findChild(row(status, "voiceAddress"), "value").text, "10.1.2.5 (automatic)")
             compare(findChild(row(status, "clientUniq"), "value").text, settings.clientUniq)
         }
@@ -151,8 +153,8 @@ TestHost {
             })
             mouseClick(no)
             tryCompare(stack, "depth", 1)
-            compare(QmlBridge.callCount("resetSettingsFromStorage"), 1)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+            compare(TestKit.bridge.callCount("resetSettingsFromStorage"), 1)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
             // Apply stores it.
             tryCompare(stack, "busy", false)
             screen = openScreen()
@@ -160,7 +162,7 @@ TestHost {
             compare(findChild(status, "languageChooser").currentIndex, 1)
             mouseClick(findChild(screen, "applyControl"))
             tryCompare(stack, "depth", 1)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 1)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
         }
 
         function test_category_switch_rereads_the_choosers() {
@@ -317,7 +319,7 @@ TestHost {
             const popup = findChild(screen, "logsPopup")
             tryCompare(popup, "opened", true)
             const view = findChild(popup.contentItem, "debugLogArea")
-            verify(view.debugLogger === QmlBridge.debugLogger)
+            verify(view.debugLogger === TestKit.bridge.debugLogger)
             waitForRendering(popup.contentItem)
             mouseClick(findChild(view, "closeButton"))
             tryCompare(popup, "visible", false)

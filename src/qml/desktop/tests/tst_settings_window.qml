@@ -53,7 +53,7 @@ TestHost {
         id: test
         name: "SettingsWindow"
 
-        readonly property var settings: QmlBridge.settings
+        readonly property var settings: TestKit.bridge.settings
 
         function setUp() {
             tryCompare(stack, "busy", false, 5000)
@@ -80,13 +80,13 @@ TestHost {
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
             s.setUserPreferencesModified(false)
-            QmlBridge.connectedToServer = true
-            QmlBridge.disableAutoGainControl = false
-            QmlBridge.settingsCheckPending = false
-            QmlBridge.finishSettingsCheck(true, "")
-            QmlBridge.setResult("getInputAudioDevices", [])
-            QmlBridge.setResult("getOutputAudioDevices", [])
-            QmlBridge.clearCalls()
+            TestKit.bridge.set("connectedToServer", true)
+            TestKit.bridge.set("disableAutoGainControl", false)
+            TestKit.bridge.set("settingsCheckPending", false)
+            TestKit.bridge.finishSettingsCheck(true, "")
+            TestKit.bridge.setResult("getInputAudioDevices", [])
+            TestKit.bridge.setResult("getOutputAudioDevices", [])
+            TestKit.bridge.clearCalls()
             verify(s.valid)
             verify(!s.modified)
         }
@@ -411,7 +411,7 @@ TestHost {
                 waitForRendering(flick)
                 mouseClick(findChild(panel, next))
                 const loader = findChild(screen, "categoryLoader")
-                tryVerify(() => loader.item !== null && loader.status === Loader.Ready)
+                tryVerify(() => loader.item !== null)
                 waitForRendering(flick)
                 compare(flick.contentY, 0, next)
             }
@@ -421,15 +421,15 @@ TestHost {
             const screen = openScreen()
             mouseClick(findChild(screen, "backControl"))
             tryCompare(stack, "depth", 1)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
-            compare(QmlBridge.callCount("resetSettingsFromStorage"), 0)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
+            compare(TestKit.bridge.callCount("resetSettingsFromStorage"), 0)
         }
 
         function test_apply_unchanged_stores_and_leaves() {
             const screen = openScreen()
             mouseClick(findChild(screen, "applyControl"))
             tryCompare(stack, "depth", 1)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 1)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
         }
 
         function test_back_with_changes_data() {
@@ -450,8 +450,8 @@ TestHost {
             verify(!shown(screen, "invalidChangesDialog"))
             press(question, data.button)
             tryCompare(stack, "depth", data.depth)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), data.writes)
-            compare(QmlBridge.callCount("resetSettingsFromStorage"), data.resets)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), data.writes)
+            compare(TestKit.bridge.callCount("resetSettingsFromStorage"), data.resets)
             compare(settings.serverJsonPortA, 2000)
         }
 
@@ -479,8 +479,8 @@ TestHost {
             verify(!shown(screen, "applyUnsavedDialog"))
             press(question, data.button)
             tryCompare(stack, "depth", data.depth)
-            compare(QmlBridge.callCount("resetSettingsFromStorage"), data.resets)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+            compare(TestKit.bridge.callCount("resetSettingsFromStorage"), data.resets)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
         }
 
         function test_incomplete_address_is_invalid() {
@@ -494,14 +494,14 @@ TestHost {
             const question = dialogOf(screen, "invalidChangesDialog")
             compare(question.message, question.defaultMessage + "\n\nServer B IP (Net 1)")
             press(question, "Cancel")
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
         }
 
         function test_grid_check_fails_without_a_notice() {
             const screen = openScreen()
             const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
             settings.setLayoutColumns(1)
-            QmlBridge.settingsCheckPending = true
+            TestKit.bridge.set("settingsCheckPending", true)
             mouseClick(findChild(screen, "backControl"))
             // Pending: nothing happens, further presses are ignored.
             mouseClick(findChild(screen, "applyControl"))
@@ -509,7 +509,7 @@ TestHost {
             const first = "Connection c1 on slot 3 will exceed new table size. Requested column: 3, last column: 0"
             const error = first + "\n    Connection c2 on slot 7 will exceed new table size. Requested column: 3, last column: 0"
             const rec = createTemporaryObject(recorder, host)
-            QmlBridge.finishSettingsCheck(false, error, ["layoutColumns"])
+            TestKit.bridge.finishSettingsCheck(false, error, ["layoutColumns"])
             compare(rec.messages, [error])  // the screen writes the failed check's text to the console
             const invalid = dialogOf(screen, "invalidChangesDialog")
             tryCompare(invalid, "opened", true)
@@ -519,21 +519,21 @@ TestHost {
             compare(settings.rtpRecvDelaySizeValidationNotice, "")
             press(invalid, "Cancel")
             compare(stack.depth, 2)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 0)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
         }
 
         function test_pending_check_then_back_asks() {
             const screen = openScreen()
             settings.setClientName("renamed")
-            QmlBridge.settingsCheckPending = true
+            TestKit.bridge.set("settingsCheckPending", true)
             mouseClick(findChild(screen, "backControl"))
             mouseClick(findChild(screen, "backControl"))
             verify(!shown(screen, "applyUnsavedDialog"))
-            QmlBridge.finishSettingsCheck(true, "")
+            TestKit.bridge.finishSettingsCheck(true, "")
             const question = dialogOf(screen, "applyUnsavedDialog")
             press(question, "Yes")
             tryCompare(stack, "depth", 1)
-            compare(QmlBridge.callCount("writeSettingsToStorage"), 1)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
         }
 
         // ---- network
@@ -585,10 +585,10 @@ TestHost {
         }
 
         function test_rtp_rows_stay_disabled_when_opened_disconnected() {
-            QmlBridge.connectedToServer = false
+            TestKit.bridge.set("connectedToServer", false)
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
-            QmlBridge.connectedToServer = true
+            TestKit.bridge.set("connectedToServer", true)
             verify(!findChild(row(grid, "useOwnRtpQueueParams"), "checkBox").enabled)
             for (const field of ["rtpRecvDelaySize", "rtpRecvDelayMaxSize", "rtpAudioDataLength"])
                 verify(fieldOf(grid, field).readOnly, field)
@@ -616,8 +616,8 @@ TestHost {
         // ---- audio
 
         function test_device_choosers() {
-            QmlBridge.setResult("getInputAudioDevices", [{ name: "Mic" }, { name: "Headset" }, { name: "Mic" }])
-            QmlBridge.setResult("getOutputAudioDevices", [{ name: "Speakers" }, { name: "Headset" }])
+            TestKit.bridge.setResult("getInputAudioDevices", [{ name: "Mic" }, { name: "Headset" }, { name: "Mic" }])
+            TestKit.bridge.setResult("getOutputAudioDevices", [{ name: "Speakers" }, { name: "Headset" }])
             settings.setaudioInputName("Mic")
             settings.setaudioOutputName("Gone")
             const screen = openScreen()
@@ -634,10 +634,10 @@ TestHost {
             keyClick(Qt.Key_Return)
             tryCompare(settings, "audioOutputName", "Headset")
             // The lists are asked again when the category is shown again.
-            const asked = QmlBridge.callCount("getInputAudioDevices")
+            const asked = TestKit.bridge.callCount("getInputAudioDevices")
             category(screen, DesktopUi.SettingsWindowArea.Category.Status)
             category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
-            compare(QmlBridge.callCount("getInputAudioDevices"), asked + 1)
+            compare(TestKit.bridge.callCount("getInputAudioDevices"), asked + 1)
         }
 
         function test_noise_suppression_shows_the_level() {
@@ -671,7 +671,7 @@ TestHost {
         function test_gain_control_lock() {
             settings.setGainControllerEnabled(true)
             settings.setStereoEnabled(true)
-            QmlBridge.disableAutoGainControl = true
+            TestKit.bridge.set("disableAutoGainControl", true)
             const screen = openScreen()
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
             const gain = findChild(row(audio, "gainControllerEnabled"), "checkBox")
@@ -718,8 +718,8 @@ TestHost {
             stack.pop(null, StackView.Immediate)
             host.width = 600
             host.height = 800
-            QmlBridge.setResult("getInputAudioDevices", [{ name: "Built-in microphone" }])
-            QmlBridge.setResult("getOutputAudioDevices", [{ name: "Built-in speakers" }])
+            TestKit.bridge.setResult("getInputAudioDevices", [{ name: "Built-in microphone" }])
+            TestKit.bridge.setResult("getOutputAudioDevices", [{ name: "Built-in speakers" }])
             screen = openScreen()
             category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
             compare(findChild(screen, "categoryPanel").item.objectName, "topPanel")

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import qt_common_gui
 
 // The debug-log view over the log model (QtCommon::UiDebugLogger): the log page shows, filters,
 // copies and clears the records; the settings page edits the logging level and the stream switches
@@ -9,7 +12,7 @@ import QtQuick.Layouts
 Item {
     id: root
 
-    required property var debugLogger
+    required property UiDebugLogger debugLogger
     property bool closeButtonVisible: true
     property bool isMobileOs: Qt.platform.os === "ios" || Qt.platform.os === "android"
 

@@ -162,6 +162,9 @@ Item {
         Row {
             anchors.fill: parent
 
+            // The file's inline components are made by other files, so it cannot bind its components
+            // (Qt 6.4 refuses that); the delegates reach their part by its id, which the lint does not follow.
+            // qmllint disable unqualified
             Repeater {
                 model: Math.max(0, part.recCount)
 
@@ -180,6 +183,7 @@ Item {
                          : part.indicator.volumeColor
                 }
             }
+            // qmllint enable unqualified
         }
 
         Canvas {
@@ -260,6 +264,9 @@ Item {
 
         height: scalePart.scale.height
 
+        // The file's inline components are made by other files, so it cannot bind its components
+        // (Qt 6.4 refuses that); the delegates reach their part by its id, which the lint does not follow.
+        // qmllint disable unqualified
         Repeater {
             model: Math.max(0, scalePart.tickmarksCount + (scalePart.rightPart ? 1 : 0))
 
@@ -276,6 +283,7 @@ Item {
                 visible: scalePart.calculateVisible(text)
             }
         }
+        // qmllint enable unqualified
 
         Canvas {
             id: marks

@@ -7,9 +7,9 @@ import corvane_common.gui as CrvCommonUi
 // Vertical level-meter pieces: a bar of one-dB cells (AudioLevelIndicator) and the dB scale that
 // lines up with it (AudioLevelScale). A level change only recolours cells; the canvases repaint on
 // a height change or a tick switch.
-// The meter follows one abonent object (levels, gains, audio mode). The gain slider, gain field,
-// buttons and rows read the meter through the id `root` of the host document, whose root object is
-// a VolumeLevelsControlVerticalBase; the meter itself shows only the "Applied" notice.
+// The meter follows one abonent object (levels, gains, audio mode). The rows, their bars and the PFL
+// button are given the meter they show (their `meter`); the meter itself shows only the "Applied"
+// notice.
 Item {
     id: meter
 
@@ -294,6 +294,9 @@ Item {
         color: "transparent"
 
         // Only the listed labels are made: most steps of the scale carry none.
+        // The file's inline components are made by other files, so it cannot bind its components
+        // (Qt 6.4 refuses that); the delegates reach their part by its id, which the lint does not follow.
+        // qmllint disable unqualified
         Repeater {
             model: {
                 const steps = []
@@ -316,6 +319,7 @@ Item {
                 color: scalePart.textColor
             }
         }
+        // qmllint enable unqualified
 
         Canvas {
             id: marks
@@ -521,8 +525,8 @@ Item {
         property real gain: 0.0
         property int topLimit: 12
         property int bottomLimit: -80
-        property string sliderTopColor: root.sliderTopColor // qmllint disable
-        property string sliderBottomColor: root.sliderBottomColor // qmllint disable
+        required property string sliderTopColor
+        required property string sliderBottomColor
         readonly property alias slider: control
 
         signal setGain(gain: real)
@@ -695,10 +699,12 @@ Item {
     }
 
     component PflControlIconButton: CrvCommon.IconButton {
+        required property VolumeLevelsControlVerticalBase meter
+
         icon.width: 20
         icon.height: 20
         checkable: true
-        palette.button: root.systemPalette.button
+        palette.button: meter.systemPalette.button
     }
     // qmllint enable
 
@@ -706,18 +712,20 @@ Item {
     component LeftInputRow: RowLayout {
         id: inRow
 
+        // The meter whose levels, gains and limits the row shows.
+        required property VolumeLevelsControlVerticalBase meter
         property alias sliderItem: inSlider
 
         Layout.fillWidth: true
         Layout.fillHeight: true
-        spacing: root.rowLayoutSpacing // qmllint disable
+        spacing: inRow.meter.rowLayoutSpacing
 
-        Component.onCompleted: inSlider.gain = root.inGain // qmllint disable
+        Component.onCompleted: inSlider.gain = inRow.meter.inGain
 
         Connections {
-            target: root // qmllint disable
+            target: inRow.meter
             function onInGainChanged() {
-                inSlider.gain = root.inGain // qmllint disable
+                inSlider.gain = inRow.meter.inGain
             }
         }
 
@@ -729,25 +737,29 @@ Item {
             id: inSlider
             objectName: "inSlider"
             Layout.fillHeight: true
-            visible: root.enableInput && root.enableInSlider // qmllint disable
-            topLimit: root.effectiveTopLimit // qmllint disable
-            bottomLimit: root.effectiveBottomLimit // qmllint disable
+            sliderTopColor: inRow.meter.sliderTopColor
+            sliderBottomColor: inRow.meter.sliderBottomColor
+            visible: inRow.meter.enableInput && inRow.meter.enableInSlider
+            topLimit: inRow.meter.effectiveTopLimit
+            bottomLimit: inRow.meter.effectiveBottomLimit
             onSetGain: gain => {
-                if (root.abonentValid) // qmllint disable
-                    root.abonent.setAndApplyInGain(gain) // qmllint disable
+                if (inRow.meter.abonentValid)
+                    inRow.meter.abonent.setAndApplyInGain(gain)
             }
         }
 
         MeterBar {
+            meter: inRow.meter
             objectName: "inBar"
-            audioLevel: root.inLevel // qmllint disable
-            visible: root.enableInput // qmllint disable
+            audioLevel: inRow.meter.inLevel
+            visible: inRow.meter.enableInput
         }
 
         MeterBar {
+            meter: inRow.meter
             objectName: "inBarSecond"
-            audioLevel: root.inLevelSecond // qmllint disable
-            visible: root.enableInput && root.stereo // qmllint disable
+            audioLevel: inRow.meter.inLevelSecond
+            visible: inRow.meter.enableInput && inRow.meter.stereo
         }
     }
 
@@ -755,43 +767,49 @@ Item {
     component RightOutputRow: RowLayout {
         id: outRow
 
+        // The meter whose levels, gains and limits the row shows.
+        required property VolumeLevelsControlVerticalBase meter
         property alias sliderItem: outSlider
 
         Layout.fillWidth: true
         Layout.fillHeight: true
-        spacing: root.rowLayoutSpacing // qmllint disable
+        spacing: outRow.meter.rowLayoutSpacing
 
-        Component.onCompleted: outSlider.gain = root.outGain // qmllint disable
+        Component.onCompleted: outSlider.gain = outRow.meter.outGain
 
         Connections {
-            target: root // qmllint disable
+            target: outRow.meter
             function onOutGainChanged() {
-                outSlider.gain = root.outGain // qmllint disable
+                outSlider.gain = outRow.meter.outGain
             }
         }
 
         MeterBar {
+            meter: outRow.meter
             objectName: "outBar"
-            audioLevel: root.outLevel // qmllint disable
-            visible: root.enableOutput // qmllint disable
+            audioLevel: outRow.meter.outLevel
+            visible: outRow.meter.enableOutput
         }
 
         MeterBar {
+            meter: outRow.meter
             objectName: "outBarSecond"
-            audioLevel: root.outLevelSecond // qmllint disable
-            visible: root.enableOutput && root.stereo // qmllint disable
+            audioLevel: outRow.meter.outLevelSecond
+            visible: outRow.meter.enableOutput && outRow.meter.stereo
         }
 
         AudioLevelVSlider {
             id: outSlider
             objectName: "outSlider"
             Layout.fillHeight: true
-            visible: root.enableOutput && root.enableOutSlider // qmllint disable
-            topLimit: root.effectiveTopLimit // qmllint disable
-            bottomLimit: root.effectiveBottomLimit // qmllint disable
+            sliderTopColor: outRow.meter.sliderTopColor
+            sliderBottomColor: outRow.meter.sliderBottomColor
+            visible: outRow.meter.enableOutput && outRow.meter.enableOutSlider
+            topLimit: outRow.meter.effectiveTopLimit
+            bottomLimit: outRow.meter.effectiveBottomLimit
             onSetGain: gain => {
-                if (root.abonentValid) // qmllint disable
-                    root.abonent.setAndApplyOutGain(gain) // qmllint disable
+                if (outRow.meter.abonentValid)
+                    outRow.meter.abonent.setAndApplyOutGain(gain)
             }
         }
 
@@ -802,16 +820,20 @@ Item {
 
     // A row's bar: the meter's colours, limits, tick setting and bar width.
     component MeterBar: AudioLevelIndicator {
+        id: bar
+
+        required property VolumeLevelsControlVerticalBase meter
+
         Layout.fillHeight: true
         Layout.preferredWidth: indicatorWidth
-        indicatorWidth: root.calculateIndicatorWidth() // qmllint disable
-        showTickmarks: root.showTickmarks // qmllint disable
-        topLimit: root.effectiveTopLimit // qmllint disable
-        bottomLimit: root.effectiveBottomLimit // qmllint disable
-        backgroundColor: root.backgroundColor // qmllint disable
-        volumeColor: root.volumeColor // qmllint disable
-        volumeMidColor: root.volumeMidColor // qmllint disable
-        volumeHighColor: root.volumeHighColor // qmllint disable
-        borderColor: root.borderColor // qmllint disable
+        indicatorWidth: bar.meter.calculateIndicatorWidth()
+        showTickmarks: bar.meter.showTickmarks
+        topLimit: bar.meter.effectiveTopLimit
+        bottomLimit: bar.meter.effectiveBottomLimit
+        backgroundColor: bar.meter.backgroundColor
+        volumeColor: bar.meter.volumeColor
+        volumeMidColor: bar.meter.volumeMidColor
+        volumeHighColor: bar.meter.volumeHighColor
+        borderColor: bar.meter.borderColor
     }
 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The root of every emulated device area: the device and bridge objects, the area's outward signals,

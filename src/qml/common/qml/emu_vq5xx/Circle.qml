@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A filled disc as wide as the item, centred; an item of another height shows a band of it or

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The gain encoder: a knob centred in the item whose every action is passed on; the owner adds the

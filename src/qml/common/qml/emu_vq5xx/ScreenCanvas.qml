@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import corvane_common.gui as CrvCommonUi
@@ -18,7 +20,7 @@ Item {
     property int ioSlots: 1
     property double screenScale: 1
     property var pixelsData: null
-    property Item globalDragParent: typeof appWindow !== "undefined" && appWindow ? appWindow.globalDragParentItem : null
+    property Item globalDragParent: CrvCommonUi.DragHost.globalDragParentItem
     property bool withCtrlModifier: false
     property bool dbgLogEnabled: false
 
@@ -254,10 +256,7 @@ Item {
         Drag.dragType: Drag.Automatic
         Drag.source: draggable
 
-        onDraggedObjectsChanged: {
-            if (typeof appWindow !== "undefined" && appWindow)
-                appWindow.globalDraggedObjects = draggable.draggedObjects
-        }
+        onDraggedObjectsChanged: CrvCommonUi.DragHost.globalDraggedObjects = draggable.draggedObjects
         onDragMouseAreaChanged: draggable.updatePosition()
 
         Connections {

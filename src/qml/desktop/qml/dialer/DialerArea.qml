@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,6 +23,9 @@ Item {
     readonly property int degaultMargin: 8
     // Keyboard key code to the character it adds; "*" and "#" are deliberately absent.
     property var keysToStr: ({})
+
+    // The records button: the host opens the folder of the abonent's audio logs.
+    signal audioLogsFolderRequested()
 
     Component.onCompleted: {
         const map = {}
@@ -174,7 +179,7 @@ Item {
             }
         }
 
-        Loader {
+        BoundLoader {
             id: content
             objectName: "content"
             Layout.fillWidth: true
@@ -197,16 +202,23 @@ Item {
     }
 
     // Made on first use: most dialers never ask it, and it is a good part of a dialer's opening cost.
-    Loader {
+    QtObject {
         id: call_resent_number_dialog
-        anchors.fill: parent
-        active: false
-        function open() {
-            active = true
-            item.open() // qmllint disable
-        }
 
-        sourceComponent: AlertDialog {
+        property AlertDialog dialog: null
+
+        function open() {
+            const self = call_resent_number_dialog
+            if (!self.dialog)
+                self.dialog = call_question.createObject(root) as AlertDialog
+            self.dialog.open()
+        }
+    }
+
+    Component {
+        id: call_question
+
+        AlertDialog {
             objectName: "callQuestion"
             minWidth: root.width
             title: qsTr("Call number?")
@@ -347,7 +359,7 @@ Item {
                         Layout.preferredHeight: keypad.callButtonSize
                         text: qsTr("Records")
                         enabled: QmlBridge.audioLogsShareEnable
-                        onClicked: appWindowArea.openAudioLogsSharedFolder()
+                        onClicked: root.audioLogsFolderRequested()
                     }
 
                     Item {

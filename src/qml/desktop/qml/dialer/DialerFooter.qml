@@ -1,11 +1,11 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import desktop.gui
 
 // The dialer screen's audio bar: speaker button, playback meter over the output gain, a gap, then
 // microphone button, capture meter over the input gain.
-// The linter of 6.4 cannot resolve another file's inline components (the QML engine can).
-// qmllint disable
 Item {
     id: footer
 
@@ -26,6 +26,8 @@ Item {
         ColumnLayout {
             spacing: 0
 
+            // Qt 6.4's lint resolves no inline component of another file (the engine does).
+            // qmllint disable
             VolumeLevelsControlHorizontal.AudioLevelIndicator {
                 objectName: "playbackMeter"
                 Layout.preferredWidth: footer.slidersWidth
@@ -35,6 +37,7 @@ Item {
                 bottomLimit: -80
                 audioLevel: QmlBridge.playbackLevel
             }
+            // qmllint enable
 
             GainSlider {
                 objectName: "outputGainSlider"
@@ -62,6 +65,8 @@ Item {
         ColumnLayout {
             spacing: 0
 
+            // Qt 6.4's lint resolves no inline component of another file (the engine does).
+            // qmllint disable
             VolumeLevelsControlHorizontal.AudioLevelIndicator {
                 objectName: "captureMeter"
                 Layout.preferredWidth: footer.slidersWidth
@@ -71,6 +76,7 @@ Item {
                 bottomLimit: -80
                 audioLevel: QmlBridge.captureLevel
             }
+            // qmllint enable
 
             GainSlider {
                 objectName: "inputGainSlider"

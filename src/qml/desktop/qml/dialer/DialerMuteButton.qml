@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // The speaker or microphone button of the dialer views: a picture chosen by the muted flag, its

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import corvane_common.gui as CrvCommonUi
@@ -7,13 +9,16 @@ import desktop.gui
 // on the left, the dialer panel in the middle, the capture meter, microphone button and input gain
 // on the right. The opener sets abonent and flags, calls openPrepare() and shows it; closing always
 // hangs up, stops the polling and releases the abonent.
-// The linter of 6.4 cannot resolve another file's inline components (the QML engine can).
-// qmllint disable
 Window {
     id: window
 
     property var abonent
     readonly property alias dialerArea: dialer_area
+
+    // Closed: hung up, polling stopped and the abonent released; the host lets the window go.
+    signal dialerClosed()
+    // The records button: the host opens the folder of the abonent's audio logs.
+    signal audioLogsFolderRequested()
 
     function openPrepare() {
         dialer_area.sipController.reqSipInfo()
@@ -37,7 +42,7 @@ Window {
         dialer_area.sipController.hangup()
         dialer_area.sipController.stopPolling()
         dialer_area.sipController.resetAbonent()
-        appWindowArea.removeDialerWindow(window)
+        window.dialerClosed()
         close.accepted = true
     }
 
@@ -53,16 +58,22 @@ Window {
                 Layout.fillHeight: true
                 spacing: 0
 
+                // Qt 6.4's lint resolves no inline component of another file (the engine does).
+                // qmllint disable
                 VolumeLevelsControlVertical.AudioLevelIndicator {
                     objectName: "playbackMeter"
                     Layout.fillHeight: true
                     audioLevel: QmlBridge.playbackLevel
                 }
+                // qmllint enable
 
+                // Qt 6.4's lint resolves no inline component of another file (the engine does).
+                // qmllint disable
                 VolumeLevelsControlVertical.AudioLevelScale {
                     Layout.fillHeight: true
                     showRightTickmarks: false
                 }
+                // qmllint enable
             }
 
             DialerMuteButton {
@@ -93,6 +104,7 @@ Window {
             Layout.fillHeight: true
             abonent: window.abonent
             visibleRecordsButton: true
+            onAudioLogsFolderRequested: window.audioLogsFolderRequested()
         }
 
         ColumnLayout {
@@ -103,16 +115,22 @@ Window {
                 Layout.fillHeight: true
                 spacing: 0
 
+                // Qt 6.4's lint resolves no inline component of another file (the engine does).
+                // qmllint disable
                 VolumeLevelsControlVertical.AudioLevelScale {
                     Layout.fillHeight: true
                     showLeftTickmarks: false
                 }
+                // qmllint enable
 
+                // Qt 6.4's lint resolves no inline component of another file (the engine does).
+                // qmllint disable
                 VolumeLevelsControlVertical.AudioLevelIndicator {
                     objectName: "captureMeter"
                     Layout.fillHeight: true
                     audioLevel: QmlBridge.captureLevel
                 }
+                // qmllint enable
             }
 
             DialerMuteButton {
