@@ -1,75 +1,69 @@
 #include "intercom/abonent_info.h"
 
+#include "core/record_fields.h"
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
 
 namespace CorvaneCommon {
 
-void AbonentInfo::ToJson(JSON::Value& target) const {
-  Ref.ToJson(target[L"Ref"]);
-  target[L"Name"] = Name;
-  target[L"CellType"] = AbonentCellTypeToString(CellType);
-  target[L"Caps"] = IntercomPartnerCapsToString(Caps);
-  target[L"DevType"] = DeviceTypeToString(DevType);
-  if (Sip) target[L"SipStatus"] = SipStatusToString(*Sip);
-  if (DesktopSystemName) target[L"DesktopSystemName"] = SystemNameToString(*DesktopSystemName);
+using Storage::Fresh;
+using Storage::Member;
+
+const Storage::RecordFields<AbonentInfo>& AbonentInfo::Fields() {
+  using S = AbonentInfo;
+  static const Storage::RecordFields<S> fields{
+      Member(L"Ref", &S::Ref).Item(Items::KeptRecord<IntercomAbonentRef>()),
+      Fresh(L"Name", &S::Name),
+      Fresh(L"CellType", &S::CellType),
+      // A missing "Caps" is WithoutControl, a misspelt one the table's WithControl.
+      Fresh(L"Caps", &S::Caps),
+      Fresh(L"DevType", &S::DevType),
+      Member(L"SipStatus", &S::Sip).Item(Items::OptionalName<SipStatus>()),
+      Member(L"DesktopSystemName", &S::DesktopSystemName).Item(Items::OptionalName<SystemName>()),
+  };
+  return fields;
 }
+
+void AbonentInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool AbonentInfo::FromJson(const JSON::Value& source) {
-  const JSON::Value* ref = FindMember(source, L"Ref");
-  if (!ref || !Ref.FromJson(*ref)) return false;
-  Name = source.GetWStringOr(L"Name", L"");
-  CellType = AbonentCellTypeFromString(
-      source.GetWStringOr(L"CellType", AbonentCellTypeToString(AbonentCellType::Regular)));
-  // A missing "Caps" is WithoutControl, a misspelt one the table's WithControl.
-  Caps = IntercomPartnerCapsFromString(
-      source.GetWStringOr(L"Caps", IntercomPartnerCapsToString(IntercomPartnerCaps::WithoutControl)));
-  DevType = DeviceTypeFromString(source.GetWStringOr(L"DevType", DeviceTypeToString(DeviceType::None)));
-  const JSON::Value* sip = FindMember(source, L"SipStatus");
-  Sip = sip && sip->GetType() == JSON::ValueType::String
-            ? std::optional(SipStatusFromString(sip->GetWString()))
-            : std::nullopt;
-  const JSON::Value* system = FindMember(source, L"DesktopSystemName");
-  DesktopSystemName = system && system->GetType() == JSON::ValueType::String
-                          ? std::optional(SystemNameFromString(system->GetWString()))
-                          : std::nullopt;
-  return true;
+  if (!FindMember(source, L"Ref")) return false;
+  return Fields().Read(source, *this);
 }
 
-void AbonentStateInfo::ToJson(JSON::Value& target) const {
-  Info.ToJson(target[L"Info"]);
-  IcomState.ToJson(target[L"IcomState"]);
-  target[L"NetStatus"] = IntercomNetworkStatusToString(NetStatus);
-  target[L"IsIgnoringConnection"] = IsIgnoringConnection;
+const Storage::RecordFields<AbonentStateInfo>& AbonentStateInfo::Fields() {
+  using S = AbonentStateInfo;
+  static const Storage::RecordFields<S> fields{
+      Member(L"Info", &S::Info).Item(Items::KeptRecord<AbonentInfo>()),
+      Member(L"IcomState", &S::IcomState).Item(Items::KeptRecord<IntercomState>()),
+      Fresh(L"NetStatus", &S::NetStatus),
+      Fresh(L"IsIgnoringConnection", &S::IsIgnoringConnection),
+  };
+  return fields;
 }
 
-bool AbonentStateInfo::FromJson(const JSON::Value& source) {
-  if (const JSON::Value* info = FindMember(source, L"Info")) Info.FromJson(*info);
-  if (const JSON::Value* state = FindMember(source, L"IcomState")) IcomState.FromJson(*state);
-  NetStatus = IntercomNetworkStatusFromString(source.GetWStringOr(
-      L"NetStatus", IntercomNetworkStatusToString(IntercomNetworkStatus::NetDisconnected)));
-  IsIgnoringConnection = source.GetBoolOr(L"IsIgnoringConnection", false);
-  return true;
+void AbonentStateInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool AbonentStateInfo::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
+
+const Storage::RecordFields<AggrPartnerInfo>& AggrPartnerInfo::Fields() {
+  using S = AggrPartnerInfo;
+  static const Storage::RecordFields<S> fields{
+      Member(L"Self", &S::Self).Item(Items::ClearedRecord<IntercomAbonentRef>()),
+      Member(L"PartnerAggrState", &S::PartnerAggrState).Item(Items::StrictName(IntercomConnectionState::Off)),
+      Member(L"PartnerAggrNetStatus", &S::PartnerAggrNetStatus)
+          .Item(Items::StrictName(IntercomNetworkStatus::NetDisconnected)),
+  };
+  return fields;
 }
 
 void AggrPartnerInfo::ToJson(JSON::Value& target) const {
   target.Clear();
-  Self.ToJson(target[L"Self"]);
-  target[L"PartnerAggrState"] = IntercomConnectionStateToString(PartnerAggrState);
-  target[L"PartnerAggrNetStatus"] = IntercomNetworkStatusToString(PartnerAggrNetStatus);
+  Fields().Write(*this, target);
 }
 
 bool AggrPartnerInfo::FromJson(const JSON::Value& source) {
   if (source.GetType() != JSON::ValueType::Object) return false;
-  Self.Clear();
-  if (const JSON::Value* self = source.FindItem(L"Self")) Self.FromJson(*self);
-  const JSON::Value* state = source.FindItem(L"PartnerAggrState");
-  PartnerAggrState =
-      state ? IntercomConnectionStateFromString(state->GetWString()) : IntercomConnectionState::Off;
-  const JSON::Value* net = source.FindItem(L"PartnerAggrNetStatus");
-  PartnerAggrNetStatus =
-      net ? IntercomNetworkStatusFromString(net->GetWString()) : IntercomNetworkStatus::NetDisconnected;
-  return true;
+  return Fields().Read(source, *this);
 }
 
 }  // namespace CorvaneCommon

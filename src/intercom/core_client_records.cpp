@@ -1,80 +1,70 @@
 #include "intercom/core_client_records.h"
 
+#include "core/record_fields.h"
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
 
 namespace Corvane::Core {
 
-void ConnectionInfo::ToJson(JSON::Value& target) const {
-  target[L"SelfIpAddr1"] = SelfIpAddr1;
-  target[L"SelfIpAddr2"] = SelfIpAddr2;
-  target[L"SelfRtpPort"] = SelfRtpPort;
-  target[L"ServerIpAddrA1"] = ServerIpAddrA1;
-  target[L"ServerIpAddrA2"] = ServerIpAddrA2;
-  target[L"ServerTcpPortA"] = ServerTcpPortA;
-  target[L"ServerIpAddrB1"] = ServerIpAddrB1;
-  target[L"ServerIpAddrB2"] = ServerIpAddrB2;
-  target[L"ServerTcpPortB"] = ServerTcpPortB;
-  target[L"ServerSecureTcpA"] = ServerSecureTcpA;
-  target[L"ServerSecureTcpB"] = ServerSecureTcpB;
+using Storage::Fresh;
+using Storage::Member;
+
+const Storage::RecordFields<ConnectionInfo>& ConnectionInfo::Fields() {
+  using S = ConnectionInfo;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"SelfIpAddr1", &S::SelfIpAddr1),
+      Fresh(L"SelfIpAddr2", &S::SelfIpAddr2),
+      Fresh(L"SelfRtpPort", &S::SelfRtpPort),
+      Fresh(L"ServerIpAddrA1", &S::ServerIpAddrA1),
+      Fresh(L"ServerIpAddrA2", &S::ServerIpAddrA2),
+      Fresh(L"ServerTcpPortA", &S::ServerTcpPortA),
+      Fresh(L"ServerIpAddrB1", &S::ServerIpAddrB1),
+      Fresh(L"ServerIpAddrB2", &S::ServerIpAddrB2),
+      Fresh(L"ServerTcpPortB", &S::ServerTcpPortB),
+      Member(L"ServerSecureTcpA", &S::ServerSecureTcpA),
+      Member(L"ServerSecureTcpB", &S::ServerSecureTcpB),
+  };
+  return fields;
 }
 
-bool ConnectionInfo::FromJson(const JSON::Value& source) {
-  using CorvaneCommon::GetUInt16Or;
-  SelfIpAddr1 = source.GetWStringOr(L"SelfIpAddr1", L"");
-  SelfIpAddr2 = source.GetWStringOr(L"SelfIpAddr2", L"");
-  SelfRtpPort = GetUInt16Or(source, L"SelfRtpPort", 0);
-  ServerIpAddrA1 = source.GetWStringOr(L"ServerIpAddrA1", L"");
-  ServerIpAddrA2 = source.GetWStringOr(L"ServerIpAddrA2", L"");
-  ServerTcpPortA = GetUInt16Or(source, L"ServerTcpPortA", 0);
-  ServerIpAddrB1 = source.GetWStringOr(L"ServerIpAddrB1", L"");
-  ServerIpAddrB2 = source.GetWStringOr(L"ServerIpAddrB2", L"");
-  ServerTcpPortB = GetUInt16Or(source, L"ServerTcpPortB", 0);
-  ServerSecureTcpA = source.GetBoolOr(L"ServerSecureTcpA", ServerSecureTcpA);
-  ServerSecureTcpB = source.GetBoolOr(L"ServerSecureTcpB", ServerSecureTcpB);
-  return true;
+const Storage::RecordFields<DeviceVersion>& DeviceVersion::Fields() {
+  using S = DeviceVersion;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"BuildVersion", &S::BuildVersion),
+      Fresh(L"BuildDate", &S::BuildDate),
+      Fresh(L"HwFirmware", &S::HwFirmware),
+      Fresh(L"FpFirmware", &S::FpFirmware),
+  };
+  return fields;
 }
 
-void DeviceVersion::ToJson(JSON::Value& target) const {
-  target[L"BuildVersion"] = BuildVersion;
-  target[L"BuildDate"] = BuildDate;
-  target[L"HwFirmware"] = HwFirmware;
-  target[L"FpFirmware"] = FpFirmware;
+const Storage::RecordFields<StretchBufferParams>& StretchBufferParams::Fields() {
+  using S = StretchBufferParams;
+  static const Storage::RecordFields<S> fields{Fresh(L"Type", &S::Type), Fresh(L"Args", &S::Args)};
+  return fields;
 }
 
-bool DeviceVersion::FromJson(const JSON::Value& source) {
-  BuildVersion = source.GetWStringOr(L"BuildVersion", L"");
-  BuildDate = source.GetWStringOr(L"BuildDate", L"");
-  HwFirmware = source.GetWStringOr(L"HwFirmware", L"");
-  FpFirmware = source.GetWStringOr(L"FpFirmware", L"");
-  return true;
+const Storage::RecordFields<RtpQueueParams>& RtpQueueParams::Fields() {
+  using S = RtpQueueParams;
+  static const Storage::RecordFields<S> fields{
+      Member(L"RecvDelayMax", &S::RecvDelayMax),
+      Member(L"RecvDelay", &S::RecvDelay),
+      Member(L"StretchBufferParams", &S::StretchBuffer).Item(CorvaneCommon::Items::RecordOrEmpty<StretchBufferParams>()),
+  };
+  return fields;
 }
 
-void StretchBufferParams::ToJson(JSON::Value& target) const {
-  target[L"Type"] = CorvaneCommon::StretchBufferTypeToString(Type);
-  target[L"Args"] = Args;
-}
+void ConnectionInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool ConnectionInfo::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
-bool StretchBufferParams::FromJson(const JSON::Value& source) {
-  using CorvaneCommon::StretchBufferType;
-  Type = CorvaneCommon::StretchBufferTypeFromString(
-      source.GetWStringOr(L"Type", CorvaneCommon::StretchBufferTypeToString(StretchBufferType::Default)));
-  Args = source.GetWStringOr(L"Args", L"");
-  return true;
-}
+void DeviceVersion::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool DeviceVersion::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
-void RtpQueueParams::ToJson(JSON::Value& target) const {
-  target[L"RecvDelayMax"] = RecvDelayMax;
-  target[L"RecvDelay"] = RecvDelay;
-  StretchBuffer.ToJson(target[L"StretchBufferParams"]);
-}
+void StretchBufferParams::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool StretchBufferParams::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
-bool RtpQueueParams::FromJson(const JSON::Value& source) {
-  RecvDelayMax = source.GetUInt32Or(L"RecvDelayMax", RecvDelayMax);
-  RecvDelay = source.GetUInt32Or(L"RecvDelay", RecvDelay);
-  const JSON::Value* stretch = CorvaneCommon::FindMember(source, L"StretchBufferParams");
-  return StretchBuffer.FromJson(stretch ? *stretch : JSON::Object());
-}
+void RtpQueueParams::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool RtpQueueParams::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
 std::wstring MakeFromTcpPipeName(const std::wstring& base) { return base + L".from_tcp"; }
 

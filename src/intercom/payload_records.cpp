@@ -1,19 +1,15 @@
 #include "intercom/payload_records.h"
 
+#include "core/record_fields.h"
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
 
 namespace CorvaneCommon {
 
+using Storage::Fresh;
+using Storage::Member;
+
 namespace {
-
-PageSlotType ReadSlotType(const JSON::Value& source) {
-  return PageSlotTypeFromString(source.GetWStringOr(L"SlotType", PageSlotTypeToString(PageSlotType::Source)));
-}
-
-std::optional<uint32_t> ReadOptionalIndex(const JSON::Value& source, const wchar_t* key) {
-  return source.GetType() == JSON::ValueType::Object ? source.TryGetInt(key) : std::nullopt;
-}
 
 void ReadAbilitySet(const JSON::Value& names, std::set<EConnectionSpecialAbility>& out) {
   if (names.GetType() != JSON::ValueType::Array) return;
@@ -38,48 +34,31 @@ void WriteAbilitySet(JSON::Value& target, const std::set<EConnectionSpecialAbili
 
 }  // namespace
 
-void Vq5xxPageInfo::ToJson(JSON::Value& target) const {
-  target[L"Number"] = Number;
-  target[L"Name"] = Name;
+const Storage::RecordFields<Vq5xxPageInfo>& Vq5xxPageInfo::Fields() {
+  using S = Vq5xxPageInfo;
+  static const Storage::RecordFields<S> fields{Fresh(L"Number", &S::Number), Fresh(L"Name", &S::Name)};
+  return fields;
 }
 
-bool Vq5xxPageInfo::FromJson(const JSON::Value& source) {
-  Number = source.GetInt32Or(L"Number", 0);
-  Name = source.GetWStringOr(L"Name", L"");
-  return true;
+const Storage::RecordFields<CommutatorAbonentsRowState>& CommutatorAbonentsRowState::Fields() {
+  using S = CommutatorAbonentsRowState;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"SlotType", &S::SlotType),
+      Member(L"SelectedPageNumber", &S::SelectedPageNumber).Item(Items::OptionalIndex()),
+      Member(L"Pages", &S::Pages).Item(Items::OptionalList<Vq5xxPageInfo>()),
+  };
+  return fields;
 }
 
-void CommutatorAbonentsRowState::ToJson(JSON::Value& target) const {
-  target[L"SlotType"] = PageSlotTypeToString(SlotType);
-  if (SelectedPageNumber) target[L"SelectedPageNumber"] = *SelectedPageNumber;
-  if (Pages) target.SetArray<Vq5xxPageInfo>(L"Pages", *Pages, &WriteArrayElement<Vq5xxPageInfo>);
-}
-
-bool CommutatorAbonentsRowState::FromJson(const JSON::Value& source) {
-  SlotType = ReadSlotType(source);
-  SelectedPageNumber = ReadOptionalIndex(source, L"SelectedPageNumber");
-  if (FindMember(source, L"Pages")) {
-    Pages.emplace();
-    source.GetArray<Vq5xxPageInfo>(L"Pages", *Pages, &ReadArrayElement<Vq5xxPageInfo>);
-  } else {
-    Pages.reset();
-  }
-  return true;
-}
-
-void CommutatorAbonentSlotState::ToJson(JSON::Value& target) const {
-  target[L"SlotType"] = PageSlotTypeToString(SlotType);
-  target[L"AbonentId"] = AbonentId;
-  if (NewSlot) target[L"NewSlot"] = *NewSlot;
-  if (RemovedSlot) target[L"RemovedSlot"] = *RemovedSlot;
-}
-
-bool CommutatorAbonentSlotState::FromJson(const JSON::Value& source) {
-  SlotType = ReadSlotType(source);
-  AbonentId = source.GetWStringOr(L"AbonentId", L"");
-  NewSlot = ReadOptionalIndex(source, L"NewSlot");
-  RemovedSlot = ReadOptionalIndex(source, L"RemovedSlot");
-  return true;
+const Storage::RecordFields<CommutatorAbonentSlotState>& CommutatorAbonentSlotState::Fields() {
+  using S = CommutatorAbonentSlotState;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"SlotType", &S::SlotType),
+      Fresh(L"AbonentId", &S::AbonentId),
+      Member(L"NewSlot", &S::NewSlot).Item(Items::OptionalIndex()),
+      Member(L"RemovedSlot", &S::RemovedSlot).Item(Items::OptionalIndex()),
+  };
+  return fields;
 }
 
 void AbonentPair::ToJson(JSON::Value& target) const {
@@ -87,6 +66,7 @@ void AbonentPair::ToJson(JSON::Value& target) const {
   Destination.ToJson(target[L"Destination"]);
 }
 
+// Both sides are cleared before either is read; a missing side throws.
 bool AbonentPair::FromJson(const JSON::Value& source) {
   Source.Clear();
   Destination.Clear();
@@ -95,16 +75,10 @@ bool AbonentPair::FromJson(const JSON::Value& source) {
   return true;
 }
 
-void IcomStateAndGain::ToJson(JSON::Value& target) const {
-  target[L"IcomState"] = IntercomConnectionStateToString(IcomState);
-  target[L"OutGain"] = static_cast<double>(OutGain);
-}
-
-bool IcomStateAndGain::FromJson(const JSON::Value& source) {
-  IcomState = IntercomConnectionStateFromString(
-      source.GetWStringOr(L"IcomState", IntercomConnectionStateToString(IntercomConnectionState::Off)));
-  OutGain = source.GetFloatOr(L"OutGain", 0.0f);
-  return true;
+const Storage::RecordFields<IcomStateAndGain>& IcomStateAndGain::Fields() {
+  using S = IcomStateAndGain;
+  static const Storage::RecordFields<S> fields{Fresh(L"IcomState", &S::IcomState), Fresh(L"OutGain", &S::OutGain)};
+  return fields;
 }
 
 void SpecialAbilities::ToJson(JSON::Value& target) const {
@@ -122,19 +96,30 @@ bool SpecialAbilities::FromJson(const JSON::Value& source) {
   return true;
 }
 
-void ConversationSipAbonent::ToJson(JSON::Value& target) const {
-  target[L"DeviceId"] = DeviceId;
-  target[L"AbonentId"] = AbonentId;
-  target[L"Title"] = Title;
-  target[L"Status"] = SipStatusToString(Status);
+const Storage::RecordFields<ConversationSipAbonent>& ConversationSipAbonent::Fields() {
+  using S = ConversationSipAbonent;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"DeviceId", &S::DeviceId),
+      Fresh(L"AbonentId", &S::AbonentId),
+      Fresh(L"Title", &S::Title),
+      Fresh(L"Status", &S::Status),
+  };
+  return fields;
 }
 
-bool ConversationSipAbonent::FromJson(const JSON::Value& source) {
-  DeviceId = source.GetWStringOr(L"DeviceId", L"");
-  AbonentId = source.GetWStringOr(L"AbonentId", L"");
-  Title = source.GetWStringOr(L"Title", L"");
-  Status = SipStatusFromString(source.GetWStringOr(L"Status", SipStatusToString(SipStatus::Disabled)));
-  return true;
-}
+void Vq5xxPageInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool Vq5xxPageInfo::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
+
+void CommutatorAbonentsRowState::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool CommutatorAbonentsRowState::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
+
+void CommutatorAbonentSlotState::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool CommutatorAbonentSlotState::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
+
+void IcomStateAndGain::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool IcomStateAndGain::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
+
+void ConversationSipAbonent::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool ConversationSipAbonent::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
 }  // namespace CorvaneCommon

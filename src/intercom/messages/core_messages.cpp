@@ -102,40 +102,25 @@ ErrInfo JsonMsgBasicConnect::Deserialize(const JSON::Value& source) {
   return result;
 }
 
-ErrInfo JsonMsgServerMode::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"Mode"] = Mode;
-  target[L"RedundancyRole"] = RedundancyRole;
-  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgServerMode::Serialize");
+const Storage::RecordFields<JsonMsgServerMode>& JsonMsgServerMode::Fields() {
+  using M = JsonMsgServerMode;
+  static const Storage::RecordFields<M> fields{
+      Storage::OrEmpty(L"Mode", &M::Mode),
+      Storage::OrEmpty(L"RedundancyRole", &M::RedundancyRole),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgServerMode::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  Mode = source.GetUInt32Or(L"Mode", 0);
-  RedundancyRole = source.GetUInt32Or(L"RedundancyRole", 0);
-  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgServerMode::Deserialize");
-}
-
-ErrInfo JsonMsgConnectState::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"ConnectionStateA1"] = AsUnsigned(ConnectionStateA1);
-  target[L"ConnectionStateA2"] = AsUnsigned(ConnectionStateA2);
-  target[L"ConnectionStateB1"] = AsUnsigned(ConnectionStateB1);
-  target[L"ConnectionStateB2"] = AsUnsigned(ConnectionStateB2);
-  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgConnectState::Serialize");
-}
-
-ErrInfo JsonMsgConnectState::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ConnectionStateA1 = source.GetInt32Or(L"ConnectionStateA1", 0);
-  ConnectionStateA2 = source.GetInt32Or(L"ConnectionStateA2", 0);
-  ConnectionStateB1 = source.GetInt32Or(L"ConnectionStateB1", 0);
-  ConnectionStateB2 = source.GetInt32Or(L"ConnectionStateB2", 0);
-  return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgConnectState::Deserialize");
+const Storage::RecordFields<JsonMsgConnectState>& JsonMsgConnectState::Fields() {
+  using M = JsonMsgConnectState;
+  using CorvaneCommon::Items::WriteUnsigned;
+  static const Storage::RecordFields<M> fields{
+      Storage::OrEmpty(L"ConnectionStateA1", &M::ConnectionStateA1).Writes(WriteUnsigned),
+      Storage::OrEmpty(L"ConnectionStateA2", &M::ConnectionStateA2).Writes(WriteUnsigned),
+      Storage::OrEmpty(L"ConnectionStateB1", &M::ConnectionStateB1).Writes(WriteUnsigned),
+      Storage::OrEmpty(L"ConnectionStateB2", &M::ConnectionStateB2).Writes(WriteUnsigned),
+  };
+  return fields;
 }
 
 std::unique_ptr<JsonMsg> JsonMsgFactoryCorvaneCore::Create(const std::wstring& name) {

@@ -1,217 +1,158 @@
 #include "intercom/messages/dect_messages.h"
 
-#include <iterator>
-
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
-#include "message_fields.h"
 
 namespace CorvaneCommon {
 
-namespace {
+using Items::WriteUnsigned;
+using Storage::Fresh;
+using Storage::Member;
+using Storage::OrEmpty;
 
-using Network::Corvane::AsUnsigned;
-
-struct RoamingKey {
-  const wchar_t* key;
-  int32_t DectRoamingParam::*member;
-};
-
-constexpr RoamingKey kRoamingKeys[] = {
-    {L"RssiThrTxPowerOn", &DectRoamingParam::RssiThrTxPowerOn},
-    {L"RssiForConnect", &DectRoamingParam::RssiForConnect},
-    {L"RssiForTimeSlot", &DectRoamingParam::RssiForTimeSlot},
-    {L"RssiMinForSearch", &DectRoamingParam::RssiMinForSearch},
-    {L"ThrNonSyncForSearch", &DectRoamingParam::ThrNonSyncForSearch},
-    {L"AcrcThrForSearch", &DectRoamingParam::AcrcThrForSearch},
-    {L"XcrcThrForSearch", &DectRoamingParam::XcrcThrForSearch},
-    {L"ZThrForSearch", &DectRoamingParam::ZThrForSearch},
-    {L"ThrNonSyncForReconnect", &DectRoamingParam::ThrNonSyncForReconnect},
-    {L"AcrcThrForReconnect", &DectRoamingParam::AcrcThrForReconnect},
-    {L"XcrcThrForReconnect", &DectRoamingParam::XcrcThrForReconnect},
-    {L"RssiValDiffForConnect", &DectRoamingParam::RssiValDiffForConnect},
-    {L"CtrlOptions", &DectRoamingParam::CtrlOptions},
-    {L"CtrlOfThreshold", &DectRoamingParam::CtrlOfThreshold},
-    {L"TimeoutAfterSuccess", &DectRoamingParam::TimeoutAfterSuccess},
-    {L"TimeoutAfterFailure", &DectRoamingParam::TimeoutAfterFailure},
-    {L"ThrUnackForSearch", &DectRoamingParam::ThrUnackForSearch},
-    {L"ThrUnackForReconnect", &DectRoamingParam::ThrUnackForReconnect},
-};
-static_assert(std::size(kRoamingKeys) == 18);
-
-// The record's reader on the item, or on an empty object when the key is missing.
-template <class T>
-void ReadRecordOrEmpty(const JSON::Value& source, std::wstring_view key, T& record) {
-  const JSON::Value* item = FindMember(source, key);
-  record.FromJson(item ? *item : JSON::Object());
+const Storage::RecordFields<DectUnregistrationInfo>& DectUnregistrationInfo::Fields() {
+  using S = DectUnregistrationInfo;
+  static const Storage::RecordFields<S> fields{Fresh(L"UnitId", &S::UnitId), Fresh(L"ChannelNum", &S::ChannelNum)};
+  return fields;
 }
 
-}  // namespace
-
-void DectUnregistrationInfo::ToJson(JSON::Value& target) const {
-  target[L"UnitId"] = UnitId;
-  target[L"ChannelNum"] = static_cast<unsigned int>(ChannelNum);
+const Storage::RecordFields<DectPartnerInfo>& DectPartnerInfo::Fields() {
+  using S = DectPartnerInfo;
+  static const Storage::RecordFields<S> fields{
+      Member(L"PartnerInfo", &S::PartnerInfo).Item(Items::RecordOrEmpty<AbonentInfo>()),
+      Member(L"SelfIntercomState", &S::SelfIntercomState).Item(Items::RecordOrEmpty<IntercomState>()),
+      Member(L"PartnerIntercomState", &S::PartnerIntercomState).Item(Items::RecordOrEmpty<IntercomState>()),
+      Member(L"NetworkState", &S::NetworkState),
+  };
+  return fields;
 }
 
-bool DectUnregistrationInfo::FromJson(const JSON::Value& source) {
-  UnitId = source.GetWStringOr(L"UnitId", L"");
-  ChannelNum = source.GetUInt32Or(L"ChannelNum", 0);
-  return true;
+const Storage::RecordFields<DectRoamingParam>& DectRoamingParam::Fields() {
+  using S = DectRoamingParam;
+  static const Storage::RecordFields<S> fields{
+      OrEmpty(L"RssiThrTxPowerOn", &S::RssiThrTxPowerOn).Writes(WriteUnsigned),
+      OrEmpty(L"RssiForConnect", &S::RssiForConnect).Writes(WriteUnsigned),
+      OrEmpty(L"RssiForTimeSlot", &S::RssiForTimeSlot).Writes(WriteUnsigned),
+      OrEmpty(L"RssiMinForSearch", &S::RssiMinForSearch).Writes(WriteUnsigned),
+      OrEmpty(L"ThrNonSyncForSearch", &S::ThrNonSyncForSearch).Writes(WriteUnsigned),
+      OrEmpty(L"AcrcThrForSearch", &S::AcrcThrForSearch).Writes(WriteUnsigned),
+      OrEmpty(L"XcrcThrForSearch", &S::XcrcThrForSearch).Writes(WriteUnsigned),
+      OrEmpty(L"ZThrForSearch", &S::ZThrForSearch).Writes(WriteUnsigned),
+      OrEmpty(L"ThrNonSyncForReconnect", &S::ThrNonSyncForReconnect).Writes(WriteUnsigned),
+      OrEmpty(L"AcrcThrForReconnect", &S::AcrcThrForReconnect).Writes(WriteUnsigned),
+      OrEmpty(L"XcrcThrForReconnect", &S::XcrcThrForReconnect).Writes(WriteUnsigned),
+      OrEmpty(L"RssiValDiffForConnect", &S::RssiValDiffForConnect).Writes(WriteUnsigned),
+      OrEmpty(L"CtrlOptions", &S::CtrlOptions).Writes(WriteUnsigned),
+      OrEmpty(L"CtrlOfThreshold", &S::CtrlOfThreshold).Writes(WriteUnsigned),
+      OrEmpty(L"TimeoutAfterSuccess", &S::TimeoutAfterSuccess).Writes(WriteUnsigned),
+      OrEmpty(L"TimeoutAfterFailure", &S::TimeoutAfterFailure).Writes(WriteUnsigned),
+      OrEmpty(L"ThrUnackForSearch", &S::ThrUnackForSearch).Writes(WriteUnsigned),
+      OrEmpty(L"ThrUnackForReconnect", &S::ThrUnackForReconnect).Writes(WriteUnsigned),
+  };
+  return fields;
 }
 
-void DectPartnerInfo::ToJson(JSON::Value& target) const {
-  PartnerInfo.ToJson(target[L"PartnerInfo"]);
-  SelfIntercomState.ToJson(target[L"SelfIntercomState"]);
-  PartnerIntercomState.ToJson(target[L"PartnerIntercomState"]);
-  target[L"NetworkState"] = IntercomNetworkStatusToString(NetworkState);
-}
+void DectUnregistrationInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool DectUnregistrationInfo::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
-bool DectPartnerInfo::FromJson(const JSON::Value& source) {
-  ReadRecordOrEmpty(source, L"PartnerInfo", PartnerInfo);
-  ReadRecordOrEmpty(source, L"SelfIntercomState", SelfIntercomState);
-  ReadRecordOrEmpty(source, L"PartnerIntercomState", PartnerIntercomState);
-  NetworkState = IntercomNetworkStatusFromString(
-      source.GetWStringOr(L"NetworkState", IntercomNetworkStatusToString(NetworkState)));
-  return true;
-}
+void DectPartnerInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool DectPartnerInfo::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
 void DectRoamingParam::ToJson(JSON::Value& target) const {
   target.Clear();
-  for (const RoamingKey& k : kRoamingKeys) target[k.key] = AsUnsigned(this->*k.member);
+  Fields().Write(*this, target);
 }
 
-bool DectRoamingParam::FromJson(const JSON::Value& source) {
-  for (const RoamingKey& k : kRoamingKeys) this->*k.member = source.GetInt32Or(k.key, 0);
-  return true;
-}
+bool DectRoamingParam::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
 
 }  // namespace CorvaneCommon
 
 namespace Network::Corvane {
 
-void DectUnitPresenceInfo::ToJson(JSON::Value& target) const {
-  target[L"dect-unit-type"] = CorvaneCommon::DectCtrlTypeToString(UnitType);
-  target[L"dect-unit-id"] = UnitId;
-  target[L"channel-num"] = static_cast<unsigned int>(ChannelNum);
+using CorvaneCommon::Items::List;
+using CorvaneCommon::Items::WriteUnsigned;
+using Storage::Fresh;
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<DectUnitPresenceInfo>& DectUnitPresenceInfo::Fields() {
+  using S = DectUnitPresenceInfo;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"dect-unit-type", &S::UnitType),
+      Fresh(L"dect-unit-id", &S::UnitId),
+      Fresh(L"channel-num", &S::ChannelNum),
+  };
+  return fields;
 }
 
-bool DectUnitPresenceInfo::FromJson(const JSON::Value& source) {
-  UnitType = CorvaneCommon::DectCtrlTypeFromString(source.GetWStringOr(
-      L"dect-unit-type", CorvaneCommon::DectCtrlTypeToString(CorvaneCommon::DectCtrlType{})));
-  UnitId = source.GetWStringOr(L"dect-unit-id", L"");
-  ChannelNum = source.GetUInt32Or(L"channel-num", 0);
-  return true;
+void DectUnitPresenceInfo::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
+bool DectUnitPresenceInfo::FromJson(const JSON::Value& source) { return Fields().Read(source, *this); }
+
+const Storage::RecordFields<JsonMsgDectUnitPresence>& JsonMsgDectUnitPresence::Fields() {
+  using M = JsonMsgDectUnitPresence;
+  static const Storage::RecordFields<M> fields{
+      Member(L"dect-unit-presences", &M::Units).Item(List<DectUnitPresenceInfo>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgDectUnitPresence::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteList(target, L"dect-unit-presences", Units);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectUnitPresence::Serialize");
+const Storage::RecordFields<JsonMsgDectRegistrationMode>& JsonMsgDectRegistrationMode::Fields() {
+  using M = JsonMsgDectRegistrationMode;
+  static const Storage::RecordFields<M> fields{
+      Member(L"dect-registration-mode", &M::Mode)
+          .Reads([](const JSON::Value& source, M& m) {
+            m.Mode = CorvaneCommon::DectRegistrationModeFromString(
+                source.GetWStringOr(L"dect-registration-mode", L""));
+          }),
+      OrEmpty(L"dect-number", &M::Number).Writes(WriteUnsigned),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgDectUnitPresence::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadList(source, L"dect-unit-presences", Units);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectUnitPresence::Deserialize");
+const Storage::RecordFields<JsonMsgDectUnitButtonEvent>& JsonMsgDectUnitButtonEvent::Fields() {
+  using M = JsonMsgDectUnitButtonEvent;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"dect-unit-id", &M::UnitId),
+      OrEmpty(L"action", &M::Action),
+      OrEmpty(L"button-number", &M::ButtonNumber).Writes(WriteUnsigned),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgDectRegistrationMode::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"dect-registration-mode"] = CorvaneCommon::DectRegistrationModeToString(Mode);
-  target[L"dect-number"] = AsUnsigned(Number);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectRegistrationMode::Serialize");
+const Storage::RecordFields<JsonMsgDectPartnerInfoList>& JsonMsgDectPartnerInfoList::Fields() {
+  using M = JsonMsgDectPartnerInfoList;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"DectUnitId", &M::DectUnitId),
+      Member(L"PartnerInfos", &M::PartnerInfos).Item(List<CorvaneCommon::DectPartnerInfo>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgDectRegistrationMode::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  Mode = CorvaneCommon::DectRegistrationModeFromString(source.GetWStringOr(L"dect-registration-mode", L""));
-  Number = source.GetInt32Or(L"dect-number", 0);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectRegistrationMode::Deserialize");
+const Storage::RecordFields<JsonMsgDectAbonentOwnName>& JsonMsgDectAbonentOwnName::Fields() {
+  using M = JsonMsgDectAbonentOwnName;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"DectUnitId", &M::DectUnitId),
+      OrEmpty(L"DectAbonentName", &M::DectAbonentName),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgDectUnitButtonEvent::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"dect-unit-id"] = UnitId;
-  target[L"action"] = static_cast<unsigned int>(Action);
-  target[L"button-number"] = AsUnsigned(ButtonNumber);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectUnitButtonEvent::Serialize");
+const Storage::RecordFields<JsonMsgDectAbonentRoamingParam>& JsonMsgDectAbonentRoamingParam::Fields() {
+  using M = JsonMsgDectAbonentRoamingParam;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"DectUnitId", &M::DectUnitId),
+      Member(L"DectRoamingParam", &M::DectRoamingParam)
+          .Item(CorvaneCommon::Items::KeptRecord<CorvaneCommon::DectRoamingParam>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgDectUnitButtonEvent::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  UnitId = source.GetWStringOr(L"dect-unit-id", L"");
-  Action = source.GetUInt32Or(L"action", 0);
-  ButtonNumber = source.GetInt32Or(L"button-number", 0);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectUnitButtonEvent::Deserialize");
-}
-
-ErrInfo JsonMsgDectPartnerInfoList::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"DectUnitId"] = DectUnitId;
-  WriteList(target, L"PartnerInfos", PartnerInfos);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectPartnerInfoList::Serialize");
-}
-
-ErrInfo JsonMsgDectPartnerInfoList::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  DectUnitId = source.GetWStringOr(L"DectUnitId", L"");
-  ReadList(source, L"PartnerInfos", PartnerInfos);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectPartnerInfoList::Deserialize");
-}
-
-ErrInfo JsonMsgDectAbonentOwnName::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"DectUnitId"] = DectUnitId;
-  target[L"DectAbonentName"] = DectAbonentName;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectAbonentOwnName::Serialize");
-}
-
-ErrInfo JsonMsgDectAbonentOwnName::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  DectUnitId = source.GetWStringOr(L"DectUnitId", L"");
-  DectAbonentName = source.GetWStringOr(L"DectAbonentName", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectAbonentOwnName::Deserialize");
-}
-
-ErrInfo JsonMsgDectAbonentRoamingParam::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"DectUnitId"] = DectUnitId;
-  DectRoamingParam.ToJson(target[L"DectRoamingParam"]);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectAbonentRoamingParam::Serialize");
-}
-
-ErrInfo JsonMsgDectAbonentRoamingParam::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  DectUnitId = source.GetWStringOr(L"DectUnitId", L"");
-  if (const JSON::Value* param = CorvaneCommon::FindMember(source, L"DectRoamingParam"))
-    DectRoamingParam.FromJson(*param);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectAbonentRoamingParam::Deserialize");
-}
-
-ErrInfo JsonMsgDectUnregistration::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteList(target, L"Infos", Infos);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectUnregistration::Serialize");
-}
-
-ErrInfo JsonMsgDectUnregistration::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadList(source, L"Infos", Infos);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDectUnregistration::Deserialize");
+const Storage::RecordFields<JsonMsgDectUnregistration>& JsonMsgDectUnregistration::Fields() {
+  using M = JsonMsgDectUnregistration;
+  static const Storage::RecordFields<M> fields{
+      Member(L"Infos", &M::Infos).Item(List<CorvaneCommon::DectUnregistrationInfo>()),
+  };
+  return fields;
 }
 
 }  // namespace Network::Corvane

@@ -2,70 +2,41 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
-#include "message_fields.h"
 
 namespace Network::Corvane {
 
-ErrInfo JsonMsgAudioLogin::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"StreamId"] = StreamId;
-  target[L"Channels"] = static_cast<unsigned int>(Channels);
-  target[L"OverriddenRecvDelay"] = AsUnsigned(OverriddenRecvDelay);
-  target[L"OverriddenRecvDelayMax"] = AsUnsigned(OverriddenRecvDelayMax);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgAudioLogin::Serialize");
+using CorvaneCommon::Items::WriteUnsigned;
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<JsonMsgAudioLogin>& JsonMsgAudioLogin::Fields() {
+  using M = JsonMsgAudioLogin;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"StreamId", &M::StreamId),
+      Member(L"Channels", &M::Channels),
+      OrEmpty(L"OverriddenRecvDelay", &M::OverriddenRecvDelay).Writes(WriteUnsigned),
+      OrEmpty(L"OverriddenRecvDelayMax", &M::OverriddenRecvDelayMax).Writes(WriteUnsigned),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgAudioLogin::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  StreamId = source.GetWStringOr(L"StreamId", L"");
-  Channels = source.GetUInt32Or(L"Channels", Channels);
-  OverriddenRecvDelay = source.GetInt32Or(L"OverriddenRecvDelay", 0);
-  OverriddenRecvDelayMax = source.GetInt32Or(L"OverriddenRecvDelayMax", 0);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgAudioLogin::Deserialize");
+const Storage::RecordFields<JsonMsgVuLogin>& JsonMsgVuLogin::Fields() {
+  using M = JsonMsgVuLogin;
+  static const Storage::RecordFields<M> fields{OrEmpty(L"StreamId", &M::StreamId)};
+  return fields;
 }
 
-ErrInfo JsonMsgVuLogin::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"StreamId"] = StreamId;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgVuLogin::Serialize");
-}
-
-ErrInfo JsonMsgVuLogin::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  StreamId = source.GetWStringOr(L"StreamId", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgVuLogin::Deserialize");
-}
-
-ErrInfo JsonMsgAudioConnect::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"RecvDelayMax"] = AsUnsigned(RecvDelayMax);
-  target[L"RecvDelay"] = AsUnsigned(RecvDelay);
-  target[L"SamplingRate"] = AsUnsigned(SamplingRate);
-  target[L"Channels"] = static_cast<unsigned int>(Channels);
-  target[L"RtpAudioPacketLengthMs"] = AsUnsigned(RtpAudioPacketLengthMs);
-  StretchBufParams.ToJson(target[L"StretchBufParams"]);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgAudioConnect::Serialize");
-}
-
-ErrInfo JsonMsgAudioConnect::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  RecvDelayMax = source.GetInt32Or(L"RecvDelayMax", 0);
-  RecvDelay = source.GetInt32Or(L"RecvDelay", 0);
-  SamplingRate = source.GetInt32Or(L"SamplingRate", 0);
-  Channels = source.GetUInt32Or(L"Channels", Channels);
-  RtpAudioPacketLengthMs = source.GetInt32Or(L"RtpAudioPacketLengthMs", 10);
-  if (const JSON::Value* stretch = CorvaneCommon::FindMember(source, L"StretchBufParams")) {
-    StretchBufParams.FromJson(*stretch);
-  } else {
-    StretchBufParams = ::Corvane::Core::StretchBufferParams();
-  }
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgAudioConnect::Deserialize");
+const Storage::RecordFields<JsonMsgAudioConnect>& JsonMsgAudioConnect::Fields() {
+  using M = JsonMsgAudioConnect;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"RecvDelayMax", &M::RecvDelayMax).Writes(WriteUnsigned),
+      OrEmpty(L"RecvDelay", &M::RecvDelay).Writes(WriteUnsigned),
+      OrEmpty(L"SamplingRate", &M::SamplingRate).Writes(WriteUnsigned),
+      Member(L"Channels", &M::Channels),
+      Member(L"RtpAudioPacketLengthMs", &M::RtpAudioPacketLengthMs).WhenMissing(10).Writes(WriteUnsigned),
+      Member(L"StretchBufParams", &M::StretchBufParams).WhenMissing(::Corvane::Core::StretchBufferParams()),
+  };
+  return fields;
 }
 
 ErrInfo JsonMsgStatistics::Serialize(JSON::Value& target) const {
@@ -105,18 +76,6 @@ ErrInfo JsonMsgBootloader::Deserialize(const JSON::Value& source) {
   const JSON::Value* port = CorvaneCommon::FindMember(source, L"FlashPort");
   if (port && port->GetType() == JSON::ValueType::Integer) FlashPort = port->GetUInt32();
   return ERR_INFO_HERE("Network::Corvane::JsonMsgBootloader::Deserialize");
-}
-
-ErrInfo JsonMsgRestNotificationsReady::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgRestNotificationsReady::Serialize");
-}
-
-ErrInfo JsonMsgRestNotificationsReady::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgRestNotificationsReady::Deserialize");
 }
 
 }  // namespace Network::Corvane

@@ -8,42 +8,30 @@ namespace Network::Corvane {
 
 using CorvaneCommon::FindMember;
 
-ErrInfo JsonMsgCreateIntercomConnection::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  Self.ToJson(target[L"Self"]);
-  Partner.ToJson(target[L"Partner"]);
-  target[L"ConnectionType"] = CorvaneCommon::IntercomConnectionTypeToString(ConnectionType);
-  if (SelfSlot) target[L"SelfSlot"] = static_cast<unsigned int>(*SelfSlot);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgCreateIntercomConnection::Serialize");
+using CorvaneCommon::IntercomAbonentRef;
+using CorvaneCommon::Items::ClearedRecord;
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<JsonMsgCreateIntercomConnection>& JsonMsgCreateIntercomConnection::Fields() {
+  using M = JsonMsgCreateIntercomConnection;
+  static const Storage::RecordFields<M> fields{
+      Member(L"Self", &M::Self).Item(ClearedRecord<IntercomAbonentRef>()),
+      Member(L"Partner", &M::Partner).Item(ClearedRecord<IntercomAbonentRef>()),
+      Member(L"ConnectionType", &M::ConnectionType)
+          .WhenMissing(CorvaneCommon::IntercomConnectionType::PartnerConnection),
+      Member(L"SelfSlot", &M::SelfSlot).Item(CorvaneCommon::Items::Optional<uint32_t>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgCreateIntercomConnection::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"Self", Self);
-  ReadAbonentRef(source, L"Partner", Partner);
-  ConnectionType = CorvaneCommon::IntercomConnectionTypeFromString(
-      source.GetWStringOr(L"ConnectionType", CorvaneCommon::IntercomConnectionTypeToString(
-                                                 CorvaneCommon::IntercomConnectionType::PartnerConnection)));
-  SelfSlot = source.TryGetInt(L"SelfSlot");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgCreateIntercomConnection::Deserialize");
-}
-
-ErrInfo JsonMsgRemoveIntercomConnection::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"ConnectionId"] = ConnectionId;
-  target[L"RequesterId"] = RequesterId;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgRemoveIntercomConnection::Serialize");
-}
-
-ErrInfo JsonMsgRemoveIntercomConnection::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ConnectionId = source.GetWStringOr(L"ConnectionId", L"");
-  RequesterId = source.GetWStringOr(L"RequesterId", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgRemoveIntercomConnection::Deserialize");
+const Storage::RecordFields<JsonMsgRemoveIntercomConnection>& JsonMsgRemoveIntercomConnection::Fields() {
+  using M = JsonMsgRemoveIntercomConnection;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"ConnectionId", &M::ConnectionId),
+      OrEmpty(L"RequesterId", &M::RequesterId),
+  };
+  return fields;
 }
 
 ErrInfo JsonMsgCommutatorAction::Serialize(JSON::Value& target) const {

@@ -26,35 +26,10 @@ inline void ReadAbonentRef(const JSON::Value& source, const wchar_t* key,
   if (const JSON::Value* item = CorvaneCommon::FindMember(source, key)) ref.FromJson(*item);
 }
 
-template <class T>
-void WriteList(JSON::Value& target, std::wstring_view key, const std::vector<T>& list) {
-  target[key].SetArray<T>(list, &CorvaneCommon::WriteArrayElement<T>);
-}
-
-// Emptied first; a missing key or an item that is no array leaves the list empty, and an element
-// the reader throws on ends the list.
-template <class T>
-void ReadList(const JSON::Value& source, std::wstring_view key, std::vector<T>& list) {
-  list.clear();
-  if (const JSON::Value* item = CorvaneCommon::FindMember(source, key))
-    item->GetArray<T>(list, &CorvaneCommon::ReadArrayElement<T>);
-}
-
-// Absent without the key; otherwise present and holding what the array reader could read.
-template <class T>
-void ReadOptionalList(const JSON::Value& source, std::wstring_view key, std::optional<std::vector<T>>& list) {
-  list.reset();
-  const JSON::Value* item = CorvaneCommon::FindMember(source, key);
-  if (!item) return;
-  list.emplace();
-  item->GetArray<T>(*list, &CorvaneCommon::ReadArrayElement<T>);
-}
-
-template <class T>
-void WriteOptionalList(JSON::Value& target, std::wstring_view key,
-                       const std::optional<std::vector<T>>& list) {
-  if (list) WriteList(target, key, *list);
-}
+using CorvaneCommon::ReadList;
+using CorvaneCommon::ReadOptionalList;
+using CorvaneCommon::WriteList;
+using CorvaneCommon::WriteOptionalList;
 
 template <class T>
 void WriteIfPresent(JSON::Value& target, const wchar_t* key, const std::optional<T>& value) {

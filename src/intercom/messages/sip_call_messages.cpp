@@ -1,135 +1,86 @@
 #include "intercom/messages/sip_call_messages.h"
 
 #include "intercom/json_record_helpers.h"
-#include "message_fields.h"
 #include "json/value.h"
 
 namespace Network::Corvane {
 
-ErrInfo JsonMsgMakeSipCall::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  CrvAbonent.ToJson(target[L"CrvAbonent"]);
-  target[L"DestSipAddr"] = DestSipAddr;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgMakeSipCall::Serialize");
+using CorvaneCommon::IntercomAbonentRef;
+using CorvaneCommon::Items::ClearedRecord;
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<JsonMsgMakeSipCall>& JsonMsgMakeSipCall::Fields() {
+  using M = JsonMsgMakeSipCall;
+  static const Storage::RecordFields<M> fields{
+      Member(L"CrvAbonent", &M::CrvAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+      OrEmpty(L"DestSipAddr", &M::DestSipAddr),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgMakeSipCall::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"CrvAbonent", CrvAbonent);
-  DestSipAddr = source.GetWStringOr(L"DestSipAddr", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgMakeSipCall::Deserialize");
+const Storage::RecordFields<JsonMsgReqMakeSipCall>& JsonMsgReqMakeSipCall::Fields() {
+  using M = JsonMsgReqMakeSipCall;
+  static const Storage::RecordFields<M> fields{
+      Member(L"AskingAbonent", &M::AskingAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+      Member(L"ConnectionId", &M::ConnectionId).Reads([](const JSON::Value& source, M& m) {
+        if (const JSON::Value* id = CorvaneCommon::FindMember(source, L"ConnectionId"))
+          m.ConnectionId = id->GetWString();
+      }),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqMakeSipCall::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsgMakeSipCall::Serialize(target);
-  if (!base.IsOk()) return base;
-  AskingAbonent.ToJson(target[L"AskingAbonent"]);
-  target[L"ConnectionId"] = ConnectionId;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqMakeSipCall::Serialize");
+const Storage::RecordFields<JsonMsgSipAbonentHangup>& JsonMsgSipAbonentHangup::Fields() {
+  using M = JsonMsgSipAbonentHangup;
+  static const Storage::RecordFields<M> fields{
+      Member(L"CrvAbonent", &M::CrvAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqMakeSipCall::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsgMakeSipCall::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"AskingAbonent", AskingAbonent);
-  if (const JSON::Value* id = CorvaneCommon::FindMember(source, L"ConnectionId"))
-    ConnectionId = id->GetWString();
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqMakeSipCall::Deserialize");
+const Storage::RecordFields<JsonMsgReqSipAbonentHangup>& JsonMsgReqSipAbonentHangup::Fields() {
+  using M = JsonMsgReqSipAbonentHangup;
+  static const Storage::RecordFields<M> fields{
+      Member(L"AskingAbonent", &M::AskingAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgSipAbonentHangup::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  CrvAbonent.ToJson(target[L"CrvAbonent"]);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipAbonentHangup::Serialize");
+const Storage::RecordFields<JsonMsgSendDTMF>& JsonMsgSendDTMF::Fields() {
+  using M = JsonMsgSendDTMF;
+  static const Storage::RecordFields<M> fields{
+      Member(L"CrvAbonent", &M::CrvAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+      OrEmpty(L"DTMF", &M::DTMF),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgSipAbonentHangup::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"CrvAbonent", CrvAbonent);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipAbonentHangup::Deserialize");
+const Storage::RecordFields<JsonMsgSipAssistantCall>& JsonMsgSipAssistantCall::Fields() {
+  using M = JsonMsgSipAssistantCall;
+  static const Storage::RecordFields<M> fields{
+      Member(L"CrvAbonent", &M::CrvAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+      OrEmpty(L"CalleeUri", &M::CalleeUri),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqSipAbonentHangup::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsgSipAbonentHangup::Serialize(target);
-  if (!base.IsOk()) return base;
-  AskingAbonent.ToJson(target[L"AskingAbonent"]);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqSipAbonentHangup::Serialize");
+const Storage::RecordFields<JsonMsgSipError>& JsonMsgSipError::Fields() {
+  using M = JsonMsgSipError;
+  static const Storage::RecordFields<M> fields{
+      Member(L"CrvAbonent", &M::CrvAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+      OrEmpty(L"SipError", &M::SipError).Writes(CorvaneCommon::Items::WriteUnsigned),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqSipAbonentHangup::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsgSipAbonentHangup::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"AskingAbonent", AskingAbonent);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqSipAbonentHangup::Deserialize");
-}
-
-ErrInfo JsonMsgSendDTMF::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  CrvAbonent.ToJson(target[L"CrvAbonent"]);
-  target[L"DTMF"] = DTMF;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSendDTMF::Serialize");
-}
-
-ErrInfo JsonMsgSendDTMF::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"CrvAbonent", CrvAbonent);
-  DTMF = source.GetWStringOr(L"DTMF", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSendDTMF::Deserialize");
-}
-
-ErrInfo JsonMsgSipAssistantCall::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  CrvAbonent.ToJson(target[L"CrvAbonent"]);
-  target[L"CalleeUri"] = CalleeUri;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipAssistantCall::Serialize");
-}
-
-ErrInfo JsonMsgSipAssistantCall::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"CrvAbonent", CrvAbonent);
-  CalleeUri = source.GetWStringOr(L"CalleeUri", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipAssistantCall::Deserialize");
-}
-
-ErrInfo JsonMsgSipError::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsgError::Serialize(target);
-  if (!base.IsOk()) return base;
-  CrvAbonent.ToJson(target[L"CrvAbonent"]);
-  target[L"SipError"] = static_cast<uint32_t>(SipError);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipError::Serialize");
-}
-
-ErrInfo JsonMsgSipError::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsgError::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"CrvAbonent", CrvAbonent);
-  SipError = source.GetInt32Or(L"SipError", 0);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipError::Deserialize");
-}
-
-ErrInfo JsonMsgSipHybridOnAirState::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  CrvAbonent.ToJson(target[L"CrvAbonent"]);
-  target[L"HybridOnAirState"] = CorvaneCommon::TelHybridOnAirStateToString(HybridOnAirState);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipHybridOnAirState::Serialize");
-}
-
-ErrInfo JsonMsgSipHybridOnAirState::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadAbonentRef(source, L"CrvAbonent", CrvAbonent);
-  HybridOnAirState =
-      CorvaneCommon::TelHybridOnAirStateFromString(source.GetWStringOr(L"HybridOnAirState", L"OffAir"));
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipHybridOnAirState::Deserialize");
+const Storage::RecordFields<JsonMsgSipHybridOnAirState>& JsonMsgSipHybridOnAirState::Fields() {
+  using M = JsonMsgSipHybridOnAirState;
+  static const Storage::RecordFields<M> fields{
+      Member(L"CrvAbonent", &M::CrvAbonent).Item(ClearedRecord<IntercomAbonentRef>()),
+      Member(L"HybridOnAirState", &M::HybridOnAirState).WhenMissing(CorvaneCommon::TelHybridOnAirState::OffAir),
+  };
+  return fields;
 }
 
 }  // namespace Network::Corvane

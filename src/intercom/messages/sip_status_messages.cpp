@@ -2,93 +2,55 @@
 
 #include "intercom/json_record_helpers.h"
 #include "json/value.h"
-#include "message_fields.h"
 
 namespace Network::Corvane {
 
-ErrInfo JsonMsgSipStatusList::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteList(target, L"Abonents", Abonents);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipStatusList::Serialize");
+using namespace CorvaneCommon::Items;
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<JsonMsgSipStatusList>& JsonMsgSipStatusList::Fields() {
+  using M = JsonMsgSipStatusList;
+  static const Storage::RecordFields<M> fields{
+      Member(L"Abonents", &M::Abonents).Item(List<CorvaneCommon::AbonentSipStatusInfo>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgSipStatusList::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadList(source, L"Abonents", Abonents);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipStatusList::Deserialize");
+const Storage::RecordFields<JsonMsgSipSessionInfoList>& JsonMsgSipSessionInfoList::Fields() {
+  using M = JsonMsgSipSessionInfoList;
+  static const Storage::RecordFields<M> fields{
+      Member(L"Abonents", &M::Abonents).Item(List<CorvaneCommon::SipAbonentSessionInfo>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgSipSessionInfoList::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteList(target, L"Abonents", Abonents);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipSessionInfoList::Serialize");
+const Storage::RecordFields<JsonMsgAbonentSipSessionInfo>& JsonMsgAbonentSipSessionInfo::Fields() {
+  using M = JsonMsgAbonentSipSessionInfo;
+  static const Storage::RecordFields<M> fields{
+      Member(L"SessionInfo", &M::SessionInfo).Item(KeptRecord<CorvaneCommon::SipAbonentSessionInfo>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgSipSessionInfoList::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadList(source, L"Abonents", Abonents);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipSessionInfoList::Deserialize");
+const Storage::RecordFields<JsonMsgReqAbonentSipSessionInfo>& JsonMsgReqAbonentSipSessionInfo::Fields() {
+  using M = JsonMsgReqAbonentSipSessionInfo;
+  static const Storage::RecordFields<M> fields{
+      Member(L"Abonent", &M::Abonent).Item(KeptRecord<CorvaneCommon::IntercomAbonentRef>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgAbonentSipSessionInfo::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  SessionInfo.ToJson(target[L"SessionInfo"]);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgAbonentSipSessionInfo::Serialize");
+const Storage::RecordFields<JsonMsgSipAriConnectionState>& JsonMsgSipAriConnectionState::Fields() {
+  using M = JsonMsgSipAriConnectionState;
+  static const Storage::RecordFields<M> fields{OrEmpty(L"connected", &M::connected)};
+  return fields;
 }
 
-ErrInfo JsonMsgAbonentSipSessionInfo::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  if (const JSON::Value* info = CorvaneCommon::FindMember(source, L"SessionInfo"))
-    SessionInfo.FromJson(*info);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgAbonentSipSessionInfo::Deserialize");
-}
-
-ErrInfo JsonMsgReqAbonentSipSessionInfo::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  Abonent.ToJson(target[L"Abonent"]);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqAbonentSipSessionInfo::Serialize");
-}
-
-ErrInfo JsonMsgReqAbonentSipSessionInfo::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  if (const JSON::Value* abonent = CorvaneCommon::FindMember(source, L"Abonent")) Abonent.FromJson(*abonent);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqAbonentSipSessionInfo::Deserialize");
-}
-
-ErrInfo JsonMsgSipAriConnectionState::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"connected"] = connected;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipAriConnectionState::Serialize");
-}
-
-ErrInfo JsonMsgSipAriConnectionState::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  connected = source.GetBoolOr(L"connected", false);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgSipAriConnectionState::Deserialize");
-}
-
-ErrInfo JsonMsgDeleteRegistrationById::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  target[L"AbonentId"] = AbonentId;
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDeleteRegistrationById::Serialize");
-}
-
-ErrInfo JsonMsgDeleteRegistrationById::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  AbonentId = source.GetWStringOr(L"AbonentId", L"");
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgDeleteRegistrationById::Deserialize");
+const Storage::RecordFields<JsonMsgDeleteRegistrationById>& JsonMsgDeleteRegistrationById::Fields() {
+  using M = JsonMsgDeleteRegistrationById;
+  static const Storage::RecordFields<M> fields{OrEmpty(L"AbonentId", &M::AbonentId)};
+  return fields;
 }
 
 }  // namespace Network::Corvane

@@ -26,107 +26,102 @@ void ReadIdAndRole(const JSON::Value& source, std::wstring& trunkId, TrunkRole& 
       source.GetWStringOr(L"Role", CorvaneCommon::TrunkRoleToString(TrunkRole::Unknown)));
 }
 
-void ReadRefIfPresent(const JSON::Value& source, std::wstring_view key, IntercomAbonentRef& ref) {
-  if (const JSON::Value* item = FindMember(source, key)) ref.FromJson(*item);
-}
-
 }  // namespace
 
+using CorvaneCommon::Items::KeptRecord;
+using CorvaneCommon::Items::List;
+using Storage::Fresh;
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<JsonMsgTrunkProxyConnections::ConnectionInfo>&
+JsonMsgTrunkProxyConnections::ConnectionInfo::Fields() {
+  using S = ConnectionInfo;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"TrunkAboIoNum", &S::TrunkAboIoNum),
+      Member(L"ProxyAbonentInfo", &S::ProxyAbonentInfo).Item(KeptRecord<CorvaneCommon::AbonentStateInfo>()),
+      Member(L"PartnerRefs", &S::PartnerRefs).Item(List<IntercomAbonentRef>()),
+  };
+  return fields;
+}
+
 void JsonMsgTrunkProxyConnections::ConnectionInfo::ToJson(JSON::Value& target) const {
-  target[L"TrunkAboIoNum"] = static_cast<unsigned int>(TrunkAboIoNum);
-  ProxyAbonentInfo.ToJson(target[L"ProxyAbonentInfo"]);
-  WriteList(target, L"PartnerRefs", PartnerRefs);
+  Fields().Write(*this, target);
 }
 
 bool JsonMsgTrunkProxyConnections::ConnectionInfo::FromJson(const JSON::Value& source) {
-  TrunkAboIoNum = source.GetUInt32Or(L"TrunkAboIoNum", 0);
-  if (const JSON::Value* info = FindMember(source, L"ProxyAbonentInfo")) ProxyAbonentInfo.FromJson(*info);
-  ReadList(source, L"PartnerRefs", PartnerRefs);
-  return true;
+  return Fields().Read(source, *this);
+}
+
+const Storage::RecordFields<JsonMsgTrunkProxyConnectionsUpdate::DeletedConnectionInfo>&
+JsonMsgTrunkProxyConnectionsUpdate::DeletedConnectionInfo::Fields() {
+  using S = DeletedConnectionInfo;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"TrunkAboIoNum", &S::TrunkAboIoNum),
+      Member(L"ProxyAbonentRef", &S::ProxyAbonentRef).Item(KeptRecord<IntercomAbonentRef>()),
+      Member(L"PartnerRefs", &S::PartnerRefs).Item(List<IntercomAbonentRef>()),
+  };
+  return fields;
 }
 
 void JsonMsgTrunkProxyConnectionsUpdate::DeletedConnectionInfo::ToJson(JSON::Value& target) const {
-  target[L"TrunkAboIoNum"] = static_cast<unsigned int>(TrunkAboIoNum);
-  ProxyAbonentRef.ToJson(target[L"ProxyAbonentRef"]);
-  WriteList(target, L"PartnerRefs", PartnerRefs);
+  Fields().Write(*this, target);
 }
 
 bool JsonMsgTrunkProxyConnectionsUpdate::DeletedConnectionInfo::FromJson(const JSON::Value& source) {
-  TrunkAboIoNum = source.GetUInt32Or(L"TrunkAboIoNum", 0);
-  ReadRefIfPresent(source, L"ProxyAbonentRef", ProxyAbonentRef);
-  ReadList(source, L"PartnerRefs", PartnerRefs);
-  return true;
+  return Fields().Read(source, *this);
 }
 
-void JsonMsgTrunkConfig::AbonentConfig::ToJson(JSON::Value& target) const {
-  target[L"AudioIoNum"] = static_cast<unsigned int>(AudioIoNum);
-  target[L"Title"] = Title;
-  LinkedAboRef.ToJson(target[L"LinkedAboRef"]);
+const Storage::RecordFields<JsonMsgTrunkConfig::AbonentConfig>& JsonMsgTrunkConfig::AbonentConfig::Fields() {
+  using S = AbonentConfig;
+  static const Storage::RecordFields<S> fields{
+      Fresh(L"AudioIoNum", &S::AudioIoNum),
+      Fresh(L"Title", &S::Title),
+      Member(L"LinkedAboRef", &S::LinkedAboRef).Item(KeptRecord<IntercomAbonentRef>()),
+  };
+  return fields;
 }
+
+void JsonMsgTrunkConfig::AbonentConfig::ToJson(JSON::Value& target) const { Fields().Write(*this, target); }
 
 bool JsonMsgTrunkConfig::AbonentConfig::FromJson(const JSON::Value& source) {
-  AudioIoNum = source.GetUInt32Or(L"AudioIoNum", 0);
-  Title = source.GetWStringOr(L"Title", L"");
-  ReadRefIfPresent(source, L"LinkedAboRef", LinkedAboRef);
-  return true;
+  return Fields().Read(source, *this);
 }
 
-ErrInfo JsonMsgReqTrunkConfig::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteIdAndRole(target, TrunkId, Role);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqTrunkConfig::Serialize");
+const Storage::RecordFields<JsonMsgReqTrunkConfig>& JsonMsgReqTrunkConfig::Fields() {
+  using M = JsonMsgReqTrunkConfig;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"TrunkId", &M::TrunkId),
+      Member(L"Role", &M::Role).WhenMissing(TrunkRole::Unknown),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqTrunkConfig::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadIdAndRole(source, TrunkId, Role);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqTrunkConfig::Deserialize");
+const Storage::RecordFields<JsonMsgReqTrunkProxyConnections>& JsonMsgReqTrunkProxyConnections::Fields() {
+  using M = JsonMsgReqTrunkProxyConnections;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"TrunkId", &M::TrunkId),
+      Member(L"Role", &M::Role).WhenMissing(TrunkRole::Unknown),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqTrunkProxyConnections::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteIdAndRole(target, TrunkId, Role);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqTrunkProxyConnections::Serialize");
+const Storage::RecordFields<JsonMsgTrunkProxyConnections>& JsonMsgTrunkProxyConnections::Fields() {
+  using M = JsonMsgTrunkProxyConnections;
+  static const Storage::RecordFields<M> fields{
+      OrEmpty(L"TrunkId", &M::TrunkId),
+      Member(L"Role", &M::Role).WhenMissing(TrunkRole::Unknown),
+      Member(L"Connections", &M::Connections).Item(List<ConnectionInfo>()),
+  };
+  return fields;
 }
 
-ErrInfo JsonMsgReqTrunkProxyConnections::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadIdAndRole(source, TrunkId, Role);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgReqTrunkProxyConnections::Deserialize");
-}
-
-ErrInfo JsonMsgTrunkProxyConnections::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsg::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteIdAndRole(target, TrunkId, Role);
-  WriteList(target, L"Connections", Connections);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgTrunkProxyConnections::Serialize");
-}
-
-ErrInfo JsonMsgTrunkProxyConnections::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsg::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadIdAndRole(source, TrunkId, Role);
-  ReadList(source, L"Connections", Connections);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgTrunkProxyConnections::Deserialize");
-}
-
-ErrInfo JsonMsgTrunkProxyConnectionsUpdate::Serialize(JSON::Value& target) const {
-  ErrInfo base = JsonMsgTrunkProxyConnections::Serialize(target);
-  if (!base.IsOk()) return base;
-  WriteList(target, L"DeletedConnections", DeletedConnections);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgTrunkProxyConnectionsUpdate::Serialize");
-}
-
-ErrInfo JsonMsgTrunkProxyConnectionsUpdate::Deserialize(const JSON::Value& source) {
-  ErrInfo base = JsonMsgTrunkProxyConnections::Deserialize(source);
-  if (!base.IsOk()) return base;
-  ReadList(source, L"DeletedConnections", DeletedConnections);
-  return ERR_INFO_HERE("Network::Corvane::JsonMsgTrunkProxyConnectionsUpdate::Deserialize");
+const Storage::RecordFields<JsonMsgTrunkProxyConnectionsUpdate>& JsonMsgTrunkProxyConnectionsUpdate::Fields() {
+  using M = JsonMsgTrunkProxyConnectionsUpdate;
+  static const Storage::RecordFields<M> fields{
+      Member(L"DeletedConnections", &M::DeletedConnections).Item(List<DeletedConnectionInfo>()),
+  };
+  return fields;
 }
 
 ErrInfo JsonMsgTrunkConfig::Serialize(JSON::Value& target) const {

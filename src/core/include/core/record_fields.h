@@ -3,10 +3,12 @@
 // read, written, compared, reset and made new, what a change of it restarts and how the settings
 // screen shows it. The record reads, writes, compares and resets itself through its table.
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -44,6 +46,8 @@ struct RecordField {
   std::function<void(const R&, JSON::Value& object)> write;
   // Reads the field from the record's object; a missing item follows the entry's rule.
   std::function<void(const JSON::Value& object, R&)> read;
+  // Set instead of read where the field can stop the record's reading: false stops it.
+  std::function<bool(const JSON::Value& object, R&)> readOrStop;
   // Null: the field takes no part in the record's equality.
   std::function<bool(const R&, const R&)> equal;
   // Null: a reset leaves the field as it is.
@@ -69,6 +73,37 @@ inline constexpr bool kHasOwnForm = requires(T& t, const JSON::Value& v, JSON::V
   static_cast<const T&>(t).ToJson(out);
 };
 
+// An enumeration whose name table NameTableOf (found beside the enumeration) gives travels as its name.
+template <class T>
+inline constexpr bool kNamed = std::is_enum_v<T> && requires(const T& v, std::wstring_view text) {
+  NameTableOf(v).ToString(v);
+  NameTableOf(v).FromString(text);
+};
+
+template <class T>
+inline constexpr bool kPlain = std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                               std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t> ||
+                               std::is_same_v<T, uint64_t> || std::is_same_v<T, float> ||
+                               std::is_same_v<T, double> || std::is_same_v<T, std::wstring>;
+
+// Whether the entry writes (reads) the member without an item form of its own.
+template <class T>
+inline constexpr bool kWritable = kPlain<T> || kNamed<T> || kHasOwnForm<T>;
+template <class T>
+inline constexpr bool kWritable<std::optional<T>> = kWritable<T>;
+template <class T>
+inline constexpr bool kReadable = kPlain<T> || kNamed<T> || kHasOwnForm<T> || std::is_same_v<T, std::optional<bool>>;
+
+// The member as an unsigned 16-bit integer; the fallback when missing or not one.
+inline uint16_t GetUInt16Or(const JSON::Value& object, const std::wstring& key, uint16_t fallback) noexcept {
+  try {
+    const JSON::Value* item = object.GetType() == JSON::ValueType::Object ? object.FindItem(key) : nullptr;
+    return item ? item->GetUInt16() : fallback;
+  } catch (...) {
+    return fallback;
+  }
+}
+
 // Anything else is written and read by the entry's own item form (Member::Item).
 template <class T>
 void WriteItem(const T& value, JSON::Value& object, const std::wstring& key) {
@@ -78,9 +113,12 @@ void WriteItem(const T& value, JSON::Value& object, const std::wstring& key) {
     object[key] = static_cast<double>(value);
   } else if constexpr (std::is_same_v<T, int32_t>) {
     object[key] = static_cast<int>(value);
-  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint32_t> ||
+  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint32_t> || std::is_same_v<T, uint16_t> ||
+                       std::is_same_v<T, uint64_t> || std::is_same_v<T, double> ||
                        std::is_same_v<T, std::wstring>) {
     object[key] = value;
+  } else if constexpr (kNamed<T>) {
+    object[key] = NameTableOf(value).ToString(value);
   } else if constexpr (kHasOwnForm<T>) {
     value.ToJson(object[key]);
   }
@@ -101,6 +139,15 @@ void ReadItem(const JSON::Value& object, const std::wstring& key, const T& fallb
     value = object.GetInt32Or(key, fallback);
   else if constexpr (std::is_same_v<T, float>)
     value = object.GetFloatOr(key, fallback);
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    value = GetUInt16Or(object, key, fallback);
+  else if constexpr (std::is_same_v<T, uint64_t>)
+    value = object.GetUInt64Or(key, fallback);
+  else if constexpr (std::is_same_v<T, double>)
+    value = object.GetDoubleOr(key, fallback);
+  // A missing or mistyped name reads as the fallback's name, an unknown one as the table's default.
+  else if constexpr (kNamed<T>)
+    value = NameTableOf(fallback).FromString(object.GetWStringOr(key, NameTableOf(fallback).ToString(fallback)));
   else if constexpr (kHasOwnForm<T>) {
     if (const JSON::Value* item = object.FindItem(key))
       value.FromJson(*item);
@@ -110,6 +157,13 @@ void ReadItem(const JSON::Value& object, const std::wstring& key, const T& fallb
 }
 
 }  // namespace detail
+
+// How one kind of member is written as, and read from, the item under a key.
+template <class T>
+struct ItemForm {
+  std::function<void(const T&, JSON::Value& object, const std::wstring& key)> write;
+  std::function<void(const JSON::Value& object, const std::wstring& key, T&)> read;
+};
 
 // The entry of member `member` of R under `key`. Unless told otherwise it is written as its item,
 // read keeping the member's value when the item is missing or of another type, compared with ==,
@@ -154,10 +208,16 @@ class Member {
     return *this;
   }
   // The item's own form: how the member is written as, and read from, the item under the key.
+  Member& Item(const ItemForm<T>& form) { return Item(form.write, form.read); }
   Member& Item(std::function<void(const T&, JSON::Value& object, const std::wstring& key)> write,
                std::function<void(const JSON::Value& object, const std::wstring& key, T&)> read) {
     writeItem_ = std::move(write);
     readItem_ = std::move(read);
+    return *this;
+  }
+  // Its own way of writing the item; it is read as usual.
+  Member& Writes(std::function<void(const T&, JSON::Value& object, const std::wstring& key)> write) {
+    writeItem_ = std::move(write);
     return *this;
   }
   // A read that needs the rest of the record (the fields before it in the table are read).
@@ -165,35 +225,49 @@ class Member {
     field_.read = std::move(read);
     return *this;
   }
+  // A read that may stop the record's reading, by returning false.
+  Member& ReadsOrStops(std::function<bool(const JSON::Value& object, R&)> read) {
+    field_.readOrStop = std::move(read);
+    field_.read = [](const JSON::Value&, R&) {};
+    return *this;
+  }
 
   operator RecordField<R>() const {
     RecordField<R> f = field_;
     const T R::*m = member_;
     const std::wstring key = f.key;
-    if (writeItem_)
+    if (writeItem_) {
       f.write = [m, key, w = writeItem_](const R& r, JSON::Value& object) { w(r.*m, object, key); };
-    else
+    } else if constexpr (detail::kWritable<T>) {
       f.write = [m, key](const R& r, JSON::Value& object) { detail::WriteItem(r.*m, object, key); };
+    } else {
+      throw std::logic_error("record field without a way to write it");
+    }
     if (!f.read) {
-      if (readItem_)
+      if (readItem_) {
         f.read = [m = member_, key, rd = readItem_](const JSON::Value& object, R& r) {
           rd(object, key, r.*m);
         };
-      else if (missing_)
-        f.read = [m = member_, key, d = *missing_](const JSON::Value& object, R& r) {
-          detail::ReadItem(object, key, d, r.*m);
-        };
-      else
-        f.read = [m = member_, key](const JSON::Value& object, R& r) {
-          if constexpr (detail::kHasOwnForm<T>) {
-            if (const JSON::Value* item = object.FindItem(key)) (r.*m).FromJson(*item);
-          } else {
-            const T kept = r.*m;
-            detail::ReadItem(object, key, kept, r.*m);
-          }
-        };
+      } else if constexpr (detail::kReadable<T>) {
+        if (missing_)
+          f.read = [m = member_, key, d = *missing_](const JSON::Value& object, R& r) {
+            detail::ReadItem(object, key, d, r.*m);
+          };
+        else
+          f.read = [m = member_, key](const JSON::Value& object, R& r) {
+            if constexpr (detail::kHasOwnForm<T>) {
+              if (const JSON::Value* item = object.FindItem(key)) (r.*m).FromJson(*item);
+            } else {
+              const T kept = r.*m;
+              detail::ReadItem(object, key, kept, r.*m);
+            }
+          };
+      } else {
+        throw std::logic_error("record field without a way to read it");
+      }
     }
-    if (compared_) f.equal = [m](const R& a, const R& b) { return a.*m == b.*m; };
+    if constexpr (std::equality_comparable<T>)
+      if (compared_) f.equal = [m](const R& a, const R& b) { return a.*m == b.*m; };
     return f;
   }
 
@@ -206,6 +280,19 @@ class Member {
   std::function<void(const JSON::Value&, const std::wstring&, T&)> readItem_;
 };
 
+// The entry of a record read afresh: a missing or unreadable item reads as a new record's value.
+template <class R, class T>
+Member<R, T> Fresh(const wchar_t* key, T R::*member) {
+  return Member(key, member).WhenMissing(R().*member);
+}
+
+// The same where making a record has effects: a missing or unreadable item reads as the member's
+// empty value (0, false, an empty text).
+template <class R, class T>
+Member<R, T> OrEmpty(const wchar_t* key, T R::*member) {
+  return Member(key, member).WhenMissing(T{});
+}
+
 // The table of one record type, in reading order (a field may read what the fields before it read).
 template <class R>
 class RecordFields {
@@ -215,8 +302,15 @@ class RecordFields {
   void Write(const R& record, JSON::Value& object) const {
     for (const RecordField<R>& f : fields_) f.write(record, object);
   }
-  void Read(const JSON::Value& object, R& record) const {
-    for (const RecordField<R>& f : fields_) f.read(object, record);
+  // False when a field stopped the reading: the fields after it are not read.
+  bool Read(const JSON::Value& object, R& record) const {
+    for (const RecordField<R>& f : fields_) {
+      if (!f.readOrStop)
+        f.read(object, record);
+      else if (!f.readOrStop(object, record))
+        return false;
+    }
+    return true;
   }
   bool Equal(const R& a, const R& b) const {
     for (const RecordField<R>& f : fields_)

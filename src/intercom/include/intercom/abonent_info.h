@@ -9,6 +9,11 @@
 #include "intercom/intercom_state.h"
 #include "intercom/sip_enums.h"
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CorvaneCommon {
 
 struct AbonentInfo {
@@ -21,6 +26,7 @@ struct AbonentInfo {
   std::optional<SystemName> DesktopSystemName;
 
   void Clear() { *this = AbonentInfo(); }
+  static const Storage::RecordFields<AbonentInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   // False, with nothing changed, when "Ref" is missing.
   bool FromJson(const JSON::Value& source);
@@ -33,6 +39,7 @@ struct AbonentStateInfo {
   IntercomNetworkStatus NetStatus = IntercomNetworkStatus::NetDisconnected;
   bool IsIgnoringConnection = false;
 
+  static const Storage::RecordFields<AbonentStateInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const AbonentStateInfo&) const = default;
@@ -43,6 +50,7 @@ struct AggrPartnerInfo {
   IntercomConnectionState PartnerAggrState = IntercomConnectionState::Off;
   IntercomNetworkStatus PartnerAggrNetStatus = IntercomNetworkStatus::NetDisconnected;
 
+  static const Storage::RecordFields<AggrPartnerInfo>& Fields();
   // Replaces whatever the target held.
   void ToJson(JSON::Value& target) const;
   // False for an item that is not an object; a state key that is not a string throws.

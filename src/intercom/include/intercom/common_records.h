@@ -12,6 +12,11 @@
 #include "intercom/device_enums.h"
 #include "json/value.h"
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CorvaneCommon {
 
 inline constexpr const wchar_t* ClientRedundancyStateTypeId = L"ClientRedundancyState";
@@ -22,6 +27,7 @@ struct ClientRedundancyState {
   int32_t ServerState = 0;    // Redundancy::ServerState
   uint64_t NetworkIdx = 0;
 
+  static const Storage::RecordFields<ClientRedundancyState>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const ClientRedundancyState&) const = default;
@@ -35,6 +41,7 @@ struct DeviceBoardInfo {
   std::wstring RFPI;
   DectRegistrationMode DectRegMode = DectRegistrationMode::Unknown;
 
+  static const Storage::RecordFields<DeviceBoardInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const DeviceBoardInfo&) const = default;

@@ -12,6 +12,11 @@
 #include "intercom/payload_records.h"
 #include "intercom/sip_records.h"
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CorvaneCommon {
 
 struct PageSlotInfo {
@@ -36,6 +41,7 @@ struct GroupParticipantInfo {
   float OutGain = 0.0f;
   bool HasSignal = false;
 
+  static const Storage::RecordFields<GroupParticipantInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   // "IcomState" is required: JSON::Exception without it.
   bool FromJson(const JSON::Value& source);
@@ -77,6 +83,7 @@ struct ConversationInfo {
   bool PartnerSignalDependentStateIndication = false;
   std::optional<std::map<std::wstring, GroupParticipantInfo>> GroupParticipantsInfos;
 
+  static const Storage::RecordFields<ConversationInfo>& Fields();
   // Replaces whatever the target held.
   void ToJson(JSON::Value& target) const;
   // False when "PageSlot" or "SipAbonent" cannot be read; a malformed participant list throws.

@@ -13,6 +13,11 @@ namespace JSON {
 class Value;
 }
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace Corvane::Core {
 
 inline constexpr const wchar_t* ConnectionInfoTypeId = L"CrvConnectionInfo";
@@ -31,6 +36,7 @@ struct ConnectionInfo {
   bool ServerSecureTcpA = true;
   bool ServerSecureTcpB = true;
 
+  static const Storage::RecordFields<ConnectionInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   // A missing TLS flag keeps the record's value: an absent key must not turn TLS off.
   bool FromJson(const JSON::Value& source);
@@ -43,6 +49,7 @@ struct DeviceVersion {
   std::wstring HwFirmware;
   std::wstring FpFirmware;
 
+  static const Storage::RecordFields<DeviceVersion>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const DeviceVersion&) const = default;
@@ -52,6 +59,7 @@ struct StretchBufferParams {
   CorvaneCommon::StretchBufferType Type = CorvaneCommon::StretchBufferType::Default;
   std::wstring Args;
 
+  static const Storage::RecordFields<StretchBufferParams>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const StretchBufferParams&) const = default;
@@ -62,6 +70,7 @@ struct RtpQueueParams {
   uint32_t RecvDelay = 15;            // ms
   StretchBufferParams StretchBuffer;  // key "StretchBufferParams"
 
+  static const Storage::RecordFields<RtpQueueParams>& Fields();
   void ToJson(JSON::Value& target) const;
   // Missing delays keep their values; a missing stretch-buffer part reads as an empty object.
   bool FromJson(const JSON::Value& source);

@@ -87,7 +87,8 @@ class EnumNameTable {
 
 }  // namespace CorvaneCommon
 
-// Declares the table accessor and the ToString/FromString lookups of an enumeration.
+// Declares the table accessor and the ToString/FromString lookups of an enumeration; NameTableOf,
+// found beside the enumeration, lets a record field table write and read the value as its name.
 #define ORV_ENUM_NAME_LOOKUPS(Enum)                                                                     \
   const ::CorvaneCommon::EnumNameTable<Enum>& Enum##NameTable();                                        \
   inline const std::wstring& Enum##ToString(Enum value) { return Enum##NameTable().ToString(value); }   \
@@ -95,7 +96,8 @@ class EnumNameTable {
   inline Enum Enum##FromString(const std::wstring& text) { return Enum##NameTable().FromString(text); } \
   inline Enum Enum##FromString(const wchar_t* text) {                                                   \
     return Enum##NameTable().FromString(text ? text : L"");                                             \
-  }
+  }                                                                                                     \
+  inline const ::CorvaneCommon::EnumNameTable<Enum>& NameTableOf(Enum) { return Enum##NameTable(); }
 
 // Adds the optional form: an absent text or one that is no name gives no value.
 #define ORV_ENUM_OPTIONAL_LOOKUP(Enum)                                                   \

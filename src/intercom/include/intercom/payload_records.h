@@ -11,12 +11,18 @@
 #include "intercom/intercom_enums.h"
 #include "intercom/sip_enums.h"
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CorvaneCommon {
 
 struct Vq5xxPageInfo {
   int32_t Number = 0;
   std::wstring Name;
 
+  static const Storage::RecordFields<Vq5xxPageInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const Vq5xxPageInfo&) const = default;
@@ -27,6 +33,7 @@ struct CommutatorAbonentsRowState {
   std::optional<uint32_t> SelectedPageNumber;
   std::optional<std::vector<Vq5xxPageInfo>> Pages;
 
+  static const Storage::RecordFields<CommutatorAbonentsRowState>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const CommutatorAbonentsRowState&) const = default;
@@ -38,6 +45,7 @@ struct CommutatorAbonentSlotState {
   std::optional<uint32_t> NewSlot;
   std::optional<uint32_t> RemovedSlot;
 
+  static const Storage::RecordFields<CommutatorAbonentSlotState>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const CommutatorAbonentSlotState&) const = default;
@@ -57,6 +65,7 @@ struct IcomStateAndGain {
   IntercomConnectionState IcomState = IntercomConnectionState::Off;
   float OutGain = 0.0f;
 
+  static const Storage::RecordFields<IcomStateAndGain>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const IcomStateAndGain&) const = default;
@@ -79,6 +88,7 @@ struct ConversationSipAbonent {
   std::wstring Title;
   SipStatus Status = SipStatus::Disabled;
 
+  static const Storage::RecordFields<ConversationSipAbonent>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const ConversationSipAbonent&) const = default;

@@ -7,6 +7,11 @@
 #include "intercom/abonent_ref.h"
 #include "intercom/sip_enums.h"
 
+namespace Storage {
+template <class R>
+class RecordFields;
+}
+
 namespace CorvaneCommon {
 
 struct SipAbonentStatus {
@@ -17,6 +22,7 @@ struct SipAbonentStatus {
   std::wstring StartTime;
   std::wstring EndTime;
 
+  static const Storage::RecordFields<SipAbonentStatus>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const SipAbonentStatus&) const = default;
@@ -29,6 +35,7 @@ struct SipAccountStatus {
   bool Configured = false;
   std::wstring LastReason;
 
+  static const Storage::RecordFields<SipAccountStatus>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const SipAccountStatus&) const = default;
@@ -43,6 +50,7 @@ struct SipCallStatus {
   SipCallState CallState = SipCallState::NONE;
   std::wstring Direction;  // "Incoming" or "Outgoing" when known
 
+  static const Storage::RecordFields<SipCallStatus>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const SipCallStatus&) const = default;
@@ -52,6 +60,7 @@ struct SipNumberInfo {
   std::wstring Number;
   bool IsDefault = false;
 
+  static const Storage::RecordFields<SipNumberInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const SipNumberInfo&) const = default;
@@ -62,6 +71,7 @@ struct CalledNumberInfo {
   std::wstring SipDeviceId;
   std::wstring SipAbonentId;
 
+  static const Storage::RecordFields<CalledNumberInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const CalledNumberInfo&) const = default;
@@ -78,6 +88,7 @@ struct SipTransportInfo {
   SipTransportType Type = SipTransportType::UDP;
   std::wstring InternalInfo;
 
+  static const Storage::RecordFields<SipTransportInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   // "PortRangeStart", when present, must be an integer (JSON::Exception otherwise) and wins over
   // "PortRange".
@@ -90,6 +101,7 @@ struct AbonentSipStatusInfo {
   IntercomAbonentRef Self;
   SipStatus Status = SipStatus::Disabled;  // key "SipStatus"
 
+  static const Storage::RecordFields<AbonentSipStatusInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const AbonentSipStatusInfo&) const = default;
@@ -101,6 +113,7 @@ struct SipAbonentSessionInfo {
   SipCallStatus LastCallStatus;
   SipAccountStatus LastAccountStatus;
 
+  static const Storage::RecordFields<SipAbonentSessionInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   // Self is cleared first; a missing status key leaves that status as it was.
   bool FromJson(const JSON::Value& source);

@@ -7,6 +7,7 @@
 
 #include "intercom/device_enums.h"
 #include "intercom/messages/basic_setup.h"
+#include "intercom/messages/tabled_msg.h"
 
 namespace Corvane::Core {
 
@@ -63,23 +64,21 @@ class JsonMsgBasicConnect : public JsonMsgBasicSetup {
   uint32_t RedundRole = 0;
 };
 
-class JsonMsgServerMode : public JsonMsg {
+class JsonMsgServerMode : public TabledMsg<JsonMsgServerMode> {
  public:
-  JsonMsgServerMode() : JsonMsg(L"server_mode") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgServerMode() : TabledMsg(L"server_mode") {}
+  static const Storage::RecordFields<JsonMsgServerMode>& Fields();
 
   uint32_t Mode = 0;
   uint32_t RedundancyRole = 0;
 };
 
-class JsonMsgConnectState : public JsonMsg {
+class JsonMsgConnectState : public TabledMsg<JsonMsgConnectState> {
  public:
-  JsonMsgConnectState() : JsonMsg(L"connections_state") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing key reads as Disconnected.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgConnectState() : TabledMsg(L"connections_state") {}
+  static const Storage::RecordFields<JsonMsgConnectState>& Fields();
 
+  // A missing key reads as Disconnected.
   int32_t ConnectionStateA1 = 2;
   int32_t ConnectionStateA2 = 2;
   int32_t ConnectionStateB1 = 2;

@@ -10,6 +10,7 @@
 #include "intercom/abonent_info.h"
 #include "intercom/device_enums.h"
 #include "intercom/intercom_state.h"
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 
 namespace CorvaneCommon {
@@ -18,6 +19,7 @@ struct DectUnregistrationInfo {
   std::wstring UnitId;
   uint32_t ChannelNum = 0;
 
+  static const Storage::RecordFields<DectUnregistrationInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const DectUnregistrationInfo&) const = default;
@@ -29,6 +31,7 @@ struct DectPartnerInfo {
   IntercomState PartnerIntercomState;
   IntercomNetworkStatus NetworkState = IntercomNetworkStatus::NetDisconnected;
 
+  static const Storage::RecordFields<DectPartnerInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   // A missing record is read from an empty object; a missing "NetworkState" keeps the member.
   bool FromJson(const JSON::Value& source);
@@ -55,6 +58,7 @@ struct DectRoamingParam {
   int32_t ThrUnackForSearch = 10;
   int32_t ThrUnackForReconnect = 10;
 
+  static const Storage::RecordFields<DectRoamingParam>& Fields();
   // Replaces whatever the target held.
   void ToJson(JSON::Value& target) const;
   // A missing key reads as 0, not as the initial value.
@@ -71,79 +75,72 @@ struct DectUnitPresenceInfo {
   std::wstring UnitId;                                                        // key "dect-unit-id"
   uint32_t ChannelNum = 0;                                                    // key "channel-num"
 
+  static const Storage::RecordFields<DectUnitPresenceInfo>& Fields();
   void ToJson(JSON::Value& target) const;
   bool FromJson(const JSON::Value& source);
   bool operator==(const DectUnitPresenceInfo&) const = default;
 };
 
-class JsonMsgDectUnitPresence : public JsonMsg {
+class JsonMsgDectUnitPresence : public TabledMsg<JsonMsgDectUnitPresence> {
  public:
-  JsonMsgDectUnitPresence() : JsonMsg(L"dect-unit-presence") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectUnitPresence() : TabledMsg(L"dect-unit-presence") {}
+  static const Storage::RecordFields<JsonMsgDectUnitPresence>& Fields();
 
   std::vector<DectUnitPresenceInfo> Units;  // key "dect-unit-presences"
 };
 
-class JsonMsgDectRegistrationMode : public JsonMsg {
+class JsonMsgDectRegistrationMode : public TabledMsg<JsonMsgDectRegistrationMode> {
  public:
-  JsonMsgDectRegistrationMode() : JsonMsg(L"dect-registration-mode-change") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing mode reads as Roaming, the table's fallback, although a new message holds Direct.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectRegistrationMode() : TabledMsg(L"dect-registration-mode-change") {}
+  static const Storage::RecordFields<JsonMsgDectRegistrationMode>& Fields();
 
+  // A missing mode reads as Roaming, the table's fallback, although a new message holds Direct.
   CorvaneCommon::DectRegistrationMode Mode =
       CorvaneCommon::DectRegistrationMode::Direct;  // "dect-registration-mode"
   int32_t Number = 0;                               // "dect-number"
 };
 
-class JsonMsgDectUnitButtonEvent : public JsonMsg {
+class JsonMsgDectUnitButtonEvent : public TabledMsg<JsonMsgDectUnitButtonEvent> {
  public:
-  JsonMsgDectUnitButtonEvent() : JsonMsg(L"dect-unit-call-state") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectUnitButtonEvent() : TabledMsg(L"dect-unit-call-state") {}
+  static const Storage::RecordFields<JsonMsgDectUnitButtonEvent>& Fields();
 
   std::wstring UnitId;       // "dect-unit-id"
   uint32_t Action = 0;       // "action"
   int32_t ButtonNumber = 0;  // "button-number"
 };
 
-class JsonMsgDectPartnerInfoList : public JsonMsg {
+class JsonMsgDectPartnerInfoList : public TabledMsg<JsonMsgDectPartnerInfoList> {
  public:
-  JsonMsgDectPartnerInfoList() : JsonMsg(L"dect-partner-info-list") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectPartnerInfoList() : TabledMsg(L"dect-partner-info-list") {}
+  static const Storage::RecordFields<JsonMsgDectPartnerInfoList>& Fields();
 
   std::wstring DectUnitId;
   std::vector<CorvaneCommon::DectPartnerInfo> PartnerInfos;
 };
 
-class JsonMsgDectAbonentOwnName : public JsonMsg {
+class JsonMsgDectAbonentOwnName : public TabledMsg<JsonMsgDectAbonentOwnName> {
  public:
-  JsonMsgDectAbonentOwnName() : JsonMsg(L"dect-abonent-own-name") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectAbonentOwnName() : TabledMsg(L"dect-abonent-own-name") {}
+  static const Storage::RecordFields<JsonMsgDectAbonentOwnName>& Fields();
 
   std::wstring DectUnitId;
   std::wstring DectAbonentName;
 };
 
-class JsonMsgDectAbonentRoamingParam : public JsonMsg {
+class JsonMsgDectAbonentRoamingParam : public TabledMsg<JsonMsgDectAbonentRoamingParam> {
  public:
-  JsonMsgDectAbonentRoamingParam() : JsonMsg(L"dect-abonent-roaming-parameters") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing "DectRoamingParam" keeps the record unchanged.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectAbonentRoamingParam() : TabledMsg(L"dect-abonent-roaming-parameters") {}
+  static const Storage::RecordFields<JsonMsgDectAbonentRoamingParam>& Fields();
 
   std::wstring DectUnitId;
-  CorvaneCommon::DectRoamingParam DectRoamingParam;
+  CorvaneCommon::DectRoamingParam DectRoamingParam;  // a missing one is kept unchanged
 };
 
-class JsonMsgDectUnregistration : public JsonMsg {
+class JsonMsgDectUnregistration : public TabledMsg<JsonMsgDectUnregistration> {
  public:
-  JsonMsgDectUnregistration() : JsonMsg(L"dect-unregistration") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDectUnregistration() : TabledMsg(L"dect-unregistration") {}
+  static const Storage::RecordFields<JsonMsgDectUnregistration>& Fields();
 
   std::vector<CorvaneCommon::DectUnregistrationInfo> Infos;
 };

@@ -7,45 +7,41 @@
 #include <string>
 
 #include "intercom/core_client_records.h"
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 
 namespace Network::Corvane {
 
-class JsonMsgAudioLogin : public JsonMsg {
+class JsonMsgAudioLogin : public TabledMsg<JsonMsgAudioLogin> {
  public:
-  JsonMsgAudioLogin() : JsonMsg(L"audio-login") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing "Channels" keeps the member's value.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgAudioLogin() : TabledMsg(L"audio-login") {}
+  static const Storage::RecordFields<JsonMsgAudioLogin>& Fields();
 
   std::wstring StreamId;
-  uint32_t Channels = 1;
+  uint32_t Channels = 1;  // a missing "Channels" keeps the value
   int32_t OverriddenRecvDelay = 0;
   int32_t OverriddenRecvDelayMax = 0;
 };
 
-class JsonMsgVuLogin : public JsonMsg {
+class JsonMsgVuLogin : public TabledMsg<JsonMsgVuLogin> {
  public:
-  JsonMsgVuLogin() : JsonMsg(L"vu-login") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgVuLogin() : TabledMsg(L"vu-login") {}
+  static const Storage::RecordFields<JsonMsgVuLogin>& Fields();
 
   std::wstring StreamId;
 };
 
-class JsonMsgAudioConnect : public JsonMsg {
+class JsonMsgAudioConnect : public TabledMsg<JsonMsgAudioConnect> {
  public:
-  JsonMsgAudioConnect() : JsonMsg(L"audio-connect") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing "Channels" keeps the member's value; a missing "StretchBufParams" resets the record.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgAudioConnect() : TabledMsg(L"audio-connect") {}
+  static const Storage::RecordFields<JsonMsgAudioConnect>& Fields();
 
   int32_t RecvDelayMax = 0;
   int32_t RecvDelay = 0;
   int32_t SamplingRate = 0;
-  uint32_t Channels = 0;
+  uint32_t Channels = 0;  // a missing "Channels" keeps the value
   int32_t RtpAudioPacketLengthMs = 10;
-  ::Corvane::Core::StretchBufferParams StretchBufParams;
+  ::Corvane::Core::StretchBufferParams StretchBufParams;  // a missing one reads as a new record
 };
 
 class JsonMsgStatistics : public JsonMsg {
@@ -83,8 +79,6 @@ class JsonMsgBootloader : public JsonMsg {
 class JsonMsgRestNotificationsReady : public JsonMsg {
  public:
   JsonMsgRestNotificationsReady() : JsonMsg(L"rest-notifications-ready") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
 };
 
 }  // namespace Network::Corvane

@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 
 namespace Network::Corvane {
 
-class JsonMsgIntercomDeviceSettings : public JsonMsg {
+class JsonMsgIntercomDeviceSettings : public TabledMsg<JsonMsgIntercomDeviceSettings> {
  public:
-  JsonMsgIntercomDeviceSettings() : JsonMsg(L"intercom-device-settings") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgIntercomDeviceSettings() : TabledMsg(L"intercom-device-settings") {}
+  static const Storage::RecordFields<JsonMsgIntercomDeviceSettings>& Fields();
 
   std::optional<bool> AllowChannelWiseSpeakerGain;
   std::optional<bool> AllowChannelWiseMicGain;
@@ -27,24 +27,22 @@ class JsonMsgIntercomDeviceSettings : public JsonMsg {
   std::optional<bool> DisableAutoGainControl;
 };
 
-class JsonMsgSetRtpEndpoint : public JsonMsg {
+class JsonMsgSetRtpEndpoint : public TabledMsg<JsonMsgSetRtpEndpoint> {
  public:
-  JsonMsgSetRtpEndpoint() : JsonMsg(L"set-rtp-endpoint") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A "sampling-rate" integer outside 0..2^32-1 throws JSON::Exception; any other type leaves it absent.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSetRtpEndpoint() : TabledMsg(L"set-rtp-endpoint") {}
+  static const Storage::RecordFields<JsonMsgSetRtpEndpoint>& Fields();
 
   std::wstring RtpAddr0;
   std::wstring RtpAddr1;
   int32_t RtpPort = 0;
+  // A "sampling-rate" integer outside 0..2^32-1 throws JSON::Exception; any other type leaves it absent.
   std::optional<uint32_t> SamplingRate;
 };
 
-class JsonMsgUserAuthorization : public JsonMsg {
+class JsonMsgUserAuthorization : public TabledMsg<JsonMsgUserAuthorization> {
  public:
-  JsonMsgUserAuthorization() : JsonMsg(L"user-authorization") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgUserAuthorization() : TabledMsg(L"user-authorization") {}
+  static const Storage::RecordFields<JsonMsgUserAuthorization>& Fields();
 
   std::optional<std::wstring> Login;
   // Both passwords are masked in the log form of the message.

@@ -11,15 +11,15 @@
 #include "intercom/abonent_info.h"
 #include "intercom/abonent_ref.h"
 #include "intercom/payload_records.h"
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 
 namespace Network::Corvane {
 
-class JsonMsgCreateIntercomConnection : public JsonMsg {
+class JsonMsgCreateIntercomConnection : public TabledMsg<JsonMsgCreateIntercomConnection> {
  public:
-  JsonMsgCreateIntercomConnection() : JsonMsg(L"create-icom-connection") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgCreateIntercomConnection() : TabledMsg(L"create-icom-connection") {}
+  static const Storage::RecordFields<JsonMsgCreateIntercomConnection>& Fields();
 
   CorvaneCommon::IntercomAbonentRef Self;
   CorvaneCommon::IntercomAbonentRef Partner;
@@ -28,11 +28,10 @@ class JsonMsgCreateIntercomConnection : public JsonMsg {
   std::optional<uint32_t> SelfSlot;
 };
 
-class JsonMsgRemoveIntercomConnection : public JsonMsg {
+class JsonMsgRemoveIntercomConnection : public TabledMsg<JsonMsgRemoveIntercomConnection> {
  public:
-  JsonMsgRemoveIntercomConnection() : JsonMsg(L"remove-icom-connection") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgRemoveIntercomConnection() : TabledMsg(L"remove-icom-connection") {}
+  static const Storage::RecordFields<JsonMsgRemoveIntercomConnection>& Fields();
 
   std::wstring ConnectionId;
   std::wstring RequesterId;

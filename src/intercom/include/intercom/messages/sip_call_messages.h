@@ -7,94 +7,87 @@
 
 #include "intercom/abonent_enums.h"
 #include "intercom/abonent_ref.h"
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 
 namespace Network::Corvane {
 
-class JsonMsgMakeSipCall : public JsonMsg {
+class JsonMsgMakeSipCall : public TabledMsg<JsonMsgMakeSipCall> {
  public:
-  JsonMsgMakeSipCall() : JsonMsg(L"make-sip-call") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgMakeSipCall() : TabledMsg(L"make-sip-call") {}
+  static const Storage::RecordFields<JsonMsgMakeSipCall>& Fields();
 
   CorvaneCommon::IntercomAbonentRef CrvAbonent;
   std::wstring DestSipAddr;
 
  protected:
-  explicit JsonMsgMakeSipCall(std::wstring name) : JsonMsg(std::move(name)) {}
+  explicit JsonMsgMakeSipCall(std::wstring name) : TabledMsg(std::move(name)) {}
 };
 
-class JsonMsgReqMakeSipCall : public JsonMsgMakeSipCall {
+class JsonMsgReqMakeSipCall : public TabledMsg<JsonMsgReqMakeSipCall, JsonMsgMakeSipCall> {
  public:
-  JsonMsgReqMakeSipCall() : JsonMsgMakeSipCall(L"req-make-sip-call") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing "ConnectionId" leaves it as it was; one that is no string throws JSON::Exception.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgReqMakeSipCall() : TabledMsg(L"req-make-sip-call") {}
+  static const Storage::RecordFields<JsonMsgReqMakeSipCall>& Fields();
 
   CorvaneCommon::IntercomAbonentRef AskingAbonent;
+  // A missing "ConnectionId" leaves it as it was; one that is no string throws JSON::Exception.
   std::wstring ConnectionId;
 };
 
-class JsonMsgSipAbonentHangup : public JsonMsg {
+class JsonMsgSipAbonentHangup : public TabledMsg<JsonMsgSipAbonentHangup> {
  public:
-  JsonMsgSipAbonentHangup() : JsonMsg(L"hangup-sip-calls") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSipAbonentHangup() : TabledMsg(L"hangup-sip-calls") {}
+  static const Storage::RecordFields<JsonMsgSipAbonentHangup>& Fields();
 
   CorvaneCommon::IntercomAbonentRef CrvAbonent;
 
  protected:
-  explicit JsonMsgSipAbonentHangup(std::wstring name) : JsonMsg(std::move(name)) {}
+  explicit JsonMsgSipAbonentHangup(std::wstring name) : TabledMsg(std::move(name)) {}
 };
 
-class JsonMsgReqSipAbonentHangup : public JsonMsgSipAbonentHangup {
+class JsonMsgReqSipAbonentHangup : public TabledMsg<JsonMsgReqSipAbonentHangup, JsonMsgSipAbonentHangup> {
  public:
-  JsonMsgReqSipAbonentHangup() : JsonMsgSipAbonentHangup(L"req-hangup-sip-calls") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgReqSipAbonentHangup() : TabledMsg(L"req-hangup-sip-calls") {}
+  static const Storage::RecordFields<JsonMsgReqSipAbonentHangup>& Fields();
 
   CorvaneCommon::IntercomAbonentRef AskingAbonent;
 };
 
-class JsonMsgSendDTMF : public JsonMsg {
+class JsonMsgSendDTMF : public TabledMsg<JsonMsgSendDTMF> {
  public:
-  JsonMsgSendDTMF() : JsonMsg(L"send-dtmf-req") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSendDTMF() : TabledMsg(L"send-dtmf-req") {}
+  static const Storage::RecordFields<JsonMsgSendDTMF>& Fields();
 
   CorvaneCommon::IntercomAbonentRef CrvAbonent;
   std::wstring DTMF;
 };
 
-class JsonMsgSipAssistantCall : public JsonMsg {
+class JsonMsgSipAssistantCall : public TabledMsg<JsonMsgSipAssistantCall> {
  public:
-  JsonMsgSipAssistantCall() : JsonMsg(L"sip-assistant-call") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSipAssistantCall() : TabledMsg(L"sip-assistant-call") {}
+  static const Storage::RecordFields<JsonMsgSipAssistantCall>& Fields();
 
   CorvaneCommon::IntercomAbonentRef CrvAbonent;
   std::wstring CalleeUri;
 };
 
 // "code" and "txt" are the common error's and mandatory (JSON::Exception without them).
-class JsonMsgSipError : public JsonMsgError {
+class JsonMsgSipError : public TabledMsg<JsonMsgSipError, JsonMsgError> {
  public:
   JsonMsgSipError() { name = L"sip-error"; }
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  static const Storage::RecordFields<JsonMsgSipError>& Fields();
 
   CorvaneCommon::IntercomAbonentRef CrvAbonent;
   int32_t SipError = 0;
 };
 
-class JsonMsgSipHybridOnAirState : public JsonMsg {
+class JsonMsgSipHybridOnAirState : public TabledMsg<JsonMsgSipHybridOnAirState> {
  public:
-  JsonMsgSipHybridOnAirState() : JsonMsg(L"sip-hybrid-on-air-state") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // A missing state reads OffAir, a text that is no name OnAir.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSipHybridOnAirState() : TabledMsg(L"sip-hybrid-on-air-state") {}
+  static const Storage::RecordFields<JsonMsgSipHybridOnAirState>& Fields();
 
   CorvaneCommon::IntercomAbonentRef CrvAbonent;
+  // A missing state reads OffAir, a text that is no name OnAir.
   CorvaneCommon::TelHybridOnAirState HybridOnAirState = CorvaneCommon::TelHybridOnAirState::OffAir;
 };
 

@@ -8,53 +8,49 @@
 
 #include "intercom/abonent_ref.h"
 #include "intercom/sip_records.h"
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 
 namespace Network::Corvane {
 
-class JsonMsgSipStatusList : public JsonMsg {
+class JsonMsgSipStatusList : public TabledMsg<JsonMsgSipStatusList> {
  public:
-  JsonMsgSipStatusList() : JsonMsg(L"sip-status-list") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSipStatusList() : TabledMsg(L"sip-status-list") {}
+  static const Storage::RecordFields<JsonMsgSipStatusList>& Fields();
 
   std::vector<CorvaneCommon::AbonentSipStatusInfo> Abonents;
 };
 
-class JsonMsgSipSessionInfoList : public JsonMsg {
+class JsonMsgSipSessionInfoList : public TabledMsg<JsonMsgSipSessionInfoList> {
  public:
-  JsonMsgSipSessionInfoList() : JsonMsg(L"sip-session-info-list") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSipSessionInfoList() : TabledMsg(L"sip-session-info-list") {}
+  static const Storage::RecordFields<JsonMsgSipSessionInfoList>& Fields();
 
   std::vector<CorvaneCommon::SipAbonentSessionInfo> Abonents;
 };
 
-class JsonMsgAbonentSipSessionInfo : public JsonMsg {
+class JsonMsgAbonentSipSessionInfo : public TabledMsg<JsonMsgAbonentSipSessionInfo> {
  public:
-  JsonMsgAbonentSipSessionInfo() : JsonMsg(L"abonent-sip-session-info") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // Without "SessionInfo" the record is left as it was.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgAbonentSipSessionInfo() : TabledMsg(L"abonent-sip-session-info") {}
+  static const Storage::RecordFields<JsonMsgAbonentSipSessionInfo>& Fields();
 
+  // Without "SessionInfo" the record is left as it was.
   CorvaneCommon::SipAbonentSessionInfo SessionInfo;
 };
 
-class JsonMsgReqAbonentSipSessionInfo : public JsonMsg {
+class JsonMsgReqAbonentSipSessionInfo : public TabledMsg<JsonMsgReqAbonentSipSessionInfo> {
  public:
-  JsonMsgReqAbonentSipSessionInfo() : JsonMsg(L"req-abonent-sip-session-info") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  // Without "Abonent" the reference is left as it was.
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgReqAbonentSipSessionInfo() : TabledMsg(L"req-abonent-sip-session-info") {}
+  static const Storage::RecordFields<JsonMsgReqAbonentSipSessionInfo>& Fields();
 
+  // Without "Abonent" the reference is left as it was.
   CorvaneCommon::IntercomAbonentRef Abonent;
 };
 
-class JsonMsgSipAriConnectionState : public JsonMsg {
+class JsonMsgSipAriConnectionState : public TabledMsg<JsonMsgSipAriConnectionState> {
  public:
-  JsonMsgSipAriConnectionState() : JsonMsg(L"sip-ari-connection") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgSipAriConnectionState() : TabledMsg(L"sip-ari-connection") {}
+  static const Storage::RecordFields<JsonMsgSipAriConnectionState>& Fields();
 
   bool connected = false;  // the server's link to the SIP service
 };
@@ -64,11 +60,10 @@ class JsonMsgDeleteAllRegistrations : public JsonMsg {
   JsonMsgDeleteAllRegistrations() : JsonMsg(L"delete-all-registration") {}
 };
 
-class JsonMsgDeleteRegistrationById : public JsonMsg {
+class JsonMsgDeleteRegistrationById : public TabledMsg<JsonMsgDeleteRegistrationById> {
  public:
-  JsonMsgDeleteRegistrationById() : JsonMsg(L"delete-registration-by-id") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgDeleteRegistrationById() : TabledMsg(L"delete-registration-by-id") {}
+  static const Storage::RecordFields<JsonMsgDeleteRegistrationById>& Fields();
 
   std::wstring AbonentId;
 };

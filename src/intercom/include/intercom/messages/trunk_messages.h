@@ -9,72 +9,72 @@
 #include "intercom/abonent_ref.h"
 #include "intercom/device_enums.h"
 #include "intercom/rtp_enums.h"
+#include "intercom/messages/tabled_msg.h"
 #include "json_transport/json_msg.h"
 #include "media/audio_format.h"
 #include "rtp/rtp_io_sync_params.h"
 
 namespace Network::Corvane {
 
-class JsonMsgReqTrunkConfig : public JsonMsg {
+class JsonMsgReqTrunkConfig : public TabledMsg<JsonMsgReqTrunkConfig> {
  public:
-  JsonMsgReqTrunkConfig() : JsonMsg(L"req-trunk-config") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
+  JsonMsgReqTrunkConfig() : TabledMsg(L"req-trunk-config") {}
+  static const Storage::RecordFields<JsonMsgReqTrunkConfig>& Fields();
+
+  std::wstring TrunkId;
   // A missing "Role" reads as Unknown, a name the table lacks as Master.
-  ErrInfo Deserialize(const JSON::Value& source) override;
-
-  std::wstring TrunkId;
   CorvaneCommon::TrunkRole Role = CorvaneCommon::TrunkRole::Unknown;
 };
 
-class JsonMsgReqTrunkProxyConnections : public JsonMsg {
+class JsonMsgReqTrunkProxyConnections : public TabledMsg<JsonMsgReqTrunkProxyConnections> {
  public:
-  JsonMsgReqTrunkProxyConnections() : JsonMsg(L"req-trunk-prx-connections") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgReqTrunkProxyConnections() : TabledMsg(L"req-trunk-prx-connections") {}
+  static const Storage::RecordFields<JsonMsgReqTrunkProxyConnections>& Fields();
 
   std::wstring TrunkId;
   CorvaneCommon::TrunkRole Role = CorvaneCommon::TrunkRole::Unknown;
 };
 
-class JsonMsgTrunkProxyConnections : public JsonMsg {
+class JsonMsgTrunkProxyConnections : public TabledMsg<JsonMsgTrunkProxyConnections> {
  public:
   struct ConnectionInfo {
     uint32_t TrunkAboIoNum = 0;
     CorvaneCommon::AbonentStateInfo ProxyAbonentInfo;  // read only when present
     std::vector<CorvaneCommon::IntercomAbonentRef> PartnerRefs;
 
+    static const Storage::RecordFields<ConnectionInfo>& Fields();
     void ToJson(JSON::Value& target) const;
     bool FromJson(const JSON::Value& source);
     bool operator==(const ConnectionInfo&) const = default;
   };
 
-  JsonMsgTrunkProxyConnections() : JsonMsg(L"trunk-prx-connections") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgTrunkProxyConnections() : TabledMsg(L"trunk-prx-connections") {}
+  static const Storage::RecordFields<JsonMsgTrunkProxyConnections>& Fields();
 
   std::wstring TrunkId;
   CorvaneCommon::TrunkRole Role = CorvaneCommon::TrunkRole::Unknown;
   std::vector<ConnectionInfo> Connections;
 
  protected:
-  explicit JsonMsgTrunkProxyConnections(std::wstring name) : JsonMsg(std::move(name)) {}
+  explicit JsonMsgTrunkProxyConnections(std::wstring name) : TabledMsg(std::move(name)) {}
 };
 
-class JsonMsgTrunkProxyConnectionsUpdate : public JsonMsgTrunkProxyConnections {
+class JsonMsgTrunkProxyConnectionsUpdate
+    : public TabledMsg<JsonMsgTrunkProxyConnectionsUpdate, JsonMsgTrunkProxyConnections> {
  public:
   struct DeletedConnectionInfo {
     uint32_t TrunkAboIoNum = 0;
     CorvaneCommon::IntercomAbonentRef ProxyAbonentRef;  // read only when present
     std::vector<CorvaneCommon::IntercomAbonentRef> PartnerRefs;
 
+    static const Storage::RecordFields<DeletedConnectionInfo>& Fields();
     void ToJson(JSON::Value& target) const;
     bool FromJson(const JSON::Value& source);
     bool operator==(const DeletedConnectionInfo&) const = default;
   };
 
-  JsonMsgTrunkProxyConnectionsUpdate() : JsonMsgTrunkProxyConnections(L"trunk-prx-connections-update") {}
-  ErrInfo Serialize(JSON::Value& target) const override;
-  ErrInfo Deserialize(const JSON::Value& source) override;
+  JsonMsgTrunkProxyConnectionsUpdate() : TabledMsg(L"trunk-prx-connections-update") {}
+  static const Storage::RecordFields<JsonMsgTrunkProxyConnectionsUpdate>& Fields();
 
   std::vector<DeletedConnectionInfo> DeletedConnections;
 };
@@ -87,6 +87,7 @@ class JsonMsgTrunkConfig : public JsonMsg {
     std::wstring Title;
     CorvaneCommon::IntercomAbonentRef LinkedAboRef;  // read only when present
 
+    static const Storage::RecordFields<AbonentConfig>& Fields();
     void ToJson(JSON::Value& target) const;
     bool FromJson(const JSON::Value& source);
     bool operator==(const AbonentConfig&) const = default;
