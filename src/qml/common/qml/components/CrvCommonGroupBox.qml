@@ -30,17 +30,16 @@ GroupBox {
         value: control.contentShown
     }
 
-    // The row's layout needs an id inside the label.
-    label: Item { // qmllint disable
+    // No id inside the label: an id would make the deferred label immediate. The size is its row's.
+    label: Item {
         objectName: "titleRow"
         x: 0
         width: control.width
         visible: control.title.length > 0
-        implicitWidth: visible ? titleRow.implicitWidth : 0
-        implicitHeight: visible ? titleRow.implicitHeight : 0
+        implicitWidth: visible && children.length > 0 ? children[0].implicitWidth : 0
+        implicitHeight: visible && children.length > 0 ? children[0].implicitHeight : 0
 
         RowLayout {
-            id: titleRow
             anchors.fill: parent
 
             Text {
