@@ -96,7 +96,10 @@ class Server {
                                      std::to_string(rtpPort_), "--role", std::to_string(role), "--tone",
                                      std::to_string(toneHz), "--rate", std::to_string(kRate), "--names", Join(names, ",")};
     if (!tlsFolder_.empty()) args.insert(args.end(), {"--tls", tlsFolder_});
-    const std::string output = dir_.File(name_ + "-" + std::to_string(++starts_) + ".txt");
+    const std::string run = dir_.File(name_ + "-" + std::to_string(++starts_));
+    // What it hears is kept for a failure's artifacts.
+    args.insert(args.end(), {"--record", run + ".wav"});
+    const std::string output = run + ".txt";
     return process_->Start(args, output) && process_->WaitForOutput("fake_server: JSON on", kSlow) != std::string::npos;
   }
   void Kill() {
@@ -243,6 +246,11 @@ class WholeProgram : public ::testing::Test {
     config->DesktopRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
     config->AbonentsLayout.Columns = kColumns;
     config->AbonentsLayout.Rows = kRows;
+    // The emulated devices have no echo path, and the canceller, faced with the full-scale capture tone
+    // against the server's loud tone, held the capture down for up to 6 s after a new link (50 dB,
+    // in the server's recording): the voice checked here is the link's and the engine's, not the
+    // canceller's double talk.
+    config->AudioProcessorInfo.EchoCancellerEnabled = false;
     // What is played is recorded from the start.
     auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
     debug->LogAudioOutput = true;
@@ -317,7 +325,10 @@ class WholeProgram : public ::testing::Test {
   // The grid is full within two seconds of the login on a shown window; whether it is full.
   bool ExpectGridWithin(Clock::time_point login, const char* what) {
     const auto from = std::max(login, shown_);
-    if (WaitScreen(AllFilled, from + kGridShown)) return true;
+    if (WaitScreen(AllFilled, from + kGridShown)) {
+      Record(std::string(what) + " grid", from);
+      return true;
+    }
     const bool late = WaitScreen(AllFilled, Clock::now() + kLinkBack);
     ADD_FAILURE() << what << ": the grid is not full within 2 s of the login on a drawn window; "
                   << Late(late, from, "full", "still empty");
@@ -388,11 +399,14 @@ class WholeProgram : public ::testing::Test {
     std::filesystem::create_directories(to, ec);
     if (!last_.image.isNull()) last_.image.save(QString::fromStdString((to / "screen.png").string()));
     if (screen_) screen_->Grab().save(QString::fromStdString((to / "screen-at-end.png").string()));
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-      if (e.path().filename().string().rfind("names-", 0) == 0) std::filesystem::copy(e.path(), to / e.path().filename(), ec);
-    for (const char* name : {"logs", "console.txt", "server-a-1.txt", "server-a-2.txt", "server-a-3.txt",
-                             "server-b-1.txt", "xvfb.txt", "storage", "audio"})
+    for (const char* name : {"logs", "console.txt", "xvfb.txt", "storage", "audio"})
       std::filesystem::copy(dir_.File(name), to / name, std::filesystem::copy_options::recursive, ec);
+    // The names read, and each server run's output and what it heard.
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("names-", 0) == 0 || name.rfind("server-", 0) == 0)
+        std::filesystem::copy(e.path(), to / name, ec);
+    }
   }
 
   const std::wstring kOperator = L"operator-abonent";
@@ -408,16 +422,10 @@ class WholeProgram : public ::testing::Test {
   int reads_ = 0;
 };
 
-// Both scenarios pass on a machine with spare cores. The operator's day stays disabled until it holds
-// its deadlines with every core busy: under 8 busy loops (load 20-30 on 8 cores) it failed 3 of 11
-// runs, once on voice after the return to the main server (the server heard the tone for a second,
-// then 5 s of packets without it, then the tone again) and twice on the grid, shown 4-6 s after a
-// login instead of 2 s. The TLS scenario passed 11 of 11.
-
 // An operator's day on a plain link: the grid at start, listen and talk, voice both ways, the
 // server killed and back, the reserve server while the main one is down and the main one again,
 // the language switched and back, the window closed.
-TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
+TEST_F(WholeProgram, AnOperatorsDay) {
   Install(false);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   Launch();
@@ -534,7 +542,7 @@ TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
 
 // A TLS link to a server whose certificate is pinned in certs/json/ca.pem: the grid at start and
 // voice both ways.
-TEST_F(WholeProgram, DISABLED_StartsOnAPinnedTlsServer) {
+TEST_F(WholeProgram, StartsOnAPinnedTlsServer) {
   Install(true);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   Launch();
