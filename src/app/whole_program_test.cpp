@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return out;
 }
 
+bool Near(double hz, double expected) { return std::abs(hz - expected) <= expected * 0.03; }
+
 // One fake server: the same ports across its kills and starts.
 class Server {
  public:
@@ -127,14 +130,35 @@ class Server {
   }
   // The frequency of the client's RTP in the server's last report, 0 without one.
   int HeardHz() const {
-    const std::string out = Output();
-    const size_t at = out.rfind("rtp-in: ");
-    if (at == std::string::npos) return 0;
-    const size_t comma = out.find(", ", at);
-    return comma == std::string::npos ? 0 : std::atoi(out.c_str() + comma + 2);
+    const auto reports = Reports();
+    return reports.empty() ? 0 : reports.back().hz;
+  }
+  // By the server's clock, how long after the login it first reported `hz`.
+  std::optional<int> FirstHeardMs(int hz) const {
+    for (const Report& r : Reports())
+      if (Near(r.hz, hz)) return r.afterLoginMs;
+    return std::nullopt;
   }
 
  private:
+  // "rtp-in: <packets> packets, <Hz> Hz, <ms> ms after the login", twice a second.
+  struct Report {
+    int hz = 0;
+    int afterLoginMs = 0;
+  };
+  std::vector<Report> Reports() const {
+    std::vector<Report> out;
+    std::istringstream lines(Output());
+    for (std::string line; std::getline(lines, line);) {
+      long packets = 0;
+      Report r;
+      if (std::sscanf(line.c_str(), "rtp-in: %ld packets, %d Hz, %d ms", &packets, &r.hz, &r.afterLoginMs) ==
+          3)
+        out.push_back(r);
+    }
+    return out;
+  }
+
   const std::string name_;
   const testing_support::TempFolder& dir_;
   const std::string tlsFolder_;
@@ -144,8 +168,6 @@ class Server {
   int starts_ = 0;
   std::unique_ptr<SpawnedProgram> process_;
 };
-
-bool Near(double hz, double expected) { return std::abs(hz - expected) <= expected * 0.03; }
 
 // What the window shows, read from a screen grab.
 struct Frame {
@@ -335,9 +357,12 @@ class WholeProgram : public ::testing::Test {
     return late;
   }
   // The time from `from` to now, kept in the test's report (--gtest_output) for the figures.
-  void Record(std::string key, Clock::time_point from) {
+  void Record(const std::string& key, Clock::time_point from) {
+    Record(key, int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count()));
+  }
+  void Record(std::string key, int ms) {
     std::replace(key.begin(), key.end(), ' ', '_');
-    RecordProperty(key + "_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count()));
+    RecordProperty(key + "_ms", ms);
   }
   // For a failure's message: when what was late came, counted from `from`, or that it never came.
   static std::string Late(bool came, Clock::time_point from, const char* cameText, const char* neverText) {
@@ -365,13 +390,18 @@ class WholeProgram : public ::testing::Test {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(end - Clock::now(), Clock::duration(0)));
     };
     const auto heard = [&] { return Near(server.HeardHz(), kCaptureHz); };
-    if (testing_support::WaitUntil(heard, until(deadline), 50ms)) {
-      Record(std::string(what) + " heard", login);
-    } else {
+    if (!testing_support::WaitUntil(heard, until(deadline), 50ms)) {
       const int hz = server.HeardHz();
       const bool late = testing_support::WaitUntil(heard, kLinkBack, 50ms);
       ADD_FAILURE() << what << ": the server heard " << hz << " Hz 5 s after the login; "
                     << Late(late, login, "the tone", "no tone");
+    }
+    // The checks before may have looked late: when the tone came is the server's own record, whose
+    // reports come twice a second.
+    if (const auto first = server.FirstHeardMs(kCaptureHz)) {
+      Record(std::string(what) + " heard", *first);
+      EXPECT_LE(*first, 5500) << what << ": the server first heard the tone " << *first
+                              << " ms after the login";
     }
     const auto played = [&] { return Near(PlayedHz(), server.ToneHz()); };
     if (!testing_support::WaitUntil(played, until(deadline), 100ms)) {

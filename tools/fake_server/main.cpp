@@ -12,10 +12,12 @@
 //   --record FILE       keep what is heard of the client's RTP (channel 0) as a 16-bit WAVE file,
 //                       whole up to the last half second however the server ends
 // Prints each message received as "request: <JSON>" (logins without their JSON: they carry the
-// password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz" and a line
+// password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz, <ms> ms after
+// the login" (Hz of the last half second; ms since the last login, -1 before one) and a line
 // "rtp-break: ..." for each place where the client's stream is not continuous (another source, a
 // lost packet, a timestamp that does not follow the audio before it).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -180,8 +182,15 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Made before the server, whose network thread uses them until it ends.
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<int64_t> loginMs{-1};  // since `started`
   DesktopTest::FakeIntercomServer server(options);
-  server.onMessage = [](const Network::JsonMsg& message) {
+  server.onMessage = [&started, &loginMs](const Network::JsonMsg& message) {
+    if (message.GetName() == L"login")
+      loginMs.store(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+              .count());
     std::string text = "{\"msg\":\"" + cmn::WideToUtf8(message.GetName()) + "\"}";
     if (message.GetName() != L"login") {
       JSON::Value json;
@@ -210,7 +219,13 @@ int main(int argc, char** argv) {
     if (wave) wave->Append(server.HeardSince(recorded));
     PrintBreaks(server.ArrivalsSince(checked), previous);
     const double hz = rtp_client_testing::HeardHz(server.Heard(), options.samplingRate, options.samplingRate / 2);
-    ConsoleLog::Print("rtp-in: " + std::to_string(reported) + " packets, " + std::to_string(int(std::lround(hz))) + " Hz");
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    const int64_t login = loginMs.load();
+    ConsoleLog::Print("rtp-in: " + std::to_string(reported) + " packets, " +
+                      std::to_string(int(std::lround(hz))) + " Hz, " +
+                      std::to_string(login < 0 ? -1 : now - login) + " ms after the login");
   }
   return 0;
 }
