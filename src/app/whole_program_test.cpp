@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -78,6 +79,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return out;
 }
 
+bool Near(double hz, double expected) { return std::abs(hz - expected) <= expected * 0.03; }
+
 // One fake server: the same ports across its kills and starts.
 class Server {
  public:
@@ -96,7 +99,10 @@ class Server {
                                      std::to_string(rtpPort_), "--role", std::to_string(role), "--tone",
                                      std::to_string(toneHz), "--rate", std::to_string(kRate), "--names", Join(names, ",")};
     if (!tlsFolder_.empty()) args.insert(args.end(), {"--tls", tlsFolder_});
-    const std::string output = dir_.File(name_ + "-" + std::to_string(++starts_) + ".txt");
+    const std::string run = dir_.File(name_ + "-" + std::to_string(++starts_));
+    // What it hears is kept for a failure's artifacts.
+    args.insert(args.end(), {"--record", run + ".wav"});
+    const std::string output = run + ".txt";
     return process_->Start(args, output) && process_->WaitForOutput("fake_server: JSON on", kSlow) != std::string::npos;
   }
   void Kill() {
@@ -124,14 +130,35 @@ class Server {
   }
   // The frequency of the client's RTP in the server's last report, 0 without one.
   int HeardHz() const {
-    const std::string out = Output();
-    const size_t at = out.rfind("rtp-in: ");
-    if (at == std::string::npos) return 0;
-    const size_t comma = out.find(", ", at);
-    return comma == std::string::npos ? 0 : std::atoi(out.c_str() + comma + 2);
+    const auto reports = Reports();
+    return reports.empty() ? 0 : reports.back().hz;
+  }
+  // By the server's clock, how long after the login it first reported `hz`.
+  std::optional<int> FirstHeardMs(int hz) const {
+    for (const Report& r : Reports())
+      if (Near(r.hz, hz)) return r.afterLoginMs;
+    return std::nullopt;
   }
 
  private:
+  // "rtp-in: <packets> packets, <Hz> Hz, <ms> ms after the login", twice a second.
+  struct Report {
+    int hz = 0;
+    int afterLoginMs = 0;
+  };
+  std::vector<Report> Reports() const {
+    std::vector<Report> out;
+    std::istringstream lines(Output());
+    for (std::string line; std::getline(lines, line);) {
+      long packets = 0;
+      Report r;
+      if (std::sscanf(line.c_str(), "rtp-in: %ld packets, %d Hz, %d ms", &packets, &r.hz, &r.afterLoginMs) ==
+          3)
+        out.push_back(r);
+    }
+    return out;
+  }
+
   const std::string name_;
   const testing_support::TempFolder& dir_;
   const std::string tlsFolder_;
@@ -141,8 +168,6 @@ class Server {
   int starts_ = 0;
   std::unique_ptr<SpawnedProgram> process_;
 };
-
-bool Near(double hz, double expected) { return std::abs(hz - expected) <= expected * 0.03; }
 
 // What the window shows, read from a screen grab.
 struct Frame {
@@ -243,6 +268,11 @@ class WholeProgram : public ::testing::Test {
     config->DesktopRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
     config->AbonentsLayout.Columns = kColumns;
     config->AbonentsLayout.Rows = kRows;
+    // The emulated devices have no echo path, and the canceller, faced with the full-scale capture tone
+    // against the server's loud tone, held the capture down for up to 6 s after a new link (50 dB,
+    // in the server's recording): the voice checked here is the link's and the engine's, not the
+    // canceller's double talk.
+    config->AudioProcessorInfo.EchoCancellerEnabled = false;
     // What is played is recorded from the start.
     auto debug = Storage::MakeValue<CrvDesktop::DesktopDebugData>();
     debug->LogAudioOutput = true;
@@ -317,16 +347,22 @@ class WholeProgram : public ::testing::Test {
   // The grid is full within two seconds of the login on a shown window; whether it is full.
   bool ExpectGridWithin(Clock::time_point login, const char* what) {
     const auto from = std::max(login, shown_);
-    if (WaitScreen(AllFilled, from + kGridShown)) return true;
+    if (WaitScreen(AllFilled, from + kGridShown)) {
+      Record(std::string(what) + " grid", from);
+      return true;
+    }
     const bool late = WaitScreen(AllFilled, Clock::now() + kLinkBack);
     ADD_FAILURE() << what << ": the grid is not full within 2 s of the login on a drawn window; "
                   << Late(late, from, "full", "still empty");
     return late;
   }
   // The time from `from` to now, kept in the test's report (--gtest_output) for the figures.
-  void Record(std::string key, Clock::time_point from) {
+  void Record(const std::string& key, Clock::time_point from) {
+    Record(key, int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count()));
+  }
+  void Record(std::string key, int ms) {
     std::replace(key.begin(), key.end(), ' ', '_');
-    RecordProperty(key + "_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count()));
+    RecordProperty(key + "_ms", ms);
   }
   // For a failure's message: when what was late came, counted from `from`, or that it never came.
   static std::string Late(bool came, Clock::time_point from, const char* cameText, const char* neverText) {
@@ -354,13 +390,18 @@ class WholeProgram : public ::testing::Test {
       return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(end - Clock::now(), Clock::duration(0)));
     };
     const auto heard = [&] { return Near(server.HeardHz(), kCaptureHz); };
-    if (testing_support::WaitUntil(heard, until(deadline), 50ms)) {
-      Record(std::string(what) + " heard", login);
-    } else {
+    if (!testing_support::WaitUntil(heard, until(deadline), 50ms)) {
       const int hz = server.HeardHz();
       const bool late = testing_support::WaitUntil(heard, kLinkBack, 50ms);
       ADD_FAILURE() << what << ": the server heard " << hz << " Hz 5 s after the login; "
                     << Late(late, login, "the tone", "no tone");
+    }
+    // The checks before may have looked late: when the tone came is the server's own record, whose
+    // reports come twice a second.
+    if (const auto first = server.FirstHeardMs(kCaptureHz)) {
+      Record(std::string(what) + " heard", *first);
+      EXPECT_LE(*first, 5500) << what << ": the server first heard the tone " << *first
+                              << " ms after the login";
     }
     const auto played = [&] { return Near(PlayedHz(), server.ToneHz()); };
     if (!testing_support::WaitUntil(played, until(deadline), 100ms)) {
@@ -388,11 +429,14 @@ class WholeProgram : public ::testing::Test {
     std::filesystem::create_directories(to, ec);
     if (!last_.image.isNull()) last_.image.save(QString::fromStdString((to / "screen.png").string()));
     if (screen_) screen_->Grab().save(QString::fromStdString((to / "screen-at-end.png").string()));
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-      if (e.path().filename().string().rfind("names-", 0) == 0) std::filesystem::copy(e.path(), to / e.path().filename(), ec);
-    for (const char* name : {"logs", "console.txt", "server-a-1.txt", "server-a-2.txt", "server-a-3.txt",
-                             "server-b-1.txt", "xvfb.txt", "storage", "audio"})
+    for (const char* name : {"logs", "console.txt", "xvfb.txt", "storage", "audio"})
       std::filesystem::copy(dir_.File(name), to / name, std::filesystem::copy_options::recursive, ec);
+    // The names read, and each server run's output and what it heard.
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("names-", 0) == 0 || name.rfind("server-", 0) == 0)
+        std::filesystem::copy(e.path(), to / name, ec);
+    }
   }
 
   const std::wstring kOperator = L"operator-abonent";
@@ -408,16 +452,10 @@ class WholeProgram : public ::testing::Test {
   int reads_ = 0;
 };
 
-// Both scenarios pass on a machine with spare cores. The operator's day stays disabled until it holds
-// its deadlines with every core busy: under 8 busy loops (load 20-30 on 8 cores) it failed 3 of 11
-// runs, once on voice after the return to the main server (the server heard the tone for a second,
-// then 5 s of packets without it, then the tone again) and twice on the grid, shown 4-6 s after a
-// login instead of 2 s. The TLS scenario passed 11 of 11.
-
 // An operator's day on a plain link: the grid at start, listen and talk, voice both ways, the
 // server killed and back, the reserve server while the main one is down and the main one again,
 // the language switched and back, the window closed.
-TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
+TEST_F(WholeProgram, AnOperatorsDay) {
   Install(false);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   Launch();
@@ -534,7 +572,7 @@ TEST_F(WholeProgram, DISABLED_AnOperatorsDay) {
 
 // A TLS link to a server whose certificate is pinned in certs/json/ca.pem: the grid at start and
 // voice both ways.
-TEST_F(WholeProgram, DISABLED_StartsOnAPinnedTlsServer) {
+TEST_F(WholeProgram, StartsOnAPinnedTlsServer) {
   Install(true);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   Launch();

@@ -384,7 +384,7 @@ TEST(Program, AStorageFolderThatCannotBeMadeIsReportedWithItsCause) {
 }
 
 // The real program logs in on the echo peer and talks: the emulated "Sinus" tone reaches the peer
-// at 100 packets a second and its echo is played and recorded.
+// as one continuous stream of 10 ms packets and its echo is played and recorded.
 TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   const uint16_t clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
   DesktopTest::FakeIntercomServer::Options options;
@@ -409,13 +409,41 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
   ASSERT_TRUE(run.child.WaitForOutput("RTP STREAM OK (", kLimit)) << run.child.Output();
   EXPECT_EQ(peer.Logins(), 1u);
 
-  // Five seconds of stream: 100 packets a second (10 ms each) carrying the 1 kHz tone.
-  const uint64_t first = peer.Packets();
-  const auto start = std::chrono::steady_clock::now();
-  run.child.WaitForOutput("never printed", 5s);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double rate = double(peer.Packets() - first) / seconds;
-  EXPECT_NEAR(rate, 100, 15) << peer.Packets() - first << " in " << seconds << " s";
+  // Five seconds of the stream by its own clock, the RTP timestamps (a wall-clock rate is the
+  // machine's load as much as the sender's): one source, 10 ms packets, each one's audio following
+  // the one before it, and no more than a few lost on the way.
+  uint64_t position = 0;
+  peer.ArrivalsSince(position);
+  std::vector<DesktopTest::FakeIntercomServer::Arrival> stream;
+  const auto spanned = [&] {
+    if (stream.size() < 2) return false;
+    return stream.back().timestamp - stream.front().timestamp >= 5 * 16000;
+  };
+  ASSERT_TRUE(WaitWhileReading(run.child,
+                               [&] {
+                                 const auto more = peer.ArrivalsSince(position);
+                                 stream.insert(stream.end(), more.begin(), more.end());
+                                 return spanned();
+                               }))
+      << stream.size() << " packets";
+  size_t breaks = 0, lost = 0;
+  for (size_t i = 1; i < stream.size(); ++i) {
+    const auto& a = stream[i - 1];
+    const auto& b = stream[i];
+    const uint16_t step = uint16_t(b.sequence - a.sequence);
+    const bool follows = b.ssrc == a.ssrc && step >= 1 && b.timestamp - a.timestamp == step * a.frames;
+    breaks += follows ? 0 : 1;
+    lost += follows ? step - 1u : 0;
+    if (!follows)
+      ADD_FAILURE() << "packet " << i << ": ssrc " << a.ssrc << " -> " << b.ssrc << ", sequence "
+                    << a.sequence << " -> " << b.sequence << ", timestamp " << a.timestamp << " -> "
+                    << b.timestamp;
+    if (breaks > 5) break;
+  }
+  EXPECT_EQ(breaks, 0u);
+  EXPECT_LE(lost, stream.size() / 100) << stream.size() << " packets received";
+  EXPECT_TRUE(std::all_of(stream.begin(), stream.end(), [](const auto& p) { return p.frames == 160; }))
+      << stream.front().frames << " frames in the first";
   EXPECT_NEAR(rtp_client_testing::HeardHz(peer.Heard(), 16000, 16000), 1000, 30)
       << peer.LastPayloadType() << ": " << peer.Heard().size() << " samples, peak " << rtp_client_testing::Peak(peer.Heard(), 16000);
 

@@ -9,16 +9,24 @@
 //   --tone HZ           send a tone of this frequency instead of echoing the client's RTP
 //   --abonents N        N conversations, abonent i in slot i, named "ABONENT i" unless --names says
 //   --names A,B,...     the abonents' names (their count at least)
+//   --record FILE       keep what is heard of the client's RTP (channel 0) as a 16-bit WAVE file,
+//                       whole up to the last half second however the server ends
 // Prints each message received as "request: <JSON>" (logins without their JSON: they carry the
-// password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz".
+// password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz, <ms> ms after
+// the login" (Hz of the last half second; ms since the last login, -1 before one) and a line
+// "rtp-break: ..." for each place where the client's stream is not continuous (another source, a
+// lost packet, a timestamp that does not follow the audio before it).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +63,73 @@ void Usage() {
                "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n");
 }
 
+// A mono 16-bit WAVE file that grows; its header is written again after each append, so that a
+// server killed keeps a readable file.
+class WaveRecord {
+ public:
+  WaveRecord(const std::string& path, uint32_t rate)
+      : out_(path, std::ios::binary | std::ios::trunc), rate_(rate) {
+    WriteHeader();
+  }
+  void Append(const std::vector<float>& samples) {
+    if (samples.empty() || !out_) return;
+    std::string bytes(samples.size() * 2, '\0');
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const auto v = uint16_t(int16_t(std::lround(std::clamp(samples[i], -1.0f, 32767.0f / 32768) * 32768)));
+      bytes[2 * i] = char(v & 0xFF);
+      bytes[2 * i + 1] = char(v >> 8);
+    }
+    out_.seekp(0, std::ios::end);
+    out_.write(bytes.data(), std::streamsize(bytes.size()));
+    dataBytes_ += uint32_t(bytes.size());
+    WriteHeader();
+  }
+
+ private:
+  void WriteHeader() {
+    std::string h = "RIFF....WAVEfmt ....................data....";
+    auto put = [&h](size_t at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) h[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(4, 36 + dataBytes_, 4);
+    put(16, 16, 4);
+    put(20, 1, 2);  // PCM
+    put(22, 1, 2);
+    put(24, rate_, 4);
+    put(28, rate_ * 2, 4);
+    put(32, 2, 2);
+    put(34, 16, 2);
+    put(40, dataBytes_, 4);
+    out_.seekp(0);
+    out_.write(h.data(), std::streamsize(h.size()));
+    out_.flush();
+  }
+  std::ofstream out_;
+  const uint32_t rate_;
+  uint32_t dataBytes_ = 0;
+};
+
+// Where a packet does not continue the stream before it (`previous`: the last one of the earlier
+// call, kept across calls).
+void PrintBreaks(const std::vector<DesktopTest::FakeIntercomServer::Arrival>& arrivals,
+                 std::optional<DesktopTest::FakeIntercomServer::Arrival>& previous) {
+  for (const auto& b : arrivals) {
+    if (previous) {
+      const auto& a = *previous;
+      const uint16_t step = uint16_t(b.sequence - a.sequence);
+      const uint32_t expected = a.timestamp + uint32_t(step) * a.frames;
+      if (a.ssrc != b.ssrc || step != 1 || b.timestamp != a.timestamp + a.frames)
+        ConsoleLog::Print("rtp-break: ssrc " + std::to_string(a.ssrc) + " -> " + std::to_string(b.ssrc) +
+                          ", sequence " + std::to_string(a.sequence) + " -> " + std::to_string(b.sequence) +
+                          ", timestamp " + std::to_string(a.timestamp) + " -> " +
+                          std::to_string(b.timestamp) + " (" +
+                          std::to_string(int64_t(b.timestamp) - int64_t(expected)) +
+                          " off the sequence's), " + std::to_string(a.frames) + " frames before");
+    }
+    previous = b;
+  }
+}
+
 std::vector<std::wstring> SplitNames(const std::string& list) {
   std::vector<std::wstring> names;
   size_t from = 0;
@@ -73,7 +148,7 @@ int main(int argc, char** argv) {
   DesktopTest::FakeIntercomServer::Options options;
   options.jsonPort = 15351;
   options.rtpPort = 6800;
-  std::string tlsFolder, names;
+  std::string tlsFolder, names, record;
   size_t abonents = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -90,6 +165,8 @@ int main(int argc, char** argv) {
     else if (arg == "--tone") options.toneHz = std::strtod(argv[++i], nullptr);
     else if (arg == "--abonents") abonents = size_t(number());
     else if (arg == "--names") names = argv[++i];
+    else if (arg == "--record")
+      record = argv[++i];
     else return Usage(), 2;
   }
   if (!names.empty()) options.abonents = SplitNames(names);
@@ -105,8 +182,15 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Made before the server, whose network thread uses them until it ends.
+  const auto started = std::chrono::steady_clock::now();
+  std::atomic<int64_t> loginMs{-1};  // since `started`
   DesktopTest::FakeIntercomServer server(options);
-  server.onMessage = [](const Network::JsonMsg& message) {
+  server.onMessage = [&started, &loginMs](const Network::JsonMsg& message) {
+    if (message.GetName() == L"login")
+      loginMs.store(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+              .count());
     std::string text = "{\"msg\":\"" + cmn::WideToUtf8(message.GetName()) + "\"}";
     if (message.GetName() != L"login") {
       JSON::Value json;
@@ -124,13 +208,24 @@ int main(int argc, char** argv) {
                     std::to_string(options.abonents.size()) + " abonents, " +
                     (options.toneHz > 0 ? "tone " + std::to_string(int(options.toneHz)) + " Hz" : std::string("echo")));
 
-  uint64_t reported = 0;
+  std::unique_ptr<WaveRecord> wave;
+  if (!record.empty()) wave = std::make_unique<WaveRecord>(record, options.samplingRate);
+  uint64_t reported = 0, recorded = 0, checked = 0;
+  std::optional<DesktopTest::FakeIntercomServer::Arrival> previous;
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (server.Packets() == reported) continue;
     reported = server.Packets();
+    if (wave) wave->Append(server.HeardSince(recorded));
+    PrintBreaks(server.ArrivalsSince(checked), previous);
     const double hz = rtp_client_testing::HeardHz(server.Heard(), options.samplingRate, options.samplingRate / 2);
-    ConsoleLog::Print("rtp-in: " + std::to_string(reported) + " packets, " + std::to_string(int(std::lround(hz))) + " Hz");
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    const int64_t login = loginMs.load();
+    ConsoleLog::Print("rtp-in: " + std::to_string(reported) + " packets, " +
+                      std::to_string(int(std::lround(hz))) + " Hz, " +
+                      std::to_string(login < 0 ? -1 : now - login) + " ms after the login");
   }
   return 0;
 }

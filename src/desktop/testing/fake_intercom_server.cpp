@@ -1,5 +1,6 @@
 #include "fake_intercom_server.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/process_log.h"
@@ -20,6 +21,7 @@ namespace DesktopTest {
 namespace {
 constexpr size_t kRtpHeader = 12;
 constexpr size_t kKeptSamples = 10 * 48000;
+constexpr size_t kKeptArrivals = 60 * 100;
 constexpr auto kPacketTime = std::chrono::milliseconds(10);
 constexpr uint32_t kToneSsrc = 0x5e17e5;
 
@@ -107,6 +109,27 @@ size_t FakeIntercomServer::Logins() const {
 std::vector<float> FakeIntercomServer::Heard() const {
   os::MutexLock lock(mutex_);
   return heard_;
+}
+
+namespace {
+// The items of `kept` (the last of `count` items) from item `position` on.
+template <class T>
+std::vector<T> Since(const std::vector<T>& kept, uint64_t count, uint64_t& position) {
+  const uint64_t first = count - kept.size();
+  const size_t from = size_t(std::clamp(position, first, count) - first);
+  position = count;
+  return std::vector<T>(kept.begin() + std::ptrdiff_t(from), kept.end());
+}
+}  // namespace
+
+std::vector<float> FakeIntercomServer::HeardSince(uint64_t& position) const {
+  os::MutexLock lock(mutex_);
+  return Since(heard_, heardCount_, position);
+}
+
+std::vector<FakeIntercomServer::Arrival> FakeIntercomServer::ArrivalsSince(uint64_t& position) const {
+  os::MutexLock lock(mutex_);
+  return Since(arrivals_, arrivalCount_, position);
 }
 
 std::vector<CorvaneCommon::ConversationInfo> FakeIntercomServer::Conversations() const {
@@ -243,21 +266,33 @@ void FakeIntercomServer::SendTone() {
 }
 
 void FakeIntercomServer::Decode(const std::string& datagram) {
-  if (datagram.size() <= kRtpHeader) return;
+  if (datagram.size() < kRtpHeader) return;
   const auto* bytes = reinterpret_cast<const uint8_t*>(datagram.data());
   const uint8_t type = bytes[1] & 0x7F;
   lastType_.store(type);
+  Arrival arrival;
+  arrival.sequence = uint16_t(bytes[2] << 8 | bytes[3]);
+  arrival.timestamp =
+      uint32_t(bytes[4]) << 24 | uint32_t(bytes[5]) << 16 | uint32_t(bytes[6]) << 8 | bytes[7];
+  arrival.ssrc = uint32_t(bytes[8]) << 24 | uint32_t(bytes[9]) << 16 | uint32_t(bytes[10]) << 8 | bytes[11];
   const size_t header = kRtpHeader + 4 * size_t(bytes[0] & 0x0F);
   // A type without a fixed layout (80) carries the client's configured format: 16-bit PCM here.
   const bool fixed = Network::GetRtpPayloadSampleBytes(type) != 0;
   const uint32_t channels = fixed ? Network::GetRtpPayloadChannels(type) : options_.channels;
-  if ((fixed && Network::GetRtpPayloadSampleBytes(type) != 2) || channels == 0 || datagram.size() <= header)
-    return;
+  const bool pcm16 =
+      (!fixed || Network::GetRtpPayloadSampleBytes(type) == 2) && channels != 0 && datagram.size() > header;
   const size_t frameBytes = 2 * size_t(channels);
   os::MutexLock lock(mutex_);
-  for (size_t at = header; at + frameBytes <= datagram.size(); at += frameBytes)
-    heard_.push_back(float(int16_t(bytes[at] | (bytes[at + 1] << 8))) / 32768.0f);
-  if (heard_.size() > 2 * kKeptSamples) heard_.erase(heard_.begin(), heard_.end() - kKeptSamples);
+  if (pcm16) {
+    for (size_t at = header; at + frameBytes <= datagram.size(); at += frameBytes, ++arrival.frames)
+      heard_.push_back(float(int16_t(bytes[at] | (bytes[at + 1] << 8))) / 32768.0f);
+    heardCount_ += arrival.frames;
+    if (heard_.size() > 2 * kKeptSamples) heard_.erase(heard_.begin(), heard_.end() - kKeptSamples);
+  }
+  arrivals_.push_back(arrival);
+  ++arrivalCount_;
+  if (arrivals_.size() > 2 * kKeptArrivals)
+    arrivals_.erase(arrivals_.begin(), arrivals_.end() - kKeptArrivals);
 }
 
 }  // namespace DesktopTest

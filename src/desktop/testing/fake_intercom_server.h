@@ -64,6 +64,19 @@ class FakeIntercomServer {
   // Channel 0 of the received 16-bit PCM packets (little-endian), as float; the last ten seconds
   // at most.
   std::vector<float> Heard() const EXCLUDES(mutex_);
+  // What was heard from sample `position` on (counted from the first packet; samples no longer
+  // kept are skipped); `position` becomes the count heard so far.
+  std::vector<float> HeardSince(uint64_t& position) const EXCLUDES(mutex_);
+  // The RTP header of a received packet and the frames it carried (0 when not 16-bit PCM).
+  struct Arrival {
+    uint16_t sequence = 0;
+    uint32_t timestamp = 0;
+    uint32_t ssrc = 0;
+    uint32_t frames = 0;
+  };
+  // The packets received from packet `position` on, in order of arrival (the last minute's worth
+  // at most); `position` becomes the count received so far.
+  std::vector<Arrival> ArrivalsSince(uint64_t& position) const EXCLUDES(mutex_);
   // The conversation list as it stands.
   std::vector<CorvaneCommon::ConversationInfo> Conversations() const EXCLUDES(mutex_);
   // The conversations of the given abonent names, abonent i in slot i (names as given).
@@ -99,6 +112,9 @@ class FakeIntercomServer {
   uint16_t clientRtpPort_ GUARDED_BY(mutex_);
   std::wstring ownAbonent_ GUARDED_BY(mutex_);
   std::vector<float> heard_ GUARDED_BY(mutex_);
+  uint64_t heardCount_ GUARDED_BY(mutex_) = 0;
+  std::vector<Arrival> arrivals_ GUARDED_BY(mutex_);
+  uint64_t arrivalCount_ GUARDED_BY(mutex_) = 0;
   std::vector<CorvaneCommon::ConversationInfo> conversations_ GUARDED_BY(mutex_);
 };
 
