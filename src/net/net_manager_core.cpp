@@ -478,7 +478,7 @@ void NetManagerCore::Process() {
     platform::SocketWaitResult woke = selector_->Wait(timeout);
     if (!running_.load()) break;
     waitEnd = cmn::GetPerfCounter();
-    idleTick = woke == platform::kWaitTimer && GetNumSockets() == 0;
+    idleTick = woke != platform::kWaitSockets && GetNumSockets() == 0;
     if (statistics_ && !idleTick) {
       AddDuration(NetStats::Wait, waitStart, waitEnd);
       if (logging_)

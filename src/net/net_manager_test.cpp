@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <future>
+#include <thread>
 
 #include "base_testing/fake_clock.h"
 #include "base_sock.h"
@@ -171,9 +172,10 @@ TEST_F(ManagerTest, TimeOutsAreSampledOnlyWhileTheManagerHasSockets) {
       m.PostToServiceThread([&] { ran.set_value(); });
       ran.get_future().get();
     }
-    // The first block holds the round trips; the next one only time-outs.
+    // The first block holds the round trips; the next one only time-outs of the wait.
     for (int minute = 0; minute < 2; ++minute) {
       log->Clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
       clock.Advance(std::chrono::seconds(60));
       ASSERT_TRUE(WaitUntil([&] { return log->Contains(L"STATISTICS: M: IoStat: Sockets="); }));
     }
