@@ -462,8 +462,8 @@ void NetManagerCore::Process() {
   uint64_t lastPass = 0;
   unsigned lastActive = 0;
   std::vector<std::shared_ptr<BaseSock>> pass;
-  // The last wait only timed out in a manager without sockets: such ticks are no samples of
-  // serving sockets, and leave the minute block of an unused manager the same from minute to minute.
+  // The last wait brought no socket event in a manager without sockets: such ticks are no samples
+  // of serving sockets, and leave the minute block of an unused manager the same minute to minute.
   bool idleTick = false;
   while (running_.load()) {
     RunPostedTasks();
@@ -478,9 +478,9 @@ void NetManagerCore::Process() {
     platform::SocketWaitResult woke = selector_->Wait(timeout);
     if (!running_.load()) break;
     waitEnd = cmn::GetPerfCounter();
-    idleTick = woke != platform::kWaitSockets && GetNumSockets() == 0;
-    if (statistics_ && !idleTick) {
-      AddDuration(NetStats::Wait, waitStart, waitEnd);
+    idleTick = statistics_ && woke != platform::kWaitSockets && GetNumSockets() == 0;
+    if (statistics_) {
+      if (!idleTick) AddDuration(NetStats::Wait, waitStart, waitEnd);
       if (logging_)
         LogAt(3, StringFormat(L"%ls: Wait for socket events: active = %u sockets; just.wait = %llu mcs; "
                               L"prev.proc = %llu mcs",
