@@ -361,7 +361,7 @@ void NetManagerCore::OutputStatistics() {
     }
     counters_.assign(counters_.size(), 0);
   }
-  if (log_) log_->WriteStatistics(statisticsPrefix_, text.str());
+  if (log_) log_->WriteStatistics(name_, text.str());
 }
 
 void NetManagerCore::PostCallbackJob(std::shared_ptr<ICallbackJob> job) {
