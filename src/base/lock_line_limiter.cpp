@@ -5,38 +5,35 @@
 namespace cmn {
 
 LockLineLimiter::LockLineLimiter(const Clock* clock, std::chrono::steady_clock::duration period)
-    : clock_(clock ? *clock : SystemClock()), period_(period) {}
+    : lines_(clock, period, kMaxSites) {}
 
-std::wstring LockLineLimiter::TakeCount(Clock::SteadyTime now) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - periodStart_).count();
+std::wstring LockLineLimiter::CountText(const RepeatedLines::Count& count) {
   std::wstring text = StringFormat(L"Slow locks: %llu more in %lld s, the longest %ls: Total=%d",
-                                   static_cast<unsigned long long>(counted_), static_cast<long long>(seconds),
-                                   longestSite_.c_str(), longestMs_);
-  counted_ = 0;
+                                   static_cast<unsigned long long>(count.repeats),
+                                   static_cast<long long>(count.over.count()), longestSite_.c_str(), longestMs_);
   longestMs_ = 0;
   longestSite_.clear();
-  periodStart_ = now;
   return text;
 }
 
 std::vector<std::wstring> LockLineLimiter::Admit(const std::wstring& site, const std::wstring& line, int totalMs) {
-  const Clock::SteadyTime now = clock_.SteadyNow();
   std::vector<std::wstring> lines;
   os::MutexLock lock(mutex_);
-  if (!written_.contains(site) && written_.size() < kMaxSites) {
-    if (counted_ > 0 && now - periodStart_ >= period_) lines.push_back(TakeCount(now));
-    written_.insert(site);
-    if (counted_ == 0) periodStart_ = now;
-    lines.push_back(line);
-    return lines;
-  }
-  ++counted_;
-  if (totalMs >= longestMs_) {
+  // A site's lines differ by their times: the site alone tells a repeat.
+  const RepeatedLines::Outcome outcome = lines_.Occur(site, std::wstring());
+  if (!outcome.write && totalMs >= longestMs_) {
     longestMs_ = totalMs;
     longestSite_ = site;
   }
-  if (now - periodStart_ >= period_) lines.push_back(TakeCount(now));
+  if (outcome.count) lines.push_back(CountText(*outcome.count));
+  if (outcome.write) lines.push_back(line);
   return lines;
+}
+
+std::wstring LockLineLimiter::TakeDue() {
+  os::MutexLock lock(mutex_);
+  const std::optional<RepeatedLines::Count> count = lines_.TakeDue();
+  return count ? CountText(*count) : std::wstring();
 }
 
 LockLineLimiter& ProcessLockLines() {

@@ -66,4 +66,22 @@ TEST(LockLineLimiter, SitesBeyondTheBoundAreCounted) {
             std::vector<std::wstring>{L"Slow locks: 2 more in 60 s, the longest and another: Total=6"});
 }
 
+TEST(LockLineLimiter, ADueCountIsTakenWithoutAnotherSlowHold) {
+  testing_support::FakeClock clock;
+  cmn::LockLineLimiter limiter(&clock, 60s);
+  limiter.Admit(L"a", L"a 6", 6);
+  EXPECT_EQ(limiter.TakeDue(), L"");  // nothing counted
+  clock.Advance(10s);
+  EXPECT_TRUE(limiter.Admit(L"a", L"a 9", 9).empty());
+  clock.Advance(49s);
+  EXPECT_EQ(limiter.TakeDue(), L"");  // not yet due
+  clock.Advance(1s);
+  EXPECT_EQ(limiter.TakeDue(), L"Slow locks: 1 more in 60 s, the longest a: Total=9");
+  EXPECT_EQ(limiter.TakeDue(), L"");
+  clock.Advance(10s);
+  EXPECT_TRUE(limiter.Admit(L"a", L"a 7", 7).empty());  // counting again, the longest anew
+  clock.Advance(50s);
+  EXPECT_EQ(limiter.TakeDue(), L"Slow locks: 1 more in 60 s, the longest a: Total=7");
+}
+
 }  // namespace

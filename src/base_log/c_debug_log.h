@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/mutex.h"
+#include "base/repeated_lines.h"
 #include "base/thread_annotations.h"
 #include "base_log/debug_log.h"
 
@@ -64,6 +65,7 @@ class CDebugLog final : public IDebugLog {
   void WriteAlways(std::wstring&& text) override { Enqueue(std::move(text), -1); }
   void WriteAlways(std::wstring_view text) override { Enqueue(std::wstring(text), -1); }
   void WriteAlways(std::string_view utf8) override;
+  void WriteStatistics(const std::wstring& source, const std::wstring& block) override;
   void WriteAux(const std::string& utf8) override;
   void WriteAux(const char* utf8) override;
   void WriteAux(const std::wstring& text) override { WriteAux(text.c_str(), text.size()); }
@@ -98,6 +100,9 @@ class CDebugLog final : public IDebugLog {
   void DeliverToSinks(const std::wstring& line, const LogItem& item);
   // After a sink was taken out: waits for a delivery on another thread that may still call it.
   void WaitForDeliveryLocked() REQUIRES(sinksMutex_);
+  // Writes what was counted of every source's unchanged statistics blocks; each source's next
+  // block is written in full.
+  void EndStatisticsRepeatsLocked() REQUIRES(statisticsMutex_);
 
   // File side (debug_log_files.cpp); all on the writer thread except WriteRaw.
   void WriterMain();
@@ -137,6 +142,18 @@ class CDebugLog final : public IDebugLog {
   std::deque<LogItem> queue_ GUARDED_BY(queueMutex_);
   int64_t windowEnd_ GUARDED_BY(queueMutex_) = 0;  // minutes since 1970
   uint32_t windowCount_ GUARDED_BY(queueMutex_) = 0;
+
+  // Statistics blocks by source: one the same as the last one written is counted, and the count
+  // goes out once a period, before a changed block, in a new file and at the end.
+  struct StatisticsRepeats {
+    explicit StatisticsRepeats(const cmn::Clock* clock);
+    cmn::RepeatedLines blocks;
+    std::wstring firstLine;  // of the block written last
+  };
+  os::Mutex statisticsMutex_;
+  std::map<std::wstring, StatisticsRepeats> statistics_ GUARDED_BY(statisticsMutex_);
+  uint64_t statisticsFile_ GUARDED_BY(statisticsMutex_) = 0;  // the filesOpened_ they were written to
+  std::atomic<uint64_t> filesOpened_{0};
 
   os::Mutex pathMutex_;
   std::wstring currentPath_ GUARDED_BY(pathMutex_);

@@ -30,6 +30,9 @@ namespace {
 // CR LF and the width of the time and thread prefixes, so continuation lines align.
 const wchar_t* const kContinuation = L"\r\n                                     ";
 
+// How often the count of unchanged statistics blocks is written while they stay the same.
+constexpr std::chrono::hours kStatisticsCountPeriod{1};
+
 std::wstring ProgramFolderW() { return cmn::Utf8ToWide(platform::ProgramFolder()); }
 std::wstring ProgramFileNameW() { return cmn::Utf8ToWide(platform::ProgramFileName()); }
 
@@ -175,6 +178,32 @@ void CDebugLog::Write(std::string_view utf8, int level) {
 }
 
 void CDebugLog::WriteAlways(std::string_view utf8) { Enqueue(cmn::Utf8ToWide(utf8), -1); }
+
+CDebugLog::StatisticsRepeats::StatisticsRepeats(const cmn::Clock* clock)
+    : blocks(clock, kStatisticsCountPeriod) {}
+
+void CDebugLog::WriteStatistics(const std::wstring& source, const std::wstring& block) {
+  os::MutexLock lock(statisticsMutex_);
+  // A new file shows every source's block in full again.
+  if (const uint64_t file = filesOpened_.load(); file != statisticsFile_) {
+    EndStatisticsRepeatsLocked();
+    statisticsFile_ = file;
+  }
+  StatisticsRepeats& repeats = statistics_.try_emplace(source, timing_.clock).first->second;
+  const cmn::RepeatedLines::Outcome outcome = repeats.blocks.Occur(std::wstring(), block);
+  if (outcome.count) Enqueue(cmn::SameMoreTimesText(repeats.firstLine, *outcome.count), -1);
+  if (!outcome.write) return;
+  repeats.firstLine = block.substr(0, block.find_first_of(L"\r\n"));
+  Enqueue(std::wstring(block), -1);
+}
+
+void CDebugLog::EndStatisticsRepeatsLocked() {
+  for (auto& [source, repeats] : statistics_) {
+    if (const auto count = repeats.blocks.End(std::wstring()))
+      Enqueue(cmn::SameMoreTimesText(repeats.firstLine, *count), -1);
+  }
+  statistics_.clear();
+}
 
 void CDebugLog::WriteIdMessage(const wchar_t* id, const wchar_t* subId, const wchar_t* message) {
   WriteAlways(StringFormat(L"ID=%ls SUB_ID=%ls MSG=%ls", id ? id : L"", subId ? subId : L"",

@@ -81,6 +81,10 @@ CDebugLog::~CDebugLog() {
 void CDebugLog::Shutdown() {
   os::MutexLock once(shutdownMutex_);
   if (closed_) return;
+  {
+    os::MutexLock lock(statisticsMutex_);
+    EndStatisticsRepeatsLocked();
+  }
   if (!config_.synchronous) {
     while (writerRunning_) {
       {
@@ -253,6 +257,7 @@ void CDebugLog::OpenFile() {
   off_t end = ::lseek(fd, 0, SEEK_END);
   fileBytes_ = end > 0 ? static_cast<uint64_t>(end) : 0;
   fd_ = fd;
+  ++filesOpened_;
   WriteHeader();
   std::vector<std::function<void()>> callbacks;
   {

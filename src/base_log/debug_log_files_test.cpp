@@ -156,6 +156,43 @@ TEST_F(LogFilesTest, SegmentRotationKeepsTheCrossingLineInTheOldFile) {
   EXPECT_EQ(next, 30);
 }
 
+TEST_F(LogFilesTest, ANewFileShowsTheStatisticsBlocksInFullAfterTheCountOfTheOldOnes) {
+  testing_support::FakeClock clock{cmn::Clock::UtcTime(std::chrono::seconds(1700000000))};
+  DebugLogTiming t = Fast();
+  t.clock = &clock;
+  DebugLogParams p = Params();
+  p.timeLogging = false;
+  p.threadIdLogging = false;
+  std::atomic<int> opened{0};
+  p.onFileOpened = [&] { ++opened; };
+  auto log = CreateDebugLog(p, tmp_.wpath().c_str(), t);
+  ASSERT_TRUE(WaitUntil([&] { return opened == 1; }));
+  const std::wstring idle = L"STATISTICS: Net: IoStat: Sockets=0";
+  for (int minute = 0; minute < 3; ++minute) {
+    log->WriteStatistics(L"net", idle);
+    clock.Advance(std::chrono::minutes(1));
+  }
+  RecordingSniffer written;
+  log->AddSniffer(&written);
+  log->WriteAlways(L"in the old file");
+  ASSERT_TRUE(written.WaitFor(1));
+  log->RequestNewFile();
+  ASSERT_TRUE(WaitUntil([&] { return opened == 2; }));
+  log->WriteStatistics(L"net", idle);
+  log.reset();
+
+  auto files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  auto bodies = [&](const std::string& name) {
+    auto lines = SplitLines(Read(name));
+    return std::vector<std::string>(lines.begin() + 14, lines.end() - 1);  // after the header, before the end
+  };
+  EXPECT_EQ(bodies(files[0]), (std::vector<std::string>{"STATISTICS: Net: IoStat: Sockets=0", "in the old file"}));
+  EXPECT_EQ(bodies(files[1]), (std::vector<std::string>{
+                                  "STATISTICS: Net: IoStat: Sockets=0 [the same 2 more times in 180 s]",
+                                  "STATISTICS: Net: IoStat: Sockets=0"}));
+}
+
 TEST_F(LogFilesTest, FilesOpenedInOneMillisecondGetDistinctNames) {
   DebugLogParams p = Params();
   p.logSegmentSize = 1;  // every record starts a new file

@@ -99,6 +99,52 @@ TEST(DebugLogRecords, EntriesPerMinuteDropsTheExcessOfAWallMinute) {
   EXPECT_EQ(texts[9], L"unlimited");
 }
 
+TEST(DebugLogRecords, UnchangedStatisticsBlocksAreCountedAndTheCountWrittenOnce) {
+  testing_support::FakeClock clock;
+  DebugLogTiming t;
+  t.clock = &clock;
+  MemoryLog m(MemoryOnly(), t);
+  const std::wstring sep = m.log->GetContinuationSeparator();
+  const std::wstring idle = L"STATISTICS: Net: IoStat: Sockets=0";
+  const std::wstring busy = L"STATISTICS: Net: IoStat: Sockets=1" + sep + L"STATISTICS: Net: Send N=4";
+  const std::wstring files = L"STATISTICS: Files: No events";
+  // A step: minutes pass, then the source writes its block.
+  const struct {
+    int minutes;
+    const wchar_t* source;
+    std::wstring block;
+  } steps[] = {
+      {0, L"net", idle},  {0, L"files", files}, {1, L"net", idle},  {0, L"files", files},
+      {1, L"net", idle},  {1, L"net", busy},    {1, L"net", busy},  {1, L"net", idle},
+      {0, L"files", files}, {60, L"net", idle}, {1, L"net", idle},
+  };
+  for (const auto& step : steps) {
+    clock.Advance(std::chrono::minutes(step.minutes));
+    m.log->WriteStatistics(step.source, step.block);
+  }
+  m.log->WriteAlways(L"the end");
+  std::vector<std::wstring> texts;
+  for (auto& item : m.Drain()) {
+    EXPECT_EQ(item.level, -1) << item.text;
+    texts.push_back(item.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::wstring>{
+                       idle,
+                       files,
+                       L"STATISTICS: Net: IoStat: Sockets=0 [the same 2 more times in 180 s]",
+                       busy,
+                       // a multi-line block's count names its first line
+                       L"STATISTICS: Net: IoStat: Sockets=1 [the same 1 more times in 120 s]",
+                       idle,
+                       // once an hour while nothing changes
+                       L"STATISTICS: Net: IoStat: Sockets=0 [the same 1 more times in 3600 s]",
+                       L"the end",
+                       // at the end, whatever is still counted
+                       L"STATISTICS: Files: No events [the same 2 more times in 3960 s]",
+                       L"STATISTICS: Net: IoStat: Sockets=0 [the same 1 more times in 60 s]",
+                   }));
+}
+
 TEST(DebugLogSwitches, FirstQueryOfAnIdWritesOneLine) {
   MemoryLog m;
   EXPECT_FALSE(m.log->IsLogEnabled(L"Unknown"));

@@ -2,6 +2,7 @@
 
 #include "base_log/environment.h"
 #include "base/file_system.h"
+#include "base/lock_line_limiter.h"
 #include "base/mutex.h"
 #include "base/string_utils.h"
 #include "base/thread.h"
@@ -152,12 +153,15 @@ void BaseBrain::SubscribeOwnHandlers() {
 }
 
 void BaseBrain::OnMinuteStatistics() {
-  detail::LogWriteAlways(_hardware->GetCpuText());
+  detail::LogWriteStatistics(L"CPU", _hardware->GetCpuText());
   _hardware->ResetCpuStats();
   _hardware->UpdateMemoryUsage();
   _hardware->UpdateProcessInfo();
-  detail::LogWriteAlways(_hardware->GetMemoryText());
-  detail::LogWriteAlways(_hardware->GetProcessText());
+  detail::LogWriteStatistics(L"Memory", _hardware->GetMemoryText());
+  detail::LogWriteStatistics(L"Process", _hardware->GetProcessText());
+  // Slow locks counted a period ago are summed up now, not only with the next slow hold.
+  if (const std::wstring slowLocks = cmn::ProcessLockLines().TakeDue(); !slowLocks.empty())
+    detail::LogWriteAlways(slowLocks);
 }
 
 ErrInfo BaseBrain::Start() {

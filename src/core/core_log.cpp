@@ -14,6 +14,10 @@ void LogWriteAlways(const std::wstring& text) {
   if (auto log = cmn::GetProcessLog()) log->WriteAlways(text);
 }
 
+void LogWriteStatistics(const std::wstring& source, const std::wstring& block) {
+  if (auto log = cmn::GetProcessLog()) log->WriteStatistics(source, block);
+}
+
 void LogWriteRaw(const char* text) {
   auto log = cmn::GetProcessLog();
   if (auto debugLog = std::dynamic_pointer_cast<IDebugLog>(log))

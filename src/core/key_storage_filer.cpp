@@ -336,7 +336,7 @@ void KeyStorageFiler::WriteStatistics() {
     _serialize.Reset();
     _writeFile.Reset();
     _delFile.Reset();
-    Core::detail::LogWriteAlways(L"STATISTICS: KvsFiler: No events");
+    Core::detail::LogWriteStatistics(L"KvsFiler", L"STATISTICS: KvsFiler: No events");
     return;
   }
   auto log = cmn::GetProcessLog();
@@ -351,7 +351,7 @@ void KeyStorageFiler::WriteStatistics() {
   _writeFile.PrintAndReset(out);
   out << separator;
   _delFile.PrintAndReset(out);
-  Core::detail::LogWriteAlways(out.str());
+  Core::detail::LogWriteStatistics(L"KvsFiler", out.str());
 }
 
 void KeyStorageFiler::CheckStatistics() {

@@ -44,6 +44,10 @@ void SetFirst(std::vector<std::optional<T>>& list, const V& value) {
   list[0] = value;
 }
 
+std::wstring LinkDropsText(const std::wstring& prefix, const cmn::RepeatedLines::Count& count) {
+  return cmn::SameMoreTimesText(prefix + L"TCP notification: JSON/TCP disconnected", count);
+}
+
 }  // namespace
 
 DesktopServerMessageController::DesktopServerMessageController(
@@ -57,7 +61,7 @@ DesktopServerMessageController::DesktopServerMessageController(
       _findMac(std::move(settings.findMac)),
       _adapters(std::move(settings.adapters)),
       _client(std::move(client)),
-      _linkDrops(_prefix + L"TCP notification: JSON/TCP disconnected", _clock) {
+      _linkDrops(_clock) {
   if (!_log) _log = EnvironmentRef().Get()->GetDebugLog();
   if (!_findMac) _findMac = [](const std::wstring& ip) { return Ipv4AdapterTable::FindMacByIp(ip); };
   if (!_adapters) _adapters = [] { return Ipv4AdapterTable(); };
@@ -196,8 +200,7 @@ void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& even
     const std::wstring id = connected->Connection ? connected->Connection->GetPeerId() : std::wstring();
     const std::wstring addr =
         connected->Connection ? connected->Connection->GetPeerAddrString() : std::wstring();
-    const std::wstring counted = _linkDrops.End(id);
-    if (!counted.empty()) _log->Write(2, counted);
+    if (const auto counted = _linkDrops.End(id)) _log->Write(2, LinkDropsText(_prefix, *counted));
     _log->Write(
         2, StringFormat(L"%lsTCP notification: JSON/TCP connected. id=%ls addr=%ls; active_connections=%u",
                         _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n)));
@@ -216,7 +219,9 @@ void DesktopServerMessageController::_HandleTcpDisconnected(const Sync::Event& e
     const std::wstring line = StringFormat(L"%lsTCP notification: JSON/TCP disconnected. id=%ls addr=%ls; "
                                            L"active_connections=%u (%ls)",
                                            _prefix.c_str(), id.c_str(), addr.c_str(), unsigned(n), reason.c_str());
-    for (const std::wstring& text : _linkDrops.Occur(id, line)) _log->Write(2, text);
+    const cmn::RepeatedLines::Outcome outcome = _linkDrops.Occur(id, line);
+    if (outcome.count) _log->Write(2, LinkDropsText(_prefix, *outcome.count));
+    if (outcome.write) _log->Write(2, line);
   }
   if (n > 0) {
     _SendConnectionsState();

@@ -361,7 +361,7 @@ void NetManagerCore::OutputStatistics() {
     }
     counters_.assign(counters_.size(), 0);
   }
-  if (log_) log_->WriteAlways(text.str());
+  if (log_) log_->WriteStatistics(name_, text.str());
 }
 
 void NetManagerCore::PostCallbackJob(std::shared_ptr<ICallbackJob> job) {
@@ -462,11 +462,14 @@ void NetManagerCore::Process() {
   uint64_t lastPass = 0;
   unsigned lastActive = 0;
   std::vector<std::shared_ptr<BaseSock>> pass;
+  // The last wait brought no socket event in a manager without sockets: such ticks are no samples
+  // of serving sockets, and leave the minute block of an unused manager the same minute to minute.
+  bool idleTick = false;
   while (running_.load()) {
     RunPostedTasks();
     int tls = tlsTimers_->CheckTimeouts();
     if (statistics_) {
-      AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
+      if (!idleTick) AddDuration(NetStats::Total, waitEnd, cmn::GetPerfCounter());
       OutputStatistics();
     }
     const int maxWait = static_cast<int>(options_.maxWait.count());
@@ -475,8 +478,9 @@ void NetManagerCore::Process() {
     platform::SocketWaitResult woke = selector_->Wait(timeout);
     if (!running_.load()) break;
     waitEnd = cmn::GetPerfCounter();
+    idleTick = statistics_ && woke != platform::kWaitSockets && GetNumSockets() == 0;
     if (statistics_) {
-      AddDuration(NetStats::Wait, waitStart, waitEnd);
+      if (!idleTick) AddDuration(NetStats::Wait, waitStart, waitEnd);
       if (logging_)
         LogAt(3, StringFormat(L"%ls: Wait for socket events: active = %u sockets; just.wait = %llu mcs; "
                               L"prev.proc = %llu mcs",

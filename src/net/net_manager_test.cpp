@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <future>
+#include <thread>
 
 #include "base_testing/fake_clock.h"
 #include "base_sock.h"
@@ -154,6 +155,40 @@ TEST_F(ManagerTest, MinuteStatisticsBlock) {
   m.OutputStatistics();  // counters were reset
   ASSERT_EQ(log->Lines().size(), 1u);
   EXPECT_EQ(log->Lines()[0], L"STATISTICS: M: IoStat: Sockets=1");
+}
+
+TEST_F(ManagerTest, TimeOutsAreSampledOnlyWhileTheManagerHasSockets) {
+  for (const bool withSocket : {false, true}) {
+    SCOPED_TRACE(withSocket);
+    log = net_testing::MakeLog(true);
+    NetManagerOptions o = Options();
+    o.maxWait = std::chrono::milliseconds(5);
+    NetManagerCore m(L"M", true, false, o);
+    std::shared_ptr<IUdpSock> s;
+    if (withSocket) s = m.CreateUdpSock();
+    // Two round trips through the service thread: the minute gate is armed behind the first.
+    for (int i = 0; i < 2; ++i) {
+      std::promise<void> ran;
+      m.PostToServiceThread([&] { ran.set_value(); });
+      ran.get_future().get();
+    }
+    // The first block holds the round trips; the next one only time-outs of the wait.
+    for (int minute = 0; minute < 2; ++minute) {
+      log->Clear();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      clock.Advance(std::chrono::seconds(60));
+      ASSERT_TRUE(WaitUntil([&] { return log->Contains(L"STATISTICS: M: IoStat: Sockets="); }));
+    }
+    m.Stop();
+    std::wstring block;
+    for (auto& l : log->Lines())
+      if (l.find(L"STATISTICS: M: IoStat:") == 0) block = l;
+    if (withSocket) {
+      EXPECT_NE(block.find(L"STATISTICS: M: Wait (mks): steps="), std::wstring::npos) << block;
+    } else {
+      EXPECT_EQ(block, L"STATISTICS: M: IoStat: Sockets=0");
+    }
+  }
 }
 
 TEST_F(ManagerTest, StatisticsSwitchedOffByEitherStream) {

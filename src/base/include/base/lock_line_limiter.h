@@ -1,12 +1,11 @@
 #pragma once
 #include <chrono>
-#include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "base/clock.h"
 #include "base/mutex.h"
+#include "base/repeated_lines.h"
 #include "base/thread_annotations.h"
 
 namespace cmn {
@@ -26,19 +25,18 @@ class LockLineLimiter {
   // The lines to write, in order, for one slow hold: `site` names the lock and its site, `line` is
   // the hold's "LOCK:" text and `totalMs` its Total.
   std::vector<std::wstring> Admit(const std::wstring& site, const std::wstring& line, int totalMs) EXCLUDES(mutex_);
+  // The count line once its period is over (else empty), so that a count does not wait for the
+  // next slow hold.
+  std::wstring TakeDue() EXCLUDES(mutex_);
 
  private:
-  std::wstring TakeCount(Clock::SteadyTime now) REQUIRES(mutex_);
+  std::wstring CountText(const RepeatedLines::Count& count) REQUIRES(mutex_);
 
-  const Clock& clock_;
-  const std::chrono::steady_clock::duration period_;
   os::Mutex mutex_;
-  std::set<std::wstring> written_ GUARDED_BY(mutex_);
-  uint64_t counted_ GUARDED_BY(mutex_) = 0;
+  RepeatedLines lines_ GUARDED_BY(mutex_);
+  // Of the holds counted since the last count.
   int longestMs_ GUARDED_BY(mutex_) = 0;
   std::wstring longestSite_ GUARDED_BY(mutex_);
-  // From the last line written while nothing was counted, or from the last count.
-  Clock::SteadyTime periodStart_ GUARDED_BY(mutex_){};
 };
 
 // The limiter of the process's NamedLockGuard lines.

@@ -14,6 +14,9 @@ class IProcessLog {
   virtual void WriteAlways(const std::wstring& text) = 0;
   // Writes the text when level <= the logging level.
   virtual void Write(int level, const std::wstring& text) = 0;
+  // A statistics block that `source` writes once a period, whatever the logging level. A log may
+  // count a block that is the same as the source's last one instead of writing it again.
+  virtual void WriteStatistics(const std::wstring& source, const std::wstring& block) { WriteAlways(block); }
   // Put between the lines of a multi-line text (ErrInfo::AppendText).
   virtual std::wstring GetContinuationSeparator() const = 0;
   // Optional output that is off unless asked for.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "base_log/repeated_lines.h"
+#include "base/repeated_lines.h"
 #include "core/base_brain.h"
 #include "core/metric_family.h"
 #include "desktop/desktop_config.h"
@@ -161,7 +161,7 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   std::vector<CrvClient::JsonClientState> _clientStates;
   // By link: a drop repeated unchanged (a server refusing every attempt) is written once; the
   // repeats of all links are counted in one line a minute (brain thread).
-  RepeatedLines _linkDrops;
+  cmn::RepeatedLines _linkDrops;
   LinkStates _reportedLinkStates;
   bool _ownWrite = false;
   bool _authorizationRequested = false;
