@@ -1,7 +1,12 @@
 #include "gui/abonents_table_model.h"
 
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlPropertyMap>
+
 #include <algorithm>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "core/stored_value.h"
 #include "desktop/desktop_brain.h"
@@ -23,6 +28,7 @@ using CoreState = CorvaneCommon::IntercomConnectionState;
 constexpr int kNoSlot = 1000;
 constexpr int kUiOff = static_cast<int>(UiE::IntercomConnectionState::Off);
 constexpr int kUiDialog = static_cast<int>(UiE::IntercomConnectionState::Dialog);
+constexpr int kUiSpeak = static_cast<int>(UiE::IntercomConnectionState::Speak);
 constexpr int kGroup = static_cast<int>(UiE::AbonentType::Group);
 constexpr int kSipOnline = static_cast<int>(UiE::SipStatus::Online);
 constexpr int kSipConnecting = static_cast<int>(UiE::SipStatus::Connecting);
@@ -58,6 +64,8 @@ bool Differs(const Cell& next, const Cell& current) {
 // A configured size that does not fit an int counts as none.
 int GridSize(int value) { return std::max(value, 0); }
 
+bool Speaks(int uiState) { return uiState == kUiSpeak || uiState == kUiDialog; }
+
 }  // namespace
 
 AbonentsTableModel::AbonentsTableModel(DesktopBrain& brain, int columns, int rows, QmlBridge& bridge,
@@ -72,6 +80,14 @@ AbonentsTableModel::AbonentsTableModel(DesktopBrain& brain, int columns, int row
       poster_(bridge.guiQueue().poster()) {
   for (const RoleField& field : RoleTable()) roleNames_.insert(field.role, QByteArray(field.name));
   RefreshFreeChannel();
+  // Every change the view hears reaches the slot rows too.
+  connect(this, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) {
+            if (!slotRows_.empty())
+              RefreshRows(from.row() * columns_ + from.column(), to.row() * columns_ + to.column());
+          });
+  connect(this, &QAbstractItemModel::modelReset, this,
+          [this] { RefreshRows(0, std::numeric_limits<int>::max()); });
 
   if (auto config = Storage::ValueCast<DesktopConfig>(
           brain_.GetStorageProxy()->GetValue(DesktopBrain::GetDesktopConfigKey())))
@@ -371,11 +387,12 @@ bool AbonentsTableModel::ApplySlots(const OperatorSnapshot* snapshot, const std:
       }
     }
     const QList<int> roles = notify ? ChangedRoles(next, *cell) : QList<int>();
-    *cell = std::move(next);
+    const CellInfo before = std::exchange(*cell, std::move(next));
     if (!roles.isEmpty()) {
       const QModelIndex at = IndexOfSlot(int(slot));
       emit dataChanged(at, at, roles);
     }
+    if (notify) Announce(before, *cell);
     // The speak key is operated for the operator when a SIP call ends while in dialog.
     if (cell->sipEndedInDialog && cell->slot) bridge_.changeSlotSpeakState(*cell->slot);
   }
@@ -401,17 +418,21 @@ void AbonentsTableModel::ApplyReset(const std::shared_ptr<const OperatorSnapshot
     if (roles.isEmpty()) continue;
     const QModelIndex at = index(int(i) / columns_, int(i) % columns_);
     emit dataChanged(at, at, roles);
+    Announce(shown[i], cells_[i]);
   }
   bridge_.recheckSettings();
 }
 
 void AbonentsTableModel::ClearCells(bool notify) {
+  std::vector<CellInfo> shown;
+  if (notify) shown = cells_;
   for (CellInfo& cell : cells_) {
     CellInfo empty;
     empty.slot = cell.slot;
     cell = std::move(empty);
   }
   if (notify && !cells_.empty()) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1), {});
+  for (size_t i = 0; i < shown.size(); ++i) Announce(shown[i], cells_[i]);
 }
 
 void AbonentsTableModel::ClearAll() {
@@ -438,8 +459,15 @@ void AbonentsTableModel::Relayout(int columns, int rows, const std::shared_ptr<c
   beginResetModel();
   columns_ = columns;
   rows_ = rows;
-  cells_ = std::move(grid);
+  std::vector<CellInfo> shown = std::exchange(cells_, std::move(grid));
   endResetModel();
+  // Slots of either grid; a slot the new grid lacks reads empty.
+  const size_t count = std::max(shown.size(), cells_.size());
+  for (size_t i = 0; i < count; ++i) {
+    CellInfo none;
+    none.slot = int(i);
+    Announce(i < shown.size() ? shown[i] : none, i < cells_.size() ? cells_[i] : none);
+  }
 }
 
 void AbonentsTableModel::ApplySipSessionInfo(
@@ -541,6 +569,58 @@ void AbonentsTableModel::reopenDialerWindows() {
     emit dataChanged(at, at, {OpenSipDialer});
     cell.openSipDialer = cell.sipAbonentId && !cell.sipAbonentId->isEmpty() && cell.sipStatus == kSipOnline;
     emit dataChanged(at, at, {OpenSipDialer});
+    if (cell.openSipDialer) emit dialerRequested(*cell.slot);
+  }
+}
+
+void AbonentsTableModel::Announce(const CellInfo& before, const CellInfo& after) {
+  const bool wasCalling = Speaks(before.partnerIcomConnState) && !Speaks(before.selfIcomConnState);
+  const bool calling = Speaks(after.partnerIcomConnState) && !Speaks(after.selfIcomConnState);
+  const bool samePartner = before.partnerAbonentId == after.partnerAbonentId;
+  if (wasCalling && (!calling || !samePartner)) emit callingChanged(before.partnerAbonentId, false);
+  if (calling && (!wasCalling || !samePartner)) emit callingChanged(after.partnerAbonentId, true);
+  const int speaking = int(Speaks(after.selfIcomConnState) || Speaks(after.partnerIcomConnState)) -
+                       int(Speaks(before.selfIcomConnState) || Speaks(before.partnerIcomConnState));
+  if (speaking != 0) {
+    const bool was = flashing();
+    speakingCells_ += speaking;
+    if (flashing() != was) emit flashingChanged();
+  }
+  if (after.openSipDialer && !before.openSipDialer && after.slot) emit dialerRequested(*after.slot);
+}
+
+QObject* AbonentsTableModel::slotRow(int slot) {
+  DCHECK_RUN_ON(&guiThread_);
+  if (slot < 0) return nullptr;
+  QPointer<QObject>& held = slotRows_[slot];
+  if (held) return held;
+  auto* row = new QQmlPropertyMap(this);
+  QQmlEngine::setObjectOwnership(row, QQmlEngine::CppOwnership);
+  held = row;
+  // A write from QML: only the SIP address the operator chose goes to the model; any other key
+  // takes the model's value back.
+  connect(row, &QQmlPropertyMap::valueChanged, this, [this, slot](const QString& key, const QVariant& value) {
+    if (key == QLatin1String("sipUserDestAddr") && columns_ > 0 && slot / columns_ < rows_)
+      setData(IndexOfSlot(slot), value, SipUserDestAddrRole);
+    RefreshRows(slot, slot);
+  });
+  RefreshRows(slot, slot);
+  return row;
+}
+
+void AbonentsTableModel::RefreshRows(int firstSlot, int lastSlot) {
+  for (auto it = slotRows_.lower_bound(firstSlot); it != slotRows_.end() && it->first <= lastSlot;) {
+    auto* row = qobject_cast<QQmlPropertyMap*>(it->second.data());
+    if (!row) {
+      it = slotRows_.erase(it);
+      continue;
+    }
+    CellInfo none;
+    none.slot = it->first;
+    const CellInfo* cell = CellOfSlot(uint32_t(it->first));
+    for (const RoleField& field : RoleTable())
+      row->insert(QString::fromLatin1(field.name), field.value(cell ? *cell : none));
+    ++it;
   }
 }
 

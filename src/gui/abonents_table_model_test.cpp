@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/QSignalSpy>
+
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "core/event.h"
@@ -190,16 +193,21 @@ const char kOnlineSip2[] = R"(,"SipAbonent":{"DeviceId":"d","AbonentId":"s2","Ti
 
 TEST_F(AbonentsTableModelTest, OneSipConnectionAtTheFirstListOpensTheDialer) {
   Build(4, 3, /*openDialer=*/true);
+  QSignalSpy dialers(model_, &AbonentsTableModel::dialerRequested);
   Reset({{"c1", {0}, "p1", "A", "Off", "Off", kOnlineSip}, {"c2", {1}, "p2", "B"}});
   EXPECT_TRUE(At(0, 0, M::OpenSipDialer).toBool());
   EXPECT_FALSE(At(0, 1, M::OpenSipDialer).toBool());
   EXPECT_TRUE(ChangesAt(0, 0)[0].roles.contains(M::OpenSipDialer));
+  ASSERT_EQ(dialers.count(), 1);
+  EXPECT_EQ(dialers[0][0].toInt(), 0);
   // reopenDialerWindows gives a falling then a rising edge.
   changes_.clear();
   model_->reopenDialerWindows();
   ASSERT_EQ(changes_.size(), 2u);
   EXPECT_EQ(changes_[0].roles, QList<int>{M::OpenSipDialer});
   EXPECT_TRUE(At(0, 0, M::OpenSipDialer).toBool());
+  ASSERT_EQ(dialers.count(), 2);
+  EXPECT_EQ(dialers[1][0].toInt(), 0);
   // Only the first update checks.
   Reset({{"c1", {0}, "p1", "A", "Off", "Off", kOnlineSip}});
   EXPECT_FALSE(At(0, 0, M::OpenSipDialer).toBool());
@@ -211,6 +219,80 @@ TEST_F(AbonentsTableModelTest, TwoSipConnectionsAtTheFirstListOpenNoDialer) {
       {{"c1", {0}, "p1", "A", "Off", "Off", kOnlineSip}, {"c2", {1}, "p2", "B", "Off", "Off", kOnlineSip2}});
   EXPECT_FALSE(At(0, 0, M::OpenSipDialer).toBool());
   EXPECT_FALSE(At(0, 1, M::OpenSipDialer).toBool());
+}
+
+// Calls begun and ended, and whether anything flashes, are told for every slot, whether a view shows
+// its cell or not: each step of the server gives the calls it starts and ends.
+TEST_F(AbonentsTableModelTest, CallsAndFlashingAreToldForEverySlot) {
+  Build();
+  QStringList calls;
+  QObject::connect(model_, &AbonentsTableModel::callingChanged, [&](const QString& partner, bool calling) {
+    calls.append((calling ? "+" : "-") + partner);
+  });
+  const struct Step {
+    const char* what;
+    std::function<void()> apply;
+    QStringList calls;
+    bool flashing;
+  } steps[] = {
+      {"a list with a caller and a listener",
+       [&] { Reset({{"c1", {0}, "p1", "A", "Off", "Speak"}, {"c2", {11}, "p2", "B", "Listen"}}); }, {"+p1"}, true},
+      {"the operator answers", [&] { Update({{"c1", {0}, "p1", "A", "Dialog", "Speak"}}); }, {"-p1"}, true},
+      {"both stop", [&] { Update({{"c1", {0}, "p1", "A", "Off", "Off"}}); }, {}, false},
+      {"the last slot's partner calls", [&] { Update({{"c2", {11}, "p2", "B", "Listen", "Dialog"}}); }, {"+p2"},
+       true},
+      {"another caller replaces it", [&] { Update({{"c3", {11}, "p3", "C", "Off", "Speak"}}, {"c2"}); },
+       {"-p2", "+p3"}, true},
+      {"a new list keeps the caller", [&] { Reset({{"c3", {11}, "p3", "C", "Off", "Speak"}}); }, {}, true},
+      {"a smaller grid drops its slot", [&] { model_->Relayout(4, 2, {}); }, {"-p3"}, false},
+      {"a new caller, then everything cleared",
+       [&] {
+         model_->Relayout(4, 3, {});
+         Reset({{"c4", {5}, "p4", "D", "Off", "Speak"}});
+         model_->ClearAll();
+       },
+       {"+p4", "-p4"}, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    calls.clear();
+    step.apply();
+    EXPECT_EQ(calls, step.calls);
+    EXPECT_EQ(model_->flashing(), step.flashing);
+  }
+}
+
+// A slot's row outlives the view's cells: it follows the slot through updates, a cleared table and
+// a relayout, and takes from QML only the SIP address the operator chose.
+TEST_F(AbonentsTableModelTest, ASlotRowFollowsItsSlot) {
+  Build();
+  EXPECT_EQ(model_->slotRow(-1), nullptr);
+  QObject* row = model_->slotRow(2);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(model_->slotRow(2), row);
+  EXPECT_FALSE(row->property("initialized").toBool());
+  EXPECT_EQ(row->property("slotNumber").toInt(), 2);
+  Reset({{"c1", {2}, "p1", "Alpha", "Listen"}});
+  EXPECT_TRUE(row->property("initialized").toBool());
+  EXPECT_EQ(row->property("connectionId").toString(), QStringLiteral("c1"));
+  EXPECT_EQ(row->property("selfIcomConnState").toInt(), int(Ui::IntercomConnectionState::Listen));
+  Update({{"c1", {2}, "p1", "Beta", "Off"}});
+  EXPECT_EQ(row->property("slotName").toString(), QStringLiteral("Beta"));
+  EXPECT_EQ(row->property("selfIcomConnState").toInt(), int(Ui::IntercomConnectionState::Off));
+
+  row->setProperty("sipUserDestAddr", QStringLiteral("sip:9@h"));
+  EXPECT_EQ(At(0, 2, M::SipUserDestAddrRole).toString(), QStringLiteral("sip:9@h"));
+  row->setProperty("slotName", QStringLiteral("forged"));
+  EXPECT_EQ(row->property("slotName").toString(), QStringLiteral("Beta"));
+
+  model_->Relayout(2, 1, {});
+  EXPECT_FALSE(row->property("initialized").toBool());
+  EXPECT_EQ(row->property("slotName").toString(), QString());
+  model_->Relayout(4, 3, {});
+  Reset({{"c1", {2}, "p1", "Gamma"}});
+  EXPECT_EQ(row->property("slotName").toString(), QStringLiteral("Gamma"));
+  model_->ClearAll();
+  EXPECT_FALSE(row->property("initialized").toBool());
 }
 
 TEST_F(AbonentsTableModelTest, SetDataStoresOnlyTheUserDestinationAddress) {

@@ -284,7 +284,6 @@ void GuiController::InitInBrainThread() {
       _bridge->applyUserAuthorizationRequest(fields, show, hide);
     });
   }));
-  QMetaObject::invokeMethod(_bridge.get(), &QmlBridge::updateVolumeIndicators, Qt::QueuedConnection);
 }
 
 void GuiController::ApplyConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> state) {

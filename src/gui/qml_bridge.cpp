@@ -306,7 +306,25 @@ void QmlBridge::setVisibility(QWindow::Visibility visibility) {
 
 // ---- meters
 
+void QmlBridge::showLevels(QObject* meter, bool seen) {
+  if (!meter) return;
+  if (!seen) {
+    if (auto it = levelViewers_.find(meter); it != levelViewers_.end()) {
+      disconnect(it->second);
+      levelViewers_.erase(it);
+    }
+    return;
+  }
+  if (levelViewers_.count(meter)) return;
+  levelViewers_.emplace(
+      meter, connect(meter, &QObject::destroyed, this, [this, meter] { levelViewers_.erase(meter); }));
+  // A refresh still pending carries on; otherwise the first seen meter starts the reading.
+  if (!levelsPolling_) updateVolumeIndicators();
+}
+
 void QmlBridge::updateVolumeIndicators() {
+  levelsPolling_ = !levelViewers_.empty();
+  if (!levelsPolling_) return;
   const float fall = static_cast<float>(levelFallRate_) / (1000.0f / static_cast<float>(levelRefreshInterval_));
   auto next = [fall](float shown, float level) { return level > shown ? level : std::max(shown - fall, level); };
   const float capture = next(captureLevel_, brain_.GetCaptureLevel());

@@ -248,7 +248,8 @@ TEST_F(QmlBridgeTest, MetersFallByOnePointTwoDecibelsPerRefreshAndJumpUpAtOnce) 
   };
   engine_->captureLevel(std::pow(10.0f, -10.0f / 20.0f));
   engine_->playbackLevel(0.0f);
-  bridge_->updateVolumeIndicators();
+  QObject meter;
+  bridge_->showLevels(&meter, true);
   EXPECT_NEAR(bridge_->captureLevel(), -10.0f, 1e-4);
   engine_->captureLevel(0.0f);  // -740 dB
   for (float expected : {-11.2f, -12.4f, -13.6f}) {
@@ -268,6 +269,50 @@ TEST_F(QmlBridgeTest, MetersFallByOnePointTwoDecibelsPerRefreshAndJumpUpAtOnce) 
   QSignalSpy playback(bridge_.get(), &QmlBridge::playbackLevelChanged);
   refresh();
   EXPECT_EQ(capture.count() + playback.count(), 0);
+}
+
+// The levels are read only while a meter is seen: the first seen meter starts the reading, and the
+// refresh after the last one was hidden or destroyed reads nothing and stops.
+TEST_F(QmlBridgeTest, LevelsAreReadOnlyWhileAMeterIsSeen) {
+  int scheduled = 0;
+  std::function<void()> armed;
+  bridge_->setScheduler([&](int, std::function<void()> fn) {
+    ++scheduled;
+    armed = std::move(fn);
+  });
+  auto refresh = [&] {
+    auto fn = std::move(armed);
+    if (fn) fn();
+  };
+  engine_->captureLevel(std::pow(10.0f, -10.0f / 20.0f));
+  bridge_->updateVolumeIndicators();  // as at the start: no meter, nothing read
+  EXPECT_EQ(scheduled, 0);
+  EXPECT_EQ(bridge_->captureLevel(), -100.0f);
+
+  QObject dialer, footer;
+  bridge_->showLevels(&dialer, true);
+  bridge_->showLevels(&footer, true);
+  bridge_->showLevels(&dialer, true);
+  EXPECT_EQ(scheduled, 1);  // one reading chain, however many meters
+  EXPECT_NEAR(bridge_->captureLevel(), -10.0f, 1e-4);
+  bridge_->showLevels(&dialer, false);
+  refresh();
+  EXPECT_EQ(scheduled, 2);
+  {
+    QObject gone;
+    bridge_->showLevels(&footer, false);
+    bridge_->showLevels(&gone, true);  // a refresh is pending: no second chain
+    EXPECT_EQ(scheduled, 2);
+  }
+  engine_->captureLevel(std::pow(10.0f, -3.0f / 20.0f));
+  refresh();
+  EXPECT_EQ(scheduled, 2);
+  EXPECT_NEAR(bridge_->captureLevel(), -10.0f, 1e-4);  // not read again
+
+  // Seen again (the window restored): reading resumes at once.
+  bridge_->showLevels(&footer, true);
+  EXPECT_EQ(scheduled, 3);
+  EXPECT_NEAR(bridge_->captureLevel(), -3.0f, 1e-4);
 }
 
 TEST_F(QmlBridgeTest, WindowStateAndRecentlyCalledNumbers) {

@@ -5,6 +5,7 @@
 // shows of it. Lives on the GUI thread; the connections manager and the brain reach it only through
 // Post.
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
 #include <cstdint>
@@ -87,6 +88,8 @@ class AbonentsTableModel : public AbonentsModelInterface {
   void nextFreeChAbo() override;
   void prevFreeChAbo() override;
   void reopenDialerWindows() override;
+  bool flashing() const override { return speakingCells_ > 0; }
+  QObject* slotRow(int slot) override;
 
   // GUI thread, from the connections manager: the view's snapshots (null: nothing held).
   void ApplyReset(const std::shared_ptr<const OperatorSnapshot>& snapshot);
@@ -161,6 +164,11 @@ class AbonentsTableModel : public AbonentsModelInterface {
   void SelectFreeChannel(const QString& abonentId);
   void PruneFreeChannels();
   uint64_t NowMs() const;
+  // What a cell's change means beyond its roles: calls begun or ended, a dialer to open, the count
+  // of speaking cells.
+  void Announce(const CellInfo& before, const CellInfo& after);
+  void CountSpeakingCells();
+  void RefreshRows(int firstSlot, int lastSlot);
 
   os::SequenceChecker guiThread_{os::SequenceChecker::BindNow{}};
   DesktopBrain& brain_;
@@ -174,6 +182,8 @@ class AbonentsTableModel : public AbonentsModelInterface {
   QVariantMap freeChAbonent_;
   uint32_t timeoutSec_ = 600;
   QHash<int, QByteArray> roleNames_;
+  int speakingCells_ = 0;
+  std::map<int, QPointer<QObject>> slotRows_;
   bool firstUpdateDone_ = false;
   // Set false on destruction (GUI thread); posted work checks it there before touching the model.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

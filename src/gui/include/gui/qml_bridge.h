@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QWindow>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -103,6 +104,8 @@ class QmlBridge : public QmlBridgeInterface {
     return userPreferences_ && !userPreferences_->Record().AbonentLogin.empty();
   }
 
+  // The levels are read only while some meter is seen.
+  void showLevels(QObject* meter, bool seen) override;
   // Requests on connections and slots: the step runs on the brain thread, which posts one event.
   void changeSlotListenState(int slot_number) override;
   void changeSlotSpeakState(int slot_number) override;
@@ -174,6 +177,7 @@ class QmlBridge : public QmlBridgeInterface {
   void setAppWindowWidth(int width) override;
   void setAppWindowHeight(int height) override;
   void setVisibility(QWindow::Visibility visibility) override;
+  // Reads the levels and comes back after the refresh interval, as long as a meter is seen.
   void updateVolumeIndicators();
   // Re-runs the settings check (the abonent list changed).
   void recheckSettings();
@@ -218,6 +222,9 @@ class QmlBridge : public QmlBridgeInterface {
   const unsigned levelFallRate_ = 12;
   const unsigned levelRefreshInterval_ = 100;
   float captureLevel_ = -100.0f, playbackLevel_ = -100.0f;
+  // The meters seen now, each with its watch on its own destruction.
+  std::map<QObject*, QMetaObject::Connection> levelViewers_;
+  bool levelsPolling_ = false;
   QVariantList sipNumbers_;
   std::vector<SipNumberInfo> lastCalledNumbers_;
   const unsigned lastCalledNumbersLimit_ = 10;

@@ -103,6 +103,9 @@ class QmlBridgeInterface : public QObject {
   virtual void setVisibility(QWindow::Visibility visibility) = 0;
   virtual void setPasswordPolicyConfig(QVariantMap config) = 0;
 
+  // A meter is seen (shown in a window that is not minimised) or no longer; the levels are read only
+  // while some meter is seen. A meter that goes away counts as no longer seen.
+  Q_INVOKABLE virtual void showLevels(QObject* meter, bool seen) = 0;
   // Requests on connections and slots.
   Q_INVOKABLE virtual void changeSlotListenState(int slot_number) = 0;
   Q_INVOKABLE virtual void changeSlotSpeakState(int slot_number) = 0;

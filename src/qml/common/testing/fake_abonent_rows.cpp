@@ -1,5 +1,7 @@
 #include "fake_abonent_rows.h"
 
+#include <QtQml/QQmlPropertyMap>
+
 #include "uicommon/ui_enums.h"
 
 namespace orvqmltest {
@@ -143,6 +145,21 @@ void FakeAbonentRows::setRowValue(int row, const QString& role, const QVariant& 
 QVariant FakeAbonentRows::get(int row, const QString& role) const {
   const int r = roleOf(role);
   return r < 0 ? QVariant() : data(index(row, 0), r);
+}
+
+QObject* FakeAbonentRows::slotRow(int row) {
+  if (row < 0 || row >= count()) return nullptr;
+  auto* map = new QQmlPropertyMap(this);
+  const auto names = roleNames();
+  for (auto it = names.begin(); it != names.end(); ++it)
+    map->insert(QString::fromLatin1(it.value()), data(index(row, 0), it.key()));
+  return map;
+}
+
+void FakeAbonentRows::setFlashing(bool on) {
+  if (flashing_ == on) return;
+  flashing_ = on;
+  emit flashingChanged();
 }
 
 void FakeAbonentRows::reopenDialerWindows() {

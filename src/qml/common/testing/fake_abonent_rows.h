@@ -2,7 +2,8 @@
 // Fake abonent rows for the QML screen tests: a one-column table with the role names (and, where the
 // screens rely on them, the role numbers) of the abonent table model. A test fills it with maps of
 // role name to value; enum roles hand QML the UI enum types, as the real model does. Only
-// sipUserDestAddr is writable; reopenDialerWindows() is recorded; the free channel stays empty.
+// sipUserDestAddr is writable; reopenDialerWindows() is recorded; the free channel stays empty. The
+// grid's own signals and flashing are the test's to raise and set.
 
 #include <QtCore/QVariantList>
 
@@ -37,6 +38,10 @@ class FakeAbonentRows : public CrvDesktop::AbonentsModelInterface {
   QVariantMap freeChAbonent() const override { return {}; }
   void nextFreeChAbo() override {}
   void prevFreeChAbo() override {}
+  bool flashing() const override { return flashing_; }
+  Q_INVOKABLE void setFlashing(bool on);
+  // The row's values as they are now, as properties (null outside the rows).
+  QObject* slotRow(int row) override;
 
  signals:
   void countChanged();
@@ -47,6 +52,7 @@ class FakeAbonentRows : public CrvDesktop::AbonentsModelInterface {
 
   QList<QVariantMap> rows_;
   int reopenCalls_ = 0;
+  bool flashing_ = false;
 };
 
 }  // namespace orvqmltest

@@ -75,6 +75,22 @@ QVariant FakeQmlBridge::query(const char* name, const QVariant& fallback) {
   return results_.value(QString::fromLatin1(name), fallback);
 }
 
+void FakeQmlBridge::showLevels(QObject* meter, bool seen) {
+  if (!meter) return;
+  const auto it = seenMeters_.find(meter);
+  if (seen == (it != seenMeters_.end())) return;
+  if (seen) {
+    seenMeters_.emplace(meter, connect(meter, &QObject::destroyed, this, [this, meter] {
+                          seenMeters_.erase(meter);
+                          emit seenMetersChanged();
+                        }));
+  } else {
+    disconnect(it->second);
+    seenMeters_.erase(it);
+  }
+  emit seenMetersChanged();
+}
+
 int FakeQmlBridge::callCount(const QString& name) const {
   int n = 0;
   for (const auto& c : calls_) n += c.toMap().value(QStringLiteral("name")).toString() == name;

@@ -8,6 +8,8 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
+#include <map>
+
 #include "gui/error_info.h"
 #include "gui/qml_bridge_interface.h"
 #include "gui/settings.h"
@@ -17,6 +19,8 @@ namespace orvqmltest {
 
 class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
   Q_OBJECT
+  // How many meters say they are seen (showLevels), those destroyed left out.
+  Q_PROPERTY(int seenMeters READ seenMeters NOTIFY seenMetersChanged)
   // What the fake recorded: a list of {name, args}, oldest first.
   Q_PROPERTY(QVariantList calls READ calls NOTIFY callsChanged)
 
@@ -25,6 +29,8 @@ class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
   ~FakeQmlBridge() override;
 
   QVariantList calls() const { return calls_; }
+  int seenMeters() const { return int(seenMeters_.size()); }
+  void showLevels(QObject* meter, bool seen) override;
 
   // The test's side.
   // Sets a state property by name (read-only ones too) and announces it.
@@ -148,10 +154,12 @@ class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
 
  signals:
   void callsChanged();
+  void seenMetersChanged();
 
  private:
   QVariant state(const char* name) const { return state_.value(QLatin1String(name)); }
   void record(const char* name, const QVariantList& args);
+  std::map<QObject*, QMetaObject::Connection> seenMeters_;
   QVariant query(const char* name, const QVariant& fallback);
   int sipNumberIndex(const QString& number) const;
   void refreshSettingsValidity();

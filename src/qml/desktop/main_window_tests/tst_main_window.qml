@@ -658,6 +658,97 @@ TestHost {
             compare(actions(server.received("intercom-gui-actions")[0])[0].ConnectionId, "a")
         }
 
+        // 200 abonents, or 199 with a free slot.
+        function largeLayout(free) {
+            server.setLayout(4, 50)
+            const list = []
+            for (let slot = 0; slot < 200; ++slot)
+                if (slot !== free)
+                    list.push(conv("n" + slot, slot))
+            sendList(list)
+            const w = createTemporaryObject(window_component, null)
+            verify(w)
+            tryCompare(w, "visible", true)
+            tryCompare(grid(w), "rows", 50)
+            tryVerify(function () {
+                const c = cellAt(w, 1)
+                return c && c.initialized && c.slotName === "Name n1"
+            })
+            waitForRendering(w.contentItem)
+            return w
+        }
+
+        function openProperties(w, slot) {
+            const cell = cellAt(w, slot)
+            mouseMove(findChild(cell, "cellRect"), 100, 20)
+            const button = findChild(cell, "settingsButton")
+            tryCompare(button, "visible", true)
+            mouseClick(button)
+            const menu = findChild(cell, "settingsMenu")
+            tryCompare(menu, "opened", true)
+            waitForItemPolished(menu.contentItem)
+            mouseClick(menu.itemAt(3))
+            const popup = findChild(w.area, "partnerPropertiesPopup")
+            tryCompare(popup, "opened", true)
+            return popup
+        }
+
+        // 200 abonents in a 4 x 50 layout: each slot shows its own abonent when scrolled to. What
+        // outlives a cell (the partner information, the calling list) follows its slot wherever the
+        // viewport is.
+        function test_a_large_layout_follows_every_slot() {
+            const w = largeLayout()
+            const port = viewport(w)
+
+            const popup = openProperties(w, 1)
+            const properties = findChild(w.area, "partnerProperties").propertiesModel
+            compare(properties.get(0).value, "p-n1")
+            const range = port.contentHeight - port.height
+            for (let y = 0; y < range + 150; y += 150) {
+                port.contentY = Math.min(y, range)
+                waitForRendering(w.contentItem)
+                const row = Math.min(49, Math.floor((port.contentY + port.height / 2) / port.cellHeight))
+                const cell = cellAt(w, row * 4 + 1)
+                verify(cell && cell.visible, "row " + row)
+                compare(cell.slotName, "Name n" + (row * 4 + 1))
+            }
+            verify(popup.opened)
+            sendUpdate([conv("n1", 1, {PartnerInfo: partnerInfo("n1", {Name: "Renamed"}),
+                                       PartnerIntercomState: {ConnectState: "Speak", OperationMode: "Any"}})])
+            tryVerify(function () { return properties.get(2).value === "Renamed" }, 5000)
+            tryCompare(w.area, "callingAbonents", ["p-n1"])
+            verify(findChild(w.area, "flashTimer").running)
+            mouseClick(findChild(popup.contentItem, "closeButton"))
+            tryCompare(popup, "visible", false)
+
+            sendUpdate([conv("n1", 1)])
+            tryCompare(w.area, "callingAbonents", [])
+            tryCompare(findChild(w.area, "flashTimer"), "running", false)
+        }
+
+        // A cell dragged from the top of the 4 x 50 layout to its bottom edge scrolls the grid to its
+        // end and drops on a free slot there; the cell, carried out of the view's part, comes back.
+        function test_a_cell_dragged_across_the_large_layout() {
+            TestKit.bridge.settings.abonentCellHeight = 120
+            const w = largeLayout(197)
+            const port = viewport(w)
+            const edge = port.mapToItem(w.contentItem, port.width / 3, port.height - 10)
+            const rect = holdAndDrag(w, cellAt(w, 0), [edge])
+            tryCompare(port, "contentY", port.contentHeight - port.height, 60000)
+            const target = findChild(cellAt(w, 197), "content")
+            const drop = target.mapToItem(w.contentItem, target.width / 2, target.height / 2)
+            mouseMove(w.contentItem, drop.x, drop.y, -1, Qt.LeftButton)
+            tryVerify(function () { return findChild(cellAt(w, 197), "placeholder").border.width === 3 })
+            mouseRelease(w.contentItem, drop.x, drop.y)
+            compare(grid(w).draggedSlot, undefined)
+            compare(rect.parent.parent.objectName, "filled")
+            waitReceived("intercom-gui-actions", 1)
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a.length, 1)
+            compare(a[0].ConnectionId, "n0")
+            compare(a[0].Slot.Slots, [197])
+        }
+
         function test_the_root_window_shows_the_servers_grid() {
             sendList(standardList())
             const w = createTemporaryObject(root_window_component, null)

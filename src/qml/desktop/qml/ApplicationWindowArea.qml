@@ -241,14 +241,28 @@ Item {
         StackView.onDeactivating: partner_properties.screenLoaded = false
     }
 
+    // Runs only while something speaks, the one case that flashes.
     Timer {
         id: flash_timer
         objectName: "flashTimer"
         property bool lightenUp: false
         interval: 500
         repeat: true
-        running: true
+        running: AbonentsTableModel.flashing
         onTriggered: lightenUp = !lightenUp
+        onRunningChanged: if (!running) lightenUp = false
+    }
+
+    // Calls and dialers of every slot, whether its cell is made or not.
+    Connections {
+        target: AbonentsTableModel
+        function onCallingChanged(partnerId: string, calling: bool) {
+            appWindowArea.updateCallingList(partnerId, calling)
+        }
+        function onDialerRequested(slot: int) {
+            if (!Style.isMobilePlatform && (!appWindowArea.passwordProtection || appWindowArea.passwordAuthorizedAtStartup))
+                appWindowArea.openDialerWindow(AbonentsTableModel.slotRow(slot))
+        }
     }
 
     Rectangle {
@@ -465,9 +479,7 @@ Item {
                         required partnerDesktopSystemName
                         required channelInGain
                         required channelOutGain
-                        required property string partnerAbonentId
-                        required property bool openSipDialer
-                        // The whole row, for the dialer and the properties, which follow it live.
+                        // The whole row, for the default call.
                         required property var model
                         required property int row
                         required property int column
@@ -496,15 +508,10 @@ Item {
                         allowChangeChannelMicGain: appWindowArea.allowChangeChannelGain && QmlBridge.allowChannelWiseMicGain
                         allowOffPartner: QmlBridge.allowOffPartner
 
-                        onOpenSipDialerChanged: {
-                            if (openSipDialer && !Style.isMobilePlatform
-                                    && (!appWindowArea.passwordProtection || appWindowArea.passwordAuthorizedAtStartup))
-                                appWindowArea.openDialerWindow(model)
-                        }
-                        onMissing_callChanged: appWindowArea.updateCallingList(partnerAbonentId, missing_call)
+                        // A dialer and the partner information outlive the cell: they hold the slot's row.
                         onAbonentRequestMakeSipCallDefault: appWindowArea.requestDefaultSipCall(model)
-                        onAbonentRequestMakeSipCallManual: appWindowArea.openDialerFor(model)
-                        onAbonentShowPropertiesClicked: appWindowArea.showPartnerProperties(model)
+                        onAbonentRequestMakeSipCallManual: appWindowArea.openDialerFor(AbonentsTableModel.slotRow(slotNumber))
+                        onAbonentShowPropertiesClicked: appWindowArea.showPartnerProperties(AbonentsTableModel.slotRow(slotNumber))
                     }
                 }
             }

@@ -226,6 +226,19 @@ TestHost {
             w.close()
         }
 
+        // The levels are read only while a meter is seen: not while the window is minimised or closed.
+        function test_meters_ask_for_levels_only_while_seen() {
+            compare(host.bridge.seenMeters, 0)
+            const w = openWindow()
+            tryCompare(host.bridge, "seenMeters", 2)
+            w.showMinimized()
+            tryCompare(host.bridge, "seenMeters", 0)
+            w.showNormal()
+            tryCompare(host.bridge, "seenMeters", 2)
+            w.close()
+            tryCompare(host.bridge, "seenMeters", 0)
+        }
+
         function test_screenshots_data() {
             return [{ tag: "en_US", language: "en_US", status: "Online", title: "Dialer" },
                     { tag: "ru_RU", language: "ru_RU", status: "В сети", title: "Номеронабиратель" }]

@@ -36,6 +36,8 @@ Item {
                 topLimit: 12
                 bottomLimit: -80
                 audioLevel: QmlBridge.playbackLevel
+
+                LevelsReading {}
             }
             // qmllint enable
 
@@ -75,6 +77,8 @@ Item {
                 topLimit: 12
                 bottomLimit: -80
                 audioLevel: QmlBridge.captureLevel
+
+                LevelsReading {}
             }
             // qmllint enable
 

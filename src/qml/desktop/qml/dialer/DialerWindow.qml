@@ -64,6 +64,8 @@ Window {
                     objectName: "playbackMeter"
                     Layout.fillHeight: true
                     audioLevel: QmlBridge.playbackLevel
+
+                    LevelsReading {}
                 }
                 // qmllint enable
 
@@ -129,6 +131,8 @@ Window {
                     objectName: "captureMeter"
                     Layout.fillHeight: true
                     audioLevel: QmlBridge.captureLevel
+
+                    LevelsReading {}
                 }
                 // qmllint enable
             }
