@@ -175,7 +175,11 @@ TEST_F(LogFilesTest, ANewFileShowsTheStatisticsBlocksInFullAfterTheCountOfTheOld
   RecordingSniffer written;
   log->AddSniffer(&written);
   log->WriteAlways(L"in the old file");
-  ASSERT_TRUE(written.WaitFor(1));
+  // The sniffer may first see the earlier block still queued: wait for this line itself.
+  ASSERT_TRUE(WaitUntil([&] {
+    auto texts = written.Texts();
+    return std::find(texts.begin(), texts.end(), L"in the old file") != texts.end();
+  }));
   log->RequestNewFile();
   ASSERT_TRUE(WaitUntil([&] { return opened == 2; }));
   log->WriteStatistics(L"net", idle);
