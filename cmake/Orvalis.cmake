@@ -63,13 +63,14 @@ function(orv_testing_kit name)
   endif()
 endfunction()
 
-# orv_subsystem(<name> LABEL <label> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# orv_subsystem(<name> LABEL <label> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [LONG_TESTS <file>...])
 # The usual shape of a library folder: every .cpp below src/<name> (headers in include/<name>/)
 # goes into the static library orv_<name>, except *_test.cpp, which make up the test program
 # <name>_tests (each test case registered with CTest under the label, which is <name>), and testing/*.cpp, the kit
-# <name>_testing that the tests link.
+# <name>_testing that the tests link. LONG_TESTS (test files relative to the folder) make up <name>_long_tests,
+# whose cases simulate long stretches of time and get a longer timeout, so a busy machine does not cut them off.
 function(orv_subsystem name)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS;LONG_TESTS" ${ARGN})
   # One label per library, named as the library, so that `scripts/test -L <library>` finds its tests.
   if(NOT ARG_LABEL STREQUAL name)
     message(FATAL_ERROR "orv_subsystem(${name}): the test label must be the library's name, not '${ARG_LABEL}'")
@@ -86,6 +87,7 @@ function(orv_subsystem name)
   set(lib_src)
   set(test_src)
   set(testing_src)
+  set(long_test_src)
   foreach(f ${all_cpp})
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
     set(in_sub FALSE)
@@ -100,6 +102,8 @@ function(orv_subsystem name)
     endif()
     if(rel MATCHES "(^|/)testing/")
       list(APPEND testing_src ${f})
+    elseif(rel IN_LIST ARG_LONG_TESTS)
+      list(APPEND long_test_src ${f})
     elseif(rel MATCHES "_test\\.cpp$")
       list(APPEND test_src ${f})
     elseif(NOT rel MATCHES "(^|/)tools/" AND NOT rel STREQUAL "main.cpp")
@@ -112,16 +116,24 @@ function(orv_subsystem name)
   endforeach()
   orv_testing_kit(${name})
   if(ORV_BUILD_TESTS AND test_src)
-    add_executable(${name}_tests ${test_src})
-    target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    if(TARGET ${name}_testing)
-      target_link_libraries(${name}_tests PRIVATE ${name}_testing)
-    endif()
-    target_link_libraries(${name}_tests PRIVATE orv_${name} ${ARG_TEST_DEPS}
-      GTest::gtest GTest::gmock GTest::gtest_main)
-    include(GoogleTest)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 300
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan/qt.supp")
+    orv_subsystem_tests(${name} ${name}_tests 300 "${test_src}")
   endif()
+  if(ORV_BUILD_TESTS AND long_test_src)
+    orv_subsystem_tests(${name} ${name}_long_tests 1800 "${long_test_src}")
+  endif()
+endfunction()
+
+# One test program of orv_subsystem(), each case registered under the library's label.
+function(orv_subsystem_tests name target timeout sources)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(TARGET ${name}_testing)
+    target_link_libraries(${target} PRIVATE ${name}_testing)
+  endif()
+  target_link_libraries(${target} PRIVATE orv_${name} ${ARG_TEST_DEPS}
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${timeout}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/tsan/qt.supp")
 endfunction()
