@@ -806,6 +806,37 @@ TestHost {
             compare(findChild(cell, "nameLabel").text, "Name n" + cell.slotNumber)
         }
 
+        // A gain change still resting when its cell leaves the view goes to the cell's slot at once;
+        // the slot that reuses the cell sends nothing.
+        function test_a_resting_gain_change_goes_to_the_slot_that_left() {
+            const w = largeLayout()
+            w.requestActivate()
+            tryCompare(w, "active", true)
+            w.area.forceActiveFocus()
+            keyClick(Qt.Key_Control)
+            const cell = cellAt(w, 0)
+            tryVerify(function () { return findChild(cell, "outGainSlider") !== null })
+            const out = findChild(cell, "outGainSlider")
+            tryCompare(out, "visible", true)
+            mouseMove(out, out.width / 2, out.height / 2)
+            tryCompare(out, "hovered", true)
+            mouseClick(out, out.width / 2, 4)
+            const value = out.value
+            const delay = out.applyDelay
+            verify(value > 0)
+            const port = viewport(w)
+            port.contentY = port.contentHeight - port.height
+            waitForRendering(w.contentItem)
+            compare(cellAt(w, 0), null)
+            waitReceived("intercom-gui-actions", 1)
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a[0].ConnectionId, "n0")
+            compare(a[0].AbonentOutGain, value)
+            wait(delay + 200)
+            compare(server.received("intercom-gui-actions").length, 1)
+            keyClick(Qt.Key_Control)
+        }
+
         // A cell dragged from the top of the 4 x 50 layout to its bottom edge scrolls the grid to its
         // end and drops on a free slot there; the cell, carried out of the view's part, comes back.
         function test_a_cell_dragged_across_the_large_layout() {
