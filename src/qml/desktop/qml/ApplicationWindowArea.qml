@@ -472,7 +472,8 @@ Item {
                         if (layoutPending)
                             return
                         layoutPending = true
-                        Qt.callLater(applyLayout)
+                        // Qt 6.4's lint cannot tell that Qt.callLater is a method.
+                        Qt.callLater(applyLayout) // qmllint disable type
                     }
 
                     function follow() {
