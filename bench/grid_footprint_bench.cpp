@@ -13,7 +13,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/qml_instances.h"
 #include "gui_testing/grid_rig.h"
 #include "support/qml_bench_support.h"
 #include "uicommon_testing/gui_test_app.h"
@@ -124,8 +124,9 @@ struct Scene {
 
   bool Show(benchmark::State& state) {
     rig.LoadStoredDesktopConfig();
-    engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
-    engine.rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), rig.manager->Model());
+    // The module's singletons take their objects from the engine, as in the program.
+    CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", rig.bridge.get());
+    CrvDesktop::ProvideQmlInstance(engine, "AbonentsTableModel", rig.manager->Model());
     root = bench::ShowInWindow(state, engine, kMainWindow.c_str(), window, kWidth, kHeight);
     return root != nullptr;
   }

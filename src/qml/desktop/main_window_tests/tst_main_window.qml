@@ -98,13 +98,42 @@ TestHost {
             tryCompare(w, "visible", true)
             const expected = list !== undefined ? list : standardList()
             const last = expected.length > 0 ? expected[expected.length - 1].PageSlot.Slots[0] : -1
+            // The last slot may lie out of view, where no cell is made: its row tells.
             if (last >= 0)
                 tryVerify(function () {
-                    const c = cellAt(w, last)
-                    return c && c.initialized && c.connectionId === expected[expected.length - 1].ConnectionId
+                    const r = DesktopUi.AbonentsTableModel.slotRow(last)
+                    return r.initialized && r.connectionId === expected[expected.length - 1].ConnectionId
                 })
+            tryVerify(function () { return cellAt(w, 0) !== null }, 5000, "the first cell")
             waitForRendering(w.contentItem)
             return w
+        }
+
+        // The slots whose cells the viewport shows, from the grid's geometry alone.
+        function slotsInView(w) {
+            const view = grid(w)
+            const port = viewport(w)
+            const left = (port.contentWidth - view.gridContentWidth) / 2
+            const slots = []
+            for (let row = 0; row < view.rows; ++row)
+                for (let column = 0; column < view.columns; ++column) {
+                    const x = left + column * port.cellWidth
+                    const y = row * port.cellHeight
+                    if (x + port.cellWidth > port.contentX && x < port.contentX + port.width
+                            && y + port.cellHeight > port.contentY && y < port.contentY + port.height)
+                        slots.push(row * view.columns + column)
+                }
+            return slots
+        }
+
+        // Every cell the view holds, shown or kept for reuse.
+        function madeCells(w) {
+            const cells = []
+            const children = grid(w).contentItem.children
+            for (let i = 0; i < children.length; ++i)
+                if (children[i].slotName !== undefined)
+                    cells.push(children[i])
+            return cells
         }
 
         function standardList() {
@@ -724,6 +753,88 @@ TestHost {
             sendUpdate([conv("n1", 1)])
             tryCompare(w.area, "callingAbonents", [])
             tryCompare(findChild(w.area, "flashTimer"), "running", false)
+        }
+
+        // 200 abonents in a 4 x 50 layout make cells only for the slots in view, shown with their own
+        // abonents, at the start and scrolled to the end; the cells that leave the view are reused.
+        function test_a_large_layout_makes_cells_only_for_the_slots_in_view() {
+            const w = largeLayout()
+            const port = viewport(w)
+            for (const end of [false, true]) {
+                if (end) {
+                    port.contentX = port.contentWidth - port.width
+                    port.contentY = port.contentHeight - port.height
+                }
+                waitForRendering(w.contentItem)
+                const slots = slotsInView(w)
+                verify(slots.length >= 4 && slots.length <= 24, "slots in view: " + slots)
+                compare(slots.indexOf(199) >= 0, end)
+                for (const slot of slots) {
+                    const cell = cellAt(w, slot)
+                    verify(cell && cell.visible, "slot " + slot)
+                    compare(cell.slotNumber, slot)
+                    compare(findChild(cell, "nameLabel").text, "Name n" + slot)
+                }
+                const shown = madeCells(w).filter(function (c) { return c.visible })
+                compare(shown.map(function (c) { return c.slotNumber }).sort(function (a, b) { return a - b }), slots)
+                const made = madeCells(w).length
+                verify(made < slots.length + 2 * grid(w).columns, made + " cells for " + slots.length + " in view")
+            }
+            const last = cellAt(w, 199)
+            compare(last.slotName, "Name n199")
+            compare(findChild(last, "slotLabel").text, "200")
+        }
+
+        // A cell scrolled out of view is reused for a slot that comes into view: the menu opened on
+        // the slot that left closes, and the cell shows its new slot's abonent.
+        function test_a_reused_cell_leaves_its_menu_behind() {
+            const w = largeLayout()
+            const cell = cellAt(w, 1)
+            mouseMove(findChild(cell, "cellRect"), 100, 20)
+            const button = findChild(cell, "settingsButton")
+            tryCompare(button, "visible", true)
+            mouseClick(button)
+            const menu = findChild(cell, "settingsMenu")
+            tryCompare(menu, "opened", true)
+            const port = viewport(w)
+            port.contentY = port.contentHeight - port.height
+            tryCompare(menu, "opened", false)
+            waitForRendering(w.contentItem)
+            compare(cellAt(w, 1), null)
+            verify(cell.visible, "reused at the end")
+            verify(slotsInView(w).indexOf(cell.slotNumber) >= 0, "slot " + cell.slotNumber)
+            compare(findChild(cell, "nameLabel").text, "Name n" + cell.slotNumber)
+        }
+
+        // A gain change still resting when its cell leaves the view goes to the cell's slot at once;
+        // the slot that reuses the cell sends nothing.
+        function test_a_resting_gain_change_goes_to_the_slot_that_left() {
+            const w = largeLayout()
+            w.requestActivate()
+            tryCompare(w, "active", true)
+            w.area.forceActiveFocus()
+            keyClick(Qt.Key_Control)
+            const cell = cellAt(w, 0)
+            tryVerify(function () { return findChild(cell, "outGainSlider") !== null })
+            const out = findChild(cell, "outGainSlider")
+            tryCompare(out, "visible", true)
+            mouseMove(out, out.width / 2, out.height / 2)
+            tryCompare(out, "hovered", true)
+            mouseClick(out, out.width / 2, 4)
+            const value = out.value
+            const delay = out.applyDelay
+            verify(value > 0)
+            const port = viewport(w)
+            port.contentY = port.contentHeight - port.height
+            waitForRendering(w.contentItem)
+            compare(cellAt(w, 0), null)
+            waitReceived("intercom-gui-actions", 1)
+            const a = actions(server.received("intercom-gui-actions")[0])
+            compare(a[0].ConnectionId, "n0")
+            compare(a[0].AbonentOutGain, value)
+            wait(delay + 200)
+            compare(server.received("intercom-gui-actions").length, 1)
+            keyClick(Qt.Key_Control)
         }
 
         // A cell dragged from the top of the 4 x 50 layout to its bottom edge scrolls the grid to its

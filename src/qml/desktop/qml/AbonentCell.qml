@@ -124,6 +124,14 @@ Item {
     signal abonentRequestMakeSipCallDefault()
     signal abonentRequestMakeSipCallManual()
     signal abonentShowPropertiesClicked()
+    signal transientStateReset()
+
+    // A view that reuses the cell for another slot calls this first: a hold, a drop highlight or an
+    // open menu belong to the slot that left.
+    function resetTransientState() {
+        drop_area.enteredSlot = undefined
+        transientStateReset()
+    }
 
     // A cell's gain slider, made when first allowed and kept afterwards: most cells never show theirs.
     component GainSliderSlot: BoundLoader {
@@ -134,6 +142,17 @@ Item {
         active: false
         onAllowedChanged: if (allowed) active = true
         Component.onCompleted: if (allowed) active = true
+
+        // A change still resting belongs to the slot that leaves the cell: it is applied now, and the
+        // slider, with its timer, is made anew for the next slot.
+        function settle() {
+            const slider = item as GainSlider
+            if (!slider || !slider.visibleTooltip)
+                return
+            slider.valueApplied()
+            active = false
+            active = allowed
+        }
     }
 
     function pressListen() {
@@ -365,6 +384,7 @@ Item {
                     anchors.rightMargin: 4
 
                     GainSliderSlot {
+                        id: out_gain_slot
                         allowed: cell_root.allowChangeChannelSpeakerGain
                         sourceComponent: GainSlider {
                             objectName: "outGainSlider"
@@ -454,6 +474,7 @@ Item {
                     }
 
                     GainSliderSlot {
+                        id: in_gain_slot
                         allowed: cell_root.allowChangeChannelMicGain
                         sourceComponent: GainSlider {
                             objectName: "inGainSlider"
@@ -503,6 +524,20 @@ Item {
 
                 // The menu is made when first opened: most cells never open theirs.
                 property AbonentSettingsMenu settingsMenu: null
+
+                Connections {
+                    target: cell_root
+                    function onTransientStateReset() {
+                        out_gain_slot.settle()
+                        in_gain_slot.settle()
+                        if (cell_rect.settingsMenu)
+                            cell_rect.settingsMenu.close()
+                        if (body_area.drag.target) {
+                            body_area.drag.target = null
+                            body_area.setHolding(false)
+                        }
+                    }
+                }
 
                 function showMenu() {
                     if (!settingsMenu)

@@ -383,8 +383,16 @@ Item {
                         || abonents_view.draggedCellY < k1 * height
                         || abonents_view.draggedCellY > k2 * height)
 
-                onCellWidthChanged: abonents_view.forceLayout()
-                onCellHeightChanged: abonents_view.forceLayout()
+                // A scroll moves the view's window at once; a change of size waits for the other
+                // bindings it sets off, so that the view is laid out once, against the final sizes.
+                onContentXChanged: abonents_view.follow()
+                onContentYChanged: abonents_view.follow()
+                onWidthChanged: abonents_view.scheduleLayout()
+                onHeightChanged: abonents_view.scheduleLayout()
+                onContentWidthChanged: abonents_view.scheduleLayout()
+                onContentHeightChanged: abonents_view.scheduleLayout()
+                onCellWidthChanged: abonents_view.scheduleLayout()
+                onCellHeightChanged: abonents_view.scheduleLayout()
 
                 // A grid larger than the viewport shows a scroll bar on that side, so the operator sees
                 // that, and where, more cells lie; the bars lie in the spacing around the cells.
@@ -433,6 +441,8 @@ Item {
                     }
                 }
 
+                // The view covers only the part of the grid in the viewport and scrolls its own content
+                // along, so it makes cells only for the slots in view and reuses them as they pass.
                 TableView {
                     id: abonents_view
                     objectName: "gridView"
@@ -448,15 +458,87 @@ Item {
                     readonly property int gridContentWidth: columns * cellWidth + (columns > 1 ? Style.gridCellSpacing : 0)
                     readonly property int gridContentHeight: rows * cellHeight + Style.gridCellSpacing
 
-                    x: (abonents_view_viewport.contentWidth - width) / 2
-                    width: Math.min(gridContentWidth, abonents_view_viewport.contentWidth)
-                    height: Math.min(gridContentHeight, abonents_view_viewport.contentHeight)
+                    // The geometry last laid out: the cells' size and the grid's left edge in the
+                    // viewport's content (centred while the grid is narrower than the viewport).
+                    property int laidCellWidth: 0
+                    property int laidCellHeight: 0
+                    property real gridX: 0
+                    property real laidContentX: 0
+                    property real laidContentY: 0
+                    property bool layoutPending: false
+                    property bool applyingLayout: false
+
+                    function scheduleLayout() {
+                        if (layoutPending)
+                            return
+                        layoutPending = true
+                        // Qt 6.4's lint cannot tell that Qt.callLater is a method.
+                        Qt.callLater(applyLayout) // qmllint disable type
+                    }
+
+                    function follow() {
+                        if (!layoutPending)
+                            applyLayout()
+                    }
+
+                    // One ordered step: the cells' size, the grid's size, the window's size and place,
+                    // and last the view's own scroll position, so nothing is laid out against a stale size.
+                    function applyLayout() {
+                        layoutPending = false
+                        applyingLayout = true
+                        const v = abonents_view_viewport
+                        const resized = laidCellWidth !== cellWidth || laidCellHeight !== cellHeight
+                        laidCellWidth = cellWidth
+                        laidCellHeight = cellHeight
+                        gridX = Math.max(0, (v.contentWidth - gridContentWidth) / 2)
+                        // The part of the cells in view, in the grid's own coordinates. The view's content
+                        // is the cells alone: it places a row it jumps to by the content's height per row.
+                        const cellsWidth = columns * cellWidth
+                        const cellsHeight = rows * cellHeight
+                        let left = Math.min(cellsWidth, Math.max(0, v.contentX - gridX))
+                        let right = Math.max(left, Math.min(cellsWidth, v.contentX - gridX + v.width))
+                        let top = Math.min(cellsHeight, Math.max(0, v.contentY))
+                        let bottom = Math.max(top, Math.min(cellsHeight, v.contentY + v.height))
+                        // A dragged cell is kept however far the grid scrolls under it: it holds the drag.
+                        if (draggedSlot !== undefined && columns > 0) {
+                            const cellLeft = (draggedSlot % columns) * cellWidth
+                            const cellTop = Math.floor(draggedSlot / columns) * cellHeight
+                            left = Math.min(left, cellLeft)
+                            right = Math.max(right, cellLeft + cellWidth)
+                            top = Math.min(top, cellTop)
+                            bottom = Math.max(bottom, cellTop + cellHeight)
+                        }
+                        contentWidth = cellsWidth
+                        contentHeight = cellsHeight
+                        width = right - left
+                        height = bottom - top
+                        x = gridX + left
+                        y = top
+                        if (resized)
+                            forceLayout()
+                        laidContentX = left
+                        laidContentY = top
+                        contentX = left
+                        contentY = top
+                        applyingLayout = false
+                    }
+
+                    // The view puts its content back to the start when its model is reset: the window
+                    // follows the viewport again.
+                    onContentXChanged: if (!applyingLayout && contentX !== laidContentX) scheduleLayout()
+                    onContentYChanged: if (!applyingLayout && contentY !== laidContentY) scheduleLayout()
+                    onRowsChanged: scheduleLayout()
+                    onColumnsChanged: scheduleLayout()
+                    onDraggedSlotChanged: scheduleLayout()
+                    Component.onCompleted: applyLayout()
+
                     interactive: false
+                    reuseItems: true
                     rowSpacing: 0
                     columnSpacing: 0
                     model: AbonentsTableModel
-                    columnWidthProvider: function () { return abonents_view.cellWidth }
-                    rowHeightProvider: function () { return abonents_view.cellHeight }
+                    columnWidthProvider: function () { return abonents_view.laidCellWidth }
+                    rowHeightProvider: function () { return abonents_view.laidCellHeight }
 
                     delegate: AbonentCell {
                         id: cell
@@ -484,20 +566,20 @@ Item {
                         required property int row
                         required property int column
 
-                        implicitWidth: abonents_view.cellWidth
-                        implicitHeight: abonents_view.cellHeight
+                        implicitWidth: abonents_view.laidCellWidth
+                        implicitHeight: abonents_view.laidCellHeight
 
                         // From the cell's place in the grid, not its position, which the view sets after
-                        // making it.
+                        // making it. Only a dragged cell's slot is made out of view.
                         inView: {
                             const v = abonents_view_viewport
-                            const left = abonents_view.x + column * abonents_view.cellWidth
-                            const top = row * abonents_view.cellHeight
-                            return left + abonents_view.cellWidth > v.contentX && left < v.contentX + v.width
-                                    && top + abonents_view.cellHeight > v.contentY && top < v.contentY + v.height
+                            const left = abonents_view.gridX + column * abonents_view.laidCellWidth
+                            const top = row * abonents_view.laidCellHeight
+                            return left + abonents_view.laidCellWidth > v.contentX && left < v.contentX + v.width
+                                    && top + abonents_view.laidCellHeight > v.contentY && top < v.contentY + v.height
                         }
-                        contentWidth: abonents_view.cellWidth - 2 * Style.gridCellSpacing
-                        contentHeight: abonents_view.cellHeight - 2 * Style.gridCellSpacing
+                        contentWidth: abonents_view.laidCellWidth - 2 * Style.gridCellSpacing
+                        contentHeight: abonents_view.laidCellHeight - 2 * Style.gridCellSpacing
                         isSelected: false
                         hasIncomingCall: false
                         parentModel: AbonentsTableModel
@@ -507,6 +589,8 @@ Item {
                                                        && QmlBridge.allowChannelWiseSpeakerGain
                         allowChangeChannelMicGain: appWindowArea.allowChangeChannelGain && QmlBridge.allowChannelWiseMicGain
                         allowOffPartner: QmlBridge.allowOffPartner
+
+                        TableView.onPooled: cell.resetTransientState()
 
                         // A dialer and the partner information outlive the cell: they hold the slot's row.
                         onAbonentRequestMakeSipCallDefault: appWindowArea.requestDefaultSipCall(model)
