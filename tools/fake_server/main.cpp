@@ -210,15 +210,22 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<WaveRecord> wave;
   if (!record.empty()) wave = std::make_unique<WaveRecord>(record, options.samplingRate);
-  uint64_t reported = 0, recorded = 0, checked = 0;
+  uint64_t reported = 0, heardAt = 0, checked = 0;
   std::optional<DesktopTest::FakeIntercomServer::Arrival> previous;
+  // The last half second heard. Only the new samples are taken from the server: copying all it
+  // keeps would hold its lock long enough to delay the echo.
+  const size_t kept = options.samplingRate / 2;
+  std::vector<float> recent;
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     if (server.Packets() == reported) continue;
     reported = server.Packets();
-    if (wave) wave->Append(server.HeardSince(recorded));
+    const std::vector<float> heard = server.HeardSince(heardAt);
+    if (wave) wave->Append(heard);
+    recent.insert(recent.end(), heard.begin(), heard.end());
+    if (recent.size() > kept) recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(kept));
     PrintBreaks(server.ArrivalsSince(checked), previous);
-    const double hz = rtp_client_testing::HeardHz(server.Heard(), options.samplingRate, options.samplingRate / 2);
+    const double hz = rtp_client_testing::HeardHz(recent, options.samplingRate, kept);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
