@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/process_log.h"
+#include "core/record_fields.h"
 #include "json/value.h"
 
 namespace media {
@@ -80,19 +81,28 @@ AudioDeviceDriverType AudioDriverTypeFromString(const std::wstring& name, AudioD
   return FromName(DriverTypes(), name, def, L"driver type");
 }
 
-void AudioDeviceRef::ToJson(JSON::Value& json) const {
-  json[L"Name"] = Name;
-  json[L"Type"] = AudioDeviceTypeToString(Type);
-  json[L"DriverType"] = AudioDriverTypeToString(DriverType);
+namespace {
+
+// A missing or non-text name reads as the empty name, which is outside the tables.
+const Storage::RecordFields<AudioDeviceRef>& RefFields() {
+  using R = AudioDeviceRef;
+  static const Storage::RecordFields<R> fields{
+      Storage::OrEmpty(L"Name", &R::Name),
+      Storage::Member(L"Type", &R::Type)
+          .Item(Storage::NamedBy<AudioDeviceType>(AudioDeviceTypeToString, AudioDeviceTypeFromString)),
+      Storage::Member(L"DriverType", &R::DriverType)
+          .Item(Storage::NamedBy<AudioDeviceDriverType>(AudioDriverTypeToString,
+                                                        [](const std::wstring& name) {
+                                                          return AudioDriverTypeFromString(
+                                                              name, AudioDeviceDriverType::Platform);
+                                                        })),
+  };
+  return fields;
 }
 
-bool AudioDeviceRef::FromJson(const JSON::Value& json) {
-  Name = json.GetWStringOr(L"Name", L"");
-  // A missing or non-text value reads as the empty name, which is outside the tables.
-  Type = AudioDeviceTypeFromString(json.GetWStringOr(L"Type", L""));
-  DriverType =
-      AudioDriverTypeFromString(json.GetWStringOr(L"DriverType", L""), AudioDeviceDriverType::Platform);
-  return true;
-}
+}  // namespace
+
+void AudioDeviceRef::ToJson(JSON::Value& json) const { RefFields().Write(*this, json); }
+bool AudioDeviceRef::FromJson(const JSON::Value& json) { return RefFields().Read(json, *this); }
 
 }  // namespace media

@@ -6,6 +6,7 @@
 
 #include "base/process_log.h"
 #include "base_testing/fake_process_log.h"
+#include "core_testing/pinned_reads.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
 
@@ -104,6 +105,24 @@ TEST_F(AudioDeviceRefTest, Vocabularies) {
   EXPECT_EQ(AudioDriverTypeToString(AudioDeviceDriverType::NullDevice), L"NullDevice");
   EXPECT_EQ(static_cast<int>(AudioDeviceDriverType::Router), 3);
   EXPECT_EQ(AudioDeviceTypeToString(AudioDeviceType::Playback), L"Playback");
+}
+
+// Written and read as before its fields moved into a table.
+TEST_F(AudioDeviceRefTest, PinnedTexts) {
+  const CoreTest::PinnedText newRef[] = {{"AudioDeviceRef", CoreTest::NewRecordText<AudioDeviceRef>,
+                                          R"pin({"DriverType":"Platform","Name":"","Type":"Undefined"})pin"}};
+  CoreTest::CheckPinnedTexts(newRef, std::size(newRef));
+  const CoreTest::PinnedRead reads[] = {
+      {"AudioDeviceRef",
+       CoreTest::ReadRecord<AudioDeviceRef>,
+       R"({"Name":"Микрофон","Type":"Capture","DriverType":"Dravlink"})",
+       {R"pin(true {"DriverType":"Dravlink","Name":"Микрофон","Type":"Capture"})pin",
+        R"pin(true {"DriverType":"Platform","Name":"","Type":"Undefined"})pin",
+        R"pin(true {"DriverType":"Platform","Name":"?","Type":"Undefined"})pin",
+        R"pin(true {"DriverType":"Platform","Name":"","Type":"Undefined"})pin",
+        R"pin(true {"DriverType":"Platform","Name":"","Type":"Undefined"})pin"}},
+  };
+  CoreTest::CheckPinnedReads(reads, std::size(reads), {}, CoreTest::ParseJson("{}"));
 }
 
 }  // namespace

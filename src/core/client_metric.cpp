@@ -1,7 +1,9 @@
 #include "core/client_metric.h"
 
 #include "base/string_utils.h"
+#include "core/record_fields.h"
 #include "json/value.h"
+#include "metric_items.h"
 
 namespace metrics {
 namespace {
@@ -9,35 +11,148 @@ namespace {
 constexpr const char* kVarTypeNames[] = {"Counter",   "Gauge",     "Summary", "DurationStat",
                                          "ValueStat", "Histogram", "Info",    "Untyped"};
 
-// Makes `target` an empty array of `count` elements, whatever it held before.
-JSON::Value& ResetArray(JSON::Value& target, size_t count) {
-  target.Clear();
-  target.MakeArray();
-  target.ResizeArray(count);
-  return target;
-}
+using Items::Count32;
+using Items::ReadList;
+using Items::Utf8Text;
+using Items::WriteList;
+using Storage::Member;
+using Storage::OrEmpty;
 
-template <typename T>
-void WriteArray(JSON::Value& target, const std::vector<T>& items) {
-  ResetArray(target, items.size());
-  for (size_t i = 0; i < items.size(); ++i) items[i].ToJson(target[i]);
-}
-
-// Reads every element of `array` into `items`; false at the first element that fails.
-template <typename T>
-bool ReadArray(const JSON::Value& array, std::vector<T>& items) {
-  items.clear();
-  const size_t n = array.ArraySize();
-  for (size_t i = 0; i < n; ++i) {
-    T item;
-    if (!item.FromJson(array[i])) return false;
-    items.push_back(std::move(item));
+// The item of the kind the VarType names; false for a kind of no alternative or a record that fails.
+bool ReadValue(const JSON::Value& in, const std::wstring& key, ClientMetric::Value& value) {
+  switch (in.GetInt32Or(L"VarType", -1)) {
+    case 0:
+      value = ClientMetric::Counter{in.GetInt64Or(key, 0)};
+      return true;
+    case 1:
+      value = ClientMetric::Gauge{in.GetDoubleOr(key, 0.0)};
+      return true;
+    case 7:
+      value = ClientMetric::Untyped{in.GetDoubleOr(key, 0.0)};
+      return true;
+    case 6:
+      value = ClientMetric::Info{cmn::WideToUtf8(in.GetWStringOr(key, std::wstring()))};
+      return true;
+    case 2: {
+      ClientMetric::Summary s;
+      if (!s.FromJson(in[key.c_str()])) return false;
+      value = std::move(s);
+      return true;
+    }
+    case 3: {
+      ClientMetric::DurationStat d;
+      d.FromJson(in[key.c_str()]);
+      value = d;
+      return true;
+    }
+    case 4: {
+      ClientMetric::ValueStat v;
+      v.FromJson(in[key.c_str()]);
+      value = v;
+      return true;
+    }
+    case 5: {
+      ClientMetric::Histogram h;
+      if (!h.FromJson(in[key.c_str()])) return false;
+      value = std::move(h);
+      return true;
+    }
+    default:
+      return false;
   }
-  return true;
 }
 
-std::string Narrow(const JSON::Value& in, const wchar_t* key) {
-  return cmn::WideToUtf8(in.GetWStringOr(key, std::wstring()));
+void WriteValue(const ClientMetric::Value& value, JSON::Value& object, const std::wstring& key) {
+  JSON::Value& v = object[key];
+  v.Clear();
+  std::visit(
+      [&v](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, ClientMetric::Info>)
+          v = cmn::Utf8ToWide(x.value);
+        else if constexpr (std::is_same_v<X, ClientMetric::Counter>)
+          v = static_cast<int64_t>(x.value);
+        else if constexpr (std::is_same_v<X, ClientMetric::Gauge> || std::is_same_v<X, ClientMetric::Untyped>)
+          v = x.value;
+        else
+          x.ToJson(v);
+      },
+      value);
+}
+
+const Storage::RecordFields<MetricLabel>& LabelFields() {
+  static const Storage::RecordFields<MetricLabel> fields{
+      Member(L"Name", &MetricLabel::name).Item(Utf8Text()),
+      Member(L"Value", &MetricLabel::value).Item(Utf8Text()),
+  };
+  return fields;
+}
+
+const Storage::RecordFields<MetricQuantile>& QuantileFields() {
+  static const Storage::RecordFields<MetricQuantile> fields{
+      OrEmpty(L"Q", &MetricQuantile::quantile),
+      OrEmpty(L"V", &MetricQuantile::value),
+  };
+  return fields;
+}
+
+// Read into a new summary.
+const Storage::RecordFields<MetricSummary>& SummaryFields() {
+  using S = MetricSummary;
+  static const Storage::RecordFields<S> fields{
+      // Not carried back.
+      Member(L"Period", &S::period).NotRead(),
+      Member(L"Avg", &S::avg).NotRead(),
+      Member(L"Max", &S::max).NotRead(),
+      Member(L"Min", &S::min).NotRead(),
+      Member(L"Count", &S::count).Item(Count32<int64_t>()),
+      OrEmpty(L"Sum", &S::sum),
+      Member(L"Quantiles", &S::quantiles)
+          .Writes(WriteList<MetricQuantile>)
+          .ReadsOrStops(ReadList<MetricQuantile>),
+  };
+  return fields;
+}
+
+const Storage::RecordFields<MetricBucket>& BucketFields() {
+  static const Storage::RecordFields<MetricBucket> fields{
+      Member(L"CumulativeCount", &MetricBucket::cumulativeCount).Item(Count32<int64_t>()),
+      OrEmpty(L"UpperBound", &MetricBucket::upperBound),
+  };
+  return fields;
+}
+
+// Read into a new histogram.
+const Storage::RecordFields<MetricHistogram>& HistogramFields() {
+  using H = MetricHistogram;
+  static const Storage::RecordFields<H> fields{
+      Member(L"Count", &H::count).Item(Count32<int64_t>()),
+      OrEmpty(L"Sum", &H::sum),
+      Member(L"Buckets", &H::buckets).Writes(WriteList<MetricBucket>).ReadsOrStops(ReadList<MetricBucket>),
+  };
+  return fields;
+}
+
+// Labels, time and value, read in that order; a failing label list ends the reading.
+const Storage::RecordFields<ClientMetric>& MetricFields() {
+  using M = ClientMetric;
+  static const Storage::RecordFields<M> fields{
+      Member(L"Labels", &M::labels).Writes(WriteList<MetricLabel>).ReadsOrStops(ReadList<MetricLabel>),
+      OrEmpty(L"Timestamp", &M::timestamp),
+      // The kind is written as its number and its name; the number is read with the value.
+      Member(L"VarType", &M::value)
+          .Writes([](const M::Value& value, JSON::Value& object, const std::wstring& key) {
+            object[key] = static_cast<int>(value.index());
+          })
+          .NotRead(),
+      Member(L"Type", &M::value)
+          .Writes([](const M::Value& value, JSON::Value& object, const std::wstring& key) {
+            object[key] = cmn::Utf8ToWide(VarTypeName(static_cast<VarType>(value.index())));
+          })
+          .NotRead(),
+      Member(L"Value", &M::value).Writes(WriteValue).ReadsOrStops(ReadValue),
+  };
+  return fields;
 }
 
 }  // namespace
@@ -47,144 +162,38 @@ const char* VarTypeName(VarType type) {
   return i >= 0 && i < 8 ? kVarTypeNames[i] : "";
 }
 
-void ClientMetric::Label::ToJson(JSON::Value& out) const {
-  out[L"Name"] = cmn::Utf8ToWide(name);
-  out[L"Value"] = cmn::Utf8ToWide(value);
-}
+void ClientMetric::Label::ToJson(JSON::Value& out) const { LabelFields().Write(*this, out); }
 
 bool ClientMetric::Label::FromJson(const JSON::Value& in) {
-  name = Narrow(in, L"Name");
-  value = Narrow(in, L"Value");
+  LabelFields().Read(in, *this);
   return !name.empty();
 }
 
-void ClientMetric::Quantile::ToJson(JSON::Value& out) const {
-  out[L"Q"] = quantile;
-  out[L"V"] = value;
-}
+void ClientMetric::Quantile::ToJson(JSON::Value& out) const { QuantileFields().Write(*this, out); }
+bool ClientMetric::Quantile::FromJson(const JSON::Value& in) { return QuantileFields().Read(in, *this); }
 
-bool ClientMetric::Quantile::FromJson(const JSON::Value& in) {
-  quantile = in.GetDoubleOr(L"Q", 0.0);
-  value = in.GetDoubleOr(L"V", 0.0);
-  return true;
-}
-
-void ClientMetric::Summary::ToJson(JSON::Value& out) const {
-  out[L"Period"] = period;
-  out[L"Count"] = count;
-  out[L"Sum"] = sum;
-  out[L"Avg"] = avg;
-  out[L"Max"] = max;
-  out[L"Min"] = min;
-  WriteArray(out[L"Quantiles"], quantiles);
-}
+void ClientMetric::Summary::ToJson(JSON::Value& out) const { SummaryFields().Write(*this, out); }
 
 bool ClientMetric::Summary::FromJson(const JSON::Value& in) {
-  // Period, Avg, Max and Min are not carried back.
   *this = MetricSummary{};
-  try {
-    count = in.GetInt32Or(L"Count", 0);
-    sum = in.GetDoubleOr(L"Sum", 0.0);
-    return ReadArray(in[L"Quantiles"], quantiles);
-  } catch (const JSON::Exception&) {
-    return false;
-  }
+  return SummaryFields().Read(in, *this);
 }
 
-void ClientMetric::Bucket::ToJson(JSON::Value& out) const {
-  out[L"CumulativeCount"] = cumulativeCount;
-  out[L"UpperBound"] = upperBound;
-}
+void ClientMetric::Bucket::ToJson(JSON::Value& out) const { BucketFields().Write(*this, out); }
+bool ClientMetric::Bucket::FromJson(const JSON::Value& in) { return BucketFields().Read(in, *this); }
 
-bool ClientMetric::Bucket::FromJson(const JSON::Value& in) {
-  cumulativeCount = in.GetInt32Or(L"CumulativeCount", 0);
-  upperBound = in.GetDoubleOr(L"UpperBound", 0.0);
-  return true;
-}
-
-void ClientMetric::Histogram::ToJson(JSON::Value& out) const {
-  out[L"Count"] = count;
-  out[L"Sum"] = sum;
-  WriteArray(out[L"Buckets"], buckets);
-}
+void ClientMetric::Histogram::ToJson(JSON::Value& out) const { HistogramFields().Write(*this, out); }
 
 bool ClientMetric::Histogram::FromJson(const JSON::Value& in) {
   *this = MetricHistogram{};
-  try {
-    count = in.GetInt32Or(L"Count", 0);
-    sum = in.GetDoubleOr(L"Sum", 0.0);
-    return ReadArray(in[L"Buckets"], buckets);
-  } catch (const JSON::Exception&) {
-    return false;
-  }
+  return HistogramFields().Read(in, *this);
 }
 
-void ClientMetric::ToJson(JSON::Value& out) const {
-  out[L"VarType"] = static_cast<int>(value.index());
-  out[L"Timestamp"] = timestamp;
-  WriteArray(out[L"Labels"], labels);
-  out[L"Type"] = cmn::Utf8ToWide(VarTypeName(GetVarType()));
-  JSON::Value& v = out[L"Value"];
-  v.Clear();
-  std::visit(
-      [&v](const auto& x) {
-        using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, Info>)
-          v = cmn::Utf8ToWide(x.value);
-        else if constexpr (std::is_same_v<X, Counter>)
-          v = static_cast<int64_t>(x.value);
-        else if constexpr (std::is_same_v<X, Gauge> || std::is_same_v<X, Untyped>)
-          v = x.value;
-        else
-          x.ToJson(v);
-      },
-      value);
-}
+void ClientMetric::ToJson(JSON::Value& out) const { MetricFields().Write(*this, out); }
 
 bool ClientMetric::FromJson(const JSON::Value& in) {
   try {
-    if (!ReadArray(in[L"Labels"], labels)) return false;
-    timestamp = in.GetInt64Or(L"Timestamp", 0);
-    switch (in.GetInt32Or(L"VarType", -1)) {
-      case 0:
-        value = Counter{in.GetInt64Or(L"Value", 0)};
-        return true;
-      case 1:
-        value = Gauge{in.GetDoubleOr(L"Value", 0.0)};
-        return true;
-      case 7:
-        value = Untyped{in.GetDoubleOr(L"Value", 0.0)};
-        return true;
-      case 6:
-        value = Info{Narrow(in, L"Value")};
-        return true;
-      case 2: {
-        Summary s;
-        if (!s.FromJson(in[L"Value"])) return false;
-        value = std::move(s);
-        return true;
-      }
-      case 3: {
-        DurationStat d;
-        d.FromJson(in[L"Value"]);
-        value = d;
-        return true;
-      }
-      case 4: {
-        ValueStat s;
-        s.FromJson(in[L"Value"]);
-        value = s;
-        return true;
-      }
-      case 5: {
-        Histogram h;
-        if (!h.FromJson(in[L"Value"])) return false;
-        value = std::move(h);
-        return true;
-      }
-      default:
-        return false;
-    }
+    return MetricFields().Read(in, *this);
   } catch (const JSON::Exception&) {
     return false;
   }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "base/string_utils.h"
+#include "core/record_fields.h"
 #include "json/value.h"
+#include "metric_items.h"
 
 namespace metrics {
 
@@ -20,36 +21,34 @@ void MetricFamily::BuildIndex() {
   }
 }
 
-void MetricFamily::ToJson(JSON::Value& out) const {
-  out[L"Name"] = cmn::Utf8ToWide(name);
-  out[L"Help"] = cmn::Utf8ToWide(help);
-  out[L"Type"] = type;
-  JSON::Value& list = out[L"Metrics"];
-  list.Clear();
-  list.MakeArray();
-  list.ResizeArray(metrics.size());
-  for (size_t i = 0; i < metrics.size(); ++i) metrics[i].ToJson(list[i]);
+namespace {
+
+using Storage::Member;
+
+// A family without a kind ends the reading before its metrics.
+const Storage::RecordFields<MetricFamily>& FamilyFields() {
+  using F = MetricFamily;
+  static const Storage::RecordFields<F> fields{
+      Member(L"Name", &F::name).Item(Items::Utf8Text()),
+      Member(L"Help", &F::help).Item(Items::Utf8Text()),
+      Member(L"Type", &F::type).ReadsOrStops([](const JSON::Value& in, const std::wstring& key, int& type) {
+        type = in.GetInt32Or(key, -1);
+        return type != -1;
+      }),
+      Member(L"Metrics", &F::metrics)
+          .Writes(Items::WriteList<ClientMetric>)
+          .ReadsOrStops(Items::ReadList<ClientMetric>),
+  };
+  return fields;
 }
+
+}  // namespace
+
+void MetricFamily::ToJson(JSON::Value& out) const { FamilyFields().Write(*this, out); }
 
 bool MetricFamily::FromJson(const JSON::Value& in) {
   metrics.clear();
-  index.clear();
-  name = cmn::WideToUtf8(in.GetWStringOr(L"Name", std::wstring()));
-  help = cmn::WideToUtf8(in.GetWStringOr(L"Help", std::wstring()));
-  type = in.GetInt32Or(L"Type", -1);
-  if (type == -1) return false;
-  bool ok = true;
-  try {
-    const JSON::Value& list = in[L"Metrics"];
-    const size_t n = list.ArraySize();
-    for (size_t i = 0; i < n && ok; ++i) {
-      ClientMetric m;
-      ok = m.FromJson(list[i]);
-      if (ok) metrics.push_back(std::move(m));
-    }
-  } catch (const JSON::Exception&) {
-    ok = false;
-  }
+  const bool ok = FamilyFields().Read(in, *this);
   BuildIndex();
   return ok;
 }

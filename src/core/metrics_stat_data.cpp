@@ -5,7 +5,9 @@
 #include <ostream>
 
 #include "base/time_utils.h"
+#include "core/record_fields.h"
 #include "json/value.h"
+#include "metric_items.h"
 
 namespace metrics {
 namespace {
@@ -23,43 +25,51 @@ int64_t MicrosecondsToTicks(int64_t us) {
   return us * 10;
 }
 
+using Storage::Member;
+using Storage::OrEmpty;
+
+// A wall-clock time in 100-ns ticks, carried in microseconds.
+Storage::ItemForm<int64_t> Microseconds() {
+  return {
+      [](const int64_t& ticks, JSON::Value& object, const std::wstring& key) { object[key] = ticks / 10; },
+      [](const JSON::Value& source, const std::wstring& key, int64_t& ticks) {
+        ticks = MicrosecondsToTicks(source.GetInt64Or(key, 0));
+      }};
+}
+
+// Each record reads its items afresh: a missing or mistyped item reads as 0.
+const Storage::RecordFields<DurationStatData<long long>>& DurationFields() {
+  using D = DurationStatData<long long>;
+  static const Storage::RecordFields<D> fields{
+      Member(L"Steps", &D::steps).Item(Items::Count32<uint64_t>()),
+      OrEmpty(L"Min", &D::min),
+      OrEmpty(L"Max", &D::max),
+      OrEmpty(L"Avg", &D::avg),
+      OrEmpty(L"Ratio", &D::ratio),
+      Member(L"MaxTimePoint", &D::maxTimePoint).Item(Microseconds()),
+  };
+  return fields;
+}
+
+const Storage::RecordFields<ValueStatData<double>>& ValueFields() {
+  using V = ValueStatData<double>;
+  static const Storage::RecordFields<V> fields{
+      Member(L"Steps", &V::steps).Item(Items::Count32<uint64_t>()),
+      OrEmpty(L"Min", &V::min),
+      OrEmpty(L"Max", &V::max),
+      OrEmpty(L"Avg", &V::avg),
+      Member(L"MaxTimePoint", &V::maxTimePoint).Item(Microseconds()),
+  };
+  return fields;
+}
+
 }  // namespace
 
-void DurationStatData<long long>::ToJson(JSON::Value& out) const {
-  out[L"Steps"] = static_cast<int64_t>(steps);
-  out[L"Min"] = static_cast<int64_t>(min);
-  out[L"Max"] = static_cast<int64_t>(max);
-  out[L"Avg"] = static_cast<int64_t>(avg);
-  out[L"Ratio"] = ratio;
-  out[L"MaxTimePoint"] = static_cast<int64_t>(maxTimePoint / 10);
-}
+void DurationStatData<long long>::ToJson(JSON::Value& out) const { DurationFields().Write(*this, out); }
+bool DurationStatData<long long>::FromJson(const JSON::Value& in) { return DurationFields().Read(in, *this); }
 
-bool DurationStatData<long long>::FromJson(const JSON::Value& in) {
-  steps = static_cast<uint64_t>(in.GetInt32Or(L"Steps", 0));
-  min = in.GetInt64Or(L"Min", 0);
-  max = in.GetInt64Or(L"Max", 0);
-  avg = in.GetInt64Or(L"Avg", 0);
-  ratio = in.GetDoubleOr(L"Ratio", 0.0);
-  maxTimePoint = MicrosecondsToTicks(in.GetInt64Or(L"MaxTimePoint", 0));
-  return true;
-}
-
-void ValueStatData<double>::ToJson(JSON::Value& out) const {
-  out[L"Steps"] = static_cast<int64_t>(steps);
-  out[L"Min"] = min;
-  out[L"Max"] = max;
-  out[L"Avg"] = avg;
-  out[L"MaxTimePoint"] = static_cast<int64_t>(maxTimePoint / 10);
-}
-
-bool ValueStatData<double>::FromJson(const JSON::Value& in) {
-  steps = static_cast<uint64_t>(in.GetInt32Or(L"Steps", 0));
-  min = in.GetDoubleOr(L"Min", 0.0);
-  max = in.GetDoubleOr(L"Max", 0.0);
-  avg = in.GetDoubleOr(L"Avg", 0.0);
-  maxTimePoint = MicrosecondsToTicks(in.GetInt64Or(L"MaxTimePoint", 0));
-  return true;
-}
+void ValueStatData<double>::ToJson(JSON::Value& out) const { ValueFields().Write(*this, out); }
+bool ValueStatData<double>::FromJson(const JSON::Value& in) { return ValueFields().Read(in, *this); }
 
 std::wostream& operator<<(std::wostream& out, const DurationStatData<long long>& d) {
   if (d.steps == 0) return out << L"steps = " << 0;

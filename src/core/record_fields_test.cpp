@@ -14,6 +14,7 @@ namespace {
 using Storage::FieldCheck;
 using Storage::FieldEditor;
 using Storage::Member;
+using Storage::NamedBy;
 namespace Restart = Storage::Restart;
 
 struct Part {
@@ -165,6 +166,80 @@ TEST(RecordFields, ResetNewEqualityAndRestarts) {
   EXPECT_STREQ(volume->ui.label, "Volume (%)");
   EXPECT_EQ(volume->ui.editor, FieldEditor::Number);
   EXPECT_EQ(Sample::Fields().Find(L"Missing"), nullptr);
+}
+
+// Entries whose read, write or reset needs the rest of the record are handed their own key and
+// member; a read of its own item may stop the reading.
+struct Linked {
+  bool Secure = false;
+  uint32_t Port = 0;
+  int64_t Big = 0;
+  int Mode = 0;
+  uint32_t Count = 0;
+  std::wstring After;
+  std::wstring Note;
+
+  static uint32_t DefaultPort(const Linked& l) { return l.Secure ? 443 : 80; }
+  static const Storage::RecordFields<Linked>& Fields() {
+    static const Storage::RecordFields<Linked> fields{
+        Member(L"Secure", &Linked::Secure),
+        // A default port is not written; a missing one is the security's default.
+        Member(L"Port", &Linked::Port)
+            .Reads([](const JSON::Value& object, const std::wstring& key, uint32_t& port, const Linked& l) {
+              port = object.GetUInt32Or(key, DefaultPort(l));
+            })
+            .Writes([](const uint32_t& port, const Linked& l, JSON::Value& object, const std::wstring& key) {
+              if (port != DefaultPort(l)) object[key] = port;
+            })
+            .ResetWith([](uint32_t& port, const Linked& l) { port = DefaultPort(l); }),
+        Member(L"Big", &Linked::Big),
+        Member(L"Mode", &Linked::Mode)
+            .Item(NamedBy<int>([](int mode) { return mode ? L"On" : L"Off"; },
+                               [](const std::wstring& name) { return name == L"On" ? 1 : 0; })),
+        // No count ends the reading.
+        Member(L"Count", &Linked::Count)
+            .ReadsOrStops([](const JSON::Value& object, const std::wstring& key, uint32_t& count) {
+              count = object.GetUInt32Or(key, 0);
+              return count != 0;
+            }),
+        Member(L"After", &Linked::After),
+        Member(L"Note", &Linked::Note).NotRead(),
+    };
+    return fields;
+  }
+};
+
+TEST(RecordFields, EntriesAreHandedTheirKeyAndMember) {
+  struct Case {
+    const char* text;
+    bool read;
+    const wchar_t* written;
+  } cases[] = {
+      {R"({"Secure":true,"Port":8443,"Big":5000000000,"Mode":"On","Count":2,"After":"a","Note":"n"})", true,
+       LR"({"After":"a","Big":5000000000,"Count":2,"Mode":"On","Note":"kept","Port":8443,"Secure":true})"},
+      {R"({"Secure":true,"Big":"many","Mode":7,"Count":1})", true,
+       LR"({"After":"old","Big":-1,"Count":1,"Mode":"Off","Note":"kept","Secure":true})"},
+      {R"({"Port":80,"Count":0,"After":"a"})", false,
+       LR"({"After":"old","Big":-1,"Count":0,"Mode":"Off","Note":"kept","Secure":false})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Linked l;
+    l.Big = -1;
+    l.Mode = 1;
+    l.After = L"old";
+    l.Note = L"kept";
+    EXPECT_EQ(Linked::Fields().Read(Parse(c.text), l), c.read);
+    JSON::Value v;
+    v.MakeObject();
+    Linked::Fields().Write(l, v);
+    EXPECT_EQ(v.ToString(), c.written);
+  }
+
+  Linked l;
+  l.Secure = true;
+  Linked::Fields().Reset(l);
+  EXPECT_EQ(l.Port, 443u);
 }
 
 }  // namespace

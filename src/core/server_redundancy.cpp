@@ -1,5 +1,6 @@
 #include "core/server_redundancy.h"
 
+#include "core/record_fields.h"
 #include "json/value.h"
 
 namespace Redundancy {
@@ -34,45 +35,65 @@ int RunningStateFromString(const std::wstring& text) {
   return RunningFailure;
 }
 
+namespace {
+
+using Storage::Member;
+using Storage::OrEmpty;
+
+const Storage::RecordFields<ServerRedundancyConfig>& ConfigFields() {
+  using C = ServerRedundancyConfig;
+  static const Storage::RecordFields<C> fields{
+      OrEmpty(L"RedundancyIpAddrA0", &C::RedundancyIpAddrA0),
+      OrEmpty(L"RedundancyIpAddrA1", &C::RedundancyIpAddrA1),
+      OrEmpty(L"RedundancyIpAddrB0", &C::RedundancyIpAddrB0),
+      OrEmpty(L"RedundancyIpAddrB1", &C::RedundancyIpAddrB1),
+      Storage::Fresh(L"RedundancyServerPort", &C::RedundancyServerPort),
+      Member(L"RedundancySecureTCP", &C::RedundancySecureTCP),
+      Member(L"RedundancyRole", &C::RedundancyRole).Item(Storage::NamedBy<int>(RoleToString, RoleFromString)),
+      Member(L"OperationMode", &C::OperationMode)
+          .Item(Storage::NamedBy<int>(OperationModeToString, OperationModeFromString)),
+  };
+  return fields;
+}
+
+const Storage::RecordFields<ServerOperationState>& StateFields() {
+  using S = ServerOperationState;
+  static const Storage::RecordFields<S> fields{
+      Member(L"RunningState", &S::RunningState)
+          .Item(Storage::NamedBy<int>(RunningStateToString, RunningStateFromString)),
+      OrEmpty(L"Generation", &S::Generation),
+      // Zero unless the text is a whole identifier.
+      Member(L"ConfigGUID", &S::ConfigGUID)
+          .Item(
+              [](const cmn::Guid& guid, JSON::Value& object, const std::wstring& key) {
+                wchar_t text[40];
+                object[key] = cmn::GuidToText(guid, text);
+              },
+              [](const JSON::Value& source, const std::wstring& key, cmn::Guid& guid) {
+                const std::wstring text = source.GetWStringOr(key, L"");
+                guid = cmn::Guid{};
+                cmn::ParseGuid(text.c_str(), &guid);
+              }),
+  };
+  return fields;
+}
+
+}  // namespace
+
 void ServerRedundancyConfig::ToJson(JSON::Value& target) const {
   target.Clear();
-  target[L"RedundancyIpAddrA0"] = RedundancyIpAddrA0;
-  target[L"RedundancyIpAddrA1"] = RedundancyIpAddrA1;
-  target[L"RedundancyIpAddrB0"] = RedundancyIpAddrB0;
-  target[L"RedundancyIpAddrB1"] = RedundancyIpAddrB1;
-  target[L"RedundancyServerPort"] = RedundancyServerPort;
-  target[L"RedundancySecureTCP"] = RedundancySecureTCP;
-  target[L"RedundancyRole"] = RoleToString(RedundancyRole);
-  target[L"OperationMode"] = OperationModeToString(OperationMode);
+  ConfigFields().Write(*this, target);
 }
 
 bool ServerRedundancyConfig::FromJson(const JSON::Value& source) {
-  RedundancyIpAddrA0 = source.GetWStringOr(L"RedundancyIpAddrA0", L"");
-  RedundancyIpAddrA1 = source.GetWStringOr(L"RedundancyIpAddrA1", L"");
-  RedundancyIpAddrB0 = source.GetWStringOr(L"RedundancyIpAddrB0", L"");
-  RedundancyIpAddrB1 = source.GetWStringOr(L"RedundancyIpAddrB1", L"");
-  RedundancyServerPort = source.GetInt32Or(L"RedundancyServerPort", 15355);
-  RedundancySecureTCP = source.GetBoolOr(L"RedundancySecureTCP", RedundancySecureTCP);
-  RedundancyRole = RoleFromString(source.GetWStringOr(L"RedundancyRole", L""));
-  OperationMode = OperationModeFromString(source.GetWStringOr(L"OperationMode", L""));
-  return true;
+  return ConfigFields().Read(source, *this);
 }
 
 void ServerOperationState::ToJson(JSON::Value& target) const {
   target.Clear();
-  target[L"RunningState"] = RunningStateToString(RunningState);
-  wchar_t guid[40];
-  target[L"ConfigGUID"] = cmn::GuidToText(ConfigGUID, guid);
-  target[L"Generation"] = Generation;
+  StateFields().Write(*this, target);
 }
 
-bool ServerOperationState::FromJson(const JSON::Value& source) {
-  RunningState = RunningStateFromString(source.GetWStringOr(L"RunningState", L""));
-  Generation = source.GetInt64Or(L"Generation", 0);
-  const std::wstring guid = source.GetWStringOr(L"ConfigGUID", L"");
-  ConfigGUID = cmn::Guid{};
-  cmn::ParseGuid(guid.c_str(), &ConfigGUID);
-  return true;
-}
+bool ServerOperationState::FromJson(const JSON::Value& source) { return StateFields().Read(source, *this); }
 
 }  // namespace Redundancy

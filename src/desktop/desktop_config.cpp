@@ -30,9 +30,11 @@ void SetDefaultRtpFormat(media::AudioFormat& format, uint32_t channels) {
   format.Set(media::PCM16Fixed, 16000, channels, nullptr);
 }
 
-// A port that is present but no number (a quoted "15352", say) is refused with one line, not
-// silently replaced by the default.
-void ReadPort(const JSON::Value& source, const wchar_t* key, uint32_t defaultPort, uint32_t& field) {
+// A missing port is the protocol's default (its security's). A port that is present but no number
+// (a quoted "15352", say) is refused with one line, not silently replaced by the default.
+void ReadJsonPort(const JSON::Value& source, const std::wstring& key, uint32_t& field,
+                  const DesktopConfig& c) {
+  const uint32_t defaultPort = DefaultJsonPort(c.ServerSecureTCP);
   field = defaultPort;
   const JSON::Value* item = source.FindItem(key);
   if (!item) return;
@@ -43,7 +45,7 @@ void ReadPort(const JSON::Value& source, const wchar_t* key, uint32_t defaultPor
     return;
   }
   if (auto log = cmn::GetProcessLog())
-    log->Write(0, L"DesktopConfig: " + std::wstring(key) + L" " + item->ToString() +
+    log->Write(0, L"DesktopConfig: " + key + L" " + item->ToString() +
                       L" is no port number, refused; the default " + std::to_wstring(defaultPort) +
                       L" is used");
 }
@@ -90,16 +92,7 @@ Storage::FieldUi Ui(const char* group, const char* label, FieldEditor editor,
   return {group, label, editor, check};
 }
 
-// A missing port is the protocol's default.
-auto PortReader(const wchar_t* key, uint32_t DesktopConfig::*port) {
-  return [key, port](const JSON::Value& source, DesktopConfig& c) {
-    ReadPort(source, key, DefaultJsonPort(c.ServerSecureTCP), c.*port);
-  };
-}
-
-auto ResetPort(uint32_t DesktopConfig::*port) {
-  return [port](DesktopConfig& c) { c.*port = DefaultJsonPort(c.ServerSecureTCP); };
-}
+void ResetJsonPort(uint32_t& port, const DesktopConfig& c) { port = DefaultJsonPort(c.ServerSecureTCP); }
 
 }  // namespace
 
@@ -146,8 +139,8 @@ const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
           .Restarts(kLinks)
           .Shown(Ui(kNetwork, "Server A IP (Net 2)", FieldEditor::Text, FieldCheck::IpAddress)),
       Member(L"ServerJsonPortA", &C::ServerJsonPortA)
-          .Reads(PortReader(L"ServerJsonPortA", &C::ServerJsonPortA))
-          .ResetWith(ResetPort(&C::ServerJsonPortA))
+          .Reads(ReadJsonPort)
+          .ResetWith(ResetJsonPort)
           .Restarts(kLinks)
           .Shown(Ui(kNetwork, "Server A JSON port", FieldEditor::Number, FieldCheck::Port)),
       Member(L"ServerIpAddrB1", &C::ServerIpAddrB1)
@@ -159,8 +152,8 @@ const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
           .Restarts(kLinks)
           .Shown(Ui(kNetwork, "Server B IP (Net 2)", FieldEditor::Text, FieldCheck::IpAddress)),
       Member(L"ServerJsonPortB", &C::ServerJsonPortB)
-          .Reads(PortReader(L"ServerJsonPortB", &C::ServerJsonPortB))
-          .ResetWith(ResetPort(&C::ServerJsonPortB))
+          .Reads(ReadJsonPort)
+          .ResetWith(ResetJsonPort)
           .Restarts(kLinks)
           .Shown(Ui(kNetwork, "Server B JSON port", FieldEditor::Number, FieldCheck::Port)),
       Member(L"AutoSelfIpEnabled", &C::AutoSelfIpEnabled)

@@ -18,14 +18,6 @@ using namespace Corvane::Core;
 using IntercomTest::PinnedRead;
 using IntercomTest::ReadRecord;
 
-#define ICOM_STATE                                                                                \
-  R"({"ConnectState":"Listen","DialogMode":"TappingDialog","OperationMode":"ListenTapDialog",)"   \
-  R"("Role":"Master","SpeakControlMode":"Hold","StateControlMode":"Classic","TapMode":"TapOut",)" \
-  R"("VoxMode":"OffDialog"})"
-#define ABONENT_INFO                                                                                      \
-  R"({"Ref":{"Id":"a-1","Type":"Group"},"Name":"Пульт","CellType":"Enforced","Caps":"WithControl",)" \
-  R"("DevType":"VQ534","SipStatus":"Online","DesktopSystemName":"Linux"})"
-
 const PinnedRead kRecords[] = {
     {"SipAbonentStatus",
      ReadRecord<SipAbonentStatus>,

@@ -22,13 +22,6 @@ using IntercomTest::PinnedRead;
 using IntercomTest::ReadMessage;
 
 #define REF(id, type) R"({"Id":")" id R"(","Type":")" type R"("})"
-#define ICOM_STATE                                                                                \
-  R"({"ConnectState":"Listen","DialogMode":"TappingDialog","OperationMode":"ListenTapDialog",)"   \
-  R"("Role":"Master","SpeakControlMode":"Hold","StateControlMode":"Classic","TapMode":"TapOut",)" \
-  R"("VoxMode":"OffDialog"})"
-#define ABONENT_INFO                                                                                      \
-  R"({"Ref":{"Id":"a-1","Type":"Group"},"Name":"Пульт","CellType":"Enforced","Caps":"WithControl",)" \
-  R"("DevType":"VQ534","SipStatus":"Online","DesktopSystemName":"Linux"})"
 
 const PinnedRead kMessages[] = {
     {"make-sip-call",

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "json/value.h"
@@ -73,6 +74,14 @@ inline constexpr bool kHasOwnForm = requires(T& t, const JSON::Value& v, JSON::V
   static_cast<const T&>(t).ToJson(out);
 };
 
+// Whether == compiles for T: std::equality_comparable claims it for any list or variant.
+template <class T>
+inline constexpr bool kComparable = std::equality_comparable<T>;
+template <class T, class A>
+inline constexpr bool kComparable<std::vector<T, A>> = kComparable<T>;
+template <class... T>
+inline constexpr bool kComparable<std::variant<T...>> = (kComparable<T> && ...);
+
 // An enumeration whose name table NameTableOf (found beside the enumeration) gives travels as its name.
 template <class T>
 inline constexpr bool kNamed = std::is_enum_v<T> && requires(const T& v, std::wstring_view text) {
@@ -83,8 +92,9 @@ inline constexpr bool kNamed = std::is_enum_v<T> && requires(const T& v, std::ws
 template <class T>
 inline constexpr bool kPlain = std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
                                std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t> ||
-                               std::is_same_v<T, uint64_t> || std::is_same_v<T, float> ||
-                               std::is_same_v<T, double> || std::is_same_v<T, std::wstring>;
+                               std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> ||
+                               std::is_same_v<T, float> || std::is_same_v<T, double> ||
+                               std::is_same_v<T, std::wstring>;
 
 // Whether the entry writes (reads) the member without an item form of its own.
 template <class T>
@@ -114,7 +124,7 @@ void WriteItem(const T& value, JSON::Value& object, const std::wstring& key) {
   } else if constexpr (std::is_same_v<T, int32_t>) {
     object[key] = static_cast<int>(value);
   } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, uint32_t> || std::is_same_v<T, uint16_t> ||
-                       std::is_same_v<T, uint64_t> || std::is_same_v<T, double> ||
+                       std::is_same_v<T, int64_t> || std::is_same_v<T, uint64_t> || std::is_same_v<T, double> ||
                        std::is_same_v<T, std::wstring>) {
     object[key] = value;
   } else if constexpr (kNamed<T>) {
@@ -141,6 +151,8 @@ void ReadItem(const JSON::Value& object, const std::wstring& key, const T& fallb
     value = object.GetFloatOr(key, fallback);
   else if constexpr (std::is_same_v<T, uint16_t>)
     value = GetUInt16Or(object, key, fallback);
+  else if constexpr (std::is_same_v<T, int64_t>)
+    value = object.GetInt64Or(key, fallback);
   else if constexpr (std::is_same_v<T, uint64_t>)
     value = object.GetUInt64Or(key, fallback);
   else if constexpr (std::is_same_v<T, double>)
@@ -165,6 +177,17 @@ struct ItemForm {
   std::function<void(const JSON::Value& object, const std::wstring& key, T&)> read;
 };
 
+// A value that travels as its name through a pair of functions; a missing or mistyped item reads as
+// the empty name.
+template <class T, class ToName, class FromName>
+ItemForm<T> NamedBy(ToName toName, FromName fromName) {
+  return {
+      [toName](const T& value, JSON::Value& object, const std::wstring& key) { object[key] = toName(value); },
+      [fromName](const JSON::Value& source, const std::wstring& key, T& value) {
+        value = fromName(source.GetWStringOr(key, std::wstring()));
+      }};
+}
+
 // The entry of member `member` of R under `key`. Unless told otherwise it is written as its item,
 // read keeping the member's value when the item is missing or of another type, compared with ==,
 // and left alone by a reset.
@@ -184,6 +207,11 @@ class Member {
   }
   Member& ResetWith(std::function<void(R&)> reset) {
     field_.reset = std::move(reset);
+    return *this;
+  }
+  // A reset that needs the rest of the record; it is given the field's own member.
+  Member& ResetWith(std::function<void(T& value, const R& record)> reset) {
+    field_.reset = [m = member_, reset = std::move(reset)](R& r) { reset(r.*m, r); };
     return *this;
   }
   // A brand-new record's value where it differs from the reset's.
@@ -220,9 +248,30 @@ class Member {
     writeItem_ = std::move(write);
     return *this;
   }
+  // A way of writing the item that needs the rest of the record.
+  Member& Writes(
+      std::function<void(const T&, const R& record, JSON::Value& object, const std::wstring& key)> write) {
+    field_.write = [m = member_, key = field_.key, write = std::move(write)](
+                       const R& r, JSON::Value& object) { write(r.*m, r, object, key); };
+    return *this;
+  }
   // A read that needs the rest of the record (the fields before it in the table are read).
   Member& Reads(std::function<void(const JSON::Value& object, R&)> read) {
     field_.read = std::move(read);
+    return *this;
+  }
+  // The same given the field's own key and member, so that neither is written twice.
+  Member& Reads(
+      std::function<void(const JSON::Value& object, const std::wstring& key, T& value, const R& record)>
+          read) {
+    field_.read = [m = member_, key = field_.key, read = std::move(read)](const JSON::Value& object, R& r) {
+      read(object, key, r.*m, r);
+    };
+    return *this;
+  }
+  // Written only: reading leaves the member as it is.
+  Member& NotRead() {
+    field_.read = [](const JSON::Value&, R&) {};
     return *this;
   }
   // A read that may stop the record's reading, by returning false.
@@ -231,17 +280,25 @@ class Member {
     field_.read = [](const JSON::Value&, R&) {};
     return *this;
   }
+  // The same for a read of the field's own item, given its key and member.
+  Member& ReadsOrStops(
+      std::function<bool(const JSON::Value& object, const std::wstring& key, T& value)> read) {
+    return ReadsOrStops([m = member_, key = field_.key, read = std::move(read)](
+                            const JSON::Value& object, R& r) { return read(object, key, r.*m); });
+  }
 
   operator RecordField<R>() const {
     RecordField<R> f = field_;
     const T R::*m = member_;
     const std::wstring key = f.key;
-    if (writeItem_) {
-      f.write = [m, key, w = writeItem_](const R& r, JSON::Value& object) { w(r.*m, object, key); };
-    } else if constexpr (detail::kWritable<T>) {
-      f.write = [m, key](const R& r, JSON::Value& object) { detail::WriteItem(r.*m, object, key); };
-    } else {
-      throw std::logic_error("record field without a way to write it");
+    if (!f.write) {
+      if (writeItem_) {
+        f.write = [m, key, w = writeItem_](const R& r, JSON::Value& object) { w(r.*m, object, key); };
+      } else if constexpr (detail::kWritable<T>) {
+        f.write = [m, key](const R& r, JSON::Value& object) { detail::WriteItem(r.*m, object, key); };
+      } else {
+        throw std::logic_error("record field without a way to write it");
+      }
     }
     if (!f.read) {
       if (readItem_) {
@@ -266,7 +323,7 @@ class Member {
         throw std::logic_error("record field without a way to read it");
       }
     }
-    if constexpr (std::equality_comparable<T>)
+    if constexpr (detail::kComparable<T>)
       if (compared_) f.equal = [m](const R& a, const R& b) { return a.*m == b.*m; };
     return f;
   }

@@ -1,6 +1,6 @@
 #pragma once
-// The element adapters the JSON array helpers call for record arrays, the one getter the records
-// need beyond the JSON library's own, and the item forms the records' field tables share.
+// The element adapters the JSON array helpers call for record arrays and the item forms the records'
+// field tables share.
 
 #include <cstdint>
 #include <optional>
@@ -32,10 +32,6 @@ inline const JSON::Value* FindMember(const JSON::Value& source, std::wstring_vie
   return source.GetType() == JSON::ValueType::Object ? source.FindItem(key) : nullptr;
 }
 
-// The member as an unsigned 16-bit integer; the default when it is missing, not an integer or
-// outside 0..65535.
-uint16_t GetUInt16Or(const JSON::Value& source, std::wstring_view key, uint16_t def) noexcept;
-
 template <class T>
 void WriteList(JSON::Value& target, std::wstring_view key, const std::vector<T>& list) {
   target[key].SetArray<T>(list, &WriteArrayElement<T>);
@@ -60,7 +56,8 @@ void ReadOptionalList(const JSON::Value& source, std::wstring_view key, std::opt
 }
 
 template <class T>
-void WriteOptionalList(JSON::Value& target, std::wstring_view key, const std::optional<std::vector<T>>& list) {
+void WriteOptionalList(JSON::Value& target, std::wstring_view key,
+                       const std::optional<std::vector<T>>& list) {
   if (list) WriteList(target, key, *list);
 }
 
