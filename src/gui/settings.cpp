@@ -28,6 +28,50 @@ const QRegularExpression& Ipv4Pattern() {
 using QtCommon::QStringToWString;
 using QtCommon::WStringToQString;
 
+constexpr const char* kAudioGroup = "Audio";
+
+// The desktop configuration's rows in the screen's order, with the values the screen derives from it.
+SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
+  using C = DesktopConfig;
+  using Editor = SettingsListModel::Editor;
+  const QString audio = QString::fromLatin1(kAudioGroup);
+  // A switch of the audio processor.
+  auto processor = [](bool Media::AudioProcessing::AudioProcessorInfo::*on) {
+    return std::pair{std::function<bool(const C&)>([on](const C& c) { return c.AudioProcessorInfo.*on; }),
+                     std::function<void(C&, const bool&)>([on](C& c, const bool& v) { c.AudioProcessorInfo.*on = v; })};
+  };
+  using Info = Media::AudioProcessing::AudioProcessorInfo;
+  const auto echo = processor(&Info::EchoCancellerEnabled);
+  const auto gain = processor(&Info::GainControllerEnabled);
+  const auto transient = processor(&Info::TransientSuppressionEnabled);
+  const auto noise = processor(&Info::NoiseSuppressionEnabled);
+  SettingsListModel::RecordRows<C> rows(C::Fields());
+  rows.Place(L"RecordQueueSizeMs")
+      .Place(L"PlaybackQueueSizeMs")
+      // Two channels or one.
+      .Derived<bool>(
+          QStringLiteral("stereoEnabled"), audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Stereo")),
+          Editor::CheckBox, [](const C& c) { return c.RtpAudioFormat.GetNumChans() > 1; },
+          [](C& c, const bool& on) { c.RtpAudioFormat.SetNumChans(on ? 2 : 1); })
+      .Derived<bool>(QStringLiteral("echoCancellerEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable echo cancellation")),
+                     Editor::CheckBox, echo.first, echo.second)
+      .Derived<bool>(QStringLiteral("gainControllerEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable gain control")),
+                     Editor::CheckBox, gain.first, gain.second)
+      // Locked while the servers turn automatic gain control off, as the screen found it when opened.
+      .With([](SettingsListModel::Row& row) {
+        row.enabledIf = [](const SettingsListModel& m) { return m.condition(QStringLiteral("autoGainControl")); };
+      })
+      .Derived<bool>(QStringLiteral("transientSuppressionEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Transient Suppression")),
+                     Editor::CheckBox, transient.first, transient.second)
+      .Derived<bool>(QStringLiteral("noiseSuppressionEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable noise suppression")),
+                     Editor::CheckBox, noise.first, noise.second);
+  return rows;
+}
+
 }  // namespace
 
 Settings::Settings(QObject* parent)
@@ -64,17 +108,21 @@ Settings::Settings(QObject* parent)
       &Settings::desktopIpMask2Changed,      &Settings::desktopRtpPortChanged,
       &Settings::useOwnRtpQueueParamsChanged, &Settings::rtpRecvDelaySizeChanged,
       &Settings::rtpRecvDelayMaxSizeChanged, &Settings::rtpAudioDataLengthChanged,
-      &Settings::recordQueueSizeMsChanged,   &Settings::playbackQueueSizeMsChanged,
-      &Settings::echoCancellerEnabledChanged, &Settings::noiseSuppressionEnabledChanged,
-      &Settings::noiseReductionLevelChanged, &Settings::gainControllerEnabledChanged,
-      &Settings::transientSuppressionEnabledChanged, &Settings::stereoEnabledChanged,
-      &Settings::layoutColumnsChanged,       &Settings::layoutRowsChanged,
+      &Settings::noiseReductionLevelChanged, &Settings::layoutColumnsChanged,
+      &Settings::layoutRowsChanged,
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
   connect(this, &Settings::streamingProtocolChanged, this, [this] { setConnectionStateModified(true); });
   for (auto signal : {&Settings::audioInputNameChanged, &Settings::audioOutputNameChanged,
                       &Settings::uiLanguageChanged})
     connect(this, signal, this, [this] { setUserPreferencesModified(true); });
+
+  // The rows are all of the desktop configuration.
+  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kAudioGroup)}));
+  connect(&rows_, &SettingsListModel::modifiedChanged, this, [this] {
+    if (rows_.modified()) setConfigModified(true);
+  });
+  connect(&rows_, &SettingsListModel::edited, this, [this] { updateValid(); });
 
   for (auto signal : {&Settings::rtpRecvDelaySizeChanged, &Settings::rtpRecvDelayMaxSizeChanged,
                       &Settings::rtpAudioDataLengthChanged})
@@ -105,12 +153,6 @@ void Settings::setPort(int& stored, int value, void (Settings::*changed)()) {
   emit(this->*changed)();
 }
 
-void Settings::setQueueSize(int& stored, int value, void (Settings::*changed)()) {
-  if (value == stored) return;
-  if (static_cast<uint32_t>(value) <= kMaxQueueSizeMs) stored = value;
-  emit(this->*changed)();
-}
-
 void Settings::setServerAddress(QString& stored, QString text, void (Settings::*changed)()) {
   if (setIpAddressText(stored, std::move(text), changed) && autoSelfIpEnabled_) updateAutoSelfIp();
 }
@@ -125,13 +167,7 @@ void Settings::setServerAddress(QString& stored, QString text, void (Settings::*
 ORV_PLAIN_SETTER(setClientName, clientName_, QString, clientNameChanged)
 ORV_PLAIN_SETTER(setAbonentName, abonentName_, QString, abonentNameChanged)
 ORV_PLAIN_SETTER(setUseOwnRtpQueueParams, useOwnRtpQueueParams_, bool, useOwnRtpQueueParamsChanged)
-ORV_PLAIN_SETTER(setEchoCancellerEnabled, echoCancellerEnabled_, bool, echoCancellerEnabledChanged)
-ORV_PLAIN_SETTER(setNoiseSuppressionEnabled, noiseSuppressionEnabled_, bool, noiseSuppressionEnabledChanged)
 ORV_PLAIN_SETTER(setNoiseReductionLevel, noiseReductionLevel_, int, noiseReductionLevelChanged)
-ORV_PLAIN_SETTER(setGainControllerEnabled, gainControllerEnabled_, bool, gainControllerEnabledChanged)
-ORV_PLAIN_SETTER(setTransientSuppressionEnabled, transientSuppressionEnabled_, bool,
-                 transientSuppressionEnabledChanged)
-ORV_PLAIN_SETTER(setStereoEnabled, stereoEnabled_, bool, stereoEnabledChanged)
 ORV_PLAIN_SETTER(setStreamingProtocol, streamingProtocol_, int, streamingProtocolChanged)
 ORV_PLAIN_SETTER(setaudioInputName, audioInputName_, QString, audioInputNameChanged)
 ORV_PLAIN_SETTER(setaudioOutputName, audioOutputName_, QString, audioOutputNameChanged)
@@ -159,8 +195,6 @@ void Settings::setDesktopIpMask2(QString text) { setIpAddressText(desktopIpMask2
 void Settings::setServerJsonPortA(int port) { setPort(serverJsonPortA_, port, &Settings::serverJsonPortAChanged); }
 void Settings::setServerJsonPortB(int port) { setPort(serverJsonPortB_, port, &Settings::serverJsonPortBChanged); }
 void Settings::setDesktopRtpPort(int port) { setPort(desktopRtpPort_, port, &Settings::desktopRtpPortChanged); }
-void Settings::setRecordQueueSizeMs(int ms) { setQueueSize(recordQueueSizeMs_, ms, &Settings::recordQueueSizeMsChanged); }
-void Settings::setPlaybackQueueSizeMs(int ms) { setQueueSize(playbackQueueSizeMs_, ms, &Settings::playbackQueueSizeMsChanged); }
 
 void Settings::setAutoSelfIpEnabled(bool on) {
   if (on == autoSelfIpEnabled_) return;
@@ -188,7 +222,10 @@ void Settings::setGroupFlag(bool& flag, bool value) {
   if (modified() != wasModified && modifiedNotifications_) emit modifiedChanged();
 }
 
-void Settings::setConfigModified(bool value) { setGroupFlag(configModified_, value); }
+void Settings::setConfigModified(bool value) {
+  if (!value) rows_.setModified(false);
+  setGroupFlag(configModified_, value);
+}
 void Settings::setConnectionStateModified(bool value) { setGroupFlag(connectionStateModified_, value); }
 void Settings::setUserPreferencesModified(bool value) { setGroupFlag(userPreferencesModified_, value); }
 
@@ -243,6 +280,7 @@ QStringList Settings::invalidFields() const {
                                                                  {"rtpAudioDataLength", &rtpAudioDataLength_}};
   for (const auto& [name, field] : numbers)
     if (!field->valid) fields << QLatin1String(name);
+  fields << rows_.invalidKeys();
   return fields;
 }
 
@@ -326,17 +364,10 @@ void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   Take(this, desktopIpMask2_, WStringToQString(c.DesktopIpMask2), &Settings::desktopIpMask2Changed);
   Take(this, desktopRtpPort_, static_cast<int>(c.DesktopRtpPort), &Settings::desktopRtpPortChanged);
   Take(this, useOwnRtpQueueParams_, c.UseOwnRtpQueueParams, &Settings::useOwnRtpQueueParamsChanged);
-  Take(this, recordQueueSizeMs_, static_cast<int>(c.RecordQueueSizeMs), &Settings::recordQueueSizeMsChanged);
-  Take(this, playbackQueueSizeMs_, static_cast<int>(c.PlaybackQueueSizeMs), &Settings::playbackQueueSizeMsChanged);
-  const auto& ap = c.AudioProcessorInfo;
-  Take(this, echoCancellerEnabled_, ap.EchoCancellerEnabled, &Settings::echoCancellerEnabledChanged);
-  Take(this, noiseSuppressionEnabled_, ap.NoiseSuppressionEnabled, &Settings::noiseSuppressionEnabledChanged);
-  Take(this, noiseReductionLevel_, static_cast<int>(U::noiseReductionLevelMap().ToUi(ap.NoiseSuppressionLvl)),
+  rows_.load(c);
+  Take(this, noiseReductionLevel_,
+       static_cast<int>(U::noiseReductionLevelMap().ToUi(c.AudioProcessorInfo.NoiseSuppressionLvl)),
        &Settings::noiseReductionLevelChanged);
-  Take(this, gainControllerEnabled_, ap.GainControllerEnabled, &Settings::gainControllerEnabledChanged);
-  Take(this, transientSuppressionEnabled_, ap.TransientSuppressionEnabled,
-       &Settings::transientSuppressionEnabledChanged);
-  Take(this, stereoEnabled_, c.RtpAudioFormat.GetNumChans() > 1, &Settings::stereoEnabledChanged);
   Take(this, layoutColumns_, static_cast<int>(c.AbonentsLayout.Columns), &Settings::layoutColumnsChanged);
   Take(this, layoutRows_, static_cast<int>(c.AbonentsLayout.Rows), &Settings::layoutRowsChanged);
   Take(this, abonentCellWidth_, static_cast<int>(c.AbonentsLayout.CellWidth), &Settings::abonentCellWidthChanged);
@@ -353,6 +384,7 @@ void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   if (const int v = static_cast<int>(c.RtpAudioDataLength); v != rtpAudioDataLength_.value)
     rtpAudioDataLength_.setValue(v);
   updateValid();
+  rows_.setModified(false);
   finishLoad(configModified_);
 }
 
@@ -393,16 +425,9 @@ void Settings::copyToDesktopConfig(DesktopConfig& c) const {
   c.RtpQueueParams.RecvDelay = static_cast<uint32_t>(rtpRecvDelay_.value);
   c.RtpQueueParams.RecvDelayMax = static_cast<uint32_t>(rtpRecvDelayMax_.value);
   c.RtpAudioDataLength = static_cast<uint32_t>(rtpAudioDataLength_.value);
-  c.RecordQueueSizeMs = static_cast<uint32_t>(recordQueueSizeMs_);
-  c.PlaybackQueueSizeMs = static_cast<uint32_t>(playbackQueueSizeMs_);
-  auto& ap = c.AudioProcessorInfo;
-  ap.EchoCancellerEnabled = echoCancellerEnabled_;
-  ap.NoiseSuppressionEnabled = noiseSuppressionEnabled_;
-  ap.NoiseSuppressionLvl =
+  rows_.copyTo(c);
+  c.AudioProcessorInfo.NoiseSuppressionLvl =
       U::noiseReductionLevelMap().ToCore(static_cast<U::NoiseReductionLevel>(noiseReductionLevel_));
-  ap.GainControllerEnabled = gainControllerEnabled_;
-  ap.TransientSuppressionEnabled = transientSuppressionEnabled_;
-  c.RtpAudioFormat.SetNumChans(stereoEnabled_ ? 2 : 1);
   c.AbonentsLayout.Columns = static_cast<uint32_t>(layoutColumns_);
   c.AbonentsLayout.Rows = static_cast<uint32_t>(layoutRows_);
   c.AbonentsLayout.CellWidth = static_cast<uint32_t>(abonentCellWidth_);

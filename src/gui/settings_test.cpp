@@ -22,6 +22,7 @@ using CrvDesktop::DesktopConfig;
 using CrvDesktop::DesktopConnectionState;
 using CrvDesktop::UserPreferences;
 using CrvDesktop::Ui::Settings;
+using CrvDesktop::Ui::SettingsListModel;
 using UiWindowBehavior = CorvaneCommon::Ui::WindowBehavior;
 
 class SettingsTest : public ::testing::Test {
@@ -68,10 +69,7 @@ TEST_F(SettingsTest, PortsAndQueueSizesOutsideTheirRangeAreRefusedButSignalled) 
   };
   for (Case c : {Case{&Settings::setServerJsonPortA, &Settings::serverJsonPortA, &Settings::serverJsonPortAChanged, 65535},
                  Case{&Settings::setServerJsonPortB, &Settings::serverJsonPortB, &Settings::serverJsonPortBChanged, 65535},
-                 Case{&Settings::setDesktopRtpPort, &Settings::desktopRtpPort, &Settings::desktopRtpPortChanged, 65535},
-                 Case{&Settings::setRecordQueueSizeMs, &Settings::recordQueueSizeMs, &Settings::recordQueueSizeMsChanged, 9999},
-                 Case{&Settings::setPlaybackQueueSizeMs, &Settings::playbackQueueSizeMs,
-                      &Settings::playbackQueueSizeMsChanged, 9999}}) {
+                 Case{&Settings::setDesktopRtpPort, &Settings::desktopRtpPort, &Settings::desktopRtpPortChanged, 65535}}) {
     QSignalSpy spy(&settings, c.changed);
     (settings.*c.set)(100);
     EXPECT_EQ((settings.*c.get)(), 100);
@@ -84,6 +82,56 @@ TEST_F(SettingsTest, PortsAndQueueSizesOutsideTheirRangeAreRefusedButSignalled) 
     EXPECT_EQ((settings.*c.get)(), c.limit);
     EXPECT_EQ(spy.count(), 4) << c.limit;
   }
+  // The queue sizes are rows of the list, edited through it.
+  SettingsListModel* rows = settings.rows();
+  for (const char* name : {"recordQueueSizeMs", "playbackQueueSizeMs"}) {
+    const QString key = QString::fromLatin1(name);
+    QSignalSpy spy(rows, &SettingsListModel::edited);
+    rows->setValue(key, 100);
+    EXPECT_EQ(rows->value(key), QVariant(100));
+    rows->setValue(key, 10000);
+    EXPECT_EQ(rows->value(key), QVariant(100));
+    rows->setValue(key, -1);
+    EXPECT_EQ(rows->value(key), QVariant(100));
+    rows->setValue(key, 100);  // equal: nothing
+    rows->setValue(key, 9999);
+    EXPECT_EQ(rows->value(key), QVariant(9999));
+    EXPECT_EQ(spy.count(), 4) << name;
+  }
+}
+
+// The Audio rows as the screen shows them, and an edit of one is an unsaved change of the configuration.
+TEST_F(SettingsTest, AudioRowsComeInTheScreensOrderAndMarkTheConfiguration) {
+  auto* audio = qobject_cast<QAbstractItemModel*>(settings.rows()->group(QStringLiteral("Audio")));
+  ASSERT_NE(audio, nullptr);
+  const std::pair<const char*, const char*> expected[] = {
+      {"recordQueueSizeMs", "Record queue size (ms)"},
+      {"playbackQueueSizeMs", "Playback queue size (ms)"},
+      {"stereoEnabled", "Stereo"},
+      {"echoCancellerEnabled", "Enable echo cancellation"},
+      {"gainControllerEnabled", "Enable gain control"},
+      {"transientSuppressionEnabled", "Transient Suppression"},
+      {"noiseSuppressionEnabled", "Enable noise suppression"}};
+  ASSERT_EQ(audio->rowCount(), 7);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::KeyRole).toString(), QLatin1String(expected[i].first));
+    EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::LabelRole).toString(), QLatin1String(expected[i].second));
+  }
+
+  settings.loadFromDesktopConfig(DesktopConfig());
+  QSignalSpy modified(&settings, &Settings::modifiedChanged);
+  settings.rows()->setValue(QStringLiteral("echoCancellerEnabled"), false);
+  EXPECT_TRUE(settings.modified());
+  EXPECT_TRUE(settings.configModified());
+  EXPECT_EQ(modified.count(), 1);
+  settings.setConfigModified(false);
+  EXPECT_FALSE(settings.modified());
+  EXPECT_FALSE(settings.rows()->modified());
+  settings.rows()->setValue(QStringLiteral("stereoEnabled"), false);
+  EXPECT_TRUE(settings.modified());
+  settings.loadFromDesktopConfig(DesktopConfig());  // a load clears it
+  EXPECT_FALSE(settings.modified());
+  EXPECT_EQ(modified.count(), 4);
 }
 
 TEST_F(SettingsTest, AddressesAreTrimmedCheckedAndPartialOnesKeepTheObjectInvalid) {

@@ -1,6 +1,7 @@
 #pragma once
 // The editable copy of the stored settings behind the settings screen: mirrors fields of the
-// desktop configuration, connection state and user preferences, tracks unsaved changes per record,
+// desktop configuration, connection state and user preferences (the rows of the groups on the row
+// list live in `rows`, the rest in properties of their own), tracks unsaved changes per record,
 // checks addresses as they are typed and the RTP queue numbers against each other, and can fill
 // the desktop's own addresses from the adapter that shares a subnet with the servers.
 // GUI thread only; it never touches storage itself.
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "gui/settings_list_model.h"
 #include "gui/validated_int.h"
 #include "net/ipv4_adapter_table.h"
 #include "uicommon/ui_enums.h"
@@ -24,6 +26,7 @@ namespace CrvDesktop::Ui {
 
 class Settings : public QObject {
   Q_OBJECT
+  Q_PROPERTY(CrvDesktop::Ui::SettingsListModel* rows READ rows CONSTANT)
   Q_PROPERTY(QString clientUniq READ clientUniq NOTIFY clientUniqChanged)
   Q_PROPERTY(QString clientName READ clientName WRITE setClientName NOTIFY clientNameChanged)
   Q_PROPERTY(QString abonentUniq READ abonentUniq NOTIFY abonentUniqChanged)
@@ -47,21 +50,9 @@ class Settings : public QObject {
                  rtpRecvDelayMaxSizeChanged)
   Q_PROPERTY(int rtpAudioDataLength READ rtpAudioDataLength WRITE setRtpAudioDataLength NOTIFY
                  rtpAudioDataLengthChanged)
-  Q_PROPERTY(int recordQueueSizeMs READ recordQueueSizeMs WRITE setRecordQueueSizeMs NOTIFY recordQueueSizeMsChanged)
-  Q_PROPERTY(int playbackQueueSizeMs READ playbackQueueSizeMs WRITE setPlaybackQueueSizeMs NOTIFY
-                 playbackQueueSizeMsChanged)
-  Q_PROPERTY(bool echoCancellerEnabled READ echoCancellerEnabled WRITE setEchoCancellerEnabled NOTIFY
-                 echoCancellerEnabledChanged)
-  Q_PROPERTY(bool noiseSuppressionEnabled READ noiseSuppressionEnabled WRITE setNoiseSuppressionEnabled NOTIFY
-                 noiseSuppressionEnabledChanged)
   Q_PROPERTY(int noiseReductionLevel READ noiseReductionLevel WRITE setNoiseReductionLevel NOTIFY
                  noiseReductionLevelChanged)
-  Q_PROPERTY(bool gainControllerEnabled READ gainControllerEnabled WRITE setGainControllerEnabled NOTIFY
-                 gainControllerEnabledChanged)
-  Q_PROPERTY(bool transientSuppressionEnabled READ transientSuppressionEnabled WRITE setTransientSuppressionEnabled
-                 NOTIFY transientSuppressionEnabledChanged)
   Q_PROPERTY(int streamingProtocol READ streamingProtocol WRITE setStreamingProtocol NOTIFY streamingProtocolChanged)
-  Q_PROPERTY(bool stereoEnabled READ stereoEnabled WRITE setStereoEnabled NOTIFY stereoEnabledChanged)
   Q_PROPERTY(QString audioInputName READ audioInputName WRITE setaudioInputName NOTIFY audioInputNameChanged)
   Q_PROPERTY(QString audioOutputName READ audioOutputName WRITE setaudioOutputName NOTIFY audioOutputNameChanged)
   Q_PROPERTY(int uiLanguage READ uiLanguage WRITE setUiLanguage NOTIFY uiLanguageChanged)
@@ -93,7 +84,6 @@ class Settings : public QObject {
 
  public:
   static constexpr uint32_t kMaxPort = 65535;
-  static constexpr uint32_t kMaxQueueSizeMs = 9999;
   // The adapters the auto self IP step searches; the machine's by default.
   using AdapterTableSource = std::function<Ipv4AdapterTable()>;
 
@@ -111,6 +101,8 @@ class Settings : public QObject {
   void copyToDesktopConnectionState(DesktopConnectionState& state) const;
   void copyToUserPreferences(UserPreferences& prefs) const;
 
+  SettingsListModel* rows() { return &rows_; }
+  const SettingsListModel* rows() const { return &rows_; }
   QString clientUniq() const { return clientUniq_; }
   QString clientName() const { return clientName_; }
   QString abonentUniq() const { return abonentUniq_; }
@@ -131,15 +123,8 @@ class Settings : public QObject {
   int rtpRecvDelaySize() const { return rtpRecvDelay_.value; }
   int rtpRecvDelayMaxSize() const { return rtpRecvDelayMax_.value; }
   int rtpAudioDataLength() const { return rtpAudioDataLength_.value; }
-  int recordQueueSizeMs() const { return recordQueueSizeMs_; }
-  int playbackQueueSizeMs() const { return playbackQueueSizeMs_; }
-  bool echoCancellerEnabled() const { return echoCancellerEnabled_; }
-  bool noiseSuppressionEnabled() const { return noiseSuppressionEnabled_; }
   int noiseReductionLevel() const { return noiseReductionLevel_; }
-  bool gainControllerEnabled() const { return gainControllerEnabled_; }
-  bool transientSuppressionEnabled() const { return transientSuppressionEnabled_; }
   int streamingProtocol() const { return streamingProtocol_; }
-  bool stereoEnabled() const { return stereoEnabled_; }
   QString audioInputName() const { return audioInputName_; }
   QString audioOutputName() const { return audioOutputName_; }
   int uiLanguage() const { return uiLanguage_; }
@@ -187,14 +172,7 @@ class Settings : public QObject {
   void useOwnRtpQueueParamsChanged();
   void rtpRecvDelaySizeChanged();
   void rtpRecvDelayMaxSizeChanged();
-  void recordQueueSizeMsChanged();
-  void playbackQueueSizeMsChanged();
-  void echoCancellerEnabledChanged();
-  void noiseSuppressionEnabledChanged();
   void noiseReductionLevelChanged();
-  void gainControllerEnabledChanged();
-  void transientSuppressionEnabledChanged();
-  void stereoEnabledChanged();
   void streamingProtocolChanged();
   void rtpAudioDataLengthChanged();
   void audioInputNameChanged();
@@ -237,14 +215,7 @@ class Settings : public QObject {
   void setUseOwnRtpQueueParams(bool use_own_rtp_queue_params);
   void setRtpRecvDelaySize(int rtp_recv_delay_size);
   void setRtpRecvDelayMaxSize(int rtp_recv_delay_max_size);
-  void setRecordQueueSizeMs(int record_queue_size_ms);
-  void setPlaybackQueueSizeMs(int playback_queue_size_ms);
-  void setEchoCancellerEnabled(bool echo_canceller_enabled);
-  void setNoiseSuppressionEnabled(bool noise_suppression_enabled);
   void setNoiseReductionLevel(int level);
-  void setGainControllerEnabled(bool gain_controller_enabled);
-  void setTransientSuppressionEnabled(bool transient_suppression_enabled);
-  void setStereoEnabled(bool stereo_enabled);
   void setStreamingProtocol(int proto);
   void setRtpAudioDataLength(int length);
   void setaudioInputName(QString id);
@@ -287,12 +258,8 @@ class Settings : public QObject {
   int desktopRtpPort_ = 0;
   bool useOwnRtpQueueParams_ = false;
   ValidatedInt rtpRecvDelay_, rtpRecvDelayMax_, rtpAudioDataLength_;
-  int recordQueueSizeMs_ = 0, playbackQueueSizeMs_ = 0;
-  bool echoCancellerEnabled_ = false, noiseSuppressionEnabled_ = false;
   int noiseReductionLevel_ = 0;
-  bool gainControllerEnabled_ = false, transientSuppressionEnabled_ = false;
   int streamingProtocol_ = 0;
-  bool stereoEnabled_ = false;
   QString audioInputName_, audioOutputName_;
   int uiLanguage_ = 0;
   QString buildRelease_, buildDate_;
@@ -309,6 +276,7 @@ class Settings : public QObject {
   QStringList lastInvalidFields_;
   QRegularExpressionValidator ipValidator_;
   AdapterTableSource adapterTableSource_;
+  SettingsListModel rows_;
 };
 
 }  // namespace CrvDesktop::Ui

@@ -110,7 +110,13 @@ Item {
         const lines = []
         for (let f = 0; f < fields.length; ++f) {
             let line = fields[f]
-            for (const model of [settings_status_model, settings_network_model, settings_audio_model]) {
+            const rows = QmlBridge.settings.rows
+            if (rows.label(fields[f]) !== "") {
+                line = qsTranslate("SettingsWindowArea", rows.label(fields[f]))
+                if (rows.notice(fields[f]))
+                    line += ": " + rows.notice(fields[f])
+            }
+            for (const model of [settings_status_model, settings_network_model]) {
                 for (let i = 0; i < model.count; ++i) {
                     const row = model.get(i)
                     if (row.settingField !== fields[f])
@@ -226,22 +232,6 @@ Item {
             "rtpAudioDataLengthValidationNotice")
     }
 
-    function fillAudioModel() {
-        const settings = root.rowsSettings
-        const S = SettingsWindowArea.SettingType
-        const rows = [
-            [QT_TR_NOOP("Record queue size (ms)"), S.TextFieldInt, "recordQueueSizeMs", true],
-            [QT_TR_NOOP("Playback queue size (ms)"), S.TextFieldInt, "playbackQueueSizeMs", true],
-            [QT_TR_NOOP("Stereo"), S.CheckBox, "stereoEnabled", true],
-            [QT_TR_NOOP("Enable echo cancellation"), S.CheckBox, "echoCancellerEnabled", true],
-            [QT_TR_NOOP("Enable gain control"), S.CheckBox, "gainControllerEnabled", !QmlBridge.disableAutoGainControl],
-            [QT_TR_NOOP("Transient Suppression"), S.CheckBox, "transientSuppressionEnabled", true],
-            [QT_TR_NOOP("Enable noise suppression"), S.CheckBox, "noiseSuppressionEnabled", true]
-        ]
-        for (const r of rows)
-            settings_audio_model.append({ label: r[0], enabled: r[3], visible: true, settingsObject: settings,
-                                          settingField: r[2], type: r[1], settingValidationField: "" })
-    }
 
     // Index of the first (or last) entry whose key equals value; 0 when none does.
     function entryIndex(entries, key, value, last) {
@@ -259,7 +249,8 @@ Item {
     Component.onCompleted: {
         fillStatusModel()
         fillNetworkModel()
-        fillAudioModel()
+        // The row states the screen takes as it opens.
+        QmlBridge.settings.rows.setCondition("autoGainControl", !QmlBridge.disableAutoGainControl)
     }
 
     ListModel {
@@ -267,9 +258,6 @@ Item {
     }
     ListModel {
         id: settings_network_model
-    }
-    ListModel {
-        id: settings_audio_model
     }
 
     Connections {
@@ -801,15 +789,15 @@ Item {
                 }
             }
             Repeater {
-                model: settings_audio_model
-                delegate: SettingChooser {
+                model: QmlBridge.settings.rows.group("Audio")
+                delegate: SettingRow {
                     allDisabled: !QmlBridge.settings.enabled
                     itemWidth: audioColumn.itemWidth
                 }
             }
             Column {
                 objectName: "noiseReductionColumn"
-                visible: QmlBridge.settings.noiseSuppressionEnabled
+                visible: QmlBridge.settings.rows.values.noiseSuppressionEnabled === true
 
                 SettingLabel {
                     text: qsTr("Noise reduction level")

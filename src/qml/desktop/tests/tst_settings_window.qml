@@ -44,6 +44,25 @@ TestHost {
         }
     }
 
+    ListModel {
+        id: looseListRows
+        dynamicRoles: true
+    }
+    Component {
+        id: looseListGrid
+        Grid {
+            property alias model: listRepeater.model
+            columns: 2
+            spacing: 16
+            Repeater {
+                id: listRepeater
+                delegate: DesktopUi.SettingRow {
+                    itemWidth: 200
+                }
+            }
+        }
+    }
+
     Component {
         id: spyComponent
         SignalSpy {}
@@ -71,10 +90,10 @@ TestHost {
                                  "desktopIpAddr1", "desktopIpAddr2", "desktopIpMask1", "desktopIpMask2"])
                 s[field] = ""
             s.setServerJsonPortA(10000)
-            s.setRecordQueueSizeMs(100)
-            s.setNoiseSuppressionEnabled(true)
+            s.rows.setValue("recordQueueSizeMs", 100)
+            s.rows.setValue("noiseSuppressionEnabled", true)
             s.setNoiseReductionLevel(1)
-            s.setStereoEnabled(false)
+            s.rows.setValue("stereoEnabled", false)
             s.setaudioInputName("")
             s.setLayoutColumns(4)
             s.setConfigModified(false)
@@ -111,14 +130,20 @@ TestHost {
             return loader.item
         }
 
-        // The row built for the element naming this property.
+        // The row built for the element naming this property (a row of the row list by its key).
         function row(container, field) {
             for (let i = 0; i < container.children.length; ++i) {
                 const child = container.children[i]
+                if (child.key === field)
+                    return child
                 if (child.model !== undefined && child.model !== null && child.model.settingField === field)
                     return child
             }
             return null
+        }
+        // A setting's value, from the row list where it is one of its rows.
+        function stored(field) {
+            return field in settings.rows.values ? settings.rows.values[field] : settings[field]
         }
         function fieldOf(container, field) {
             return findChild(row(container, field), "field")
@@ -217,7 +242,7 @@ TestHost {
             const container = category(screen, data.category)
             const field = fieldOf(container, data.field)
             retype(field, data.typed)
-            tryCompare(settings, data.field, data.stored)
+            tryVerify(() => stored(data.field) === data.stored)
             tryCompare(field, "text", data.shown)
         }
 
@@ -308,21 +333,35 @@ TestHost {
             sameColor(fieldOf(audio, "recordQueueSizeMs").color, 228, 228, 228)
         }
 
-        function test_hidden_rows_take_no_cell() {
-            looseRows.clear()
+        // The same rows as elements of a row model and as rows of the row list.
+        function test_hidden_rows_take_no_cell_data() {
+            return [{ tag: "row model", list: false }, { tag: "row list", list: true }]
+        }
+        function test_hidden_rows_take_no_cell(data) {
             const S = DesktopUi.SettingsWindowArea.SettingType
-            looseRows.append({ type: S.Spacer, visible: false, settingField: "" })
-            looseRows.append({ label: "Name", enabled: true, visible: true, settingsObject: settings,
-                               settingField: "clientName", type: S.TextFieldString, settingValidationField: "" })
-            looseRows.append({ label: "Hidden", enabled: true, visible: false, settingsObject: settings,
-                               settingField: "desktopIpMask1", type: S.TextFieldString, settingValidationField: "" })
-            looseRows.append({ label: "Stereo", enabled: true, visible: false, settingsObject: settings,
-                               settingField: "stereoEnabled", type: S.CheckBox, settingValidationField: "" })
-            looseRows.append({ type: S.Spacer, visible: true, settingField: "" })
-            const grid = createTemporaryObject(looseGrid, host, { model: looseRows })
+            const rows = [
+                { type: S.Spacer, visible: false, field: "" },
+                { label: "Name", visible: true, field: "clientName", type: S.TextFieldString, value: "" },
+                { label: "Hidden", visible: false, field: "desktopIpMask1", type: S.TextFieldString, value: "" },
+                { label: "Switch", visible: false, field: "openDialerOnStartup", type: S.CheckBox, value: false },
+                { type: S.Spacer, visible: true, field: "" }
+            ]
+            const model = data.list ? looseListRows : looseRows
+            model.clear()
+            for (const r of rows) {
+                if (data.list)
+                    model.append({ key: r.field, label: r.label || "", editor: r.type, value: r.value, enabled: true,
+                                   visible: r.visible, notice: "" })
+                else if (r.type === S.Spacer)
+                    model.append({ type: S.Spacer, visible: r.visible, settingField: "" })
+                else
+                    model.append({ label: r.label, enabled: true, visible: r.visible, settingsObject: settings,
+                                   settingField: r.field, type: r.type, settingValidationField: "" })
+            }
+            const grid = createTemporaryObject(data.list ? looseListGrid : looseGrid, host, { model: model })
             waitForRendering(grid)
             const name = row(grid, "clientName")
-            const stereo = row(grid, "stereoEnabled")
+            const stereo = row(grid, "openDialerOnStartup")
             compare(name.x, 0)
             compare(name.y, 0)
             // The hidden text row takes no cell either: the check-box row stands beside the name.
@@ -332,7 +371,8 @@ TestHost {
             verify(stereo.height > 0)
             const spacers = []
             for (let i = 0; i < grid.children.length; ++i)
-                if (grid.children[i].model && grid.children[i].model.type === S.Spacer)
+                if (grid.children[i].model && (data.list ? grid.children[i].model.editor
+                                                          : grid.children[i].model.type) === S.Spacer)
                     spacers.push(grid.children[i])
             const shown = spacers.find(s => s.visible)
             compare(shown.width, 200)
@@ -650,7 +690,7 @@ TestHost {
             compare(level.currentIndex, 2)
             compare(level.displayText, "High")
             click(findChild(row(audio, "noiseSuppressionEnabled"), "checkBox"))
-            compare(settings.noiseSuppressionEnabled, false)
+            compare(stored("noiseSuppressionEnabled"), false)
             verify(!column.visible)
             click(findChild(row(audio, "noiseSuppressionEnabled"), "checkBox"))
             verify(column.visible)
@@ -669,8 +709,8 @@ TestHost {
         }
 
         function test_gain_control_lock() {
-            settings.setGainControllerEnabled(true)
-            settings.setStereoEnabled(true)
+            settings.rows.setValue("gainControllerEnabled", true)
+            settings.rows.setValue("stereoEnabled", true)
             TestKit.bridge.set("disableAutoGainControl", true)
             const screen = openScreen()
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
