@@ -211,7 +211,7 @@ bool SettingsListModel::edit(int at, const QVariant& value) {
     refreshStates();
     emit valuesChanged();
   }
-  emit edited(row.key);
+  emit edited(row.key, accepted);
   return accepted;
 }
 
@@ -265,12 +265,21 @@ bool SettingsListModel::condition(const QString& name) const {
 }
 
 void SettingsListModel::setModified(bool modified) {
-  if (!modified)
+  // Stored: the edits are the rows' new stored values (an edit tells its own row).
+  if (!modified) {
     for (Row& row : rows_) row.stored = row.value;
-  if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {ModifiedRole});
+    if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {ModifiedRole});
+  }
   if (modified == modified_) return;
   modified_ = modified;
   emit modifiedChanged();
+}
+
+void SettingsListModel::setNotice(const QString& key, const QString& notice) {
+  const int at = find(key);
+  if (at < 0 || rows_[static_cast<std::size_t>(at)].notice == notice) return;
+  rows_[static_cast<std::size_t>(at)].notice = notice;
+  emit dataChanged(index(at), index(at), {NoticeRole});
 }
 
 QStringList SettingsListModel::invalidKeys() const {

@@ -215,14 +215,16 @@ class SettingsListModel : public QAbstractListModel {
   // Whether a row was edited since the last load; cleared when the edits are stored.
   bool modified() const { return modified_; }
   void setModified(bool modified);
-  // The keys of the rows whose value breaks their check, in list order.
+  // The text shown under a row whose value breaks a rule that reads other rows.
+  void setNotice(const QString& key, const QString& notice);
+  // The keys of the rows whose value breaks their check or has a notice, in list order.
   QStringList invalidKeys() const;
 
  signals:
   void valuesChanged();
   void modifiedChanged();
-  // A row's value was edited or refused (not on a load).
-  void edited(const QString& key);
+  // A row's value was edited, or the edit refused (not on a load).
+  void edited(const QString& key, bool accepted);
 
  private:
   static Editor EditorOf(Storage::FieldEditor editor);

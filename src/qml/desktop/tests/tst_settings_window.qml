@@ -82,14 +82,14 @@ TestHost {
                 stack.pop(null, StackView.Immediate)
             const s = settings
             s.setEnabled(true)
-            s.setRtpRecvDelaySize(50)
-            s.setRtpRecvDelayMaxSize(100)
-            s.setRtpAudioDataLength(20)
-            s.setAutoSelfIpEnabled(false)
+            s.rows.setValue("rtpRecvDelaySize", 50)
+            s.rows.setValue("rtpRecvDelayMaxSize", 100)
+            s.rows.setValue("rtpAudioDataLength", 20)
+            s.rows.setValue("autoSelfIpEnabled", false)
             for (const field of ["serverIpAddrA1", "serverIpAddrA2", "serverIpAddrB1", "serverIpAddrB2",
                                  "desktopIpAddr1", "desktopIpAddr2", "desktopIpMask1", "desktopIpMask2"])
-                s[field] = ""
-            s.setServerJsonPortA(10000)
+                s.rows.setValue(field, "")
+            s.rows.setValue("serverJsonPortA", 10000)
             s.rows.setValue("recordQueueSizeMs", 100)
             s.rows.setValue("noiseSuppressionEnabled", true)
             s.setNoiseReductionLevel(1)
@@ -222,7 +222,7 @@ TestHost {
             compare(port.text, "12")
             typeInto(port, "-a")
             compare(port.text, "12")
-            tryCompare(settings, "serverJsonPortA", 12)
+            tryVerify(() => stored("serverJsonPortA") === 12)
         }
 
         function test_bounds_of_ports_and_queues_data() {
@@ -255,8 +255,8 @@ TestHost {
             keyClick(Qt.Key_Delete)
             compare(port.text, "")
             wait(20)
-            compare(settings.serverJsonPortA, 10000)
-            settings.setServerJsonPortA(2000)
+            compare(stored("serverJsonPortA"), 10000)
+            settings.rows.setValue("serverJsonPortA", 2000)
             tryCompare(port, "text", "2000")
         }
 
@@ -270,9 +270,9 @@ TestHost {
         }
         function test_rtp_notices(data) {
             if (data.length)
-                settings.setRtpAudioDataLength(data.length)
+                settings.rows.setValue("rtpAudioDataLength", data.length)
             if (data.delay)
-                settings.setRtpRecvDelaySize(data.delay)
+                settings.rows.setValue("rtpRecvDelaySize", data.delay)
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const r = row(grid, data.field)
@@ -298,16 +298,16 @@ TestHost {
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const address = fieldOf(grid, "serverIpAddrA1")
             typeInto(address, "192.168.")
-            tryCompare(settings, "serverIpAddrA1", "192.168.")
+            tryVerify(() => stored("serverIpAddrA1") === "192.168.")
             compare(address.text, "192.168.")
             typeInto(address, "1.25")
-            tryCompare(settings, "serverIpAddrA1", "192.168.1.25")
+            tryVerify(() => stored("serverIpAddrA1") === "192.168.1.25")
             typeInto(address, "6")
             tryCompare(address, "text", "192.168.1.25")
-            compare(settings.serverIpAddrA1, "192.168.1.25")
+            compare(stored("serverIpAddrA1"), "192.168.1.25")
             typeInto(address, ".")
             tryCompare(address, "text", "192.168.1.25")
-            compare(settings.serverIpAddrA1, "192.168.1.25")
+            compare(stored("serverIpAddrA1"), "192.168.1.25")
         }
 
         function test_all_disabled_while_reloading() {
@@ -342,7 +342,7 @@ TestHost {
             const rows = [
                 { type: S.Spacer, visible: false, field: "" },
                 { label: "Name", visible: true, field: "clientName", type: S.TextFieldString, value: "" },
-                { label: "Hidden", visible: false, field: "desktopIpMask1", type: S.TextFieldString, value: "" },
+                { label: "Hidden", visible: false, field: "abonentName", type: S.TextFieldString, value: "" },
                 { label: "Switch", visible: false, field: "openDialerOnStartup", type: S.CheckBox, value: false },
                 { type: S.Spacer, visible: true, field: "" }
             ]
@@ -492,7 +492,7 @@ TestHost {
             tryCompare(stack, "depth", data.depth)
             compare(TestKit.bridge.callCount("writeSettingsToStorage"), data.writes)
             compare(TestKit.bridge.callCount("resetSettingsFromStorage"), data.resets)
-            compare(settings.serverJsonPortA, 2000)
+            compare(stored("serverJsonPortA"), 2000)
         }
 
         function test_invalid_settings_data() {
@@ -513,9 +513,9 @@ TestHost {
             const question = dialogOf(screen, "invalidChangesDialog")
             compare(question.defaultMessage, "There are invalid changes, would you like to reset all changes?")
             // The question, then the field at fault with its notice.
-            verify(settings.rtpRecvDelaySizeValidationNotice !== "")
+            verify(settings.rows.notice("rtpRecvDelaySize") !== "")
             compare(question.message, question.defaultMessage + "\n\nRTP delay size (ms): "
-                    + settings.rtpRecvDelaySizeValidationNotice)
+                    + settings.rows.notice("rtpRecvDelaySize"))
             verify(!shown(screen, "applyUnsavedDialog"))
             press(question, data.button)
             tryCompare(stack, "depth", data.depth)
@@ -527,7 +527,7 @@ TestHost {
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             typeInto(fieldOf(grid, "serverIpAddrB1"), "192.168.1")
-            tryCompare(settings, "serverIpAddrB1", "192.168.1")
+            tryVerify(() => stored("serverIpAddrB1") === "192.168.1")
             const rec = createTemporaryObject(recorder, host)
             mouseClick(findChild(screen, "applyControl"))
             compare(rec.messages, [""])
@@ -556,7 +556,7 @@ TestHost {
             // The field at fault and the first connection it would hide.
             compare(invalid.message, invalid.defaultMessage + "\n\nLayout columns\n" + first)
             verify(!shown(screen, "applyUnsavedDialog"))
-            compare(settings.rtpRecvDelaySizeValidationNotice, "")
+            compare(settings.rows.notice("rtpRecvDelaySize"), "")
             press(invalid, "Cancel")
             compare(stack.depth, 2)
             compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
@@ -579,9 +579,9 @@ TestHost {
         // ---- network
 
         function test_auto_self_ip() {
-            settings.setServerIpAddrA1("127.0.0.5")
-            settings.setServerIpAddrA2("127.0.0.9")
-            settings.setDesktopIpAddr1("10.0.0.7")
+            settings.rows.setValue("serverIpAddrA1", "127.0.0.5")
+            settings.rows.setValue("serverIpAddrA2", "127.0.0.9")
+            settings.rows.setValue("desktopIpAddr1", "10.0.0.7")
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const mask1 = row(grid, "desktopIpMask1")
@@ -589,7 +589,7 @@ TestHost {
             const desktop1 = fieldOf(grid, "desktopIpAddr1")
             verify(!desktop1.readOnly)
             click(findChild(row(grid, "autoSelfIpEnabled"), "checkBox"))
-            tryCompare(settings, "autoSelfIpEnabled", true)
+            tryVerify(() => stored("autoSelfIpEnabled") === true)
             for (const field of ["desktopIpAddr1", "desktopIpAddr2"]) {
                 verify(fieldOf(grid, field).readOnly, field)
                 verify(!fieldOf(grid, field).enabled, field)
@@ -606,18 +606,18 @@ TestHost {
             verify(row(grid, "desktopIpMask1").x > row(grid, "desktopIpAddr1").x)
 
             click(findChild(row(grid, "autoSelfIpEnabled"), "checkBox"))
-            tryCompare(settings, "autoSelfIpEnabled", false)
+            tryVerify(() => stored("autoSelfIpEnabled") === false)
             verify(!desktop1.readOnly)
             verify(!fieldOf(grid, "desktopIpMask1").visible)
             compare(desktop1.text, "127.0.0.1")
-            compare(settings.desktopIpMask1, "255.0.0.0")
+            compare(stored("desktopIpMask1"), "255.0.0.0")
             tryCompare(row(grid, "desktopIpAddr2"), "y", row(grid, "desktopIpAddr1").y)
         }
 
         function test_reload_flips_auto_self_ip_under_another_category() {
             const screen = openScreen()
             category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
-            settings.setAutoSelfIpEnabled(true)
+            settings.rows.setValue("autoSelfIpEnabled", true)
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             verify(fieldOf(grid, "desktopIpMask2").visible)
             verify(fieldOf(grid, "desktopIpAddr2").readOnly)
@@ -735,9 +735,9 @@ TestHost {
         }
         function test_screenshots(data) {
             verify(TestKit.setLanguage(data.language) >= (data.language === "en_US" ? 0 : 1))
-            settings.setServerIpAddrA1("127.0.0.5")
-            settings.setAutoSelfIpEnabled(true)
-            settings.setRtpRecvDelaySize(5)
+            settings.rows.setValue("serverIpAddrA1", "127.0.0.5")
+            settings.rows.setValue("autoSelfIpEnabled", true)
+            settings.rows.setValue("rtpRecvDelaySize", 5)
             host.width = 1024
             host.height = 768
             let screen = openScreen()
