@@ -16,6 +16,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/record_fields.h"
 #include "desktop/desktop_config.h"
 
 namespace {
