@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/record_fields.h"
-#include "gui/settings.h"
 #include "uicommon_testing/gui_test_app.h"
 
 namespace {
