@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>SettingsWindowArea</name>
+    <message>
+        <source>Station name</source>
+        <translation>Имя станции</translation>
+    </message>
+</context>
+<context>
     <name>CrvDesktop::QmlBridge</name>
     <message>
         <source>Connected, active</source>
