@@ -8,7 +8,6 @@
 #include <QtCore/QEvent>
 #include <QtCore/QTranslator>
 #include <QtQml/QQmlComponent>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -16,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/qml_instances.h"
 #include "qml_common_testing/fake_abonent_rows.h"
 #include "qml_common_testing/fake_qml_bridge.h"
 #include "support/qml_bench_support.h"
@@ -26,7 +26,7 @@ const char kViews[] =
     "import QtQuick\nimport QtQuick.Controls\nimport desktop.gui as DesktopUi\n"
     "Window { id: main; width: 1000; height: 700; visible: true\n"
     "  property var windows: []\n"
-    "  Instantiator { id: rows; model: _abonents_table_model\n"
+    "  Instantiator { id: rows; model: DesktopUi.AbonentsTableModel\n"
     "    delegate: QtObject { required property var model } }\n"
     "  Component { id: settings; DesktopUi.SettingsWindowArea {} }\n"
     "  Component { id: dialer; DesktopUi.DialerWindow {} }\n"
@@ -65,8 +65,8 @@ struct Stage {
                           {QStringLiteral("slotName"), QStringLiteral("Gate ") + id},
                           {QStringLiteral("sipAbonentId"), QStringLiteral("sip-") + id}};
     rows.setRows(list);
-    engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), &bridge);
-    engine.rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), &rows);
+    CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", &bridge);
+    CrvDesktop::ProvideQmlInstance(engine, "AbonentsTableModel", &rows);
     component.setData(kViews, QUrl(QStringLiteral("qrc:/bench_language_switch.qml")));
     for (size_t i = 0; i < translators.size(); ++i) {
       if (!translators[i].load(QString::fromLatin1(kCataloguePrefixes[i]) + QStringLiteral("ru_RU"))) {

@@ -5,13 +5,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtQml/QQmlComponent>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
 #include <vector>
 
+#include "gui/qml_instances.h"
 #include "qml_common_testing/fake_abonent_rows.h"
 #include "qml_common_testing/fake_qml_bridge.h"
 #include "support/qml_bench_support.h"
@@ -28,8 +28,8 @@ void OpenFour(benchmark::State& state, bool dialers) {
   orvqmltest::FakeQmlBridge bridge;
   orvqmltest::FakeAbonentRows rows;
   rows.setRows({QVariantMap{{QStringLiteral("sipAbonentId"), QStringLiteral("sip-1")}}});
-  engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), &bridge);
-  engine.rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), &rows);
+  CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", &bridge);
+  CrvDesktop::ProvideQmlInstance(engine, "AbonentsTableModel", &rows);
   QQmlComponent component(&engine);
   component.setData(dialers ? "import QtQuick\nimport QtQuick.Controls\nimport desktop.gui\n"
                               "Item { property alias area: a\n StackView { id: s\n initialItem: "

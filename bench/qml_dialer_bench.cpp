@@ -7,7 +7,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
@@ -15,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "qml_common_testing/fake_app_window_area.h"
+#include "gui/qml_instances.h"
 #include "qml_common_testing/fake_qml_bridge.h"
 #include "support/qml_bench_support.h"
 
@@ -29,9 +28,7 @@ void DialerTick(benchmark::State& state, bool levels_move) {
   QQmlEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
   orvqmltest::FakeQmlBridge bridge;
-  orvqmltest::FakeAppWindowArea area;
-  engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), &bridge);
-  engine.rootContext()->setContextProperty(QStringLiteral("appWindowArea"), &area);
+  CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", &bridge);
   QQmlComponent component(&engine);
   component.setData("import desktop.gui\nDialerWindow {}\n", QUrl(QStringLiteral("qrc:/bench.qml")));
   std::vector<std::unique_ptr<QObject>> owners;
@@ -51,6 +48,11 @@ void DialerTick(benchmark::State& state, bool levels_move) {
     state.SkipWithError("the windows showed no first frame");
     return;
   }
+  auto* meter = windows.front()->findChild<QObject*>(QStringLiteral("playbackMeter"));
+  if (!meter) {
+    state.SkipWithError("no playback meter");
+    return;
+  }
   std::vector<double> ticks;
   int step = 0;
   for (auto _ : state) {
@@ -60,12 +62,16 @@ void DialerTick(benchmark::State& state, bool levels_move) {
     const bool swapped = bench::UpdateAllToFrameSwapped(windows, [&] {
       if (!levels_move) return;
       // Levels sweep the whole scale, capture and playback apart.
-      bridge.setProperty("playbackLevel", float(step % 92 - 80));
-      bridge.setProperty("captureLevel", float((step * 7) % 92 - 80));
+      bridge.set(QStringLiteral("playbackLevel"), float(step % 92 - 80));
+      bridge.set(QStringLiteral("captureLevel"), float((step * 7) % 92 - 80));
     });
     ticks.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     if (!swapped) {
       state.SkipWithError("a window swapped no frame");
+      return;
+    }
+    if (levels_move && meter->property("audioLevel").toFloat() != bridge.playbackLevel()) {
+      state.SkipWithError("the playback meter did not follow the level");
       return;
     }
   }

@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/qml_instances.h"
 #include "gui_testing/grid_rig.h"
 #include "support/qml_bench_support.h"
 #include "uicommon_testing/gui_test_app.h"
@@ -27,16 +27,24 @@ using CS = CorvaneCommon::IntercomConnectionState;
 
 const std::string kMainWindow = bench::MainWindowAreaQml(
     "width: 1200; height: 800\n"
-    "  function scrollTo(x, y) { const v = stack.currentItem.viewport; v.contentX = x; v.contentY = y; return v.contentX + v.contentY }");
+    "  function scrollTo(x, y) { const v = stack.currentItem.viewport; v.contentX = x; v.contentY = y; return v.contentX + v.contentY }\n"
+    "  function find(item, name) {\n"
+    "    for (let i = 0; i < item.children.length; ++i) {\n"
+    "      const c = item.children[i]\n"
+    "      const found = c.objectName === name ? c : find(c, name)\n"
+    "      if (found) return found }\n"
+    "    return null }\n"
+    "  function firstCellShown() { const g = find(stack.currentItem, 'gridView'); return g !== null && g.itemAtCell(Qt.point(0, 0)) !== null }");
 
 const char kBareTable[] =
-    "import QtQuick\n"
+    "import QtQuick\nimport desktop.gui as DesktopUi\n"
     "Item { width: 1200; height: 800\n"
     "  function scrollTo(x, y) { flick.contentX = x; flick.contentY = y; return flick.contentX + flick.contentY }\n"
+    "  function firstCellShown() { return table.itemAtCell(Qt.point(0, 0)) !== null }\n"
     "  Flickable { id: flick; anchors.fill: parent; anchors.margins: 8; anchors.topMargin: 96\n"
     "    anchors.bottomMargin: 86; clip: true; contentWidth: table.width; contentHeight: table.height\n"
     "    TableView { id: table; width: columns * 350; height: rows * 150; interactive: false\n"
-    "      model: _abonents_table_model\n"
+    "      model: DesktopUi.AbonentsTableModel\n"
     "      delegate: Rectangle { required property int selfIcomConnState; implicitWidth: 350\n"
     "        implicitHeight: 150; color: selfIcomConnState === 3 ? 'red' : 'gray' } } } }\n";
 
@@ -65,11 +73,19 @@ struct Scene {
     GuiTest::PostListReset(*rig.brain, FlashingList());
     if (!Until([&] { return model->data(model->index(9, 19), CrvDesktop::AbonentsTableModel::InitializedRole).toBool(); }))
       return state.SkipWithError("list not applied"), false;
-    engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), rig.bridge.get());
-    engine.rootContext()->setContextProperty(QStringLiteral("_abonents_table_model"), model);
+    // The cell size comes with the stored desktop configuration; the module's singletons take their
+    // objects from the engine, as in the program.
+    rig.LoadStoredDesktopConfig();
+    CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", rig.bridge.get());
+    CrvDesktop::ProvideQmlInstance(engine, "AbonentsTableModel", model);
     window.resize(1200, 800);
     root = bench::CreateInWindow(state, engine, qml, window);
-    return root && bench::ShowToFrameSwapped(window);
+    if (!root || !bench::ShowToFrameSwapped(window)) return false;
+    // A view over no model scrolls as well: the grid must have made its cells.
+    QVariant shown;
+    QMetaObject::invokeMethod(root.get(), "firstCellShown", Q_RETURN_ARG(QVariant, shown));
+    if (!shown.toBool()) return state.SkipWithError("no cell shown"), false;
+    return true;
   }
 };
 

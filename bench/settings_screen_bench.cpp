@@ -3,12 +3,12 @@
 // TextFields in the same run, and a switch between the Network and Audio categories.
 #include <benchmark/benchmark.h>
 
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
 
+#include "gui/qml_instances.h"
 #include "qml_common_testing/fake_qml_bridge.h"
 #include "support/qml_bench_support.h"
 
@@ -37,7 +37,7 @@ struct App {
 
 struct Stage {
   explicit Stage(benchmark::State& state) {
-    engine.rootContext()->setContextProperty(QStringLiteral("QmlBridge"), &bridge);
+    CrvDesktop::ProvideQmlInstance(engine, "QmlBridge", &bridge);
     window.resize(1024, 768);
     root = bench::CreateInWindow(state, engine, kStack, window);
     ready = root && bench::ShowToFrameSwapped(window);
