@@ -12,7 +12,7 @@
 #include "base_testing/temp_folder.h"
 #include "core/base_brain.h"
 #include "core/memory_key_storage_filer.h"
-#include "desktop/connections_controller.h"
+#include "desktop/operator_view.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_server_message_controller.h"
@@ -68,7 +68,7 @@ struct ControllerRig {
     CrvDesktop::ServerMessageControllerSettings own;
     own.log = log;
     controller =
-        std::make_unique<CrvDesktop::DesktopServerMessageController>(*brain, &connections, client, own);
+        std::make_unique<CrvDesktop::DesktopServerMessageController>(*brain, &view, client, own);
     if (!brain->Start().IsOk()) return;
     started = true;
     for (int i = 0; i < 10000 && client->GetClientStates(nullptr) < 1; ++i) std::this_thread::sleep_for(1ms);
@@ -93,7 +93,7 @@ struct ControllerRig {
   // Counts the listen requests that reach the server.
   bench::Arrivals arrivals;
   std::unique_ptr<Core::BaseBrain> brain;
-  CrvDesktop::ConnectionsController connections;
+  CrvDesktop::OperatorView view;
   std::shared_ptr<CrvClient::IAbonentJsonClient> client;
   std::unique_ptr<CrvDesktop::DesktopServerMessageController> controller;
   bool started = false;
