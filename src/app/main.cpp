@@ -4,8 +4,6 @@
 #include <cwchar>
 #include <memory>
 
-#include <QtGui/QGuiApplication>
-
 #include "base/string_utils.h"
 #include "base_log/environment.h"
 #include "desktop/build_version_info.h"
@@ -111,10 +109,6 @@ int main(int argc, char** argv) {
   const app::ProgramForm form = app::ChooseProgramForm(headless, &app::ProcessEnv);
   if (form == app::ProgramForm::HeadlessNoDisplay)
     log->WriteAlways(L"No display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset): running without a window");
-  // Qt's application object comes before the brain's threads start posting to the window's objects
-  // (the bridge's queue, the log view's sniffer): Qt wants it made before other threads use its events.
-  std::unique_ptr<QGuiApplication> qtApp;
-  if (form == app::ProgramForm::Windowed) qtApp = std::make_unique<QGuiApplication>(argc, argv);
   // The log view's sniffer buffers the records from now on until the window takes them.
   std::unique_ptr<QtCommon::UiDebugLogSniffer> sniffer;
   if (form == app::ProgramForm::Windowed) sniffer = std::make_unique<QtCommon::UiDebugLogSniffer>(log);
