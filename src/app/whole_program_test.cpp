@@ -458,7 +458,7 @@ class WholeProgram : public ::testing::Test {
 TEST_F(WholeProgram, AnOperatorsDay) {
   Install(false);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   auto login = a_->WaitLogin();
   ASSERT_TRUE(login) << a_->Output();
   const bool gridShown = ExpectGridWithin(*login, "at start");
@@ -575,7 +575,7 @@ TEST_F(WholeProgram, AnOperatorsDay) {
 TEST_F(WholeProgram, StartsOnAPinnedTlsServer) {
   Install(true);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
-  Launch();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   const auto login = a_->WaitLogin();
   ASSERT_TRUE(login) << a_->Output();
   const bool gridShown = ExpectGridWithin(*login, "at start");
