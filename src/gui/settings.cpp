@@ -11,6 +11,7 @@
 #include "intercom/device_enums.h"
 #include "rtp/rtp_param_rules.h"
 #include "uicommon/core_ui_enum_maps.h"
+#include "ipv4_pattern.h"
 #include "uicommon/qstring_convert.h"
 
 namespace CrvDesktop::Ui {
@@ -18,12 +19,6 @@ namespace CrvDesktop::Ui {
 namespace {
 
 constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(::CorvaneCommon::DeviceType::Desktop);
-
-const QRegularExpression& Ipv4Pattern() {
-  static const QRegularExpression pattern(QStringLiteral(
-      "^(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)(\\.(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)){3}$"));
-  return pattern;
-}
 
 using QtCommon::QStringToWString;
 using QtCommon::WStringToQString;

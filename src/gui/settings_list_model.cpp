@@ -4,18 +4,14 @@
 #include <QRegularExpressionValidator>
 #include <QSortFilterProxyModel>
 
+#include "ipv4_pattern.h"
+
 namespace CrvDesktop::Ui {
 
 namespace {
 
 constexpr uint32_t kMaxPort = 65535;
 constexpr uint32_t kMaxQueueSizeMs = 9999;
-
-const QRegularExpression& Ipv4Pattern() {
-  static const QRegularExpression pattern(QStringLiteral(
-      "^(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)(\\.(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)){3}$"));
-  return pattern;
-}
 
 // A text the address validator takes: a whole address or the beginning of one.
 bool AddressTyping(QString text) {
