@@ -421,11 +421,12 @@ TEST_F(TransceiverTest, TheServersOwnAddressTakesTheStreamAtOnce) {
   // The server pauses: the intruder's stream plays after 200 ms, until the server is back.
   clock_.Advance(200ms);
   ASSERT_TRUE(send(intruder, 5002, 0xF00D, 7395));
-  ASSERT_TRUE(send(server, 130, 0xBA0F, 7395));
-  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP stream of SSRC 0000BA0F from " + server.Addr().ToString() +
-                        L" follows SSRC 0000F00D, silent for 0 ms"),
-            2)
-      << log_->Dump();
+  // The audio figure is 7395 us before the server's packet as after it: wait for the takeover itself.
+  server.SendBytes(portB_, ForeignPacket(130, 0xBA0F));
+  const std::wstring takeover = L"TB.Receiver: RTP stream of SSRC 0000BA0F from " + server.Addr().ToString() +
+                                L" follows SSRC 0000F00D, silent for 0 ms";
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return log_->Count(takeover) == 2; })) << log_->Dump();
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() == 7395; })) << AudioUs();
 }
 
 // Packets that claim A's stream but break the header or the format: each would re-anchor the
