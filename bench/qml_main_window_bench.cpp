@@ -90,6 +90,7 @@ struct Scene {
 };
 
 void ScrollFrames(benchmark::State& state, const char* qml) {
+  qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   bench::OffscreenApp("bench_qml_main_window");
   Scene scene;
   if (!scene.Make(state, qml)) return;
@@ -117,6 +118,7 @@ void BM_MainWindowScrollFrame(benchmark::State& state) { ScrollFrames(state, kMa
 
 // One cell's state change: from its dataChanged on the GUI thread to the next frame swapped.
 void BM_CellChangeToFrame(benchmark::State& state) {
+  qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   bench::OffscreenApp("bench_qml_main_window");
   Scene scene;
   if (!scene.Make(state, kMainWindow.c_str())) return;

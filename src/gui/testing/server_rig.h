@@ -56,8 +56,8 @@ struct ServerRig {
   // The server sends the whole conversation list; true once the brain holds its last record.
   bool ServerList(std::vector<CorvaneCommon::ConversationInfo> records);
 
-  // The engine's context properties: the bridge "QmlBridge", the grid model "_abonents_table_model",
-  // the probe "server" and the cells "cells".
+  // The engine's singletons, the bridge "QmlBridge" and the grid model "AbonentsTableModel", and its
+  // context properties, the probe "server" and the cells "cells".
   void ExposeTo(QQmlEngine& engine);
 
   testing_support::TempFolder folder;

@@ -24,7 +24,7 @@ class ConnectionsManager {
   // Brain thread: event 30.
   void OnSipSessionInfoUpdated(std::shared_ptr<const CorvaneCommon::SipAbonentSessionInfo> info);
 
-  // For the context property "_abonents_table_model" (GUI thread).
+  // For the singleton "AbonentsTableModel" (GUI thread).
   AbonentsTableModel* Model() { return model_.get(); }
 
  private:

@@ -1,6 +1,6 @@
 // The main window end to end: a real brain over a temporary folder, logged in on a fake JSON server
 // on 127.0.0.1 (a 4 x 3 grid; the speaker's channel gain and switching partners off allowed), the
-// real bridge as "QmlBridge" and the connections manager's grid model as "_abonents_table_model";
+// real bridge as the singleton "QmlBridge" and the connections manager's grid model as "AbonentsTableModel";
 // the probe "server" sends JSON texts from the server and reads what it got.
 #include <QtGui/QGuiApplication>
 
