@@ -441,7 +441,10 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
     if (breaks > 5) break;
   }
   EXPECT_EQ(breaks, 0u);
-  EXPECT_LE(lost, stream.size() / 100) << stream.size() << " packets received";
+  // What the kernel dropped at the peer's own socket is this test's reader starved, not the program.
+  const size_t dropped = peer.RtpKernelDrops();
+  EXPECT_LE(lost - std::min(lost, dropped), stream.size() / 100)
+      << stream.size() << " packets received, " << lost << " lost, " << dropped << " dropped at the peer's socket";
   EXPECT_TRUE(std::all_of(stream.begin(), stream.end(), [](const auto& p) { return p.frames == 160; }))
       << stream.front().frames << " frames in the first";
   EXPECT_NEAR(rtp_client_testing::HeardHz(peer.Heard(), 16000, 16000), 1000, 30)

@@ -98,6 +98,8 @@ ErrInfo FakeIntercomServer::Start() {
   return result;
 }
 
+uint64_t FakeIntercomServer::RtpKernelDrops() const { return rtp_ ? rtp_->KernelDrops() : 0; }
+
 int FakeIntercomServer::JsonPort() const { return server_ ? server_->Port() : 0; }
 uint16_t FakeIntercomServer::RtpPort() const { return rtp_ ? rtp_->Addr().GetPort() : 0; }
 

@@ -59,6 +59,8 @@ class FakeIntercomServer {
   size_t Logins() const EXCLUDES(mutex_);
   uint64_t Packets() const { return packets_.load(); }
   uint64_t SentPackets() const { return sent_.load(); }
+  // Datagrams the kernel dropped at the RTP socket because this peer read too late.
+  uint64_t RtpKernelDrops() const;
   // The payload type of the last datagram.
   int LastPayloadType() const { return lastType_.load(); }
   // Channel 0 of the received 16-bit PCM packets (little-endian), as float; the last ten seconds

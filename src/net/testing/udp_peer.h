@@ -4,12 +4,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -57,6 +60,22 @@ class RawUdpPeer {
     buffer.resize(static_cast<size_t>(n));
     if (from) *from = source;
     return buffer;
+  }
+  // Datagrams the kernel dropped because this socket's buffer was full (a reader starved by the
+  // machine's load): the "drops" column of its line in /proc/self/net/udp.
+  uint64_t KernelDrops() const {
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return 0;
+    std::ifstream table("/proc/self/net/udp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string field[13];
+      for (auto& f : field) fields >> f;
+      if (field[9] == std::to_string(st.st_ino)) return std::stoull(field[12]);
+    }
+    return 0;
   }
 
  private:
