@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "base/process_log.h"
 #include "base_log/statistics.h"
@@ -120,6 +122,9 @@ ErrInfo UdpSock::Open(const UdpSockParams& params) {
     return fail(L"UDP socket: setsockopt SO_BROADCAST failed");
   if (params_.Multicast && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
     return fail(L"UDP socket: setsockopt SO_MULTICAST failed");
+  // A smaller buffer than asked still receives: the request is not a reason to fail the socket.
+  if (const int size = int(std::min<uint32_t>(params_.RecvBufferSize, INT32_MAX)); size > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   in_addr mcastIf{};
   mcastIf.s_addr =
       params_.MulticastIf.IsAddrSet() ? params_.MulticastIf.In().sin_addr.s_addr : htonl(INADDR_LOOPBACK);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -91,6 +92,34 @@ TEST_F(UdpTest, DeliversDatagramsWithTheirSenderAndSkipsBadOnes) {
   EXPECT_TRUE(receiver->dropped[0].first == peer.Addr());
   EXPECT_EQ(receiver->dropped[0].second, 1473u);
   EXPECT_TRUE(s->GetUdpSock()->IsOpen());
+}
+
+// The receive buffer asked for is what the socket gets, up to the system's maximum; none asked keeps
+// the system's default (the kernel reports twice a size it was given).
+TEST_F(UdpTest, TheReceiveBufferAskedForIsSetUpToTheSystemsMaximum) {
+  const auto sysctl = [](const char* name) {
+    FILE* f = fopen(name, "r");
+    long value = 0;
+    if (f) {
+      if (fscanf(f, "%ld", &value) != 1) value = 0;
+      fclose(f);
+    }
+    return value;
+  };
+  const long most = sysctl("/proc/sys/net/core/rmem_max"), usual = sysctl("/proc/sys/net/core/rmem_default");
+  ASSERT_GT(most, 0);
+  const auto bufferOf = [&](uint32_t asked) {
+    UdpSockParams p;
+    p.RecvBufferSize = asked;
+    auto s = OpenBound(p);
+    int size = 0;
+    socklen_t length = sizeof size;
+    EXPECT_EQ(getsockopt(s->GetUdpSock()->GetSocket(), SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
+    return long(size);
+  };
+  EXPECT_EQ(bufferOf(0), usual);
+  EXPECT_EQ(bufferOf(1u << 20), 2 * std::min(most, 1L << 20));
+  EXPECT_EQ(bufferOf(64u << 20), 2 * std::min(most, 64L << 20));
 }
 
 // A flood of oversize datagrams reaches the owner one by one but the log once a minute, and the

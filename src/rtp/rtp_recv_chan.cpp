@@ -44,6 +44,7 @@ void RtpRecvChan::Init() {
     UdpSockParams params;
     params.RecvAddr = address;
     params.RecvPacketSize = info_.MaxDatagram;
+    params.RecvBufferSize = kRtpRecvBufferSize;
     params.Receiver = weak_from_this();
     sockets_[k] = socket;
     // A failure reaches the log through the dropped value.

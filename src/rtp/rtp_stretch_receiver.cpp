@@ -217,6 +217,7 @@ ErrInfo RtpStretchReceiver::InitTransport(const RtpStretchReceiverParams& params
     if (!address.IsAddrSet()) continue;
     UdpSockParams settings;
     settings.RecvAddr = address;
+    settings.RecvBufferSize = kRtpRecvBufferSize;
     settings.Receiver = weak_from_this();
     Log(2, StringFormat(L"%ls: Init: RTP %ls input #%u at %ls, delay=%d, delay_max=%d", receiverName_.c_str(),
                         media::AudioCodecTypeToString(params.RtpFormat.GetCodecType()).c_str(), i,

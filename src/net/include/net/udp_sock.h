@@ -37,6 +37,8 @@ struct UdpSockParams {
   bool Multicast = false;  // also sets SO_REUSEADDR
   SockAddr MulticastIf;    // 127.0.0.1 when not set
   uint32_t RecvPacketSize = 1472;
+  // SO_RCVBUF asked for (the system caps it at its maximum); 0 keeps the system's default.
+  uint32_t RecvBufferSize = 0;
   uint32_t LoadWeight = 1000;
   std::weak_ptr<IUdpReceiver> Receiver;
   bool SyncSend = true;          // send on the caller's thread; no queue

@@ -9,6 +9,9 @@ namespace Network {
 constexpr size_t kRtpHeaderSize = 12;
 constexpr size_t kRtpFragmentHeaderSize = 20;  // header plus the extension
 constexpr size_t kRtpMaxDatagramSize = 1472;   // what the sender's sockets are opened for
+// The receive sockets' buffer: the system's default (about 200 KB) holds a few milliseconds of a
+// datagram flood, so any pause of the receiving thread would lose the server's packets with it.
+constexpr uint32_t kRtpRecvBufferSize = 4u << 20;
 constexpr size_t kRtpMaxFragmentPayload = kRtpMaxDatagramSize - kRtpFragmentHeaderSize;  // 1452
 constexpr size_t kRtpMaxUnfragmentedFrame = kRtpMaxDatagramSize - kRtpHeaderSize;        // 1460
 
