@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -537,6 +538,140 @@ TEST_F(TransceiverTest, ServersHostsAreAcceptedAndOthersNamedOnceAMinute) {
   std::wostringstream next;
   b_->WriteStats(next);
   EXPECT_NE(next.str().find(L"source=1,"), std::wstring::npos) << next.str();
+}
+
+TEST_F(TransceiverTest, AFloodFromManyHostsNamesAFewAndCountsTheRest) {
+  portB_ = net_testing::FreeUdpLoopbackAddr();
+  b_ = Make(L"TB");
+  ASSERT_TRUE(b_->Init(Info(L"B", portB_, SockAddr(L"127.0.0.3", 6800))).IsOk()) << log_->Dump();
+  ASSERT_TRUE(b_->Start().IsOk());
+  auto receiver = b_->GetReceiver();
+  std::vector<std::unique_ptr<RawUdpPeer>> strangers;
+  for (int i = 1; i <= 30; ++i) {
+    strangers.push_back(std::make_unique<RawUdpPeer>(("127.0.1." + std::to_string(i)).c_str()));
+    ASSERT_TRUE(strangers.back()->Bound());
+  }
+  for (int round = 0; round < 2; ++round)
+    for (const auto& stranger : strangers) stranger->SendBytes(portB_, ForeignPacket(uint16_t(round), 6800));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Source) == 60; }));
+  // Eight hosts named, once each; the datagrams of the 22 others only counted.
+  EXPECT_EQ(log_->Count(L"TB.Receiver: RTP from 127.0.1."), 8) << log_->Dump();
+  std::wostringstream stats;
+  EXPECT_TRUE(b_->WriteStats(stats));
+  EXPECT_NE(stats.str().find(L"TB.Receiver: refused datagrams: source=60, header=0, payload_type=0, payload_length=0, "
+                             L"ssrc=0, oversize=0; from sources not named in the log: 44"),
+            std::wstring::npos)
+      << stats.str();
+}
+
+// Blocks the writer of its first character until let go: a statistics tick writing into it stops
+// there, holding whatever it holds while it writes.
+class HeldStream : public std::wstreambuf {
+ public:
+  bool Held() {
+    os::MutexLock lock(mutex_);
+    return held_;
+  }
+  void Release() {
+    os::MutexLock lock(mutex_);
+    released_ = true;
+    cv_.NotifyAll();
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    Hold();
+    return c;
+  }
+  std::streamsize xsputn(const wchar_t*, std::streamsize n) override {
+    Hold();
+    return n;
+  }
+
+ private:
+  void Hold() {
+    os::MutexLock lock(mutex_);
+    held_ = true;
+    while (!released_) cv_.Wait(mutex_);
+  }
+  os::Mutex mutex_;
+  os::ConditionVariable cv_;
+  bool held_ GUARDED_BY(mutex_) = false;
+  bool released_ GUARDED_BY(mutex_) = false;
+};
+
+// Holds the receiving thread in the delivery of a packet until let go.
+class HeldDelivery : public ISyncTarget {
+ public:
+  void Sync(ISyncSource*, int64_t, uint32_t) override {
+    os::MutexLock lock(mutex_);
+    if (!holding_) return;
+    held_ = true;
+    while (holding_) cv_.Wait(mutex_);
+  }
+  void Hold() {
+    os::MutexLock lock(mutex_);
+    holding_ = true;
+  }
+  bool Held() {
+    os::MutexLock lock(mutex_);
+    return held_;
+  }
+  void Release() {
+    os::MutexLock lock(mutex_);
+    holding_ = false;
+    cv_.NotifyAll();
+  }
+
+ private:
+  os::Mutex mutex_;
+  os::ConditionVariable cv_;
+  bool holding_ GUARDED_BY(mutex_) = false;
+  bool held_ GUARDED_BY(mutex_) = false;
+};
+
+// The minute's statistics run on the owner's thread while packets arrive on the receiving one:
+// neither waits for the other, so a tick under a flood cannot silence the stream.
+TEST_F(TransceiverTest, TheMinuteStatisticsNeitherWaitForNorHoldUpTheStream) {
+  MakePair();
+  auto receiver = b_->GetReceiver();
+  RawUdpPeer intruder;  // on the server's host, with another SSRC: refused, so the tick has lines to write
+  Tone tone(kStereo16);
+  Step(tone, 7395);
+  HeldDelivery delivery;
+  receiver->AddTarget(&delivery);
+
+  // A delivery held on the receiving thread: the tick runs to its end.
+  intruder.SendBytes(portB_, ForeignPacket(1, 0xF00D));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Ssrc) == 1; }));
+  delivery.Hold();
+  a_->PushCapture(*tone.Next());
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return delivery.Held(); }));
+  std::atomic<bool> ticked{false};
+  std::thread tick([&] {
+    std::wostringstream out;
+    b_->WriteStats(out);
+    ticked.store(true);
+  });
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return ticked.load(); }, 5s));
+  delivery.Release();
+  tick.join();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return AudioUs() == 2 * 7395; })) << AudioUs();
+
+  // A tick held in its writing: the stream's packets are still delivered.
+  intruder.SendBytes(portB_, ForeignPacket(2, 0xF00D));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return receiver->GetDropCount(RtpDropCause::Ssrc) == 2; }));
+  HeldStream held;
+  std::thread heldTick([&] {
+    std::wostream out(&held);
+    b_->WriteStats(out);
+  });
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return held.Held(); }));
+  a_->PushCapture(*tone.Next());
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs() > 2 * 7395; }, 5s)) << AudioUs();
+  held.Release();
+  heldTick.join();
+  receiver->DelTarget(&delivery);
 }
 
 TEST_F(TransceiverTest, OnlyTheStreamsPayloadTypeReachesTheQueue) {
