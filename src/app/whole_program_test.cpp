@@ -303,8 +303,9 @@ class WholeProgram : public ::testing::Test {
 
   void Launch() {
     program_ = std::make_unique<SpawnedProgram>();
-    ASSERT_TRUE(program_->Start({dir_.File("orvalis")}, dir_.File("console.txt"),
-                                {"DISPLAY=" + display_.Name(), "QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software"}));
+    std::vector<std::string> env = display_.SessionEnvironment(dir_.File("runtime"));
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software"});
+    ASSERT_TRUE(program_->Start({dir_.File("orvalis")}, dir_.File("console.txt"), env));
     ASSERT_TRUE(testing_support::WaitUntil([&] { return (window_ = screen_->FindWindow(kTitleStart)) != 0; }, kSlow,
                                            50ms))
         << program_->Output();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "base_testing/wait_until.h"
@@ -28,6 +29,13 @@ bool VirtualDisplay::Start(int width, int height, const std::string& outputFile)
   };
   testing_support::WaitUntil(number, std::chrono::seconds(60), std::chrono::milliseconds(20));
   return !name_.empty();
+}
+
+std::vector<std::string> VirtualDisplay::SessionEnvironment(const std::string& runtimeFolder) const {
+  std::filesystem::create_directories(runtimeFolder);
+  std::filesystem::permissions(runtimeFolder, std::filesystem::perms::owner_all);
+  return {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + runtimeFolder,
+          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtimeFolder + "/bus"};
 }
 
 XScreen::XScreen(const std::string& display) { display_ = XOpenDisplay(display.c_str()); }

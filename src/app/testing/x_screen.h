@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 #include "app_testing/spawned_program.h"
 
@@ -18,6 +19,10 @@ class VirtualDisplay {
   // Xvfb's messages go to outputFile.
   bool Start(int width, int height, const std::string& outputFile);
   const std::string& Name() const { return name_; }  // ":N"
+  // What a desktop session on this display gives a program: DISPLAY, a private runtime folder (made
+  // here) and a session bus address in it where no bus listens, so that libdbus never forks
+  // dbus-launch from the program's threads (docs/threads.md, "gui and app").
+  std::vector<std::string> SessionEnvironment(const std::string& runtimeFolder) const;
 
  private:
   SpawnedProgram xvfb_;
