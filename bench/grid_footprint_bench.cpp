@@ -104,7 +104,8 @@ CorvaneCommon::ConversationInfo Abonent(int i, CS self) {
 
 // The area over a grid of columns x rows whose first `abonents` slots are filled.
 struct Scene {
-  Scene(uint32_t columns, uint32_t rows) : rig(columns, rows), columns(int(columns)), rows(int(rows)) {}
+  // The brain ticks every second as in the program, so that idle CPU counts what the tick wakes.
+  Scene(uint32_t columns, uint32_t rows) : rig(columns, rows, true), columns(int(columns)), rows(int(rows)) {}
 
   bool Fill(int abonents) {
     if (!rig.ready) return false;

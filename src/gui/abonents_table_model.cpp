@@ -95,7 +95,9 @@ AbonentsTableModel::AbonentsTableModel(DesktopBrain& brain, int columns, int row
 
   // Brain thread: both only post to the GUI thread, where alive_ is checked.
   secondSubscription_ =
-      brain_.Subscribe(Sync::EventIdNewSecond, [this, alive = alive_, post = poster_](const Sync::Event&) {
+      brain_.Subscribe(Sync::EventIdNewSecond, [this, alive = alive_, expiring = expiring_,
+                                                post = poster_](const Sync::Event&) {
+        if (!*expiring) return;
         post([this, alive] {
           if (*alive) PruneFreeChannels();
         });
@@ -397,6 +399,7 @@ bool AbonentsTableModel::ApplySlots(const OperatorSnapshot* snapshot, const std:
     if (cell->sipEndedInDialog && cell->slot) bridge_.changeSlotSpeakState(*cell->slot);
   }
   if (refresh) RefreshFreeChannel();
+  NoteExpiring();
   return placementChanged;
 }
 
@@ -524,8 +527,16 @@ void AbonentsTableModel::RefreshFreeChannel() {
     map.insert(QStringLiteral("partnerNetStatus"),
                QVariant::fromValue(UiE::IntercomNetworkStatus::NetDisconnected));
   }
+  NoteExpiring();
+  // The view re-reads the whole map on every signal; one that did not change is not announced.
+  if (map == freeChAbonent_) return;
   freeChAbonent_ = map;
   emit freeChAbonentChanged();
+}
+
+void AbonentsTableModel::NoteExpiring() {
+  *expiring_ = std::any_of(freeChannels_.begin(), freeChannels_.end(),
+                           [](const FreeChannelEntry& e) { return e.inactive; });
 }
 
 void AbonentsTableModel::SelectFreeChannel(const QString& abonentId) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtTest/QSignalSpy>
 
 #include <algorithm>
@@ -353,6 +355,63 @@ TEST_F(AbonentsTableModelTest, FreeChannelFollowsAPartnerThatStoppedSpeaking) {
   second();
   EXPECT_TRUE(model_->FreeChannels().empty());
   EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("slotName")).toString(), QStringLiteral("Reply"));
+}
+
+// Counts the events of one type an object receives.
+class EventCounter : public QObject {
+ public:
+  explicit EventCounter(QEvent::Type type) : type_(type) {}
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+};
+
+// The second tick wakes the GUI thread only while an inactive free channel waits for its time-out,
+// and the free channel is announced to the view only when it changes.
+TEST_F(AbonentsTableModelTest, TheSecondTickReachesTheGuiOnlyWhileAFreeChannelCanExpire) {
+  Build();  // time-out 1 s
+  const std::string kMode = "OffListenDialog";
+  QObject& gui = bridge_->guiQueue();
+  EventCounter wakes(QEvent::MetaCall);
+  gui.installEventFilter(&wakes);
+  QSignalSpy announced(model_, &M::freeChAbonentChanged);
+  // n ticks 400 ms apart; how often they woke the GUI thread's queue.
+  auto ticks = [&](int n) {
+    QCoreApplication::sendPostedEvents(&gui, QEvent::MetaCall);
+    wakes.count = 0;
+    for (int i = 0; i < n; ++i) {
+      clock_.Advance(std::chrono::milliseconds(400));
+      brain_->PostEvent(std::make_shared<Sync::NewSecondEvent>(0, 0));
+      OnBrain([] {});
+      QCoreApplication::sendPostedEvents(&gui, QEvent::MetaCall);
+    }
+    return wakes.count;
+  };
+
+  EXPECT_EQ(ticks(3), 0) << "no free channel";
+  Reset({{"c1", {0}, "p1", "Alpha", "Off", "Speak", "", "Abonent", kMode}});
+  Update({{"c1", {0}, "p1", "Alpha", "Dialog", "Off", "", "Abonent", kMode}});
+  ASSERT_EQ(model_->FreeChannels().size(), 1u);
+  EXPECT_EQ(ticks(3), 0) << "the operator speaks on the free channel";
+
+  Update({{"c1", {0}, "p1", "Alpha", "Off", "Off", "", "Abonent", kMode}});
+  announced.clear();
+  EXPECT_EQ(ticks(3), 3) << "the free channel waits for its time-out";
+  EXPECT_EQ(model_->FreeChannels().size(), 1u);
+  EXPECT_EQ(announced.count(), 0) << "nothing changed while it waited";
+
+  ticks(3);
+  EXPECT_TRUE(model_->FreeChannels().empty());
+  EXPECT_EQ(announced.count(), 1);
+  EXPECT_EQ(model_->freeChAbonent().value(QStringLiteral("slotName")).toString(), QStringLiteral("Reply"));
+  EXPECT_EQ(ticks(3), 0) << "the expired free channel is gone";
 }
 
 TEST_F(AbonentsTableModelTest, TheTimeoutFollowsTheStoredConfiguration) {

@@ -50,14 +50,14 @@ void GridProbe::changeGainOfSlot1(double gain) {
   PostListUpdate(brain_, std::move(list));
 }
 
-GridRig::GridRig(uint32_t columns, uint32_t rows) {
+GridRig::GridRig(uint32_t columns, uint32_t rows, bool timeEvents) {
   CrvDesktop::DesktopConfig config;
   config.InitNew(L"grid", L"grid@host");
   config.AbonentsLayout.Columns = columns;
   config.AbonentsLayout.Rows = rows;
   Core::BrainParams params;
   params.BaseFolder = folder.wpath();
-  params.SuppressTimeEvents = true;
+  params.SuppressTimeEvents = !timeEvents;
   params.InitialValues = {{CrvDesktop::DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue(config)}};
   brain = std::make_unique<CrvDesktop::DesktopBrain>(params);
   brain->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(

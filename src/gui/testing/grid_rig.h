@@ -37,7 +37,8 @@ class GridProbe : public QObject {
 };
 
 struct GridRig {
-  GridRig(uint32_t columns = 4, uint32_t rows = 3);
+  // timeEvents: the brain's second and minute ticks run, as in the program (benches of idle CPU).
+  GridRig(uint32_t columns = 4, uint32_t rows = 3, bool timeEvents = false);
   ~GridRig();
 
   // Hands the stored desktop configuration to the bridge, as the GUI controller does at start.

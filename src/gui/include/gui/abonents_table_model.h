@@ -8,6 +8,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
 
+#include <atomic>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -163,6 +165,7 @@ class AbonentsTableModel : public AbonentsModelInterface {
   void RefreshFreeChannel();
   void SelectFreeChannel(const QString& abonentId);
   void PruneFreeChannels();
+  void NoteExpiring();
   uint64_t NowMs() const;
   // What a cell's change means beyond its roles: calls begun or ended, a dialer to open, the count
   // of speaking cells.
@@ -190,6 +193,9 @@ class AbonentsTableModel : public AbonentsModelInterface {
   GuiThreadQueue::Poster poster_;
   uint64_t storageListener_ = 0;
   Sync::SubscriptionHandle secondSubscription_;
+  // Whether an inactive free channel waits for its time-out: only then does the second tick reach
+  // the GUI thread. Written on the GUI thread, read on the brain's.
+  std::shared_ptr<std::atomic<bool>> expiring_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace CrvDesktop
