@@ -57,6 +57,7 @@ TestHost {
             Repeater {
                 id: listRepeater
                 delegate: DesktopUi.SettingRow {
+                    rows: TestKit.bridge.settings.rows
                     itemWidth: 200
                 }
             }
@@ -351,8 +352,8 @@ TestHost {
             model.clear()
             for (const r of rows) {
                 if (data.list)
-                    model.append({ key: r.field, label: r.label || "", editor: r.type, value: r.value, enabled: true,
-                                   visible: r.visible, notice: "" })
+                    model.append({ key: r.field, label: r.label || "", editor: r.type, value: r.value,
+                                   rowEnabled: true, rowVisible: r.visible, notice: "", choices: "" })
                 else if (r.type === S.Spacer)
                     model.append({ type: S.Spacer, visible: r.visible, settingField: "" })
                 else
@@ -372,8 +373,8 @@ TestHost {
             verify(stereo.height > 0)
             const spacers = []
             for (let i = 0; i < grid.children.length; ++i)
-                if (grid.children[i].model && (data.list ? grid.children[i].model.editor
-                                                          : grid.children[i].model.type) === S.Spacer)
+                if (data.list ? grid.children[i].rowVisible !== undefined && grid.children[i].label === undefined
+                              : grid.children[i].model && grid.children[i].model.type === S.Spacer)
                     spacers.push(grid.children[i])
             const shown = spacers.find(s => s.visible)
             compare(shown.width, 200)
