@@ -267,8 +267,13 @@ bool SettingsListModel::condition(const QString& name) const {
 void SettingsListModel::setModified(bool modified) {
   // Stored: the edits are the rows' new stored values (an edit tells its own row).
   if (!modified) {
-    for (Row& row : rows_) row.stored = row.value;
-    if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {ModifiedRole});
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      Row& row = rows_[i];
+      if (row.stored == row.value) continue;
+      row.stored = row.value;
+      const QModelIndex at = index(static_cast<int>(i));
+      emit dataChanged(at, at, {ModifiedRole});
+    }
   }
   if (modified == modified_) return;
   modified_ = modified;

@@ -222,8 +222,10 @@ TEST_F(SettingsListModelTest, ChoosersOfAnotherRecordKeepTheirValuesTypeAndRecor
   EXPECT_EQ(*list.record(volume), typeid(Listener));
   EXPECT_EQ(*list.record(QStringLiteral("loud")), typeid(Station));
 
+  list.setModified(false);
   list.load(Listener{3, L"Headset"});
-  EXPECT_FALSE(list.modified());
+  EXPECT_FALSE(list.modified());  // a load is no edit
+  EXPECT_EQ(list.value(device), QVariant(QStringLiteral("Headset")));
   // A number from QML arrives as a double: the row keeps an int.
   EXPECT_TRUE(list.setValue(volume, 2.0));
   EXPECT_EQ(list.value(volume).metaType(), QMetaType::fromType<int>());

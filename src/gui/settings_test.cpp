@@ -46,14 +46,15 @@ class SettingsTest : public ::testing::Test {
   Settings settings;
 };
 
-// Counts every signal of the object.
+// Counts every signal of the object, and the changes of the rows of its row list.
 class AllSignals {
  public:
-  explicit AllSignals(QObject* object) {
+  explicit AllSignals(Settings* object) {
     const QMetaObject* meta = object->metaObject();
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
       if (meta->method(i).methodType() == QMetaMethod::Signal)
         spies_.push_back(std::make_unique<QSignalSpy>(object, meta->method(i)));
+    spies_.push_back(std::make_unique<QSignalSpy>(object->rows(), &QAbstractItemModel::dataChanged));
   }
   int Total() const {
     int n = 0;
@@ -90,15 +91,18 @@ TEST_F(SettingsTest, AudioRowsComeInTheScreensOrderAndMarkTheConfiguration) {
   auto* audio = qobject_cast<QAbstractItemModel*>(settings.rows()->group(QStringLiteral("Audio")));
   ASSERT_NE(audio, nullptr);
   const std::pair<const char*, const char*> expected[] = {
+      {"audioInputName", "Capture device"},
+      {"audioOutputName", "Playback device"},
       {"recordQueueSizeMs", "Record queue size (ms)"},
       {"playbackQueueSizeMs", "Playback queue size (ms)"},
       {"stereoEnabled", "Stereo"},
       {"echoCancellerEnabled", "Enable echo cancellation"},
       {"gainControllerEnabled", "Enable gain control"},
       {"transientSuppressionEnabled", "Transient Suppression"},
-      {"noiseSuppressionEnabled", "Enable noise suppression"}};
-  ASSERT_EQ(audio->rowCount(), 7);
-  for (int i = 0; i < 7; ++i) {
+      {"noiseSuppressionEnabled", "Enable noise suppression"},
+      {"noiseReductionLevel", "Noise reduction level"}};
+  ASSERT_EQ(audio->rowCount(), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < audio->rowCount(); ++i) {
     EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::KeyRole).toString(), QLatin1String(expected[i].first));
     EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::LabelRole).toString(), QLatin1String(expected[i].second));
   }
@@ -118,6 +122,12 @@ TEST_F(SettingsTest, AudioRowsComeInTheScreensOrderAndMarkTheConfiguration) {
   settings.loadFromDesktopConfig(DesktopConfig());  // a load clears it
   EXPECT_FALSE(settings.modified());
   EXPECT_EQ(modified.count(), 4);
+  // The choosers of the other records mark theirs.
+  Set("audioInputName", QStringLiteral("Mic"));
+  Set("streamingProtocol", 1);
+  EXPECT_TRUE(settings.userPreferencesModified());
+  EXPECT_TRUE(settings.connectionStateModified());
+  EXPECT_FALSE(settings.configModified());
 }
 
 TEST_F(SettingsTest, AddressesAreTrimmedCheckedAndPartialOnesKeepTheObjectInvalid) {
