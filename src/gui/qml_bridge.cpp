@@ -528,10 +528,13 @@ void QmlBridge::writeSettingsToStorage() {
   auto config = Storage::MakeValue(desktopConfig_ ? desktopConfig_->Record() : DesktopConfig());
   // The addresses a password was given for: a change of any of them drops the protection.
   const DesktopConfig& before = desktopConfig_ ? desktopConfig_->Record() : DesktopConfig();
-  const bool addressesChanged = before.ServerIpAddrA1 != QStringToWString(settings_.serverIpAddrA1()) ||
-                                before.ServerIpAddrA2 != QStringToWString(settings_.serverIpAddrA2()) ||
-                                before.ServerIpAddrB1 != QStringToWString(settings_.serverIpAddrB1()) ||
-                                before.ServerIpAddrB2 != QStringToWString(settings_.serverIpAddrB2());
+  auto edited = [this](const char* key) {
+    return QStringToWString(settings_.rows()->value(QLatin1String(key)).toString());
+  };
+  const bool addressesChanged = before.ServerIpAddrA1 != edited("serverIpAddrA1") ||
+                                before.ServerIpAddrA2 != edited("serverIpAddrA2") ||
+                                before.ServerIpAddrB1 != edited("serverIpAddrB1") ||
+                                before.ServerIpAddrB2 != edited("serverIpAddrB2");
   settings_.copyToDesktopConfig(config->Record());
   // Numbers called since start would be lost otherwise.
   config->Record().SipNumbers = lastCalledNumbers_;
@@ -665,7 +668,7 @@ QVariantList QmlBridge::getOutputAudioDevices() {
 }
 
 std::optional<std::wstring> QmlBridge::audioLogShareFolder() const {
-  std::wstring path = QStringToWString(settings_.audioLogSharePath());
+  std::wstring path = QStringToWString(settings_.rows()->value(QStringLiteral("audioLogSharePath")).toString());
   if (desktopConfig_ && !desktopConfig_->Record().WriteAudioLogsToRootFolder) {
     const std::wstring uniq = QStringToWString(settings_.abonentUniq());
     // The abonent id names one folder below the share: it may not climb out of it.
@@ -687,7 +690,7 @@ QUrl QmlBridge::getAudioLogShareFolderUrl() {
 void QmlBridge::updateAudioLogsShareEnable() {
   if (!desktopConfig_ || !connectionStateRecord_) return;
   bool enable = false;
-  if (desktopConfig_->Record().EnableAudioLogging && !settings_.audioLogSharePath().isEmpty())
+  if (desktopConfig_->Record().EnableAudioLogging && !settings_.rows()->value(QStringLiteral("audioLogSharePath")).toString().isEmpty())
     enable = audioLogShareFolder().has_value();
   if (enable == audioLogsShareEnable_) return;
   audioLogsShareEnable_ = enable;

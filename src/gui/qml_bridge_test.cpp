@@ -82,14 +82,25 @@ TEST_F(QmlBridgeServerTest, RequestsReachTheServerAsOneMessageEachAndEmptyOnesAs
   EXPECT_FALSE(login->NewPassword || login->NeedChangePassword || login->AuthorizationalResult || login->Error);
 }
 
+// A first load that passes the settings' own checks is judged by the core at once: Apply needs no edit first.
+TEST_F(QmlBridgeServerTest, AStoredConfigWithinTheRulesIsCheckedOnItsFirstLoad) {
+  auto stored = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+  ASSERT_TRUE(stored);
+  DesktopConfig probe = stored->Record();
+  ASSERT_EQ(probe.ValidateRtpParams(), 0u);
+  bridge_->setDesktopConfig(stored);
+  ASSERT_TRUE(GuiUntil([&] { return bridge_->settings()->valid(); }));
+  EXPECT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending() && bridge_->isSettingsValid()->isOk(); }));
+}
+
 TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable) {
   ServerList({Conversation(L"c1", L"p1", 0), Conversation(L"c9", L"p9", 9)});  // 4 columns: row 2
   auto stored = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   bridge_->setDesktopConfig(stored);
   Ui::Settings* s = bridge_->settings();
-  s->setRtpRecvDelaySize(50);
-  s->setRtpRecvDelayMaxSize(100);
-  s->setRtpAudioDataLength(20);
+  s->rows()->setValue(QStringLiteral("rtpRecvDelaySize"), 50);
+  s->rows()->setValue(QStringLiteral("rtpRecvDelayMaxSize"), 100);
+  s->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 20);
   ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending() && bridge_->isSettingsValid()->isOk(); }));
 
   QSignalSpy changed(bridge_.get(), &QmlBridge::isSettingsValidChanged);
@@ -102,7 +113,8 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable
   EXPECT_EQ(bridge_->isSettingsValid()->fields(), QStringList{QStringLiteral("layoutRows")});
   EXPECT_GE(changed.count(), 1);
 
-  s->setRtpAudioDataLength(30);  // invalid settings: not OK, no text, the core not asked
+  // Invalid settings: not OK, no text, the core not asked.
+  s->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 30);
   EXPECT_FALSE(bridge_->settingsCheckPending());
   EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
   EXPECT_TRUE(bridge_->isSettingsValid()->errorString().isEmpty());
@@ -116,9 +128,9 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckJudgesOnlyWhatTheNewLayoutHides) {
   bridge_->setDesktopConfig(
       brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey()));
   Ui::Settings* s = bridge_->settings();
-  s->setRtpRecvDelaySize(50);
-  s->setRtpRecvDelayMaxSize(100);
-  s->setRtpAudioDataLength(20);
+  s->rows()->setValue(QStringLiteral("rtpRecvDelaySize"), 50);
+  s->rows()->setValue(QStringLiteral("rtpRecvDelayMaxSize"), 100);
+  s->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 20);
   struct Case {
     int columns, rows;
     QStringList fields;  // empty: valid
@@ -414,9 +426,9 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   auto log = std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAllLevels);
   auto previous = cmn::GetProcessLog();
   cmn::SetProcessLog(log);
-  bridge_->settings()->setRtpRecvDelaySize(50);
-  bridge_->settings()->setRtpRecvDelayMaxSize(100);
-  bridge_->settings()->setRtpAudioDataLength(30);
+  bridge_->settings()->rows()->setValue(QStringLiteral("rtpRecvDelaySize"), 50);
+  bridge_->settings()->rows()->setValue(QStringLiteral("rtpRecvDelayMaxSize"), 100);
+  bridge_->settings()->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 30);
   bridge_->writeSettingsToStorage();
   EXPECT_FALSE(bridge_->settings()->modified());
   OnBrain([] {});
@@ -439,7 +451,7 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   EXPECT_EQ(Writes().size(), before);
   EXPECT_FALSE(bridge_->settings()->modified());
   EXPECT_EQ(reset.count(), 0);  // the server addresses are the stored ones
-  bridge_->settings()->setServerIpAddrB2(QStringLiteral("10.9.9.9"));
+  bridge_->settings()->rows()->setValue(QStringLiteral("serverIpAddrB2"), QStringLiteral("10.9.9.9"));
   bridge_->writeSettingsToStorage();
   EXPECT_EQ(reset.count(), 1);
 }

@@ -11,7 +11,6 @@
 #include "intercom/device_enums.h"
 #include "rtp/rtp_param_rules.h"
 #include "uicommon/core_ui_enum_maps.h"
-#include "ipv4_pattern.h"
 #include "uicommon/qstring_convert.h"
 
 namespace CrvDesktop::Ui {
@@ -23,10 +22,195 @@ constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(::CorvaneCommon::D
 using QtCommon::QStringToWString;
 using QtCommon::WStringToQString;
 
+constexpr const char* kNetworkGroup = "Network";
+constexpr const char* kAudioGroup = "Audio";
+
+// The keys of the rows the settings copy reads besides the list.
+const QString kAutoSelfIp = QStringLiteral("autoSelfIpEnabled");
+const QString kRecvDelay = QStringLiteral("rtpRecvDelaySize");
+const QString kRecvDelayMax = QStringLiteral("rtpRecvDelayMaxSize");
+const QString kAudioDataLength = QStringLiteral("rtpAudioDataLength");
+const QString kStreamingProtocol = QStringLiteral("streamingProtocol");
+const QString kAudioInput = QStringLiteral("audioInputName");
+const QString kAudioOutput = QStringLiteral("audioOutputName");
+const QString kNoiseLevel = QStringLiteral("noiseReductionLevel");
+const QString kServerAddresses[] = {QStringLiteral("serverIpAddrA1"), QStringLiteral("serverIpAddrA2"),
+                                    QStringLiteral("serverIpAddrB1"), QStringLiteral("serverIpAddrB2")};
+
+// The platform device of this name, when one is found; an empty name or none found leaves the target.
+void PickDevice(const QString& name, media::AudioDeviceType type, media::AudioDeviceRef& target) {
+  if (name.isEmpty()) return;
+  media::AudioDeviceRef found = media::GetAudioSystem()->FindDevice(QStringToWString(name), type,
+                                                                    {media::AudioDeviceDriverType::Platform}, true);
+  if (found.DriverType != media::AudioDeviceDriverType::NullDevice) target = found;
+}
+
+// The desktop configuration's rows in the screen's order, with the values the screen derives from it.
+SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
+  using C = DesktopConfig;
+  using Editor = SettingsListModel::Editor;
+  using Row = SettingsListModel::Row;
+  namespace U = CorvaneCommon::Ui;
+  // A chooser over the screen's list of this name, shown while the screen's condition holds (if one is named).
+  auto choices = [](QString list, QString shownIf = {}) {
+    return [list, shownIf](Row& row) {
+      row.choices = list;
+      if (!shownIf.isEmpty())
+        row.visibleIf = [shownIf](const SettingsListModel& m) { return m.condition(shownIf); };
+    };
+  };
+  const QString network = QString::fromLatin1(kNetworkGroup);
+  const QString audio = QString::fromLatin1(kAudioGroup);
+  auto autoSelfIp = [](const SettingsListModel& m) { return m.value(kAutoSelfIp).toBool(); };
+  // Taken from the link to the server as the screen found it when opened.
+  auto whenConnected = [](Row& row) {
+    row.enabledIf = [](const SettingsListModel& m) { return m.condition(QStringLiteral("connected")); };
+  };
+  auto queueDelay = [](uint32_t Corvane::Core::RtpQueueParams::*delay) {
+    return std::pair{std::function<int(const C&)>([delay](const C& c) { return static_cast<int>(c.RtpQueueParams.*delay); }),
+                     std::function<void(C&, const int&)>(
+                         [delay](C& c, const int& v) { c.RtpQueueParams.*delay = static_cast<uint32_t>(v); })};
+  };
+  const auto recvDelay = queueDelay(&Corvane::Core::RtpQueueParams::RecvDelay);
+  const auto recvDelayMax = queueDelay(&Corvane::Core::RtpQueueParams::RecvDelayMax);
+  // A switch of the audio processor.
+  auto processor = [](bool Media::AudioProcessing::AudioProcessorInfo::*on) {
+    return std::pair{std::function<bool(const C&)>([on](const C& c) { return c.AudioProcessorInfo.*on; }),
+                     std::function<void(C&, const bool&)>([on](C& c, const bool& v) { c.AudioProcessorInfo.*on = v; })};
+  };
+  using Info = Media::AudioProcessing::AudioProcessorInfo;
+  const auto echo = processor(&Info::EchoCancellerEnabled);
+  const auto gain = processor(&Info::GainControllerEnabled);
+  const auto transient = processor(&Info::TransientSuppressionEnabled);
+  const auto noise = processor(&Info::NoiseSuppressionEnabled);
+  SettingsListModel::RecordRows<C> rows(C::Fields());
+  rows.Place(L"ServerIpAddrA1")
+      .Place(L"ServerIpAddrA2")
+      .Place(L"ServerJsonPortA")
+      .Spacer(network)
+      .Place(L"ServerIpAddrB1")
+      .Place(L"ServerIpAddrB2")
+      .Place(L"ServerJsonPortB")
+      .Spacer(network)
+      .Spacer(network)
+      .Spacer(network)
+      .Place(L"AutoSelfIpEnabled")
+      .Spacer(network)
+      // While the addresses are found automatically, they are shown with their masks, read-only.
+      .Place(L"DesktopIpAddr1")
+      .With([autoSelfIp](Row& row) { row.enabledIf = [autoSelfIp](const SettingsListModel& m) { return !autoSelfIp(m); }; })
+      .Place(L"DesktopIpMask1")
+      .With([autoSelfIp](Row& row) {
+        row.enabledIf = [](const SettingsListModel&) { return false; };
+        row.visibleIf = autoSelfIp;
+      })
+      .Place(L"DesktopIpAddr2")
+      .With([autoSelfIp](Row& row) { row.enabledIf = [autoSelfIp](const SettingsListModel& m) { return !autoSelfIp(m); }; })
+      .Place(L"DesktopIpMask2")
+      .With([autoSelfIp](Row& row) {
+        row.enabledIf = [](const SettingsListModel&) { return false; };
+        row.visibleIf = autoSelfIp;
+      })
+      .Place(L"DesktopRtpPort")
+      .Spacer(network, QStringLiteral("desktopIpSpacer"))
+      .With([autoSelfIp](Row& row) {
+        row.visibleIf = [autoSelfIp](const SettingsListModel& m) {
+          return autoSelfIp(m) || m.condition(QStringLiteral("secondNetwork"));
+        };
+      })
+      .Spacer(network)
+      .Spacer(network)
+      .Place(L"AudioLogSharePath")
+      .With([](Row& row) { row.marksModified = false; })
+      .Spacer(network)
+      .Spacer(network)
+      .Spacer(network)
+      .Place(L"UseOwnRtpQueueParams")
+      .With(whenConnected)
+      .Spacer(network)
+      // The three RTP numbers take any value; their rules read each other and show as notices.
+      .Derived<int>(kRecvDelay, network, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "RTP delay size (ms)")),
+                    Editor::Number, recvDelay.first, recvDelay.second)
+      .With(whenConnected)
+      .Derived<int>(kRecvDelayMax, network,
+                    QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "RTP delay size max (ms)")), Editor::Number,
+                    recvDelayMax.first, recvDelayMax.second)
+      .With(whenConnected)
+      .Place(L"RtpAudioDataLength")
+      .With([whenConnected](Row& row) {
+        row.check = Storage::FieldCheck::None;
+        whenConnected(row);
+      })
+      .Derived<int, DesktopConnectionState>(
+          kStreamingProtocol, network, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Streaming protocol")),
+          Editor::Chooser,
+          [](const DesktopConnectionState& s) { return static_cast<int>(U::streamingProtocolMap().ToUi(s.StreamingProtocol)); },
+          [](DesktopConnectionState& s, const int& v) {
+            s.StreamingProtocol = U::streamingProtocolMap().ToCore(static_cast<U::StreamingProtocol>(v));
+          })
+      .With(choices(QStringLiteral("streamingProtocols")))
+      // The devices are offered only where the build lets the operator choose them.
+      .Derived<QString, UserPreferences>(
+          kAudioInput, audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Capture device")),
+          Editor::Chooser, [](const UserPreferences& p) { return WStringToQString(p.InputAudioDevice.Name); },
+          [](UserPreferences& p, const QString& name) {
+            PickDevice(name, media::AudioDeviceType::Capture, p.InputAudioDevice);
+          })
+      .With(choices(QStringLiteral("inputDevices"), QStringLiteral("audioSources")))
+      .Derived<QString, UserPreferences>(
+          kAudioOutput, audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Playback device")),
+          Editor::Chooser, [](const UserPreferences& p) { return WStringToQString(p.OutputAudioDevice.Name); },
+          [](UserPreferences& p, const QString& name) {
+            PickDevice(name, media::AudioDeviceType::Playback, p.OutputAudioDevice);
+          })
+      .With(choices(QStringLiteral("outputDevices"), QStringLiteral("audioSources")))
+      .Place(L"RecordQueueSizeMs")
+      .Place(L"PlaybackQueueSizeMs")
+      // Two channels or one.
+      .Derived<bool>(
+          QStringLiteral("stereoEnabled"), audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Stereo")),
+          Editor::CheckBox, [](const C& c) { return c.RtpAudioFormat.GetNumChans() > 1; },
+          [](C& c, const bool& on) { c.RtpAudioFormat.SetNumChans(on ? 2 : 1); })
+      .Derived<bool>(QStringLiteral("echoCancellerEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable echo cancellation")),
+                     Editor::CheckBox, echo.first, echo.second)
+      .Derived<bool>(QStringLiteral("gainControllerEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable gain control")),
+                     Editor::CheckBox, gain.first, gain.second)
+      // Locked while the servers turn automatic gain control off, as the screen found it when opened.
+      .With([](SettingsListModel::Row& row) {
+        row.enabledIf = [](const SettingsListModel& m) { return m.condition(QStringLiteral("autoGainControl")); };
+      })
+      .Derived<bool>(QStringLiteral("transientSuppressionEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Transient Suppression")),
+                     Editor::CheckBox, transient.first, transient.second)
+      .Derived<bool>(QStringLiteral("noiseSuppressionEnabled"), audio,
+                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable noise suppression")),
+                     Editor::CheckBox, noise.first, noise.second)
+      // Chosen while noise suppression is on.
+      .Derived<int>(
+          kNoiseLevel, audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Noise reduction level")),
+          Editor::Chooser,
+          [](const C& c) {
+            return static_cast<int>(U::noiseReductionLevelMap().ToUi(c.AudioProcessorInfo.NoiseSuppressionLvl));
+          },
+          [](C& c, const int& v) {
+            c.AudioProcessorInfo.NoiseSuppressionLvl =
+                U::noiseReductionLevelMap().ToCore(static_cast<U::NoiseReductionLevel>(v));
+          })
+      .With([choices](Row& row) {
+        choices(QStringLiteral("noiseReductionLevels"))(row);
+        row.visibleIf = [](const SettingsListModel& m) {
+          return m.value(QStringLiteral("noiseSuppressionEnabled")).toBool();
+        };
+      });
+  return rows;
+}
+
 }  // namespace
 
 Settings::Settings(QObject* parent)
-    : QObject(parent), ipValidator_(Ipv4Pattern()), adapterTableSource_([] { return Ipv4AdapterTable(); }) {
+    : QObject(parent), adapterTableSource_([] { return Ipv4AdapterTable(); }) {
   const BuildVersionInfo build = GetBuildVersionInfo();
   buildRelease_ = WStringToQString(build.Version);
   buildDate_ = WStringToQString(build.Date);
@@ -40,74 +224,49 @@ Settings::Settings(QObject* parent)
   rtpRecvDelayMax_.upperBound = maxQueue;
   rtpAudioDataLength_.lowerBound = minLength;
   rtpAudioDataLength_.upperBound = maxLength;
-  rtpRecvDelay_.onValueChanged = [this] { emit rtpRecvDelaySizeChanged(); };
-  rtpRecvDelayMax_.onValueChanged = [this] { emit rtpRecvDelayMaxSizeChanged(); };
-  rtpAudioDataLength_.onValueChanged = [this] { emit rtpAudioDataLengthChanged(); };
-  rtpRecvDelay_.onNoticeChanged = [this] { emit rtpRecvDelaySizeValidationNoticeChanged(); };
-  rtpRecvDelayMax_.onNoticeChanged = [this] { emit rtpRecvDelayMaxSizeValidationNoticeChanged(); };
-  rtpAudioDataLength_.onNoticeChanged = [this] { emit rtpAudioDataLengthValidationNoticeChanged(); };
+  rtpRecvDelay_.onNoticeChanged = [this] { rows_.setNotice(kRecvDelay, rtpRecvDelay_.notice); };
+  rtpRecvDelayMax_.onNoticeChanged = [this] { rows_.setNotice(kRecvDelayMax, rtpRecvDelayMax_.notice); };
+  rtpAudioDataLength_.onNoticeChanged = [this] { rows_.setNotice(kAudioDataLength, rtpAudioDataLength_.notice); };
 
   // The modified handlers come first, before any other handler of the same signals.
   const std::array configSignals = {
       &Settings::clientUniqChanged,          &Settings::clientNameChanged,
       &Settings::abonentUniqChanged,         &Settings::abonentNameChanged,
-      &Settings::serverIpAddrA1Changed,      &Settings::serverIpAddrA2Changed,
-      &Settings::serverJsonPortAChanged,     &Settings::serverIpAddrB1Changed,
-      &Settings::serverIpAddrB2Changed,      &Settings::serverJsonPortBChanged,
-      &Settings::autoSelfIpEnabledChanged,   &Settings::desktopIpAddr1Changed,
-      &Settings::desktopIpAddr2Changed,      &Settings::desktopIpMask1Changed,
-      &Settings::desktopIpMask2Changed,      &Settings::desktopRtpPortChanged,
-      &Settings::useOwnRtpQueueParamsChanged, &Settings::rtpRecvDelaySizeChanged,
-      &Settings::rtpRecvDelayMaxSizeChanged, &Settings::rtpAudioDataLengthChanged,
-      &Settings::recordQueueSizeMsChanged,   &Settings::playbackQueueSizeMsChanged,
-      &Settings::echoCancellerEnabledChanged, &Settings::noiseSuppressionEnabledChanged,
-      &Settings::noiseReductionLevelChanged, &Settings::gainControllerEnabledChanged,
-      &Settings::transientSuppressionEnabledChanged, &Settings::stereoEnabledChanged,
       &Settings::layoutColumnsChanged,       &Settings::layoutRowsChanged,
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
-  connect(this, &Settings::streamingProtocolChanged, this, [this] { setConnectionStateModified(true); });
-  for (auto signal : {&Settings::audioInputNameChanged, &Settings::audioOutputNameChanged,
-                      &Settings::uiLanguageChanged})
-    connect(this, signal, this, [this] { setUserPreferencesModified(true); });
+  connect(this, &Settings::uiLanguageChanged, this, [this] { setUserPreferencesModified(true); });
 
-  for (auto signal : {&Settings::rtpRecvDelaySizeChanged, &Settings::rtpRecvDelayMaxSizeChanged,
-                      &Settings::rtpAudioDataLengthChanged})
-    connect(this, signal, this, [this] { revalidateRtp(); });
+  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kNetworkGroup), QString::fromLatin1(kAudioGroup)}));
+  connect(&rows_, &SettingsListModel::edited, this, &Settings::rowEdited);
+  // The state the first check compares with: the RTP numbers are unchecked until a load, so a load
+  // that makes them valid is reported as a change of the invalid fields.
+  lastInvalidFields_ = invalidFields();
+  lastValid_ = lastInvalidFields_.isEmpty();
 }
 
 Settings::~Settings() = default;
 
-// ---- setter rules
+// ---- row edits
 
-bool Settings::setIpAddressText(QString& stored, QString text, void (Settings::*changed)()) {
-  if (text == stored) return false;
-  text = text.trimmed();
-  int pos = 0;
-  if (ipValidator_.validate(text, pos) == QValidator::Invalid) {
-    emit(this->*changed)();
-    return false;
+void Settings::rowEdited(const QString& key, bool accepted) {
+  // The unsaved change is flagged on the row's record first, before the checks that follow it.
+  if (const std::type_info* record = rows_.record(key); record && rows_.marksModified(key)) {
+    if (*record == typeid(DesktopConnectionState))
+      setConnectionStateModified(true);
+    else if (*record == typeid(UserPreferences))
+      setUserPreferencesModified(true);
+    else
+      setConfigModified(true);
   }
-  stored = std::move(text);
-  emit(this->*changed)();
+  if (key == kRecvDelay || key == kRecvDelayMax || key == kAudioDataLength) {
+    revalidateRtp();
+    return;
+  }
+  const bool serverAddress = std::find(std::begin(kServerAddresses), std::end(kServerAddresses), key) !=
+                             std::end(kServerAddresses);
+  if (accepted && (serverAddress || key == kAutoSelfIp)) updateAutoSelfIp();
   updateValid();
-  return true;
-}
-
-void Settings::setPort(int& stored, int value, void (Settings::*changed)()) {
-  if (value == stored) return;
-  if (static_cast<uint32_t>(value) <= kMaxPort) stored = value;
-  emit(this->*changed)();
-}
-
-void Settings::setQueueSize(int& stored, int value, void (Settings::*changed)()) {
-  if (value == stored) return;
-  if (static_cast<uint32_t>(value) <= kMaxQueueSizeMs) stored = value;
-  emit(this->*changed)();
-}
-
-void Settings::setServerAddress(QString& stored, QString text, void (Settings::*changed)()) {
-  if (setIpAddressText(stored, std::move(text), changed) && autoSelfIpEnabled_) updateAutoSelfIp();
 }
 
 #define ORV_PLAIN_SETTER(Setter, member, Type, signal) \
@@ -119,17 +278,6 @@ void Settings::setServerAddress(QString& stored, QString text, void (Settings::*
 
 ORV_PLAIN_SETTER(setClientName, clientName_, QString, clientNameChanged)
 ORV_PLAIN_SETTER(setAbonentName, abonentName_, QString, abonentNameChanged)
-ORV_PLAIN_SETTER(setUseOwnRtpQueueParams, useOwnRtpQueueParams_, bool, useOwnRtpQueueParamsChanged)
-ORV_PLAIN_SETTER(setEchoCancellerEnabled, echoCancellerEnabled_, bool, echoCancellerEnabledChanged)
-ORV_PLAIN_SETTER(setNoiseSuppressionEnabled, noiseSuppressionEnabled_, bool, noiseSuppressionEnabledChanged)
-ORV_PLAIN_SETTER(setNoiseReductionLevel, noiseReductionLevel_, int, noiseReductionLevelChanged)
-ORV_PLAIN_SETTER(setGainControllerEnabled, gainControllerEnabled_, bool, gainControllerEnabledChanged)
-ORV_PLAIN_SETTER(setTransientSuppressionEnabled, transientSuppressionEnabled_, bool,
-                 transientSuppressionEnabledChanged)
-ORV_PLAIN_SETTER(setStereoEnabled, stereoEnabled_, bool, stereoEnabledChanged)
-ORV_PLAIN_SETTER(setStreamingProtocol, streamingProtocol_, int, streamingProtocolChanged)
-ORV_PLAIN_SETTER(setaudioInputName, audioInputName_, QString, audioInputNameChanged)
-ORV_PLAIN_SETTER(setaudioOutputName, audioOutputName_, QString, audioOutputNameChanged)
 ORV_PLAIN_SETTER(setUiLanguage, uiLanguage_, int, uiLanguageChanged)
 ORV_PLAIN_SETTER(setEnabled, enabled_, bool, enabledChanged)
 ORV_PLAIN_SETTER(setLayoutColumns, layoutColumns_, int, layoutColumnsChanged)
@@ -137,42 +285,10 @@ ORV_PLAIN_SETTER(setLayoutRows, layoutRows_, int, layoutRowsChanged)
 ORV_PLAIN_SETTER(setAbonentCellWidth, abonentCellWidth_, int, abonentCellWidthChanged)
 ORV_PLAIN_SETTER(setAbonentCellHeight, abonentCellHeight_, int, abonentCellHeightChanged)
 ORV_PLAIN_SETTER(setUseAboCellAsButton, useAboCellAsButton_, bool, useAboCellAsButtonChanged)
-ORV_PLAIN_SETTER(setAudioLogSharePath, audioLogSharePath_, QString, audioLogSharePathChanged)
 ORV_PLAIN_SETTER(setOpenDialerOnStartup, openDialerOnStartup_, bool, openDialerOnStartupChanged)
 ORV_PLAIN_SETTER(setDialerWindowBehavior, dialerWindowBehavior_, CorvaneCommon::Ui::WindowBehavior,
                  dialerWindowBehaviorChanged)
 #undef ORV_PLAIN_SETTER
-
-void Settings::setServerIpAddrA1(QString text) { setServerAddress(serverIpAddrA1_, std::move(text), &Settings::serverIpAddrA1Changed); }
-void Settings::setServerIpAddrA2(QString text) { setServerAddress(serverIpAddrA2_, std::move(text), &Settings::serverIpAddrA2Changed); }
-void Settings::setServerIpAddrB1(QString text) { setServerAddress(serverIpAddrB1_, std::move(text), &Settings::serverIpAddrB1Changed); }
-void Settings::setServerIpAddrB2(QString text) { setServerAddress(serverIpAddrB2_, std::move(text), &Settings::serverIpAddrB2Changed); }
-void Settings::setDesktopIpAddr1(QString text) { setIpAddressText(desktopIpAddr1_, std::move(text), &Settings::desktopIpAddr1Changed); }
-void Settings::setDesktopIpAddr2(QString text) { setIpAddressText(desktopIpAddr2_, std::move(text), &Settings::desktopIpAddr2Changed); }
-void Settings::setDesktopIpMask1(QString text) { setIpAddressText(desktopIpMask1_, std::move(text), &Settings::desktopIpMask1Changed); }
-void Settings::setDesktopIpMask2(QString text) { setIpAddressText(desktopIpMask2_, std::move(text), &Settings::desktopIpMask2Changed); }
-void Settings::setServerJsonPortA(int port) { setPort(serverJsonPortA_, port, &Settings::serverJsonPortAChanged); }
-void Settings::setServerJsonPortB(int port) { setPort(serverJsonPortB_, port, &Settings::serverJsonPortBChanged); }
-void Settings::setDesktopRtpPort(int port) { setPort(desktopRtpPort_, port, &Settings::desktopRtpPortChanged); }
-void Settings::setRecordQueueSizeMs(int ms) { setQueueSize(recordQueueSizeMs_, ms, &Settings::recordQueueSizeMsChanged); }
-void Settings::setPlaybackQueueSizeMs(int ms) { setQueueSize(playbackQueueSizeMs_, ms, &Settings::playbackQueueSizeMsChanged); }
-
-void Settings::setAutoSelfIpEnabled(bool on) {
-  if (on == autoSelfIpEnabled_) return;
-  autoSelfIpEnabled_ = on;
-  emit autoSelfIpEnabledChanged();
-  updateAutoSelfIp();
-}
-
-void Settings::setRtpRecvDelaySize(int value) {
-  if (value != rtpRecvDelay_.value) rtpRecvDelay_.setValue(value);
-}
-void Settings::setRtpRecvDelayMaxSize(int value) {
-  if (value != rtpRecvDelayMax_.value) rtpRecvDelayMax_.setValue(value);
-}
-void Settings::setRtpAudioDataLength(int value) {
-  if (value != rtpAudioDataLength_.value) rtpAudioDataLength_.setValue(value);
-}
 
 // ---- modified flags
 
@@ -183,7 +299,10 @@ void Settings::setGroupFlag(bool& flag, bool value) {
   if (modified() != wasModified && modifiedNotifications_) emit modifiedChanged();
 }
 
-void Settings::setConfigModified(bool value) { setGroupFlag(configModified_, value); }
+void Settings::setConfigModified(bool value) {
+  if (!value) rows_.setModified(false);
+  setGroupFlag(configModified_, value);
+}
 void Settings::setConnectionStateModified(bool value) { setGroupFlag(connectionStateModified_, value); }
 void Settings::setUserPreferencesModified(bool value) { setGroupFlag(userPreferencesModified_, value); }
 
@@ -200,6 +319,9 @@ void Settings::revalidateRtp() {
   // Every rule is checked on every change: a rule of one field reads the others, so checking only
   // the changed field's rules left stale notices (and valid false) behind. Each field's notice
   // changes at most once per check.
+  rtpRecvDelay_.value = rows_.value(kRecvDelay).toInt();
+  rtpRecvDelayMax_.value = rows_.value(kRecvDelayMax).toInt();
+  rtpAudioDataLength_.value = rows_.value(kAudioDataLength).toInt();
   struct Check {
     ValidatedInt& field;
     bool valid;
@@ -224,20 +346,12 @@ void Settings::revalidateRtp() {
 }
 
 QStringList Settings::invalidFields() const {
-  QStringList fields;
-  // A half-typed address would be read as another host ("192.168.1" is 192.168.0.1).
-  const std::pair<const char*, const QString*> addresses[] = {
-      {"serverIpAddrA1", &serverIpAddrA1_}, {"serverIpAddrA2", &serverIpAddrA2_},
-      {"serverIpAddrB1", &serverIpAddrB1_}, {"serverIpAddrB2", &serverIpAddrB2_},
-      {"desktopIpAddr1", &desktopIpAddr1_}, {"desktopIpMask1", &desktopIpMask1_},
-      {"desktopIpAddr2", &desktopIpAddr2_}, {"desktopIpMask2", &desktopIpMask2_}};
-  for (const auto& [name, text] : addresses)
-    if (!text->isEmpty() && !Ipv4Pattern().match(*text).hasMatch()) fields << QLatin1String(name);
-  const std::pair<const char*, const ValidatedInt*> numbers[] = {{"rtpRecvDelaySize", &rtpRecvDelay_},
-                                                                 {"rtpRecvDelayMaxSize", &rtpRecvDelayMax_},
-                                                                 {"rtpAudioDataLength", &rtpAudioDataLength_}};
+  // Half-typed addresses and noticed RTP numbers, in the screen's order; then RTP numbers never checked.
+  QStringList fields = rows_.invalidKeys();
+  const std::pair<const QString*, const ValidatedInt*> numbers[] = {
+      {&kRecvDelay, &rtpRecvDelay_}, {&kRecvDelayMax, &rtpRecvDelayMax_}, {&kAudioDataLength, &rtpAudioDataLength_}};
   for (const auto& [name, field] : numbers)
-    if (!field->valid) fields << QLatin1String(name);
+    if (!field->valid && !fields.contains(*name)) fields << *name;
   return fields;
 }
 
@@ -256,15 +370,13 @@ void Settings::updateValid() {
 // ---- auto self IP
 
 void Settings::updateAutoSelfIp() {
-  if (!autoSelfIpEnabled_) return;
-  setDesktopIpAddr1(QString());
-  setDesktopIpAddr2(QString());
-  setDesktopIpMask1(QString());
-  setDesktopIpMask2(QString());
-  const std::array<Ipv4Parts, 2> net1 = {ParseIpv4Parts(QStringToWString(serverIpAddrA1_)),
-                                         ParseIpv4Parts(QStringToWString(serverIpAddrB1_))};
-  const std::array<Ipv4Parts, 2> net2 = {ParseIpv4Parts(QStringToWString(serverIpAddrA2_)),
-                                         ParseIpv4Parts(QStringToWString(serverIpAddrB2_))};
+  if (!rows_.value(kAutoSelfIp).toBool()) return;
+  const QString addr1 = QStringLiteral("desktopIpAddr1"), mask1 = QStringLiteral("desktopIpMask1");
+  const QString addr2 = QStringLiteral("desktopIpAddr2"), mask2 = QStringLiteral("desktopIpMask2");
+  for (const QString& key : {addr1, addr2, mask1, mask2}) rows_.setValue(key, QString());
+  auto parts = [this](const QString& key) { return ParseIpv4Parts(QStringToWString(rows_.value(key).toString())); };
+  const std::array<Ipv4Parts, 2> net1 = {parts(kServerAddresses[0]), parts(kServerAddresses[2])};
+  const std::array<Ipv4Parts, 2> net2 = {parts(kServerAddresses[1]), parts(kServerAddresses[3])};
   const Ipv4AdapterTable table = adapterTableSource_();
   bool found1 = false, found2 = false;
   for (const auto& [name, adapter] : table) {
@@ -276,13 +388,13 @@ void Settings::updateAutoSelfIp() {
       };
       if (!found1 && match(net1)) {
         found1 = true;
-        setDesktopIpAddr1(WStringToQString(entry.AddrToString()));
-        setDesktopIpMask1(WStringToQString(entry.MaskToString()));
+        rows_.setValue(addr1, WStringToQString(entry.AddrToString()));
+        rows_.setValue(mask1, WStringToQString(entry.MaskToString()));
       }
       if (!found2 && match(net2)) {
         found2 = true;
-        setDesktopIpAddr2(WStringToQString(entry.AddrToString()));
-        setDesktopIpMask2(WStringToQString(entry.MaskToString()));
+        rows_.setValue(addr2, WStringToQString(entry.AddrToString()));
+        rows_.setValue(mask2, WStringToQString(entry.MaskToString()));
       }
     }
   }
@@ -308,60 +420,29 @@ void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   Take(this, clientName_, WStringToQString(c.ClientName), &Settings::clientNameChanged);
   Take(this, abonentUniq_, WStringToQString(c.AbonentUniq), &Settings::abonentUniqChanged);
   Take(this, abonentName_, WStringToQString(c.AbonentName), &Settings::abonentNameChanged);
-  Take(this, serverIpAddrA1_, WStringToQString(c.ServerIpAddrA1), &Settings::serverIpAddrA1Changed);
-  Take(this, serverIpAddrA2_, WStringToQString(c.ServerIpAddrA2), &Settings::serverIpAddrA2Changed);
-  Take(this, serverJsonPortA_, static_cast<int>(c.ServerJsonPortA), &Settings::serverJsonPortAChanged);
-  Take(this, serverIpAddrB1_, WStringToQString(c.ServerIpAddrB1), &Settings::serverIpAddrB1Changed);
-  Take(this, serverIpAddrB2_, WStringToQString(c.ServerIpAddrB2), &Settings::serverIpAddrB2Changed);
-  Take(this, serverJsonPortB_, static_cast<int>(c.ServerJsonPortB), &Settings::serverJsonPortBChanged);
-  Take(this, autoSelfIpEnabled_, c.AutoSelfIpEnabled, &Settings::autoSelfIpEnabledChanged);
-  Take(this, desktopIpAddr1_, WStringToQString(c.DesktopIpAddr1), &Settings::desktopIpAddr1Changed);
-  Take(this, desktopIpAddr2_, WStringToQString(c.DesktopIpAddr2), &Settings::desktopIpAddr2Changed);
-  Take(this, desktopIpMask1_, WStringToQString(c.DesktopIpMask1), &Settings::desktopIpMask1Changed);
-  Take(this, desktopIpMask2_, WStringToQString(c.DesktopIpMask2), &Settings::desktopIpMask2Changed);
-  Take(this, desktopRtpPort_, static_cast<int>(c.DesktopRtpPort), &Settings::desktopRtpPortChanged);
-  Take(this, useOwnRtpQueueParams_, c.UseOwnRtpQueueParams, &Settings::useOwnRtpQueueParamsChanged);
-  Take(this, recordQueueSizeMs_, static_cast<int>(c.RecordQueueSizeMs), &Settings::recordQueueSizeMsChanged);
-  Take(this, playbackQueueSizeMs_, static_cast<int>(c.PlaybackQueueSizeMs), &Settings::playbackQueueSizeMsChanged);
-  const auto& ap = c.AudioProcessorInfo;
-  Take(this, echoCancellerEnabled_, ap.EchoCancellerEnabled, &Settings::echoCancellerEnabledChanged);
-  Take(this, noiseSuppressionEnabled_, ap.NoiseSuppressionEnabled, &Settings::noiseSuppressionEnabledChanged);
-  Take(this, noiseReductionLevel_, static_cast<int>(U::noiseReductionLevelMap().ToUi(ap.NoiseSuppressionLvl)),
-       &Settings::noiseReductionLevelChanged);
-  Take(this, gainControllerEnabled_, ap.GainControllerEnabled, &Settings::gainControllerEnabledChanged);
-  Take(this, transientSuppressionEnabled_, ap.TransientSuppressionEnabled,
-       &Settings::transientSuppressionEnabledChanged);
-  Take(this, stereoEnabled_, c.RtpAudioFormat.GetNumChans() > 1, &Settings::stereoEnabledChanged);
+  rows_.load(c);
   Take(this, layoutColumns_, static_cast<int>(c.AbonentsLayout.Columns), &Settings::layoutColumnsChanged);
   Take(this, layoutRows_, static_cast<int>(c.AbonentsLayout.Rows), &Settings::layoutRowsChanged);
   Take(this, abonentCellWidth_, static_cast<int>(c.AbonentsLayout.CellWidth), &Settings::abonentCellWidthChanged);
   Take(this, abonentCellHeight_, static_cast<int>(c.AbonentsLayout.CellHeight), &Settings::abonentCellHeightChanged);
   Take(this, useAboCellAsButton_, c.UseAboCellAsButton, &Settings::useAboCellAsButtonChanged);
-  Take(this, audioLogSharePath_, WStringToQString(c.AudioLogSharePath), &Settings::audioLogSharePathChanged);
   Take(this, openDialerOnStartup_, c.OpenDialerOnStartup, &Settings::openDialerOnStartupChanged);
   Take(this, dialerWindowBehavior_, U::windowBehaviorMap().ToUi(c.DialerWindowBehavior),
        &Settings::dialerWindowBehaviorChanged);
-  // The validated values last, so that their checks see every other loaded value.
-  if (const int v = static_cast<int>(c.RtpQueueParams.RecvDelay); v != rtpRecvDelay_.value) rtpRecvDelay_.setValue(v);
-  if (const int v = static_cast<int>(c.RtpQueueParams.RecvDelayMax); v != rtpRecvDelayMax_.value)
-    rtpRecvDelayMax_.setValue(v);
-  if (const int v = static_cast<int>(c.RtpAudioDataLength); v != rtpAudioDataLength_.value)
-    rtpAudioDataLength_.setValue(v);
-  updateValid();
+  revalidateRtp();
+  rows_.setModified(false);
   finishLoad(configModified_);
 }
 
 void Settings::loadFromDesktopConnectionState(const DesktopConnectionState& s) {
   modifiedNotifications_ = false;
-  Take(this, streamingProtocol_, static_cast<int>(CorvaneCommon::Ui::streamingProtocolMap().ToUi(s.StreamingProtocol)),
-       &Settings::streamingProtocolChanged);
+  rows_.load(s);
   finishLoad(connectionStateModified_);
 }
 
 void Settings::loadFromUserPreferences(const UserPreferences& p) {
   modifiedNotifications_ = false;
-  Take(this, audioInputName_, WStringToQString(p.InputAudioDevice.Name), &Settings::audioInputNameChanged);
-  Take(this, audioOutputName_, WStringToQString(p.OutputAudioDevice.Name), &Settings::audioOutputNameChanged);
+  rows_.load(p);
   Take(this, uiLanguage_, static_cast<int>(p.Language), &Settings::uiLanguageChanged);
   finishLoad(userPreferencesModified_);
 }
@@ -372,57 +453,22 @@ void Settings::copyToDesktopConfig(DesktopConfig& c) const {
   c.ClientName = QStringToWString(clientName_);
   c.AbonentUniq = QStringToWString(abonentUniq_);
   c.AbonentName = QStringToWString(abonentName_);
-  c.ServerIpAddrA1 = QStringToWString(serverIpAddrA1_);
-  c.ServerIpAddrA2 = QStringToWString(serverIpAddrA2_);
-  c.ServerJsonPortA = static_cast<uint32_t>(serverJsonPortA_);
-  c.ServerIpAddrB1 = QStringToWString(serverIpAddrB1_);
-  c.ServerIpAddrB2 = QStringToWString(serverIpAddrB2_);
-  c.ServerJsonPortB = static_cast<uint32_t>(serverJsonPortB_);
-  c.AutoSelfIpEnabled = autoSelfIpEnabled_;
-  c.DesktopIpAddr1 = QStringToWString(desktopIpAddr1_);
-  c.DesktopIpAddr2 = QStringToWString(desktopIpAddr2_);
-  c.DesktopIpMask1 = QStringToWString(desktopIpMask1_);
-  c.DesktopIpMask2 = QStringToWString(desktopIpMask2_);
-  c.DesktopRtpPort = static_cast<uint32_t>(desktopRtpPort_);
-  c.UseOwnRtpQueueParams = useOwnRtpQueueParams_;
-  c.RtpQueueParams.RecvDelay = static_cast<uint32_t>(rtpRecvDelay_.value);
-  c.RtpQueueParams.RecvDelayMax = static_cast<uint32_t>(rtpRecvDelayMax_.value);
-  c.RtpAudioDataLength = static_cast<uint32_t>(rtpAudioDataLength_.value);
-  c.RecordQueueSizeMs = static_cast<uint32_t>(recordQueueSizeMs_);
-  c.PlaybackQueueSizeMs = static_cast<uint32_t>(playbackQueueSizeMs_);
-  auto& ap = c.AudioProcessorInfo;
-  ap.EchoCancellerEnabled = echoCancellerEnabled_;
-  ap.NoiseSuppressionEnabled = noiseSuppressionEnabled_;
-  ap.NoiseSuppressionLvl =
-      U::noiseReductionLevelMap().ToCore(static_cast<U::NoiseReductionLevel>(noiseReductionLevel_));
-  ap.GainControllerEnabled = gainControllerEnabled_;
-  ap.TransientSuppressionEnabled = transientSuppressionEnabled_;
-  c.RtpAudioFormat.SetNumChans(stereoEnabled_ ? 2 : 1);
+  rows_.copyTo(c);
   c.AbonentsLayout.Columns = static_cast<uint32_t>(layoutColumns_);
   c.AbonentsLayout.Rows = static_cast<uint32_t>(layoutRows_);
   c.AbonentsLayout.CellWidth = static_cast<uint32_t>(abonentCellWidth_);
   c.AbonentsLayout.CellHeight = static_cast<uint32_t>(abonentCellHeight_);
   c.UseAboCellAsButton = useAboCellAsButton_;
-  c.AudioLogSharePath = QStringToWString(audioLogSharePath_);
   c.OpenDialerOnStartup = openDialerOnStartup_;
   c.DialerWindowBehavior = U::windowBehaviorMap().ToCore(dialerWindowBehavior_);
 }
 
-void Settings::copyToDesktopConnectionState(DesktopConnectionState& s) const {
-  s.StreamingProtocol = CorvaneCommon::Ui::streamingProtocolMap().ToCore(
-      static_cast<CorvaneCommon::Ui::StreamingProtocol>(streamingProtocol_));
-}
+void Settings::copyToDesktopConnectionState(DesktopConnectionState& s) const { rows_.copyTo(s); }
 
 void Settings::copyToUserPreferences(UserPreferences& p) const {
+  // Held while the devices are looked up, so that both lookups see one audio system.
   media::AudioSystemReference audioSystem;
-  auto pick = [](const QString& name, media::AudioDeviceType type, media::AudioDeviceRef& target) {
-    if (name.isEmpty()) return;
-    media::AudioDeviceRef found = media::GetAudioSystem()->FindDevice(
-        QStringToWString(name), type, {media::AudioDeviceDriverType::Platform}, true);
-    if (found.DriverType != media::AudioDeviceDriverType::NullDevice) target = found;
-  };
-  pick(audioInputName_, media::AudioDeviceType::Capture, p.InputAudioDevice);
-  pick(audioOutputName_, media::AudioDeviceType::Playback, p.OutputAudioDevice);
+  rows_.copyTo(p);
   p.Language = static_cast<::CorvaneCommon::UiLanguage>(uiLanguage_);
 }
 

@@ -29,20 +29,19 @@ SettingsListModel::~SettingsListModel() = default;
 void SettingsListModel::setRows(std::vector<Row> rows) {
   beginResetModel();
   rows_ = std::move(rows);
-  // The empty value of its editor until a load.
+  // The empty value of its editor until a load; a chooser's is that of its type, given where it was made.
   for (Row& row : rows_) {
-    if (!row.get) continue;
+    if (!row.get || row.editor == Editor::Chooser) continue;
     if (row.editor == Editor::Number)
       row.value = 0;
     else if (row.editor == Editor::CheckBox)
       row.value = false;
     else
       row.value = QString();
-    row.stored = row.value;
   }
+  for (Row& row : rows_) row.stored = row.value;
   endResetModel();
   refreshStates();
-  emit valuesChanged();
 }
 
 SettingsListModel::Editor SettingsListModel::EditorOf(Storage::FieldEditor editor) {
@@ -106,10 +105,7 @@ void SettingsListModel::loadRecord(const std::type_info& type, const void* recor
     const QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {ValueRole, ModifiedRole});
   }
-  if (any) {
-    refreshStates();
-    emit valuesChanged();
-  }
+  if (any) refreshStates();
 }
 
 void SettingsListModel::copyToRecord(const std::type_info& type, void* record) const {
@@ -143,6 +139,8 @@ QVariant SettingsListModel::data(const QModelIndex& index, int role) const {
       return row.notice;
     case ModifiedRole:
       return row.value != row.stored;
+    case ChoicesRole:
+      return row.choices;
     default:
       return {};
   }
@@ -155,8 +153,9 @@ bool SettingsListModel::setData(const QModelIndex& index, const QVariant& value,
 
 QHash<int, QByteArray> SettingsListModel::roleNames() const {
   return {{KeyRole, "key"},         {GroupRole, "group"},     {LabelRole, "label"},
-          {EditorRole, "editor"},   {ValueRole, "value"},     {EnabledRole, "enabled"},
-          {VisibleRole, "visible"}, {NoticeRole, "notice"},   {ModifiedRole, "modified"}};
+          {EditorRole, "editor"},   {ValueRole, "value"},     {EnabledRole, "rowEnabled"},
+          {VisibleRole, "rowVisible"}, {NoticeRole, "notice"}, {ModifiedRole, "modified"},
+          {ChoicesRole, "choices"}};
 }
 
 int SettingsListModel::find(const QString& key) const {
@@ -188,6 +187,11 @@ bool SettingsListModel::edit(int at, const QVariant& value) {
       if (value.toBool() == row.value.toBool()) return true;
       next = value.toBool();
       break;
+    case Editor::Chooser:
+      // An entry's value as the row holds it: a number or a name.
+      if (row.value.isValid() && !next.convert(row.value.metaType())) return false;
+      if (next == row.value) return true;
+      break;
     default: {
       QString text = value.toString();
       if (text == row.value.toString()) return true;
@@ -203,10 +207,7 @@ bool SettingsListModel::edit(int at, const QVariant& value) {
   if (row.marksModified) setModified(true);
   const QModelIndex index = this->index(at);
   emit dataChanged(index, index, {ValueRole, ModifiedRole});
-  if (accepted) {
-    refreshStates();
-    emit valuesChanged();
-  }
+  if (accepted) refreshStates();
   emit edited(row.key, accepted);
   return accepted;
 }
@@ -242,11 +243,14 @@ QObject* SettingsListModel::group(const QString& name) {
   return proxy;
 }
 
-QVariantMap SettingsListModel::values() const {
-  QVariantMap map;
-  for (const Row& row : rows_)
-    if (row.get && !row.key.isEmpty()) map.insert(row.key, row.value);
-  return map;
+const std::type_info* SettingsListModel::record(const QString& key) const {
+  const int at = find(key);
+  return at < 0 ? nullptr : rows_[static_cast<std::size_t>(at)].record;
+}
+
+bool SettingsListModel::marksModified(const QString& key) const {
+  const int at = find(key);
+  return at >= 0 && rows_[static_cast<std::size_t>(at)].marksModified;
 }
 
 void SettingsListModel::setCondition(const QString& name, bool on) {
@@ -263,8 +267,13 @@ bool SettingsListModel::condition(const QString& name) const {
 void SettingsListModel::setModified(bool modified) {
   // Stored: the edits are the rows' new stored values (an edit tells its own row).
   if (!modified) {
-    for (Row& row : rows_) row.stored = row.value;
-    if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1), {ModifiedRole});
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      Row& row = rows_[i];
+      if (row.stored == row.value) continue;
+      row.stored = row.value;
+      const QModelIndex at = index(static_cast<int>(i));
+      emit dataChanged(at, at, {ModifiedRole});
+    }
   }
   if (modified == modified_) return;
   modified_ = modified;

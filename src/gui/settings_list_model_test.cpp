@@ -182,12 +182,60 @@ TEST_F(SettingsListModelTest, ConditionsGroupsAndTheValueMapFollowTheRows) {
   EXPECT_EQ(elsewhere->index(0, 0).data(SettingsListModel::KeyRole).toString(), QStringLiteral("loud"));
   EXPECT_EQ(qobject_cast<QAbstractItemModel*>(both.group(QStringLiteral("Fixture")))->rowCount(), 5);
 
-  QSignalSpy values(&both, &SettingsListModel::valuesChanged);
+  QSignalSpy edited(&both, &SettingsListModel::edited);
   elsewhere->setData(elsewhere->index(0, 0), true, SettingsListModel::ValueRole);
-  EXPECT_EQ(values.count(), 1);
-  EXPECT_EQ(both.values().value(QStringLiteral("loud")), QVariant(true));
-  EXPECT_EQ(both.values().value(QStringLiteral("port")), QVariant(0));  // empty until loaded
-  EXPECT_FALSE(both.values().contains(QString()));                      // no spacer
+  ASSERT_EQ(edited.count(), 1);
+  EXPECT_EQ(edited.first().at(0).toString(), QStringLiteral("loud"));
+  EXPECT_EQ(both.value(QStringLiteral("loud")), QVariant(true));
+  EXPECT_EQ(both.value(QStringLiteral("port")), QVariant(0));  // empty until loaded
+  EXPECT_FALSE(both.value(QString()).isValid());               // no spacer
+}
+
+// A record the fixture's rows do not come from.
+struct Listener {
+  uint32_t Volume = 0;
+  std::wstring Device;
+};
+
+TEST_F(SettingsListModelTest, ChoosersOfAnotherRecordKeepTheirValuesTypeAndRecord) {
+  SettingsListModel::RecordRows<Station> rows(Station::Fields());
+  rows.Derived<int, Listener>(
+          QStringLiteral("volume"), QStringLiteral("Fixture"), QStringLiteral("Volume"), Editor::Chooser,
+          [](const Listener& l) { return static_cast<int>(l.Volume); },
+          [](Listener& l, const int& v) { l.Volume = static_cast<uint32_t>(v); })
+      .With([](SettingsListModel::Row& row) {
+        row.choices = QStringLiteral("volumes");
+        row.visibleIf = [](const SettingsListModel& m) { return m.value(QStringLiteral("loud")).toBool(); };
+      })
+      .Derived<QString, Listener>(
+          QStringLiteral("device"), QStringLiteral("Fixture"), QStringLiteral("Device"), Editor::Chooser,
+          [](const Listener& l) { return QString::fromStdWString(l.Device); },
+          [](Listener& l, const QString& name) { l.Device = name.toStdWString(); });
+  SettingsListModel list;
+  list.setRows(rows.Build({QStringLiteral("Fixture"), QStringLiteral("Elsewhere")}));
+  const QString volume = QStringLiteral("volume"), device = QStringLiteral("device");
+  EXPECT_EQ(list.value(volume), QVariant(0));  // the empty value of its type before a load
+  EXPECT_EQ(list.data(list.index(0), SettingsListModel::ChoicesRole).toString(), QStringLiteral("volumes"));
+  EXPECT_FALSE(list.data(list.index(0), SettingsListModel::VisibleRole).toBool());
+  list.setValue(QStringLiteral("loud"), true);
+  EXPECT_TRUE(list.data(list.index(0), SettingsListModel::VisibleRole).toBool());
+  EXPECT_EQ(*list.record(volume), typeid(Listener));
+  EXPECT_EQ(*list.record(QStringLiteral("loud")), typeid(Station));
+
+  list.setModified(false);
+  list.load(Listener{3, L"Headset"});
+  EXPECT_FALSE(list.modified());  // a load is no edit
+  EXPECT_EQ(list.value(device), QVariant(QStringLiteral("Headset")));
+  // A number from QML arrives as a double: the row keeps an int.
+  EXPECT_TRUE(list.setValue(volume, 2.0));
+  EXPECT_EQ(list.value(volume).metaType(), QMetaType::fromType<int>());
+  EXPECT_TRUE(list.setValue(device, QStringLiteral("Speaker")));
+  EXPECT_TRUE(list.modified());
+
+  Listener out{9, L"Old"};
+  list.copyTo(out);
+  EXPECT_EQ(out.Volume, 2u);
+  EXPECT_EQ(out.Device, L"Speaker");
 }
 
 }  // namespace

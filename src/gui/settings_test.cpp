@@ -22,6 +22,7 @@ using CrvDesktop::DesktopConfig;
 using CrvDesktop::DesktopConnectionState;
 using CrvDesktop::UserPreferences;
 using CrvDesktop::Ui::Settings;
+using CrvDesktop::Ui::SettingsListModel;
 using UiWindowBehavior = CorvaneCommon::Ui::WindowBehavior;
 
 class SettingsTest : public ::testing::Test {
@@ -32,22 +33,28 @@ class SettingsTest : public ::testing::Test {
   }
   // Makes every RTP number valid.
   void ValidRtp() {
-    settings.setRtpRecvDelaySize(50);
-    settings.setRtpRecvDelayMaxSize(100);
-    settings.setRtpAudioDataLength(20);
+    Set("rtpRecvDelaySize", 50);
+    Set("rtpRecvDelayMaxSize", 100);
+    Set("rtpAudioDataLength", 20);
     ASSERT_TRUE(settings.valid());
   }
+  // An edit of a row of the list, as the screen makes it.
+  bool Set(const char* key, const QVariant& value) { return settings.rows()->setValue(QLatin1String(key), value); }
+  QVariant Value(const char* key) const { return settings.rows()->value(QLatin1String(key)); }
+  QString Text(const char* key) const { return Value(key).toString(); }
+  QString Notice(const char* key) const { return settings.rows()->notice(QLatin1String(key)); }
   Settings settings;
 };
 
-// Counts every signal of the object.
+// Counts every signal of the object, and the changes of the rows of its row list.
 class AllSignals {
  public:
-  explicit AllSignals(QObject* object) {
+  explicit AllSignals(Settings* object) {
     const QMetaObject* meta = object->metaObject();
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
       if (meta->method(i).methodType() == QMetaMethod::Signal)
         spies_.push_back(std::make_unique<QSignalSpy>(object, meta->method(i)));
+    spies_.push_back(std::make_unique<QSignalSpy>(object->rows(), &QAbstractItemModel::dataChanged));
   }
   int Total() const {
     int n = 0;
@@ -60,94 +67,146 @@ class AllSignals {
 };
 
 TEST_F(SettingsTest, PortsAndQueueSizesOutsideTheirRangeAreRefusedButSignalled) {
-  struct Case {
-    void (Settings::*set)(int);
-    int (Settings::*get)() const;
-    void (Settings::*changed)();
-    int limit;
-  };
-  for (Case c : {Case{&Settings::setServerJsonPortA, &Settings::serverJsonPortA, &Settings::serverJsonPortAChanged, 65535},
-                 Case{&Settings::setServerJsonPortB, &Settings::serverJsonPortB, &Settings::serverJsonPortBChanged, 65535},
-                 Case{&Settings::setDesktopRtpPort, &Settings::desktopRtpPort, &Settings::desktopRtpPortChanged, 65535},
-                 Case{&Settings::setRecordQueueSizeMs, &Settings::recordQueueSizeMs, &Settings::recordQueueSizeMsChanged, 9999},
-                 Case{&Settings::setPlaybackQueueSizeMs, &Settings::playbackQueueSizeMs,
-                      &Settings::playbackQueueSizeMsChanged, 9999}}) {
-    QSignalSpy spy(&settings, c.changed);
-    (settings.*c.set)(100);
-    EXPECT_EQ((settings.*c.get)(), 100);
-    (settings.*c.set)(c.limit + 1);
-    EXPECT_EQ((settings.*c.get)(), 100);
-    (settings.*c.set)(-1);
-    EXPECT_EQ((settings.*c.get)(), 100);
-    (settings.*c.set)(100);  // equal: nothing
-    (settings.*c.set)(c.limit);
-    EXPECT_EQ((settings.*c.get)(), c.limit);
-    EXPECT_EQ(spy.count(), 4) << c.limit;
+  SettingsListModel* rows = settings.rows();
+  for (const auto& [name, limit] : {std::pair{"serverJsonPortA", 65535}, std::pair{"serverJsonPortB", 65535},
+                                    std::pair{"desktopRtpPort", 65535}, std::pair{"recordQueueSizeMs", 9999},
+                                    std::pair{"playbackQueueSizeMs", 9999}}) {
+    const QString key = QString::fromLatin1(name);
+    QSignalSpy spy(rows, &SettingsListModel::edited);
+    rows->setValue(key, 100);
+    EXPECT_EQ(rows->value(key), QVariant(100));
+    rows->setValue(key, limit + 1);
+    EXPECT_EQ(rows->value(key), QVariant(100));
+    rows->setValue(key, -1);
+    EXPECT_EQ(rows->value(key), QVariant(100));
+    rows->setValue(key, 100);  // equal: nothing
+    rows->setValue(key, limit);
+    EXPECT_EQ(rows->value(key), QVariant(limit));
+    EXPECT_EQ(spy.count(), 4) << name;
   }
+}
+
+// The Audio rows as the screen shows them, and an edit of one is an unsaved change of the configuration.
+TEST_F(SettingsTest, AudioRowsComeInTheScreensOrderAndMarkTheConfiguration) {
+  auto* audio = qobject_cast<QAbstractItemModel*>(settings.rows()->group(QStringLiteral("Audio")));
+  ASSERT_NE(audio, nullptr);
+  const std::pair<const char*, const char*> expected[] = {
+      {"audioInputName", "Capture device"},
+      {"audioOutputName", "Playback device"},
+      {"recordQueueSizeMs", "Record queue size (ms)"},
+      {"playbackQueueSizeMs", "Playback queue size (ms)"},
+      {"stereoEnabled", "Stereo"},
+      {"echoCancellerEnabled", "Enable echo cancellation"},
+      {"gainControllerEnabled", "Enable gain control"},
+      {"transientSuppressionEnabled", "Transient Suppression"},
+      {"noiseSuppressionEnabled", "Enable noise suppression"},
+      {"noiseReductionLevel", "Noise reduction level"}};
+  ASSERT_EQ(audio->rowCount(), static_cast<int>(std::size(expected)));
+  for (int i = 0; i < audio->rowCount(); ++i) {
+    EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::KeyRole).toString(), QLatin1String(expected[i].first));
+    EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::LabelRole).toString(), QLatin1String(expected[i].second));
+  }
+
+  settings.loadFromDesktopConfig(DesktopConfig());
+  QSignalSpy modified(&settings, &Settings::modifiedChanged);
+  auto toggle = [this](const char* key) { Set(key, !Value(key).toBool()); };
+  toggle("echoCancellerEnabled");
+  EXPECT_TRUE(settings.modified());
+  EXPECT_TRUE(settings.configModified());
+  EXPECT_EQ(modified.count(), 1);
+  settings.setConfigModified(false);
+  EXPECT_FALSE(settings.modified());
+  EXPECT_FALSE(settings.rows()->modified());
+  toggle("stereoEnabled");
+  EXPECT_TRUE(settings.modified());
+  settings.loadFromDesktopConfig(DesktopConfig());  // a load clears it
+  EXPECT_FALSE(settings.modified());
+  EXPECT_EQ(modified.count(), 4);
+  // The choosers of the other records mark theirs.
+  Set("audioInputName", QStringLiteral("Mic"));
+  Set("streamingProtocol", 1);
+  EXPECT_TRUE(settings.userPreferencesModified());
+  EXPECT_TRUE(settings.connectionStateModified());
+  EXPECT_FALSE(settings.configModified());
 }
 
 TEST_F(SettingsTest, AddressesAreTrimmedCheckedAndPartialOnesKeepTheObjectInvalid) {
   ValidRtp();
-  QSignalSpy changed(&settings, &Settings::desktopIpAddr1Changed);
-  settings.setDesktopIpAddr1(QStringLiteral(" 192.168.0.5 "));
-  EXPECT_EQ(settings.desktopIpAddr1(), QStringLiteral("192.168.0.5"));
+  QSignalSpy changed(settings.rows(), &SettingsListModel::edited);
+  Set("desktopIpAddr1", QStringLiteral(" 192.168.0.5 "));
+  EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("192.168.0.5"));
   EXPECT_EQ(changed.count(), 1);
-  settings.setDesktopIpAddr1(QStringLiteral(" 192.168.0.5 "));
+  Set("desktopIpAddr1", QStringLiteral(" 192.168.0.5 "));
   EXPECT_EQ(changed.count(), 2);
-  settings.setDesktopIpAddr1(QStringLiteral("192.168.0.5"));
+  Set("desktopIpAddr1", QStringLiteral("192.168.0.5"));
   EXPECT_EQ(changed.count(), 2);
-  settings.setDesktopIpAddr1(QStringLiteral("300.1.1.1"));
-  EXPECT_EQ(settings.desktopIpAddr1(), QStringLiteral("192.168.0.5"));
+  Set("desktopIpAddr1", QStringLiteral("300.1.1.1"));
+  EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("192.168.0.5"));
   EXPECT_EQ(changed.count(), 3);
 
   QSignalSpy validChanged(&settings, &Settings::validChanged);
-  for (auto setter : {&Settings::setServerIpAddrA1, &Settings::setDesktopIpMask2}) {
-    (settings.*setter)(QStringLiteral("10.0."));
+  for (const char* key : {"serverIpAddrA1", "desktopIpMask2"}) {
+    Set(key, QStringLiteral("10.0."));
     EXPECT_FALSE(settings.valid());
-    (settings.*setter)(QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(settings.invalidFields(), QStringList{QLatin1String(key)});
+    Set(key, QStringLiteral("10.0.0.1"));
     EXPECT_TRUE(settings.valid());
-    (settings.*setter)(QStringLiteral("10.0."));
+    Set(key, QStringLiteral("10.0."));
     EXPECT_FALSE(settings.valid());
-    (settings.*setter)(QString());
+    Set(key, QString());
     EXPECT_TRUE(settings.valid());
   }
   EXPECT_EQ(validChanged.count(), 8);
 }
 
+// How often the row's notice changed, by the list's notifications.
+int NoticeChanges(const QSignalSpy& spy, const SettingsListModel& rows, const char* key) {
+  int n = 0;
+  for (const QList<QVariant>& args : spy)
+    if (args.at(2).value<QList<int>>().contains(SettingsListModel::NoticeRole) &&
+        rows.data(args.at(0).toModelIndex(), SettingsListModel::KeyRole).toString() == QLatin1String(key))
+      ++n;
+  return n;
+}
+
 TEST_F(SettingsTest, RtpNumbersAreCheckedAgainstEachOtherWithANotice) {
   EXPECT_FALSE(settings.valid());  // nothing checked yet
-  settings.setRtpRecvDelaySize(15);
-  settings.setRtpRecvDelayMaxSize(30);
-  QSignalSpy lengthNotice(&settings, &Settings::rtpAudioDataLengthValidationNoticeChanged);
-  settings.setRtpAudioDataLength(20);  // one notice change, not a clear and a set
-  EXPECT_EQ(settings.rtpAudioDataLengthValidationNotice(), QStringLiteral("Must be in interval between 10 and 15"));
-  EXPECT_TRUE(settings.rtpRecvDelaySizeValidationNotice().isEmpty());
+  Set("rtpRecvDelaySize", 15);
+  Set("rtpRecvDelayMaxSize", 30);
+  QSignalSpy notices(settings.rows(), &QAbstractItemModel::dataChanged);
+  Set("rtpAudioDataLength", 20);  // one notice change, not a clear and a set
+  EXPECT_EQ(Notice("rtpAudioDataLength"), QStringLiteral("Must be in interval between 10 and 15"));
+  EXPECT_TRUE(Notice("rtpRecvDelaySize").isEmpty());
   EXPECT_FALSE(settings.valid());
-  EXPECT_EQ(lengthNotice.count(), 1);
+  EXPECT_EQ(settings.invalidFields(), QStringList{QStringLiteral("rtpAudioDataLength")});
+  EXPECT_EQ(NoticeChanges(notices, *settings.rows(), "rtpAudioDataLength"), 1);
 
-  settings.setRtpRecvDelaySize(5);
-  EXPECT_EQ(settings.rtpRecvDelaySizeValidationNotice(), QStringLiteral("Must be in interval between 10 and 9999"));
-  EXPECT_TRUE(settings.rtpAudioDataLengthValidationNotice().isEmpty());  // its own rule holds
-  settings.setRtpRecvDelaySize(40);
-  settings.setRtpAudioDataLength(20);
-  EXPECT_EQ(settings.rtpRecvDelayMaxSizeValidationNotice(), QStringLiteral("Must be in interval between 40 and 9999"));
+  Set("rtpRecvDelaySize", 5);
+  EXPECT_EQ(Notice("rtpRecvDelaySize"), QStringLiteral("Must be in interval between 10 and 9999"));
+  EXPECT_TRUE(Notice("rtpAudioDataLength").isEmpty());  // its own rule holds
+  Set("rtpRecvDelaySize", 40);
+  Set("rtpAudioDataLength", 20);
+  EXPECT_EQ(Notice("rtpRecvDelayMaxSize"), QStringLiteral("Must be in interval between 40 and 9999"));
   // A change of the delay or its maximum re-checks the length as well.
-  settings.setRtpRecvDelayMaxSize(40);
+  Set("rtpRecvDelayMaxSize", 40);
   EXPECT_TRUE(settings.valid());
-  EXPECT_TRUE(settings.rtpRecvDelaySizeValidationNotice().isEmpty());
-  EXPECT_TRUE(settings.rtpRecvDelayMaxSizeValidationNotice().isEmpty());
-  EXPECT_TRUE(settings.rtpAudioDataLengthValidationNotice().isEmpty());
+  EXPECT_TRUE(Notice("rtpRecvDelaySize").isEmpty());
+  EXPECT_TRUE(Notice("rtpRecvDelayMaxSize").isEmpty());
+  EXPECT_TRUE(Notice("rtpAudioDataLength").isEmpty());
+  // Any number is kept, valid or not.
+  EXPECT_TRUE(Set("rtpAudioDataLength", 10000));
+  EXPECT_EQ(Value("rtpAudioDataLength"), QVariant(10000));
 }
 
 TEST_F(SettingsTest, NoticesFollowTheInstalledCatalogue) {
   QTranslator russian;
   ASSERT_TRUE(russian.load(QStringLiteral(":/gui_test/gui_test_ru_RU.qm")));
   QCoreApplication::installTranslator(&russian);
-  settings.setRtpRecvDelaySize(15);
-  settings.setRtpRecvDelayMaxSize(30);
-  settings.setRtpAudioDataLength(20);
+  Set("rtpRecvDelaySize", 15);
+  Set("rtpRecvDelayMaxSize", 30);
+  Set("rtpAudioDataLength", 20);
   QCoreApplication::removeTranslator(&russian);
-  EXPECT_EQ(settings.rtpAudioDataLengthValidationNotice(), QStringLiteral("Должно быть в интервале от 10 до 15"));
+  EXPECT_EQ(Notice("rtpAudioDataLength"), QStringLiteral("Должно быть в интервале от 10 до 15"));
 }
 
 TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
@@ -156,7 +215,7 @@ TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
   EXPECT_TRUE(settings.modified());
   EXPECT_EQ(modified.count(), 1);
   settings.setClientName(QStringLiteral("desk 2"));
-  settings.setStreamingProtocol(1);
+  Set("streamingProtocol", 1);
   settings.setUiLanguage(1);
   EXPECT_EQ(modified.count(), 1);
   settings.setConfigModified(false);
@@ -171,7 +230,7 @@ TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
   settings.setOpenDialerOnStartup(true);
   settings.setDialerWindowBehavior(UiWindowBehavior::Modal);
   settings.setUseAboCellAsButton(true);
-  settings.setAudioLogSharePath(QStringLiteral("/share"));
+  Set("audioLogSharePath", QStringLiteral("/share"));
   settings.setEnabled(false);
   EXPECT_EQ(settings.dialerWindowBehavior(), UiWindowBehavior::Modal);
   EXPECT_FALSE(settings.modified());
@@ -221,7 +280,7 @@ TEST_F(SettingsTest, LoadThenCopyBackKeepsEveryMirroredField) {
   settings.loadFromDesktopConfig(source);
   EXPECT_FALSE(settings.modified());
   EXPECT_TRUE(settings.valid());
-  EXPECT_EQ(settings.noiseReductionLevel(), static_cast<int>(CorvaneCommon::Ui::NoiseReductionLevel::VeryHigh));
+  EXPECT_EQ(Value("noiseReductionLevel"), static_cast<int>(CorvaneCommon::Ui::NoiseReductionLevel::VeryHigh));
   EXPECT_EQ(settings.dialerWindowBehavior(), UiWindowBehavior::StaysOnTop);
   DesktopConfig copy;  // defaults everywhere the source has them
   settings.copyToDesktopConfig(copy);
@@ -291,28 +350,52 @@ TEST_F(SettingsTest, AutoSelfIpTakesTheAdapterEntryInTheServersSubnet) {
         Adapter("eth1", {{0x0A010204, 0xFFFFFF00}}),
     });
   });
-  settings.setDesktopIpAddr2(QStringLiteral("172.16.0.1"));
-  settings.setServerIpAddrA1(QStringLiteral("10.1.2.7"));
-  EXPECT_EQ(settings.desktopIpAddr1(), QString());  // auto self IP still off
-  settings.setAutoSelfIpEnabled(true);
-  EXPECT_EQ(settings.desktopIpAddr1(), QStringLiteral("10.1.2.3"));
-  EXPECT_EQ(settings.desktopIpMask1(), QStringLiteral("255.255.255.0"));
-  EXPECT_EQ(settings.desktopIpAddr2(), QString());  // no net-2 server: cleared
-  settings.setServerIpAddrB2(QStringLiteral("192.168.1.200"));
-  EXPECT_EQ(settings.desktopIpAddr2(), QStringLiteral("192.168.1.5"));
-  settings.setServerIpAddrA1(QStringLiteral("not an address"));  // refused: nothing runs
-  EXPECT_EQ(settings.desktopIpAddr1(), QStringLiteral("10.1.2.3"));
-  settings.setServerIpAddrA1(QStringLiteral("10.9.9.9"));
-  EXPECT_EQ(settings.desktopIpAddr1(), QString());
-  EXPECT_EQ(settings.desktopIpMask1(), QString());
+  Set("desktopIpAddr2", QStringLiteral("172.16.0.1"));
+  Set("serverIpAddrA1", QStringLiteral("10.1.2.7"));
+  EXPECT_EQ(Text("desktopIpAddr1"), QString());  // auto self IP still off
+  Set("autoSelfIpEnabled", true);
+  EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("10.1.2.3"));
+  EXPECT_EQ(Text("desktopIpMask1"), QStringLiteral("255.255.255.0"));
+  EXPECT_EQ(Text("desktopIpAddr2"), QString());  // no net-2 server: cleared
+  Set("serverIpAddrB2", QStringLiteral("192.168.1.200"));
+  EXPECT_EQ(Text("desktopIpAddr2"), QStringLiteral("192.168.1.5"));
+  Set("serverIpAddrA1", QStringLiteral("not an address"));  // refused: nothing runs
+  EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("10.1.2.3"));
+  Set("serverIpAddrA1", QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(Text("desktopIpAddr1"), QString());
+  EXPECT_EQ(Text("desktopIpMask1"), QString());
+}
+
+// The desktop address rows follow the switch: editable while it is off, read-only with their masks
+// shown while it is on.
+TEST_F(SettingsTest, AutoSelfIpRowsFollowTheSwitch) {
+  const SettingsListModel& rows = *settings.rows();
+  auto state = [&rows](const char* key, int role) {
+    for (int i = 0; i < rows.rowCount(); ++i)
+      if (rows.data(rows.index(i), SettingsListModel::KeyRole).toString() == QLatin1String(key))
+        return rows.data(rows.index(i), role).toBool();
+    ADD_FAILURE() << key;
+    return false;
+  };
+  for (bool on : {true, false}) {
+    Set("autoSelfIpEnabled", on);
+    for (const char* address : {"desktopIpAddr1", "desktopIpAddr2"}) {
+      EXPECT_EQ(state(address, SettingsListModel::EnabledRole), !on) << address;
+      EXPECT_TRUE(state(address, SettingsListModel::VisibleRole)) << address;
+    }
+    for (const char* mask : {"desktopIpMask1", "desktopIpMask2"}) {
+      EXPECT_FALSE(state(mask, SettingsListModel::EnabledRole)) << mask;
+      EXPECT_EQ(state(mask, SettingsListModel::VisibleRole), on) << mask;
+    }
+  }
 }
 
 TEST_F(SettingsTest, AutoSelfIpOnThisMachineFindsTheLoopbackAdapter) {
   settings.setAdapterTableSource([] { return Ipv4AdapterTable(); });
-  settings.setServerIpAddrA1(QStringLiteral("127.0.0.9"));
-  settings.setAutoSelfIpEnabled(true);
-  EXPECT_EQ(settings.desktopIpAddr1(), QStringLiteral("127.0.0.1"));
-  EXPECT_EQ(settings.desktopIpMask1(), QStringLiteral("255.0.0.0"));
+  Set("serverIpAddrA1", QStringLiteral("127.0.0.9"));
+  Set("autoSelfIpEnabled", true);
+  EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(Text("desktopIpMask1"), QStringLiteral("255.0.0.0"));
 }
 
 TEST_F(SettingsTest, DeviceNamesAreLookedUpAndUnknownOnesKeepTheRecordsDevice) {
@@ -322,9 +405,9 @@ TEST_F(SettingsTest, DeviceNamesAreLookedUpAndUnknownOnesKeepTheRecordsDevice) {
   UserPreferences prefs;
   prefs.InputAudioDevice = {L"Old mic", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::ASIO};
   settings.loadFromUserPreferences(prefs);
-  EXPECT_EQ(settings.audioInputName(), QStringLiteral("Old mic"));
-  settings.setaudioInputName(QStringLiteral("Mic B"));
-  settings.setaudioOutputName(QStringLiteral("No such speaker"));
+  EXPECT_EQ(Text("audioInputName"), QStringLiteral("Old mic"));
+  Set("audioInputName", QStringLiteral("Mic B"));
+  Set("audioOutputName", QStringLiteral("No such speaker"));
   settings.setUiLanguage(1);
   UserPreferences out = prefs;
   settings.copyToUserPreferences(out);

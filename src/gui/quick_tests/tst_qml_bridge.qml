@@ -26,13 +26,13 @@ Item {
             let s = QmlBridge.settings
             s.setLayoutColumns(4)
             s.setLayoutRows(3)
-            s.setRtpRecvDelaySize(50)
-            s.setRtpRecvDelayMaxSize(100)
-            s.setRtpAudioDataLength(20)
+            s.rows.setValue("rtpRecvDelaySize", 50)
+            s.rows.setValue("rtpRecvDelayMaxSize", 100)
+            s.rows.setValue("rtpAudioDataLength", 20)
             tryCompare(validity, "ok", true)
-            s.setRtpAudioDataLength(30)
+            s.rows.setValue("rtpAudioDataLength", 30)
             compare(validity.ok, false)
-            s.setRtpAudioDataLength(20)
+            s.rows.setValue("rtpAudioDataLength", 20)
             tryCompare(validity, "ok", true)
         }
 

@@ -45,6 +45,13 @@ struct SettingsForeign {
   QML_UNCREATABLE("The bridge holds the settings.")
 };
 
+struct SettingsListModelForeign {
+  Q_GADGET
+  QML_FOREIGN(CrvDesktop::Ui::SettingsListModel)
+  QML_NAMED_ELEMENT(SettingsListModel)
+  QML_UNCREATABLE("The settings hold their rows.")
+};
+
 struct ErrorInfoForeign {
   Q_GADGET
   QML_FOREIGN(CrvDesktop::ErrorInfo)

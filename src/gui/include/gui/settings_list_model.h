@@ -4,16 +4,17 @@
 // a stereo switch, say), or a spacer. Each has a key (the name QML and the invalid-field list use),
 // group, label, editor, value, enabled and visible state and a notice; edits go through setData
 // under the row's check. Rows of a record's fields are made from its table: a field the table shows
-// in a group on the list needs nothing here. GUI thread only.
+// in a group on the list needs nothing here. A row may belong to another record than the table's
+// (a chooser of the user's preferences among the desktop configuration's rows). GUI thread only.
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVariantMap>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -26,8 +27,6 @@ namespace CrvDesktop::Ui {
 
 class SettingsListModel : public QAbstractListModel {
   Q_OBJECT
-  // Every row's value by key, for bindings outside the rows (a chooser shown while a switch is on).
-  Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
   Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
 
  public:
@@ -41,9 +40,10 @@ class SettingsListModel : public QAbstractListModel {
     VisibleRole,
     NoticeRole,
     ModifiedRole,
+    ChoicesRole,
   };
   // In the order of the settings screen's SettingType, which the row delegates choose by.
-  enum class Editor { Label, TextArea, Text, Number, CheckBox, Spacer };
+  enum class Editor { Label, TextArea, Text, Number, CheckBox, Spacer, Chooser };
   Q_ENUM(Editor)
 
   struct Row {
@@ -52,6 +52,8 @@ class SettingsListModel : public QAbstractListModel {
     // The catalogue source text, context "SettingsWindowArea"; translated where it is shown.
     QString label;
     Editor editor = Editor::Spacer;
+    // A chooser's list of entries, by the name the screen knows it under.
+    QString choices;
     Storage::FieldCheck check = Storage::FieldCheck::None;
     // Whether an edit counts as an unsaved change.
     bool marksModified = true;
@@ -81,18 +83,20 @@ class SettingsListModel : public QAbstractListModel {
       places_.push_back(Entry{key, {}});
       return *this;
     }
-    // A row whose value the screen derives from the record.
-    template <class T>
-    RecordRows& Derived(QString key, QString group, QString label, Editor editor, std::function<T(const R&)> get,
-                        std::function<void(R&, const T&)> put) {
+    // A row whose value the screen derives from a record, the table's or another (Of).
+    template <class T, class Of = R>
+    RecordRows& Derived(QString key, QString group, QString label, Editor editor,
+                        std::type_identity_t<std::function<T(const Of&)>> get,
+                        std::type_identity_t<std::function<void(Of&, const T&)>> put) {
       Row row;
       row.key = std::move(key);
       row.group = std::move(group);
       row.label = std::move(label);
       row.editor = editor;
-      row.record = &typeid(R);
-      row.get = [get = std::move(get)](const void* r) { return QVariant::fromValue(get(*static_cast<const R*>(r))); };
-      row.put = [put = std::move(put)](void* r, const QVariant& v) { put(*static_cast<R*>(r), v.value<T>()); };
+      row.record = &typeid(Of);
+      row.value = QVariant::fromValue(T());
+      row.get = [get = std::move(get)](const void* r) { return QVariant::fromValue(get(*static_cast<const Of*>(r))); };
+      row.put = [put = std::move(put)](void* r, const QVariant& v) { put(*static_cast<Of*>(r), v.value<T>()); };
       places_.push_back(Entry{nullptr, std::move(row)});
       return *this;
     }
@@ -203,6 +207,10 @@ class SettingsListModel : public QAbstractListModel {
   Q_INVOKABLE QVariant value(const QString& key) const;
   Q_INVOKABLE QString label(const QString& key) const;
   Q_INVOKABLE QString notice(const QString& key) const;
+  // The record a row's value belongs to (null when no row has the key), and whether its edits count
+  // as unsaved changes.
+  const std::type_info* record(const QString& key) const;
+  bool marksModified(const QString& key) const;
   // The rows of one group, in order, as a model of their own (owned by this list).
   Q_INVOKABLE QObject* group(const QString& name);
 
@@ -211,7 +219,6 @@ class SettingsListModel : public QAbstractListModel {
   Q_INVOKABLE void setCondition(const QString& name, bool on);
   bool condition(const QString& name) const;
 
-  QVariantMap values() const;
   // Whether a row was edited since the last load; cleared when the edits are stored.
   bool modified() const { return modified_; }
   void setModified(bool modified);
@@ -221,7 +228,6 @@ class SettingsListModel : public QAbstractListModel {
   QStringList invalidKeys() const;
 
  signals:
-  void valuesChanged();
   void modifiedChanged();
   // A row's value was edited, or the edit refused (not on a load).
   void edited(const QString& key, bool accepted);

@@ -1,5 +1,7 @@
 // What lupdate extracts from each module's sources against the committed Russian catalogues: every
 // text has one finished entry, except the texts kept English, and nothing else is in a catalogue.
+// The settings screen's labels of record fields are read from the field tables, which lupdate does
+// not see.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDirIterator>
@@ -13,6 +15,9 @@
 #include <set>
 #include <tuple>
 #include <utility>
+
+#include "core/record_fields.h"
+#include "desktop/desktop_config.h"
 
 namespace {
 
@@ -28,13 +33,23 @@ struct Catalogue {
   const char* name;
   QStringList sourceDirs;  // relative to the source tree
   const char* tsFile;
+  bool fieldLabels = false;  // with the labels of the shown record fields
 };
 
 const Catalogue kCatalogues[] = {
-    {"desktop", {"src/qml/desktop/qml", "src/gui"}, "src/qml/desktop/translations/ru_RU.ts"},
+    {"desktop", {"src/qml/desktop/qml", "src/gui"}, "src/qml/desktop/translations/ru_RU.ts", true},
     {"common", {"src/qml/common/qml", "src/uicommon"}, "src/qml/common/translations/ru_RU.ts"},
     {"logview", {"src/qml/logview/qml"}, "src/qml/logview/translations/ru_RU.ts"},
 };
+
+// The settings screen shows these under their labels, translated in its own context.
+std::set<Key> FieldLabels() {
+  std::set<Key> keys;
+  for (const auto& field : CrvDesktop::DesktopConfig::Fields().Fields())
+    if (field.ui.label)
+      keys.insert({QStringLiteral("SettingsWindowArea"), QString::fromUtf8(field.ui.label), QString()});
+  return keys;
+}
 
 // The enum display texts that show in English in every language.
 const char* const kEnglishEnumTexts[] = {"10",
@@ -213,7 +228,7 @@ std::set<Key> Extract(const Catalogue& catalogue, const QTemporaryDir& folder) {
   lupdate.start(QStringLiteral(ORV_LUPDATE), args);
   EXPECT_TRUE(lupdate.waitForFinished(120000));
   EXPECT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
-  std::set<Key> keys;
+  std::set<Key> keys = catalogue.fieldLabels ? FieldLabels() : std::set<Key>();
   for (const auto& [key, entry] : ReadTs(ts)) keys.insert(key);
   return keys;
 }

@@ -39,7 +39,7 @@ TestHost {
             const grid = findChild(screen, "categoryLoader").item
             for (let i = 0; i < grid.children.length; ++i) {
                 const child = grid.children[i]
-                if (child.model && child.model.settingField === "serverJsonPortA")
+                if (child.key === "serverJsonPortA")
                     return findChild(child, "field")
             }
             return null
@@ -67,6 +67,11 @@ TestHost {
             return null
         }
 
+        // The port as the settings hold it, in their row list.
+        function port() {
+            return TestKit.bridge.settings.rows.value("serverJsonPortA")
+        }
+
         function test_0_license_text_is_a_resource() {
             const text = TestKit.bridge.thirdPartyLicenseLgplV3()
             verify(text.startsWith("<pre>"))
@@ -74,10 +79,10 @@ TestHost {
         }
 
         function test_1_apply_writes_the_record_file() {
-            tryVerify(() => TestKit.bridge.settings.serverJsonPortA > 0 && !TestKit.bridge.settingsCheckPending, 5000)
+            tryVerify(() => port() > 0 && !TestKit.bridge.settingsCheckPending, 5000)
             const screen = openNetwork()
             retype(portField(screen), "2345")
-            tryCompare(TestKit.bridge.settings, "serverJsonPortA", 2345)
+            tryVerify(() => port() === 2345)
             mouseClick(findChild(screen, "applyControl"))
             tryCompare(stack, "depth", 1)
             compare(TestKit.bridge.settings.modified, false)
@@ -90,7 +95,7 @@ TestHost {
             const field = portField(screen)
             compare(field.text, "2345")
             retype(field, "3456")
-            tryCompare(TestKit.bridge.settings, "serverJsonPortA", 3456)
+            tryVerify(() => port() === 3456)
             mouseClick(findChild(screen, "backControl"))
             tryVerify(() => findChild(screen, "applyUnsavedDialog") !== null)
             const dialog = findChild(screen, "applyUnsavedDialog")
@@ -98,7 +103,7 @@ TestHost {
             waitForRendering(dialog.contentItem)
             mouseClick(dialogButton(dialog, "No"))
             tryCompare(stack, "depth", 1)
-            tryCompare(TestKit.bridge.settings, "serverJsonPortA", 2345, 10000)
+            tryVerify(() => port() === 2345, 10000)
             tryCompare(TestKit.bridge.settings, "enabled", true)
             verify(!TestKit.bridge.settings.modified)
             verify(/"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()))

@@ -19,7 +19,8 @@ Item {
         TextFieldString,
         TextFieldInt,
         CheckBox,
-        Spacer
+        Spacer,
+        Chooser
     }
     enum Orientation {
         Horizontal,
@@ -110,36 +111,22 @@ Item {
         const lines = []
         for (let f = 0; f < fields.length; ++f) {
             let line = fields[f]
-            for (const model of [settings_status_model, settings_network_model, settings_audio_model]) {
-                for (let i = 0; i < model.count; ++i) {
-                    const row = model.get(i)
-                    if (row.settingField !== fields[f])
-                        continue
+            const rows = QmlBridge.settings.rows
+            if (rows.label(fields[f]) !== "") {
+                line = qsTranslate("SettingsWindowArea", rows.label(fields[f]))
+                if (rows.notice(fields[f]))
+                    line += ": " + rows.notice(fields[f])
+            }
+            for (let i = 0; i < settings_status_model.count; ++i) {
+                const row = settings_status_model.get(i)
+                if (row.settingField === fields[f])
                     line = qsTranslate("SettingsWindowArea", row.label)
-                    const notice = row.settingValidationField ? QmlBridge.settings[row.settingValidationField] : ""
-                    if (notice)
-                        line += ": " + notice
-                }
             }
             lines.push(line)
         }
         if (reason)
             lines.push(reason.split("\n")[0].trim())
         return lines.join("\n")
-    }
-
-    // The automatic-address rows follow the switch, whoever changed it and whatever is shown.
-    function updateAutoSelfIpRows() {
-        const auto = QmlBridge.settings.autoSelfIpEnabled
-        for (let i = 0; i < settings_network_model.count; ++i) {
-            const field = settings_network_model.get(i).settingField
-            if (field === "desktopIpAddr1" || field === "desktopIpAddr2")
-                settings_network_model.setProperty(i, "enabled", !auto)
-            else if (field === "desktopIpMask1" || field === "desktopIpMask2")
-                settings_network_model.setProperty(i, "visible", auto)
-            else if (field === "desktopIpSpacer")
-                settings_network_model.setProperty(i, "visible", auto || enabledSecondNetwork)
-        }
     }
 
     // The rows hold their labels untranslated (SettingChooser translates them), so that a language
@@ -178,71 +165,6 @@ Item {
         }
     }
 
-    function fillNetworkModel() {
-        const settings = root.rowsSettings
-        const auto = QmlBridge.settings.autoSelfIpEnabled
-        const connected = QmlBridge.connectedToServer
-        const m = settings_network_model
-        function row(label, type, field, enabled, visible, notice) {
-            const element = { label: label, enabled: enabled, visible: visible, settingsObject: settings,
-                              settingField: field, type: type, settingValidationField: notice || "" }
-            m.append(element)
-        }
-        function spacer(marker, visible) {
-            m.append({ type: SettingsWindowArea.SettingType.Spacer, visible: visible, settingField: marker || "" })
-        }
-        const S = SettingsWindowArea.SettingType
-        row(QT_TR_NOOP("Server A IP (Net 1)"), S.TextFieldString, "serverIpAddrA1", true, true)
-        row(QT_TR_NOOP("Server A IP (Net 2)"), S.TextFieldString, "serverIpAddrA2", true, true)
-        row(QT_TR_NOOP("Server A JSON port"), S.TextFieldInt, "serverJsonPortA", true, true)
-        spacer("", true)
-        row(QT_TR_NOOP("Server B IP (Net 1)"), S.TextFieldString, "serverIpAddrB1", true, true)
-        row(QT_TR_NOOP("Server B IP (Net 2)"), S.TextFieldString, "serverIpAddrB2", true, true)
-        row(QT_TR_NOOP("Server B JSON port"), S.TextFieldInt, "serverJsonPortB", true, true)
-        spacer("", true)
-        spacer("", true)
-        spacer("", true)
-        row(QT_TR_NOOP("Auto self IP"), S.CheckBox, "autoSelfIpEnabled", true, true)
-        spacer("", true)
-        row(QT_TR_NOOP("Desktop IP (Net 1)"), S.TextFieldString, "desktopIpAddr1", !auto, true)
-        row(QT_TR_NOOP("Mask (Net 1)"), S.TextFieldString, "desktopIpMask1", false, auto)
-        row(QT_TR_NOOP("Desktop IP (Net 2)"), S.TextFieldString, "desktopIpAddr2", !auto, true)
-        row(QT_TR_NOOP("Mask (Net 2)"), S.TextFieldString, "desktopIpMask2", false, auto)
-        row(QT_TR_NOOP("Desktop RTP port"), S.TextFieldInt, "desktopRtpPort", true, true)
-        spacer("desktopIpSpacer", auto || enabledSecondNetwork)
-        spacer("", true)
-        spacer("", true)
-        row(QT_TR_NOOP("Path to the audio logs directory"), S.TextFieldString, "audioLogSharePath", true, true)
-        spacer("", true)
-        spacer("", true)
-        spacer("", true)
-        row(QT_TR_NOOP("Use self RTP queue params"), S.CheckBox, "useOwnRtpQueueParams", connected, true)
-        spacer("", true)
-        row(QT_TR_NOOP("RTP delay size (ms)"), S.TextFieldInt, "rtpRecvDelaySize", connected, true,
-            "rtpRecvDelaySizeValidationNotice")
-        row(QT_TR_NOOP("RTP delay size max (ms)"), S.TextFieldInt, "rtpRecvDelayMaxSize", connected, true,
-            "rtpRecvDelayMaxSizeValidationNotice")
-        row(QT_TR_NOOP("RTP audio data length (ms)"), S.TextFieldInt, "rtpAudioDataLength", connected, true,
-            "rtpAudioDataLengthValidationNotice")
-    }
-
-    function fillAudioModel() {
-        const settings = root.rowsSettings
-        const S = SettingsWindowArea.SettingType
-        const rows = [
-            [QT_TR_NOOP("Record queue size (ms)"), S.TextFieldInt, "recordQueueSizeMs", true],
-            [QT_TR_NOOP("Playback queue size (ms)"), S.TextFieldInt, "playbackQueueSizeMs", true],
-            [QT_TR_NOOP("Stereo"), S.CheckBox, "stereoEnabled", true],
-            [QT_TR_NOOP("Enable echo cancellation"), S.CheckBox, "echoCancellerEnabled", true],
-            [QT_TR_NOOP("Enable gain control"), S.CheckBox, "gainControllerEnabled", !QmlBridge.disableAutoGainControl],
-            [QT_TR_NOOP("Transient Suppression"), S.CheckBox, "transientSuppressionEnabled", true],
-            [QT_TR_NOOP("Enable noise suppression"), S.CheckBox, "noiseSuppressionEnabled", true]
-        ]
-        for (const r of rows)
-            settings_audio_model.append({ label: r[0], enabled: r[3], visible: true, settingsObject: settings,
-                                          settingField: r[2], type: r[1], settingValidationField: "" })
-    }
-
     // Index of the first (or last) entry whose key equals value; 0 when none does.
     function entryIndex(entries, key, value, last) {
         let found = -1
@@ -258,26 +180,18 @@ Item {
 
     Component.onCompleted: {
         fillStatusModel()
-        fillNetworkModel()
-        fillAudioModel()
+        // The row states the screen takes as it opens.
+        const rows = QmlBridge.settings.rows
+        rows.setCondition("connected", QmlBridge.connectedToServer)
+        rows.setCondition("secondNetwork", root.enabledSecondNetwork)
+        rows.setCondition("autoGainControl", !QmlBridge.disableAutoGainControl)
+        rows.setCondition("audioSources", root.enabledAudioSources)
     }
 
     ListModel {
         id: settings_status_model
     }
-    ListModel {
-        id: settings_network_model
-    }
-    ListModel {
-        id: settings_audio_model
-    }
 
-    Connections {
-        target: QmlBridge.settings
-        function onAutoSelfIpEnabledChanged() {
-            root.updateAutoSelfIpRows()
-        }
-    }
     Connections {
         target: QmlBridge
         function onIsSettingsValidChanged() {
@@ -729,24 +643,11 @@ Item {
             verticalItemAlignment: Grid.AlignBottom
 
             Repeater {
-                model: settings_network_model
-                delegate: SettingChooser {
+                model: QmlBridge.settings.rows.group("Network")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
                     allDisabled: !QmlBridge.settings.enabled
                     itemWidth: networkGrid.itemWidth
-                }
-            }
-            Column {
-                SettingLabel {
-                    text: qsTr("Streaming protocol")
-                }
-                SettingComboBox {
-                    objectName: "streamingProtocolChooser"
-                    width: networkGrid.itemWidth
-                    textRole: "string"
-                    model: CrvCommonUi.EnumConvert.allStreamingProtocols
-                    currentIndex: root.entryIndex(model, "number", shownValue, false)
-                    Component.onCompleted: shownValue = QmlBridge.settings.streamingProtocol
-                    onActivated: index => QmlBridge.settings.streamingProtocol = shownValue = model[index].number
                 }
             }
         }
@@ -768,60 +669,13 @@ Item {
                 text: qsTr("Local audio settings")
                 font.pixelSize: 20
             }
-            Column {
-                visible: root.enabledAudioSources
-
-                SettingLabel {
-                    text: qsTr("Capture device")
-                }
-                SettingComboBox {
-                    objectName: "captureDeviceChooser"
-                    width: audioColumn.chooserWidth
-                    textRole: "name"
-                    model: QmlBridge.getInputAudioDevices()
-                    Component.onCompleted: currentIndex = root.entryIndex(model, "name",
-                                                                          QmlBridge.settings.audioInputName, true)
-                    onActivated: index => QmlBridge.settings.audioInputName = model[index].name
-                }
-            }
-            Column {
-                visible: root.enabledAudioSources
-
-                SettingLabel {
-                    text: qsTr("Playback device")
-                }
-                SettingComboBox {
-                    objectName: "playbackDeviceChooser"
-                    width: audioColumn.chooserWidth
-                    textRole: "name"
-                    model: QmlBridge.getOutputAudioDevices()
-                    Component.onCompleted: currentIndex = root.entryIndex(model, "name",
-                                                                          QmlBridge.settings.audioOutputName, true)
-                    onActivated: index => QmlBridge.settings.audioOutputName = model[index].name
-                }
-            }
             Repeater {
-                model: settings_audio_model
-                delegate: SettingChooser {
+                model: QmlBridge.settings.rows.group("Audio")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
                     allDisabled: !QmlBridge.settings.enabled
                     itemWidth: audioColumn.itemWidth
-                }
-            }
-            Column {
-                objectName: "noiseReductionColumn"
-                visible: QmlBridge.settings.noiseSuppressionEnabled
-
-                SettingLabel {
-                    text: qsTr("Noise reduction level")
-                }
-                SettingComboBox {
-                    objectName: "noiseReductionChooser"
-                    width: audioColumn.chooserWidth
-                    textRole: "string"
-                    model: CrvCommonUi.EnumConvert.allNoiseReductionLevels
-                    currentIndex: root.entryIndex(model, "number", shownValue, false)
-                    Component.onCompleted: shownValue = QmlBridge.settings.noiseReductionLevel
-                    onActivated: index => QmlBridge.settings.noiseReductionLevel = shownValue = model[index].number
+                    chooserWidth: audioColumn.chooserWidth
                 }
             }
         }

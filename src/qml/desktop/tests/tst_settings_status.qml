@@ -45,9 +45,9 @@ TestHost {
             host.height = 768
             const s = settings
             s.setEnabled(true)
-            s.setRtpRecvDelaySize(50)
-            s.setRtpRecvDelayMaxSize(100)
-            s.setRtpAudioDataLength(20)
+            s.rows.setValue("rtpRecvDelaySize", 50)
+            s.rows.setValue("rtpRecvDelayMaxSize", 100)
+            s.rows.setValue("rtpAudioDataLength", 20)
             s.setUiLanguage(0)
             s.setDialerWindowBehavior(0)
             s.setLayoutColumns(4)

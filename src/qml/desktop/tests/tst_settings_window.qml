@@ -44,6 +44,26 @@ TestHost {
         }
     }
 
+    ListModel {
+        id: looseListRows
+        dynamicRoles: true
+    }
+    Component {
+        id: looseListGrid
+        Grid {
+            property alias model: listRepeater.model
+            columns: 2
+            spacing: 16
+            Repeater {
+                id: listRepeater
+                delegate: DesktopUi.SettingRow {
+                    rows: TestKit.bridge.settings.rows
+                    itemWidth: 200
+                }
+            }
+        }
+    }
+
     Component {
         id: spyComponent
         SignalSpy {}
@@ -63,19 +83,19 @@ TestHost {
                 stack.pop(null, StackView.Immediate)
             const s = settings
             s.setEnabled(true)
-            s.setRtpRecvDelaySize(50)
-            s.setRtpRecvDelayMaxSize(100)
-            s.setRtpAudioDataLength(20)
-            s.setAutoSelfIpEnabled(false)
+            s.rows.setValue("rtpRecvDelaySize", 50)
+            s.rows.setValue("rtpRecvDelayMaxSize", 100)
+            s.rows.setValue("rtpAudioDataLength", 20)
+            s.rows.setValue("autoSelfIpEnabled", false)
             for (const field of ["serverIpAddrA1", "serverIpAddrA2", "serverIpAddrB1", "serverIpAddrB2",
                                  "desktopIpAddr1", "desktopIpAddr2", "desktopIpMask1", "desktopIpMask2"])
-                s[field] = ""
-            s.setServerJsonPortA(10000)
-            s.setRecordQueueSizeMs(100)
-            s.setNoiseSuppressionEnabled(true)
-            s.setNoiseReductionLevel(1)
-            s.setStereoEnabled(false)
-            s.setaudioInputName("")
+                s.rows.setValue(field, "")
+            s.rows.setValue("serverJsonPortA", 10000)
+            s.rows.setValue("recordQueueSizeMs", 100)
+            s.rows.setValue("noiseSuppressionEnabled", true)
+            s.rows.setValue("noiseReductionLevel", 1)
+            s.rows.setValue("stereoEnabled", false)
+            s.rows.setValue("audioInputName", "")
             s.setLayoutColumns(4)
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
@@ -111,14 +131,21 @@ TestHost {
             return loader.item
         }
 
-        // The row built for the element naming this property.
+        // The row built for the element naming this property (a row of the row list by its key).
         function row(container, field) {
             for (let i = 0; i < container.children.length; ++i) {
                 const child = container.children[i]
+                if (child.key === field)
+                    return child
                 if (child.model !== undefined && child.model !== null && child.model.settingField === field)
                     return child
             }
             return null
+        }
+        // A setting's value, from the row list where it is one of its rows.
+        function stored(field) {
+            const value = settings.rows.value(field)
+            return value !== undefined ? value : settings[field]
         }
         function fieldOf(container, field) {
             return findChild(row(container, field), "field")
@@ -197,7 +224,7 @@ TestHost {
             compare(port.text, "12")
             typeInto(port, "-a")
             compare(port.text, "12")
-            tryCompare(settings, "serverJsonPortA", 12)
+            tryVerify(() => stored("serverJsonPortA") === 12)
         }
 
         function test_bounds_of_ports_and_queues_data() {
@@ -217,7 +244,7 @@ TestHost {
             const container = category(screen, data.category)
             const field = fieldOf(container, data.field)
             retype(field, data.typed)
-            tryCompare(settings, data.field, data.stored)
+            tryVerify(() => stored(data.field) === data.stored)
             tryCompare(field, "text", data.shown)
         }
 
@@ -230,8 +257,8 @@ TestHost {
             keyClick(Qt.Key_Delete)
             compare(port.text, "")
             wait(20)
-            compare(settings.serverJsonPortA, 10000)
-            settings.setServerJsonPortA(2000)
+            compare(stored("serverJsonPortA"), 10000)
+            settings.rows.setValue("serverJsonPortA", 2000)
             tryCompare(port, "text", "2000")
         }
 
@@ -245,9 +272,9 @@ TestHost {
         }
         function test_rtp_notices(data) {
             if (data.length)
-                settings.setRtpAudioDataLength(data.length)
+                settings.rows.setValue("rtpAudioDataLength", data.length)
             if (data.delay)
-                settings.setRtpRecvDelaySize(data.delay)
+                settings.rows.setValue("rtpRecvDelaySize", data.delay)
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const r = row(grid, data.field)
@@ -273,16 +300,16 @@ TestHost {
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const address = fieldOf(grid, "serverIpAddrA1")
             typeInto(address, "192.168.")
-            tryCompare(settings, "serverIpAddrA1", "192.168.")
+            tryVerify(() => stored("serverIpAddrA1") === "192.168.")
             compare(address.text, "192.168.")
             typeInto(address, "1.25")
-            tryCompare(settings, "serverIpAddrA1", "192.168.1.25")
+            tryVerify(() => stored("serverIpAddrA1") === "192.168.1.25")
             typeInto(address, "6")
             tryCompare(address, "text", "192.168.1.25")
-            compare(settings.serverIpAddrA1, "192.168.1.25")
+            compare(stored("serverIpAddrA1"), "192.168.1.25")
             typeInto(address, ".")
             tryCompare(address, "text", "192.168.1.25")
-            compare(settings.serverIpAddrA1, "192.168.1.25")
+            compare(stored("serverIpAddrA1"), "192.168.1.25")
         }
 
         function test_all_disabled_while_reloading() {
@@ -308,21 +335,35 @@ TestHost {
             sameColor(fieldOf(audio, "recordQueueSizeMs").color, 228, 228, 228)
         }
 
-        function test_hidden_rows_take_no_cell() {
-            looseRows.clear()
+        // The same rows as elements of a row model and as rows of the row list.
+        function test_hidden_rows_take_no_cell_data() {
+            return [{ tag: "row model", list: false }, { tag: "row list", list: true }]
+        }
+        function test_hidden_rows_take_no_cell(data) {
             const S = DesktopUi.SettingsWindowArea.SettingType
-            looseRows.append({ type: S.Spacer, visible: false, settingField: "" })
-            looseRows.append({ label: "Name", enabled: true, visible: true, settingsObject: settings,
-                               settingField: "clientName", type: S.TextFieldString, settingValidationField: "" })
-            looseRows.append({ label: "Hidden", enabled: true, visible: false, settingsObject: settings,
-                               settingField: "desktopIpMask1", type: S.TextFieldString, settingValidationField: "" })
-            looseRows.append({ label: "Stereo", enabled: true, visible: false, settingsObject: settings,
-                               settingField: "stereoEnabled", type: S.CheckBox, settingValidationField: "" })
-            looseRows.append({ type: S.Spacer, visible: true, settingField: "" })
-            const grid = createTemporaryObject(looseGrid, host, { model: looseRows })
+            const rows = [
+                { type: S.Spacer, visible: false, field: "" },
+                { label: "Name", visible: true, field: "clientName", type: S.TextFieldString, value: "" },
+                { label: "Hidden", visible: false, field: "abonentName", type: S.TextFieldString, value: "" },
+                { label: "Switch", visible: false, field: "openDialerOnStartup", type: S.CheckBox, value: false },
+                { type: S.Spacer, visible: true, field: "" }
+            ]
+            const model = data.list ? looseListRows : looseRows
+            model.clear()
+            for (const r of rows) {
+                if (data.list)
+                    model.append({ key: r.field, label: r.label || "", editor: r.type, value: r.value,
+                                   rowEnabled: true, rowVisible: r.visible, notice: "", choices: "" })
+                else if (r.type === S.Spacer)
+                    model.append({ type: S.Spacer, visible: r.visible, settingField: "" })
+                else
+                    model.append({ label: r.label, enabled: true, visible: r.visible, settingsObject: settings,
+                                   settingField: r.field, type: r.type, settingValidationField: "" })
+            }
+            const grid = createTemporaryObject(data.list ? looseListGrid : looseGrid, host, { model: model })
             waitForRendering(grid)
             const name = row(grid, "clientName")
-            const stereo = row(grid, "stereoEnabled")
+            const stereo = row(grid, "openDialerOnStartup")
             compare(name.x, 0)
             compare(name.y, 0)
             // The hidden text row takes no cell either: the check-box row stands beside the name.
@@ -332,7 +373,8 @@ TestHost {
             verify(stereo.height > 0)
             const spacers = []
             for (let i = 0; i < grid.children.length; ++i)
-                if (grid.children[i].model && grid.children[i].model.type === S.Spacer)
+                if (data.list ? grid.children[i].rowVisible !== undefined && grid.children[i].label === undefined
+                              : grid.children[i].model && grid.children[i].model.type === S.Spacer)
                     spacers.push(grid.children[i])
             const shown = spacers.find(s => s.visible)
             compare(shown.width, 200)
@@ -374,7 +416,7 @@ TestHost {
 
         // The choice lists follow a language switch at once, each keeping the chosen value.
         function test_choice_lists_follow_the_language() {
-            settings.setNoiseReductionLevel(2)
+            settings.rows.setValue("noiseReductionLevel", 2)
             const screen = openScreen()
             const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
             const language = findChild(status, "languageChooser")
@@ -452,7 +494,7 @@ TestHost {
             tryCompare(stack, "depth", data.depth)
             compare(TestKit.bridge.callCount("writeSettingsToStorage"), data.writes)
             compare(TestKit.bridge.callCount("resetSettingsFromStorage"), data.resets)
-            compare(settings.serverJsonPortA, 2000)
+            compare(stored("serverJsonPortA"), 2000)
         }
 
         function test_invalid_settings_data() {
@@ -473,9 +515,9 @@ TestHost {
             const question = dialogOf(screen, "invalidChangesDialog")
             compare(question.defaultMessage, "There are invalid changes, would you like to reset all changes?")
             // The question, then the field at fault with its notice.
-            verify(settings.rtpRecvDelaySizeValidationNotice !== "")
+            verify(settings.rows.notice("rtpRecvDelaySize") !== "")
             compare(question.message, question.defaultMessage + "\n\nRTP delay size (ms): "
-                    + settings.rtpRecvDelaySizeValidationNotice)
+                    + settings.rows.notice("rtpRecvDelaySize"))
             verify(!shown(screen, "applyUnsavedDialog"))
             press(question, data.button)
             tryCompare(stack, "depth", data.depth)
@@ -487,7 +529,7 @@ TestHost {
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             typeInto(fieldOf(grid, "serverIpAddrB1"), "192.168.1")
-            tryCompare(settings, "serverIpAddrB1", "192.168.1")
+            tryVerify(() => stored("serverIpAddrB1") === "192.168.1")
             const rec = createTemporaryObject(recorder, host)
             mouseClick(findChild(screen, "applyControl"))
             compare(rec.messages, [""])
@@ -516,7 +558,7 @@ TestHost {
             // The field at fault and the first connection it would hide.
             compare(invalid.message, invalid.defaultMessage + "\n\nLayout columns\n" + first)
             verify(!shown(screen, "applyUnsavedDialog"))
-            compare(settings.rtpRecvDelaySizeValidationNotice, "")
+            compare(settings.rows.notice("rtpRecvDelaySize"), "")
             press(invalid, "Cancel")
             compare(stack.depth, 2)
             compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
@@ -539,9 +581,9 @@ TestHost {
         // ---- network
 
         function test_auto_self_ip() {
-            settings.setServerIpAddrA1("127.0.0.5")
-            settings.setServerIpAddrA2("127.0.0.9")
-            settings.setDesktopIpAddr1("10.0.0.7")
+            settings.rows.setValue("serverIpAddrA1", "127.0.0.5")
+            settings.rows.setValue("serverIpAddrA2", "127.0.0.9")
+            settings.rows.setValue("desktopIpAddr1", "10.0.0.7")
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const mask1 = row(grid, "desktopIpMask1")
@@ -549,7 +591,7 @@ TestHost {
             const desktop1 = fieldOf(grid, "desktopIpAddr1")
             verify(!desktop1.readOnly)
             click(findChild(row(grid, "autoSelfIpEnabled"), "checkBox"))
-            tryCompare(settings, "autoSelfIpEnabled", true)
+            tryVerify(() => stored("autoSelfIpEnabled") === true)
             for (const field of ["desktopIpAddr1", "desktopIpAddr2"]) {
                 verify(fieldOf(grid, field).readOnly, field)
                 verify(!fieldOf(grid, field).enabled, field)
@@ -566,18 +608,18 @@ TestHost {
             verify(row(grid, "desktopIpMask1").x > row(grid, "desktopIpAddr1").x)
 
             click(findChild(row(grid, "autoSelfIpEnabled"), "checkBox"))
-            tryCompare(settings, "autoSelfIpEnabled", false)
+            tryVerify(() => stored("autoSelfIpEnabled") === false)
             verify(!desktop1.readOnly)
             verify(!fieldOf(grid, "desktopIpMask1").visible)
             compare(desktop1.text, "127.0.0.1")
-            compare(settings.desktopIpMask1, "255.0.0.0")
+            compare(stored("desktopIpMask1"), "255.0.0.0")
             tryCompare(row(grid, "desktopIpAddr2"), "y", row(grid, "desktopIpAddr1").y)
         }
 
         function test_reload_flips_auto_self_ip_under_another_category() {
             const screen = openScreen()
             category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
-            settings.setAutoSelfIpEnabled(true)
+            settings.rows.setValue("autoSelfIpEnabled", true)
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             verify(fieldOf(grid, "desktopIpMask2").visible)
             verify(fieldOf(grid, "desktopIpAddr2").readOnly)
@@ -596,7 +638,7 @@ TestHost {
         }
 
         function test_streaming_protocol_chooser() {
-            settings.setStreamingProtocol(1)
+            settings.rows.setValue("streamingProtocol", 1)
             const screen = openScreen()
             const grid = category(screen, DesktopUi.SettingsWindowArea.Category.Network)
             const chooser = findChild(grid, "streamingProtocolChooser")
@@ -609,8 +651,8 @@ TestHost {
             tryCompare(chooser.popup, "opened", true)
             keyClick(Qt.Key_Up)
             keyClick(Qt.Key_Return)
-            tryCompare(settings, "streamingProtocol", 0)
-            settings.setStreamingProtocol(0)
+            tryVerify(() => stored("streamingProtocol") === 0)
+            settings.rows.setValue("streamingProtocol", 0)
         }
 
         // ---- audio
@@ -618,8 +660,8 @@ TestHost {
         function test_device_choosers() {
             TestKit.bridge.setResult("getInputAudioDevices", [{ name: "Mic" }, { name: "Headset" }, { name: "Mic" }])
             TestKit.bridge.setResult("getOutputAudioDevices", [{ name: "Speakers" }, { name: "Headset" }])
-            settings.setaudioInputName("Mic")
-            settings.setaudioOutputName("Gone")
+            settings.rows.setValue("audioInputName", "Mic")
+            settings.rows.setValue("audioOutputName", "Gone")
             const screen = openScreen()
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
             const capture = findChild(audio, "captureDeviceChooser")
@@ -627,12 +669,12 @@ TestHost {
             compare(capture.currentIndex, 2)
             compare(playback.currentIndex, 0)
             compare(playback.displayText, "Speakers")
-            compare(settings.audioOutputName, "Gone")
+            compare(stored("audioOutputName"), "Gone")
             click(playback)
             tryCompare(playback.popup, "opened", true)
             keyClick(Qt.Key_Down)
             keyClick(Qt.Key_Return)
-            tryCompare(settings, "audioOutputName", "Headset")
+            tryVerify(() => stored("audioOutputName") === "Headset")
             // The lists are asked again when the category is shown again.
             const asked = TestKit.bridge.callCount("getInputAudioDevices")
             category(screen, DesktopUi.SettingsWindowArea.Category.Status)
@@ -641,7 +683,7 @@ TestHost {
         }
 
         function test_noise_suppression_shows_the_level() {
-            settings.setNoiseReductionLevel(2)
+            settings.rows.setValue("noiseReductionLevel", 2)
             const screen = openScreen()
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
             const column = findChild(audio, "noiseReductionColumn")
@@ -650,7 +692,7 @@ TestHost {
             compare(level.currentIndex, 2)
             compare(level.displayText, "High")
             click(findChild(row(audio, "noiseSuppressionEnabled"), "checkBox"))
-            compare(settings.noiseSuppressionEnabled, false)
+            compare(stored("noiseSuppressionEnabled"), false)
             verify(!column.visible)
             click(findChild(row(audio, "noiseSuppressionEnabled"), "checkBox"))
             verify(column.visible)
@@ -669,8 +711,8 @@ TestHost {
         }
 
         function test_gain_control_lock() {
-            settings.setGainControllerEnabled(true)
-            settings.setStereoEnabled(true)
+            settings.rows.setValue("gainControllerEnabled", true)
+            settings.rows.setValue("stereoEnabled", true)
             TestKit.bridge.set("disableAutoGainControl", true)
             const screen = openScreen()
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
@@ -695,9 +737,9 @@ TestHost {
         }
         function test_screenshots(data) {
             verify(TestKit.setLanguage(data.language) >= (data.language === "en_US" ? 0 : 1))
-            settings.setServerIpAddrA1("127.0.0.5")
-            settings.setAutoSelfIpEnabled(true)
-            settings.setRtpRecvDelaySize(5)
+            settings.rows.setValue("serverIpAddrA1", "127.0.0.5")
+            settings.rows.setValue("autoSelfIpEnabled", true)
+            settings.rows.setValue("rtpRecvDelaySize", 5)
             host.width = 1024
             host.height = 768
             let screen = openScreen()
