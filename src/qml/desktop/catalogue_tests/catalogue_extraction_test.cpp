@@ -16,8 +16,8 @@
 #include <tuple>
 #include <utility>
 
-#include "core/record_fields.h"
-#include "desktop/desktop_config.h"
+#include "gui/settings.h"
+#include "gui/settings_list_model.h"
 
 namespace {
 
@@ -42,12 +42,15 @@ const Catalogue kCatalogues[] = {
     {"logview", {"src/qml/logview/qml"}, "src/qml/logview/translations/ru_RU.ts"},
 };
 
-// The settings screen shows these under their labels, translated in its own context.
+// The settings screen's rows show these labels, translated in its own context.
 std::set<Key> FieldLabels() {
   std::set<Key> keys;
-  for (const auto& field : CrvDesktop::DesktopConfig::Fields().Fields())
-    if (field.ui.label)
-      keys.insert({QStringLiteral("SettingsWindowArea"), QString::fromUtf8(field.ui.label), QString()});
+  CrvDesktop::Ui::Settings settings;
+  const auto* rows = settings.rows();
+  for (int i = 0; i < rows->rowCount(); ++i) {
+    const QString label = rows->data(rows->index(i), CrvDesktop::Ui::SettingsListModel::LabelRole).toString();
+    if (!label.isEmpty()) keys.insert({QStringLiteral("SettingsWindowArea"), label, QString()});
+  }
   return keys;
 }
 
