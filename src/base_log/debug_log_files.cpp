@@ -125,12 +125,9 @@ void CDebugLog::WriterMain() {
       Process(item);
       lock.Lock();
     }
-    if (!stopRequest_) {
-      const auto deadline = std::chrono::steady_clock::now() + timing_.writerWait;
-      while (queue_.empty() && !stopRequest_ && !newFileRequest_) {
-        if (!queueCv_.WaitUntil(queueMutex_, deadline)) break;
-      }
-    }
+    // Nothing else is ever due here: a record, a new-file request and the stop request each
+    // notify, so the writer sleeps until one comes.
+    while (queue_.empty() && !stopRequest_ && !newFileRequest_) queueCv_.Wait(queueMutex_);
     if (newFileRequest_) {
       if (config_.writeToDisk && !rotationBusy_) {
         // Producers must not wait for the disk: rotate without the queue lock.

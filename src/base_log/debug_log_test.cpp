@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <thread>
 
@@ -269,6 +271,47 @@ TEST(DebugLogSinks, SniffersRunWithoutTheSinksLockAndRemovalWaitsForACallInProgr
   blocking.release = true;
   remover2.join();
   EXPECT_TRUE(removed.load());
+}
+
+// An idle writer sleeps until a record comes (it once woke every second to find nothing): over
+// 1.5 s without records its thread makes no voluntary context switch, and a record still comes
+// through at once.
+TEST(DebugLogWriter, IdleWriterSleepsUntilARecordComes) {
+  struct WriterSniffer : RecordingSniffer {
+    std::atomic<pid_t> tid{0};
+    void OnLogItem(const IDebugLog::LogItem& item) override {
+      tid = ::gettid();
+      RecordingSniffer::OnLogItem(item);
+    }
+  } sniffer;
+  auto log = CreateDebugLog(MemoryOnly(), L"/nonexistent-app-folder");
+  log->AddSniffer(&sniffer);
+  log->WriteAlways(L"first");
+  ASSERT_TRUE(sniffer.WaitFor(1));
+
+  const std::string task = "/proc/self/task/" + std::to_string(sniffer.tid.load());
+  auto sleeping = [&] {
+    std::ifstream in(task + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = stat.rfind(") ");
+    return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'S';
+  };
+  auto wakeUps = [&] {
+    std::ifstream in(task + "/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(line.find(':') + 1));
+    }
+    return -1L;
+  };
+  ASSERT_TRUE(testing_support::WaitUntil(sleeping));
+  const long before = wakeUps();
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(wakeUps(), before);
+
+  log->WriteAlways(L"second");
+  ASSERT_TRUE(sniffer.WaitFor(2));
+  log.reset();
 }
 
 TEST(DebugLogSinks, SynchronousLogRunsSinksOnTheWritingThread) {

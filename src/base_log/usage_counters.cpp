@@ -1,5 +1,6 @@
 #include "base_log/usage_counters.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -31,12 +32,7 @@ UsageCounterManager::UsageCounterManager(UsageCounterManagerOptions options)
     : _options(std::move(options)),
       _minute(Minute()),
       _queue("orv-usage", _options.clock ? *_options.clock : SystemClock()) {
-  _queue.PostDelayedTask(
-      [this] {
-        DCHECK_RUN_ON(&_queue);
-        Tick();
-      },
-      _options.poll);
+  PostNextLook();
 }
 
 UsageCounterManager::~UsageCounterManager() { _queue.Stop(false); }
@@ -50,6 +46,22 @@ void UsageCounterManager::WriteLine(const std::string& utf8) const {
 }
 
 int64_t UsageCounterManager::Minute() const { return GetUtcSeconds(_options.clock) / 60; }
+
+void UsageCounterManager::PostNextLook() {
+  // The next look at the next UTC minute boundary; at least 1 ms, so that a wake-up a little early
+  // (the steady and UTC clocks drift apart) only looks again shortly.
+  const Clock& clock = _options.clock ? *_options.clock : SystemClock();
+  const auto sinceEpoch = clock.UtcNow().time_since_epoch();
+  const auto intoMinute = sinceEpoch - std::chrono::floor<std::chrono::minutes>(sinceEpoch);
+  const auto delay = std::max<std::chrono::nanoseconds>(std::chrono::minutes(1) - intoMinute,
+                                                        std::chrono::milliseconds(1));
+  _queue.PostDelayedTask(
+      [this] {
+        DCHECK_RUN_ON(&_queue);
+        Tick();
+      },
+      delay);
+}
 
 void UsageCounterManager::RegisterCounter(const char* name, std::atomic<int32_t>* count, size_t* index) {
   if (name == nullptr || count == nullptr || index == nullptr) return;
@@ -106,12 +118,7 @@ void UsageCounterManager::Add(size_t index, int32_t delta) {
 
 void UsageCounterManager::Tick() {
   // Posted before the look, so that a look seen by another thread has its successor queued.
-  _queue.PostDelayedTask(
-      [this] {
-        DCHECK_RUN_ON(&_queue);
-        Tick();
-      },
-      _options.poll);
+  PostNextLook();
   int64_t now = Minute();
   if (now == _minute) return;
   _minute = now;

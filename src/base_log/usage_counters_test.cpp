@@ -32,27 +32,29 @@ struct Slot {
 struct UsageCounterTest : ::testing::Test {
   std::shared_ptr<testing_support::FakeProcessLog> log = MakeLog();
   // A fake clock the test moves by hand (at the start of a minute); counts the statistics
-  // queue's looks at the UTC time.
+  // queue's reads of the UTC time (two per look: the next look's delay, then the minute), and
+  // those made anywhere but on a minute boundary.
   struct CountingClock final : cmn::Clock {
     testing_support::FakeClock fake{UtcTime(std::chrono::seconds(int64_t{1'700'000'000} / 60 * 60))};
     mutable std::atomic<int> reads{0};
+    mutable std::atomic<int> offMinuteReads{0};
     SteadyTime SteadyNow() const override { return fake.SteadyNow(); }
     UtcTime UtcNow() const override {
       ++reads;
-      return fake.UtcNow();
+      const UtcTime now = fake.UtcNow();
+      if (now.time_since_epoch() % std::chrono::minutes(1) != UtcTime::duration::zero()) ++offMinuteReads;
+      return now;
     }
     bool IsRealTime() const override { return false; }
     void AddListener(Listener* l) override { fake.AddListener(l); }
     void RemoveListener(Listener* l) override { fake.RemoveListener(l); }
   } clock;
   std::atomic<int>& clockReads = clock.reads;
-  static constexpr std::chrono::milliseconds kPoll{1000};
 
   std::unique_ptr<cmn::UsageCounterManager> Make() {
     cmn::UsageCounterManagerOptions o;
     o.log = log;
     o.clock = &clock;
-    o.poll = kPoll;
     return std::make_unique<cmn::UsageCounterManager>(o);
   }
 
@@ -60,14 +62,11 @@ struct UsageCounterTest : ::testing::Test {
     m.RegisterCounter(name, &s.count, &s.index);
   }
 
-  // Moves to the next minute and waits until the statistics queue has looked at it; with
-  // lookAgain, moves on by one poll and waits for the next look too, so the first one has ended.
-  void NextMinuteSeen(bool lookAgain = true) {
+  // Moves to the next minute and waits until the statistics queue has read it (its next look is
+  // queued by then; the lines of this one may still be on their way).
+  void NextMinuteSeen() {
     const int reads = clockReads.load();
     clock.fake.Advance(std::chrono::seconds(60));
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return clockReads.load() >= reads + 1; }));
-    if (!lookAgain) return;
-    clock.fake.Advance(kPoll);
     ASSERT_TRUE(testing_support::WaitUntil([&] { return clockReads.load() >= reads + 2; }));
   }
 };
@@ -162,6 +161,7 @@ TEST_F(UsageCounterTest, MinuteReportListsNonZeroCountersAndSkipsAllZeroMinutes)
   size_t before = log->Lines().size();
 
   NextMinuteSeen();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return log->Lines().size() >= before + 3; }));
   std::vector<std::wstring> lines = log->Lines();
   lines.erase(lines.begin(), lines.begin() + static_cast<long>(before));
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"<> Usage counter statistics <> ",
@@ -169,13 +169,33 @@ TEST_F(UsageCounterTest, MinuteReportListsNonZeroCountersAndSkipsAllZeroMinutes)
                                               L"STATISTICS: <> -- counter \"C\" = 1"}));
 
   NextMinuteSeen();  // the same counts again next minute
-  EXPECT_EQ(CountExact(*log, L"<> Usage counter statistics <> "), 2u);
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] { return CountExact(*log, L"<> Usage counter statistics <> ") == 2u; }));
 
   m->DecrementCounter(a.index);
   m->DecrementCounter(a.index);
   m->DecrementCounter(c.index);
   NextMinuteSeen();
+  m.reset();  // the look at the all-zero minute has ended
   EXPECT_EQ(CountExact(*log, L"<> Usage counter statistics <> "), 2u);
+}
+
+// The queue sleeps from one minute boundary to the next: moving the clock in 10 s steps over three
+// minutes gives one look per minute, each exactly at its boundary.
+TEST_F(UsageCounterTest, LooksOnlyAtMinuteBoundaries) {
+  auto m = Make();
+  Slot a;
+  Register(*m, "A", a);
+  m->IncrementCounter(a.index);
+  const int reads = clockReads.load();
+  for (size_t minute = 1; minute <= 3; ++minute) {
+    for (int step = 0; step < 6; ++step) clock.fake.Advance(std::chrono::seconds(10));
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return CountExact(*log, L"<> Usage counter statistics <> ") == minute; }));
+  }
+  m.reset();
+  EXPECT_EQ(clockReads.load() - reads, 2 * 3);
+  EXPECT_EQ(clock.offMinuteReads.load(), 0);
 }
 
 TEST_F(UsageCounterTest, ReportStreamSwitchedOffLaterEndsTheThreadWithoutWriting) {
@@ -184,7 +204,7 @@ TEST_F(UsageCounterTest, ReportStreamSwitchedOffLaterEndsTheThreadWithoutWriting
   Register(*m, "A", a);
   m->IncrementCounter(a.index);
   log->SetStreamState(L"UsageCounters-Stat", 1);
-  NextMinuteSeen(false);
+  NextMinuteSeen();
   m->IncrementCounter(a.index);  // counting goes on
   EXPECT_EQ(a.count.load(), 2);
   m.reset();  // joins the thread, which has ended by itself or is about to

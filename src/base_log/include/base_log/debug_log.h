@@ -160,8 +160,6 @@ struct DebugLogTiming {
   const cmn::Clock* clock = nullptr;
   // Pause after each file the cleanup deletes.
   std::chrono::milliseconds cleanupPause{100};
-  // The writer's wait for new records when idle.
-  std::chrono::milliseconds writerWait{1000};
 };
 
 // Calls Write when the log is set.

@@ -41,13 +41,11 @@ struct UsageCounterManagerOptions {
   // UTC time of the minutes and the steady time of the looks at it; null: the system clock. Must
   // outlive the manager.
   Clock* clock = nullptr;
-  // How often the statistics queue looks for a new minute (a delayed task).
-  std::chrono::milliseconds poll{1000};
 };
 
 // Counting can be switched off with the log stream "UsageCounters-Stat" (all counters) or
-// "counter." + name (one). A statistics queue ("orv-usage") writes every non-zero counter once a
-// minute.
+// "counter." + name (one). A statistics queue ("orv-usage") wakes at each UTC minute boundary and
+// writes every non-zero counter.
 class UsageCounterManager : public IUsageCounterManager {
  public:
   explicit UsageCounterManager(UsageCounterManagerOptions options = {});
@@ -67,6 +65,8 @@ class UsageCounterManager : public IUsageCounterManager {
 
   // One look at the minute; posts the next look first.
   void Tick() RUN_ON(_queue);
+  // A look at the next UTC minute boundary.
+  void PostNextLook();
   void Add(size_t index, int32_t delta);
   std::shared_ptr<IProcessLog> Log() const;
   void WriteLine(const std::string& utf8) const;
