@@ -320,6 +320,7 @@ TEST_F(GuiControllerRun, AChosenLanguageSwitchesOnlyOnceApplied) {
   Make();
   testing_support::EnsureGuiApplication();
   QString titleBefore, titleAfterBack, titleBeforeApply, titleAfterApply;
+  QStringList titlesOnApply;
   CorvaneCommon::UiLanguage storedAfterBack = CorvaneCommon::UiLanguage::ru;
   auto storedLanguage = [this] {
     auto prefs = Storage::ValueCast<CrvDesktop::UserPreferences>(Stored(DesktopBrain::GetUserPreferencesKey()));
@@ -345,8 +346,12 @@ TEST_F(GuiControllerRun, AChosenLanguageSwitchesOnlyOnceApplied) {
       // "Russian", then Apply.
       settings->setUiLanguage(1);
       titleBeforeApply = window->title();
+      // Every title the window takes on the way: none may be half in one language, half in the other.
+      QObject::connect(window, &QWindow::windowTitleChanged, window,
+                       [&](const QString& title) { titlesOnApply << title; });
       bridge.writeSettingsToStorage();
       ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return window->title() != titleBefore; }));
+      QCoreApplication::processEvents();
       titleAfterApply = window->title();
       ::raise(SIGTERM);
     });
@@ -358,6 +363,7 @@ TEST_F(GuiControllerRun, AChosenLanguageSwitchesOnlyOnceApplied) {
   EXPECT_EQ(storedAfterBack, CorvaneCommon::UiLanguage::en);
   EXPECT_EQ(titleBeforeApply, titleBefore);
   EXPECT_EQ(titleAfterApply, QString::fromUtf8(kRussianTitle));
+  EXPECT_EQ(titlesOnApply, QStringList{QString::fromUtf8(kRussianTitle)});
   EXPECT_EQ(storedLanguage(), CorvaneCommon::UiLanguage::ru);
 }
 

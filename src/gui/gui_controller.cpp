@@ -174,27 +174,26 @@ void GuiController::LogQmlWarnings(const QList<QQmlError>& warnings) {
 
 void GuiController::ReloadTranslations(int uiLanguage) {
   if (!_commonTranslator) return;
-  ReloadTranslator(uiLanguage, *_commonTranslator);
-  ReloadTranslator(uiLanguage, *_desktopTranslator);
-  ReloadTranslator(uiLanguage, *_logViewTranslator);
+  // One task swaps every catalogue before the single retranslation, so the window never shows a
+  // half-translated state (one catalogue in the new language, the next still in the old).
+  OnGui([this, uiLanguage] {
+    ReloadTranslator(uiLanguage, *_commonTranslator);
+    ReloadTranslator(uiLanguage, *_desktopTranslator);
+    ReloadTranslator(uiLanguage, *_logViewTranslator);
+    if (_engine) _engine->retranslate();
+    _bridge->updateStatusTexts();
+  });
 }
 
 void GuiController::ReloadTranslator(int uiLanguage, TranslatorSlot& slot) {
-  TranslatorSlot* target = &slot;
-  OnGui([this, target, uiLanguage] {
-    QCoreApplication::removeTranslator(&target->Translator);
-    if (uiLanguage == 0) return;
-    const char* key = QMetaEnum::fromType<CorvaneCommon::Ui::UiLanguage>().valueToKey(uiLanguage);
-    const QString file = target->Folder + QString::fromLatin1(key ? key : "");
-    if (key && target->Translator.load(file))
-      QCoreApplication::installTranslator(&target->Translator);
-    else
-      Log(L"Failed to load translation: " + QtCommon::QStringToWString(file));
-  });
-  OnGui([this] {
-    if (_engine) _engine->retranslate();
-  });
-  OnGui([this] { _bridge->updateStatusTexts(); });
+  QCoreApplication::removeTranslator(&slot.Translator);
+  if (uiLanguage == 0) return;
+  const char* key = QMetaEnum::fromType<CorvaneCommon::Ui::UiLanguage>().valueToKey(uiLanguage);
+  const QString file = slot.Folder + QString::fromLatin1(key ? key : "");
+  if (key && slot.Translator.load(file))
+    QCoreApplication::installTranslator(&slot.Translator);
+  else
+    Log(L"Failed to load translation: " + QtCommon::QStringToWString(file));
 }
 
 void GuiController::LoadStoredState() {

@@ -54,6 +54,7 @@ class GuiController final : public IDesktopGuiController {
   void LoadStoredState();
   void ApplyConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> state);
   void ApplyRtpInputEvent(int value);
+  // GUI thread: swaps one catalogue; the caller retranslates once all are swapped.
   void ReloadTranslator(int uiLanguage, TranslatorSlot& slot);
   // GUI thread, before the window loads: the stored window place moved onto the screens there are.
   void KeepWindowOnScreens();
