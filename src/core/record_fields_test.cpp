@@ -8,6 +8,7 @@
 #include "base/string_utils.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "json_testing/parse_or_fail.h"
 
 namespace {
 
@@ -64,11 +65,7 @@ struct Sample {
   }
 };
 
-JSON::Value Parse(const std::string& utf8) {
-  JSON::Value v;
-  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
-  return v;
-}
+using JsonTest::ParseOrFail;
 
 std::wstring Written(const Sample& s) {
   JSON::Value v;
@@ -93,7 +90,7 @@ TEST(RecordFields, WritesEachEntryAsItsItemAndReadsItBack) {
             L"{\"Enabled\":true,\"Flag\":false,\"Gain\":0.5,\"Host\":\"10.0.0.1\",\"Inner\":{\"Size\":12},"
             L"\"Name\":\"Пульт\",\"Offset\":-3,\"Port\":4000,\"Revision\":9,\"Volume\":70}");
   Sample back;
-  Sample::Fields().Read(Parse(cmn::WideToUtf8(Written(s))), back);
+  Sample::Fields().Read(ParseOrFail(cmn::WideToUtf8(Written(s))), back);
   EXPECT_TRUE(Sample::Fields().Equal(back, s));
   EXPECT_EQ(back.Revision, 9u);
 
@@ -109,13 +106,13 @@ TEST(RecordFields, AMissingOrMistypedItemKeepsTheValueUnlessTheEntryGivesOne) {
   s.Flag = true;
   s.Inner.Size = 12;
   s.Volume = 70;
-  Sample::Fields().Read(Parse(R"({"Name": 5, "Volume": "loud"})"), s);
+  Sample::Fields().Read(ParseOrFail(R"({"Name": 5, "Volume": "loud"})"), s);
   EXPECT_EQ(s.Name, L"kept");
   EXPECT_EQ(s.Volume, 70u);
   EXPECT_EQ(s.Port, 80u);
   EXPECT_FALSE(s.Flag.has_value());
   EXPECT_EQ(s.Inner.Size, 12u);  // a record item is read only when present
-  Sample::Fields().Read(Parse(R"({"Inner": {}})"), s);
+  Sample::Fields().Read(ParseOrFail(R"({"Inner": {}})"), s);
   EXPECT_EQ(s.Inner.Size, 7u);
 }
 
@@ -229,7 +226,7 @@ TEST(RecordFields, EntriesAreHandedTheirKeyAndMember) {
     l.Mode = 1;
     l.After = L"old";
     l.Note = L"kept";
-    EXPECT_EQ(Linked::Fields().Read(Parse(c.text), l), c.read);
+    EXPECT_EQ(Linked::Fields().Read(ParseOrFail(c.text), l), c.read);
     JSON::Value v;
     v.MakeObject();
     Linked::Fields().Write(l, v);

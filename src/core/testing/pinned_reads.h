@@ -15,14 +15,11 @@
 #include "base/string_utils.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "json_testing/parse_or_fail.h"
 
 namespace CoreTest {
 
-inline JSON::Value ParseJson(const std::string& utf8) {
-  JSON::Value v;
-  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
-  return v;
-}
+inline JSON::Value ParseJson(const std::string& utf8) { return JsonTest::ParseOrFail(utf8); }
 
 inline constexpr size_t kReadings = 5;
 using Outcomes = std::array<const char*, kReadings>;

@@ -8,14 +8,11 @@
 #include "base/string_utils.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "json_testing/parse_or_fail.h"
 
 namespace IntercomTest {
 
-inline JSON::Value Json(const std::string& utf8) {
-  JSON::Value v;
-  EXPECT_TRUE(JSON::ParseUtf8Text(utf8, v)) << utf8;
-  return v;
-}
+inline JSON::Value Json(const std::string& utf8) { return JsonTest::ParseOrFail(utf8); }
 
 // Writes the record, reads the text into a new record, which must accept it, and returns that record.
 template <class T>
