@@ -24,6 +24,9 @@ using QtCommon::WStringToQString;
 
 constexpr const char* kNetworkGroup = "Network";
 constexpr const char* kAudioGroup = "Audio";
+// The Status screen interleaves its rows with texts of the bridge and the build: each run of rows is
+// a group of its own.
+constexpr const char* kLanguageGroup = "Language";
 
 // The keys of the rows the settings copy reads besides the list.
 const QString kAutoSelfIp = QStringLiteral("autoSelfIpEnabled");
@@ -84,7 +87,14 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   const auto transient = processor(&Info::TransientSuppressionEnabled);
   const auto noise = processor(&Info::NoiseSuppressionEnabled);
   SettingsListModel::RecordRows<C> rows(C::Fields());
-  rows.Place(L"ServerIpAddrA1")
+  // The interface language, by its number in the screen's list of languages.
+  rows.Derived<int, UserPreferences>(
+          QStringLiteral("uiLanguage"), QString::fromLatin1(kLanguageGroup),
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Interface Language")), Editor::Chooser,
+          [](const UserPreferences& p) { return static_cast<int>(p.Language); },
+          [](UserPreferences& p, const int& v) { p.Language = static_cast<::CorvaneCommon::UiLanguage>(v); })
+      .With(choices(QStringLiteral("languages")))
+      .Place(L"ServerIpAddrA1")
       .Place(L"ServerIpAddrA2")
       .Place(L"ServerJsonPortA")
       .Spacer(network)
@@ -235,9 +245,9 @@ Settings::Settings(QObject* parent)
       &Settings::layoutColumnsChanged,       &Settings::layoutRowsChanged,
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
-  connect(this, &Settings::uiLanguageChanged, this, [this] { setUserPreferencesModified(true); });
 
-  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kNetworkGroup), QString::fromLatin1(kAudioGroup)}));
+  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kNetworkGroup),
+                                           QString::fromLatin1(kAudioGroup)}));
   connect(&rows_, &SettingsListModel::edited, this, &Settings::rowEdited);
   // The state the first check compares with: the RTP numbers are unchecked until a load, so a load
   // that makes them valid is reported as a change of the invalid fields.
@@ -278,7 +288,6 @@ void Settings::rowEdited(const QString& key, bool accepted) {
 
 ORV_PLAIN_SETTER(setClientName, clientName_, QString, clientNameChanged)
 ORV_PLAIN_SETTER(setAbonentName, abonentName_, QString, abonentNameChanged)
-ORV_PLAIN_SETTER(setUiLanguage, uiLanguage_, int, uiLanguageChanged)
 ORV_PLAIN_SETTER(setEnabled, enabled_, bool, enabledChanged)
 ORV_PLAIN_SETTER(setLayoutColumns, layoutColumns_, int, layoutColumnsChanged)
 ORV_PLAIN_SETTER(setLayoutRows, layoutRows_, int, layoutRowsChanged)
@@ -443,7 +452,6 @@ void Settings::loadFromDesktopConnectionState(const DesktopConnectionState& s) {
 void Settings::loadFromUserPreferences(const UserPreferences& p) {
   modifiedNotifications_ = false;
   rows_.load(p);
-  Take(this, uiLanguage_, static_cast<int>(p.Language), &Settings::uiLanguageChanged);
   finishLoad(userPreferencesModified_);
 }
 
@@ -469,7 +477,6 @@ void Settings::copyToUserPreferences(UserPreferences& p) const {
   // Held while the devices are looked up, so that both lookups see one audio system.
   media::AudioSystemReference audioSystem;
   rows_.copyTo(p);
-  p.Language = static_cast<::CorvaneCommon::UiLanguage>(uiLanguage_);
 }
 
 }  // namespace CrvDesktop::Ui

@@ -238,7 +238,8 @@ QObject* SettingsListModel::group(const QString& name) {
     proxy = new QSortFilterProxyModel(this);
     proxy->setSourceModel(this);
     proxy->setFilterRole(GroupRole);
-    proxy->setFilterFixedString(name);
+    // The whole name: a fixed string would also match the groups whose names contain it.
+    proxy->setFilterRegularExpression(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name))));
   }
   return proxy;
 }

@@ -216,7 +216,7 @@ TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
   EXPECT_EQ(modified.count(), 1);
   settings.setClientName(QStringLiteral("desk 2"));
   Set("streamingProtocol", 1);
-  settings.setUiLanguage(1);
+  Set("uiLanguage", 1);
   EXPECT_EQ(modified.count(), 1);
   settings.setConfigModified(false);
   settings.setConnectionStateModified(false);
@@ -408,7 +408,7 @@ TEST_F(SettingsTest, DeviceNamesAreLookedUpAndUnknownOnesKeepTheRecordsDevice) {
   EXPECT_EQ(Text("audioInputName"), QStringLiteral("Old mic"));
   Set("audioInputName", QStringLiteral("Mic B"));
   Set("audioOutputName", QStringLiteral("No such speaker"));
-  settings.setUiLanguage(1);
+  Set("uiLanguage", 1);
   UserPreferences out = prefs;
   settings.copyToUserPreferences(out);
   EXPECT_EQ(out.InputAudioDevice,

@@ -30,7 +30,6 @@ class Settings : public QObject {
   Q_PROPERTY(QString clientName READ clientName WRITE setClientName NOTIFY clientNameChanged)
   Q_PROPERTY(QString abonentUniq READ abonentUniq NOTIFY abonentUniqChanged)
   Q_PROPERTY(QString abonentName READ abonentName WRITE setAbonentName NOTIFY abonentNameChanged)
-  Q_PROPERTY(int uiLanguage READ uiLanguage WRITE setUiLanguage NOTIFY uiLanguageChanged)
   Q_PROPERTY(QString buildRelease READ buildRelease NOTIFY buildReleaseChanged)
   Q_PROPERTY(QString buildDate READ buildDate NOTIFY buildDateChanged)
   Q_PROPERTY(QString buildFullInfo READ buildFullInfo NOTIFY buildFullInfoChanged)
@@ -73,7 +72,6 @@ class Settings : public QObject {
   QString clientName() const { return clientName_; }
   QString abonentUniq() const { return abonentUniq_; }
   QString abonentName() const { return abonentName_; }
-  int uiLanguage() const { return uiLanguage_; }
   QString buildRelease() const { return buildRelease_; }
   QString buildDate() const { return buildDate_; }
   QString buildFullInfo() const { return buildRelease_; }
@@ -99,7 +97,6 @@ class Settings : public QObject {
   void clientNameChanged();
   void abonentUniqChanged();
   void abonentNameChanged();
-  void uiLanguageChanged();
   void buildReleaseChanged();
   void buildDateChanged();
   void buildFullInfoChanged();
@@ -118,7 +115,6 @@ class Settings : public QObject {
  public slots:
   void setClientName(QString client_name);
   void setAbonentName(QString abonent_name);
-  void setUiLanguage(int lang);
   void setConfigModified(bool cfg_modified);
   void setConnectionStateModified(bool conn_state_modified);
   void setUserPreferencesModified(bool user_prefs_modified);
@@ -147,7 +143,6 @@ class Settings : public QObject {
   QString clientUniq_, clientName_, abonentUniq_, abonentName_;
   // The checkers of the three RTP rows, holding copies of their values.
   ValidatedInt rtpRecvDelay_, rtpRecvDelayMax_, rtpAudioDataLength_;
-  int uiLanguage_ = 0;
   QString buildRelease_, buildDate_;
   bool enabled_ = true;
   int layoutColumns_ = 0, layoutRows_ = 0, abonentCellWidth_ = 0, abonentCellHeight_ = 0;

@@ -563,17 +563,13 @@ Item {
 
             spacing: 16
 
-            SettingLabel {
-                text: qsTr("Interface Language")
-            }
-            SettingComboBox {
-                objectName: "languageChooser"
-                width: statusColumn.itemWidth
-                textRole: "string"
-                model: CrvCommonUi.EnumConvert.allLanguages
-                currentIndex: root.entryIndex(model, "number", shownValue, true)
-                Component.onCompleted: shownValue = QmlBridge.settings.uiLanguage
-                onActivated: index => QmlBridge.settings.uiLanguage = shownValue = model[index].number
+            Repeater {
+                model: QmlBridge.settings.rows.group("Language")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
+                    itemWidth: statusColumn.itemWidth
+                    chooserSpacing: statusColumn.spacing
+                }
             }
             Repeater {
                 model: settings_status_model
