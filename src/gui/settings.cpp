@@ -27,6 +27,7 @@ constexpr const char* kAudioGroup = "Audio";
 // The Status screen interleaves its rows with texts of the bridge and the build: each run of rows is
 // a group of its own.
 constexpr const char* kLanguageGroup = "Language";
+constexpr const char* kDialerGroup = "Dialer";
 
 // The keys of the rows the settings copy reads besides the list.
 const QString kAutoSelfIp = QStringLiteral("autoSelfIpEnabled");
@@ -64,6 +65,7 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   };
   const QString network = QString::fromLatin1(kNetworkGroup);
   const QString audio = QString::fromLatin1(kAudioGroup);
+  const QString dialer = QString::fromLatin1(kDialerGroup);
   auto autoSelfIp = [](const SettingsListModel& m) { return m.value(kAutoSelfIp).toBool(); };
   // Taken from the link to the server as the screen found it when opened.
   auto whenConnected = [](Row& row) {
@@ -94,6 +96,24 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
           [](const UserPreferences& p) { return static_cast<int>(p.Language); },
           [](UserPreferences& p, const int& v) { p.Language = static_cast<::CorvaneCommon::UiLanguage>(v); })
       .With(choices(QStringLiteral("languages")))
+      // The dialer's settings take effect as they are edited: none counts as an unsaved change.
+      .Place(L"OpenDialerOnStartup")
+      .With([dialer](Row& row) {
+        row.group = dialer;
+        row.marksModified = false;
+      })
+      .Spacer(dialer)
+      .Derived<int>(
+          QStringLiteral("dialerWindowBehavior"), dialer,
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Dialer window behavior")), Editor::Chooser,
+          [](const C& c) { return static_cast<int>(U::windowBehaviorMap().ToUi(c.DialerWindowBehavior)); },
+          [](C& c, const int& v) {
+            c.DialerWindowBehavior = U::windowBehaviorMap().ToCore(static_cast<U::WindowBehavior>(v));
+          })
+      .With([choices](Row& row) {
+        choices(QStringLiteral("windowBehaviors"))(row);
+        row.marksModified = false;
+      })
       .Place(L"ServerIpAddrA1")
       .Place(L"ServerIpAddrA2")
       .Place(L"ServerJsonPortA")
@@ -246,8 +266,8 @@ Settings::Settings(QObject* parent)
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
 
-  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kNetworkGroup),
-                                           QString::fromLatin1(kAudioGroup)}));
+  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kDialerGroup),
+                                           QString::fromLatin1(kNetworkGroup), QString::fromLatin1(kAudioGroup)}));
   connect(&rows_, &SettingsListModel::edited, this, &Settings::rowEdited);
   // The state the first check compares with: the RTP numbers are unchecked until a load, so a load
   // that makes them valid is reported as a change of the invalid fields.
@@ -294,9 +314,6 @@ ORV_PLAIN_SETTER(setLayoutRows, layoutRows_, int, layoutRowsChanged)
 ORV_PLAIN_SETTER(setAbonentCellWidth, abonentCellWidth_, int, abonentCellWidthChanged)
 ORV_PLAIN_SETTER(setAbonentCellHeight, abonentCellHeight_, int, abonentCellHeightChanged)
 ORV_PLAIN_SETTER(setUseAboCellAsButton, useAboCellAsButton_, bool, useAboCellAsButtonChanged)
-ORV_PLAIN_SETTER(setOpenDialerOnStartup, openDialerOnStartup_, bool, openDialerOnStartupChanged)
-ORV_PLAIN_SETTER(setDialerWindowBehavior, dialerWindowBehavior_, CorvaneCommon::Ui::WindowBehavior,
-                 dialerWindowBehaviorChanged)
 #undef ORV_PLAIN_SETTER
 
 // ---- modified flags
@@ -423,7 +440,6 @@ void Take(Settings* self, T& member, T value, Signal signal) {
 }  // namespace
 
 void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
-  namespace U = CorvaneCommon::Ui;
   modifiedNotifications_ = false;
   Take(this, clientUniq_, WStringToQString(c.ClientUniq), &Settings::clientUniqChanged);
   Take(this, clientName_, WStringToQString(c.ClientName), &Settings::clientNameChanged);
@@ -435,9 +451,6 @@ void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   Take(this, abonentCellWidth_, static_cast<int>(c.AbonentsLayout.CellWidth), &Settings::abonentCellWidthChanged);
   Take(this, abonentCellHeight_, static_cast<int>(c.AbonentsLayout.CellHeight), &Settings::abonentCellHeightChanged);
   Take(this, useAboCellAsButton_, c.UseAboCellAsButton, &Settings::useAboCellAsButtonChanged);
-  Take(this, openDialerOnStartup_, c.OpenDialerOnStartup, &Settings::openDialerOnStartupChanged);
-  Take(this, dialerWindowBehavior_, U::windowBehaviorMap().ToUi(c.DialerWindowBehavior),
-       &Settings::dialerWindowBehaviorChanged);
   revalidateRtp();
   rows_.setModified(false);
   finishLoad(configModified_);
@@ -456,7 +469,6 @@ void Settings::loadFromUserPreferences(const UserPreferences& p) {
 }
 
 void Settings::copyToDesktopConfig(DesktopConfig& c) const {
-  namespace U = CorvaneCommon::Ui;
   c.ClientUniq = QStringToWString(clientUniq_);
   c.ClientName = QStringToWString(clientName_);
   c.AbonentUniq = QStringToWString(abonentUniq_);
@@ -467,8 +479,6 @@ void Settings::copyToDesktopConfig(DesktopConfig& c) const {
   c.AbonentsLayout.CellWidth = static_cast<uint32_t>(abonentCellWidth_);
   c.AbonentsLayout.CellHeight = static_cast<uint32_t>(abonentCellHeight_);
   c.UseAboCellAsButton = useAboCellAsButton_;
-  c.OpenDialerOnStartup = openDialerOnStartup_;
-  c.DialerWindowBehavior = U::windowBehaviorMap().ToCore(dialerWindowBehavior_);
 }
 
 void Settings::copyToDesktopConnectionState(DesktopConnectionState& s) const { rows_.copyTo(s); }

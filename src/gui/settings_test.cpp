@@ -227,12 +227,12 @@ TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
 
   settings.setAbonentCellWidth(500);
   settings.setAbonentCellHeight(90);
-  settings.setOpenDialerOnStartup(true);
-  settings.setDialerWindowBehavior(UiWindowBehavior::Modal);
+  Set("openDialerOnStartup", true);
+  Set("dialerWindowBehavior", static_cast<int>(UiWindowBehavior::Modal));
   settings.setUseAboCellAsButton(true);
   Set("audioLogSharePath", QStringLiteral("/share"));
   settings.setEnabled(false);
-  EXPECT_EQ(settings.dialerWindowBehavior(), UiWindowBehavior::Modal);
+  EXPECT_EQ(Value("dialerWindowBehavior"), static_cast<int>(UiWindowBehavior::Modal));
   EXPECT_FALSE(settings.modified());
   EXPECT_EQ(modified.count(), 2);
 }
@@ -281,7 +281,7 @@ TEST_F(SettingsTest, LoadThenCopyBackKeepsEveryMirroredField) {
   EXPECT_FALSE(settings.modified());
   EXPECT_TRUE(settings.valid());
   EXPECT_EQ(Value("noiseReductionLevel"), static_cast<int>(CorvaneCommon::Ui::NoiseReductionLevel::VeryHigh));
-  EXPECT_EQ(settings.dialerWindowBehavior(), UiWindowBehavior::StaysOnTop);
+  EXPECT_EQ(Value("dialerWindowBehavior"), static_cast<int>(UiWindowBehavior::StaysOnTop));
   DesktopConfig copy;  // defaults everywhere the source has them
   settings.copyToDesktopConfig(copy);
   EXPECT_TRUE(copy == source);

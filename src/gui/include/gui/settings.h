@@ -43,10 +43,6 @@ class Settings : public QObject {
   Q_PROPERTY(int abonentCellHeight READ abonentCellHeight WRITE setAbonentCellHeight NOTIFY abonentCellHeightChanged)
   Q_PROPERTY(bool useAboCellAsButton READ useAboCellAsButton WRITE setUseAboCellAsButton NOTIFY
                  useAboCellAsButtonChanged)
-  Q_PROPERTY(bool openDialerOnStartup READ openDialerOnStartup WRITE setOpenDialerOnStartup NOTIFY
-                 openDialerOnStartupChanged)
-  Q_PROPERTY(CorvaneCommon::Ui::WindowBehavior dialerWindowBehavior READ dialerWindowBehavior WRITE
-                 setDialerWindowBehavior NOTIFY dialerWindowBehaviorChanged)
 
  public:
   // The adapters the auto self IP step searches; the machine's by default.
@@ -86,8 +82,6 @@ class Settings : public QObject {
   int abonentCellWidth() const { return abonentCellWidth_; }
   int abonentCellHeight() const { return abonentCellHeight_; }
   bool useAboCellAsButton() const { return useAboCellAsButton_; }
-  bool openDialerOnStartup() const { return openDialerOnStartup_; }
-  CorvaneCommon::Ui::WindowBehavior dialerWindowBehavior() const { return dialerWindowBehavior_; }
   bool configModified() const { return configModified_; }
   bool connectionStateModified() const { return connectionStateModified_; }
   bool userPreferencesModified() const { return userPreferencesModified_; }
@@ -109,8 +103,6 @@ class Settings : public QObject {
   void abonentCellWidthChanged();
   void abonentCellHeightChanged();
   void useAboCellAsButtonChanged();
-  void openDialerOnStartupChanged();
-  void dialerWindowBehaviorChanged();
 
  public slots:
   void setClientName(QString client_name);
@@ -124,8 +116,6 @@ class Settings : public QObject {
   void setAbonentCellWidth(int count);
   void setAbonentCellHeight(int count);
   void setUseAboCellAsButton(bool use);
-  void setOpenDialerOnStartup(bool open);
-  void setDialerWindowBehavior(CorvaneCommon::Ui::WindowBehavior behavior);
 
  private:
   enum class Group { Config, ConnectionState, UserPreferences };
@@ -147,8 +137,6 @@ class Settings : public QObject {
   bool enabled_ = true;
   int layoutColumns_ = 0, layoutRows_ = 0, abonentCellWidth_ = 0, abonentCellHeight_ = 0;
   bool useAboCellAsButton_ = false;
-  bool openDialerOnStartup_ = false;
-  CorvaneCommon::Ui::WindowBehavior dialerWindowBehavior_ = CorvaneCommon::Ui::WindowBehavior::Ordinary;
 
   bool configModified_ = false, connectionStateModified_ = false, userPreferencesModified_ = false;
   bool modifiedNotifications_ = true;

@@ -74,7 +74,7 @@ Item {
 
     function openDialerWindow(abonent) {
         let flags = Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint | Qt.WindowTitleHint
-        if (QmlBridge.settings.dialerWindowBehavior === CrvCommonUi.Enums.WindowBehavior.StaysOnTop)
+        if (QmlBridge.settings.rows.value("dialerWindowBehavior") === CrvCommonUi.Enums.WindowBehavior.StaysOnTop)
             flags |= Qt.WindowStaysOnTopHint
         const window = dialer_window_comp.createObject(null, {abonent: abonent, flags: flags})
         if (!window)

@@ -241,7 +241,8 @@ DelegateChooser {
 
     // A drop-down list over one of the screen's lists, named by the row's choices: the entries'
     // shown text and value keys, and the entry taken when several have the row's value. The language
-    // is read as the list is made and on a choice: a change while shown is not followed.
+    // and the dialer window's behaviour are read as the list is made and on a choice: a change while
+    // shown is not followed.
     DelegateChoice {
         roleValue: SettingsWindowArea.SettingType.Chooser
 
@@ -254,7 +255,7 @@ DelegateChooser {
             required property bool rowVisible
             required property string choices
             readonly property bool devices: choices === "inputDevices" || choices === "outputDevices"
-            readonly property bool readOnce: choices === "languages"
+            readonly property bool readOnce: choices === "languages" || choices === "windowBehaviors"
             readonly property string valueKey: devices ? "name" : "number"
 
             // Index of the first (or, for devices and languages, last) entry with the row's value; 0 when
@@ -281,6 +282,7 @@ DelegateChooser {
             SettingComboBox {
                 objectName: ({
                     languages: "languageChooser",
+                    windowBehaviors: "dialerWindowBehaviorChooser",
                     inputDevices: "captureDeviceChooser",
                     outputDevices: "playbackDeviceChooser",
                     noiseReductionLevels: "noiseReductionChooser",
@@ -292,6 +294,8 @@ DelegateChooser {
                     switch (chooserRow.choices) {
                     case "languages":
                         return CrvCommonUi.EnumConvert.allLanguages
+                    case "windowBehaviors":
+                        return CrvCommonUi.EnumConvert.allWindowBehaviors
                     case "inputDevices":
                         return QmlBridge.getInputAudioDevices()
                     case "outputDevices":

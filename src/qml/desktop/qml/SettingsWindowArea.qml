@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import corvane_common.gui as CrvCommonUi
 import qt_common_gui 1.0 as QtCommonUi
 import desktop.gui
 
@@ -152,8 +151,6 @@ Item {
             [QT_TR_NOOP("Build release"), S.Label, settings, "buildRelease"],
             [QT_TR_NOOP("Build date"), S.Label, settings, "buildDate"],
             [QT_TR_NOOP("Build full info"), S.TextAreaReadOnly, settings, "buildFullInfo"],
-            null,
-            [QT_TR_NOOP("Open dialer on startup"), S.CheckBox, settings, "openDialerOnStartup"],
             null
         ]
         for (const r of rows) {
@@ -163,19 +160,6 @@ Item {
                 settings_status_model.append({ label: r[0], enabled: true, visible: true, settingsObject: r[2],
                                                settingField: r[3], type: r[1], settingValidationField: "" })
         }
-    }
-
-    // Index of the first (or last) entry whose key equals value; 0 when none does.
-    function entryIndex(entries, key, value, last) {
-        let found = -1
-        for (let i = 0; i < entries.length; ++i) {
-            if (entries[i][key] === value) {
-                found = i
-                if (!last)
-                    break
-            }
-        }
-        return found < 0 ? 0 : found
     }
 
     Component.onCompleted: {
@@ -578,17 +562,14 @@ Item {
                     itemWidth: statusColumn.itemWidth
                 }
             }
-            SettingLabel {
-                text: qsTr("Dialer window behavior")
-            }
-            SettingComboBox {
-                objectName: "dialerWindowBehaviorChooser"
-                width: statusColumn.itemWidth
-                textRole: "string"
-                model: CrvCommonUi.EnumConvert.allWindowBehaviors
-                currentIndex: root.entryIndex(model, "number", shownValue, false)
-                Component.onCompleted: shownValue = QmlBridge.settings.dialerWindowBehavior
-                onActivated: index => QmlBridge.settings.dialerWindowBehavior = shownValue = model[index].number
+            Repeater {
+                model: QmlBridge.settings.rows.group("Dialer")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: statusColumn.itemWidth
+                    chooserSpacing: statusColumn.spacing
+                }
             }
             SettingLabel {
                 objectName: "licensesLink"

@@ -49,7 +49,7 @@ TestHost {
             s.rows.setValue("rtpRecvDelayMaxSize", 100)
             s.rows.setValue("rtpAudioDataLength", 20)
             s.rows.setValue("uiLanguage", 0)
-            s.setDialerWindowBehavior(0)
+            s.rows.setValue("dialerWindowBehavior", 0)
             s.setLayoutColumns(4)
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
@@ -169,7 +169,7 @@ TestHost {
             const screen = openScreen()
             let status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
             choose(findChild(status, "dialerWindowBehaviorChooser"), 2)
-            compare(settings.dialerWindowBehavior, 2)
+            compare(settings.rows.value("dialerWindowBehavior"), 2)
             settings.rows.setValue("uiLanguage", 1)
             // Not followed while shown.
             compare(findChild(status, "languageChooser").currentIndex, 0)

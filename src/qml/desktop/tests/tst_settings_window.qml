@@ -345,7 +345,7 @@ TestHost {
                 { type: S.Spacer, visible: false, field: "" },
                 { label: "Name", visible: true, field: "clientName", type: S.TextFieldString, value: "" },
                 { label: "Hidden", visible: false, field: "abonentName", type: S.TextFieldString, value: "" },
-                { label: "Switch", visible: false, field: "openDialerOnStartup", type: S.CheckBox, value: false },
+                { label: "Switch", visible: false, field: "useAboCellAsButton", type: S.CheckBox, value: false },
                 { type: S.Spacer, visible: true, field: "" }
             ]
             const model = data.list ? looseListRows : looseRows
@@ -363,7 +363,7 @@ TestHost {
             const grid = createTemporaryObject(data.list ? looseListGrid : looseGrid, host, { model: model })
             waitForRendering(grid)
             const name = row(grid, "clientName")
-            const stereo = row(grid, "openDialerOnStartup")
+            const stereo = row(grid, "useAboCellAsButton")
             compare(name.x, 0)
             compare(name.y, 0)
             // The hidden text row takes no cell either: the check-box row stands beside the name.
