@@ -27,6 +27,7 @@ constexpr const char* kAudioGroup = "Audio";
 // The Status screen interleaves its rows with texts of the bridge and the build: each run of rows is
 // a group of its own.
 constexpr const char* kLanguageGroup = "Language";
+constexpr const char* kStatusGroup = "Status";
 constexpr const char* kDialerGroup = "Dialer";
 
 // The keys of the rows the settings copy reads besides the list.
@@ -96,6 +97,11 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
           [](const UserPreferences& p) { return static_cast<int>(p.Language); },
           [](UserPreferences& p, const int& v) { p.Language = static_cast<::CorvaneCommon::UiLanguage>(v); })
       .With(choices(QStringLiteral("languages")))
+      // The Status group holds the identities and names.
+      .Place(L"ClientUniq")
+      .Place(L"ClientName")
+      .Place(L"AbonentUniq")
+      .Place(L"AbonentName")
       // The dialer's settings take effect as they are edited: none counts as an unsaved change.
       .Place(L"OpenDialerOnStartup")
       .With([dialer](Row& row) {
@@ -260,14 +266,16 @@ Settings::Settings(QObject* parent)
 
   // The modified handlers come first, before any other handler of the same signals.
   const std::array configSignals = {
-      &Settings::clientUniqChanged,          &Settings::clientNameChanged,
-      &Settings::abonentUniqChanged,         &Settings::abonentNameChanged,
-      &Settings::layoutColumnsChanged,       &Settings::layoutRowsChanged,
+      &Settings::clientUniqChanged,
+      &Settings::abonentUniqChanged,
+      &Settings::layoutColumnsChanged,
+      &Settings::layoutRowsChanged,
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
 
-  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kDialerGroup),
-                                           QString::fromLatin1(kNetworkGroup), QString::fromLatin1(kAudioGroup)}));
+  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kStatusGroup),
+                                           QString::fromLatin1(kDialerGroup), QString::fromLatin1(kNetworkGroup),
+                                           QString::fromLatin1(kAudioGroup)}));
   connect(&rows_, &SettingsListModel::edited, this, &Settings::rowEdited);
   // The state the first check compares with: the RTP numbers are unchecked until a load, so a load
   // that makes them valid is reported as a change of the invalid fields.
@@ -306,8 +314,6 @@ void Settings::rowEdited(const QString& key, bool accepted) {
     emit signal();                                     \
   }
 
-ORV_PLAIN_SETTER(setClientName, clientName_, QString, clientNameChanged)
-ORV_PLAIN_SETTER(setAbonentName, abonentName_, QString, abonentNameChanged)
 ORV_PLAIN_SETTER(setEnabled, enabled_, bool, enabledChanged)
 ORV_PLAIN_SETTER(setLayoutColumns, layoutColumns_, int, layoutColumnsChanged)
 ORV_PLAIN_SETTER(setLayoutRows, layoutRows_, int, layoutRowsChanged)
@@ -442,9 +448,7 @@ void Take(Settings* self, T& member, T value, Signal signal) {
 void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   modifiedNotifications_ = false;
   Take(this, clientUniq_, WStringToQString(c.ClientUniq), &Settings::clientUniqChanged);
-  Take(this, clientName_, WStringToQString(c.ClientName), &Settings::clientNameChanged);
   Take(this, abonentUniq_, WStringToQString(c.AbonentUniq), &Settings::abonentUniqChanged);
-  Take(this, abonentName_, WStringToQString(c.AbonentName), &Settings::abonentNameChanged);
   rows_.load(c);
   Take(this, layoutColumns_, static_cast<int>(c.AbonentsLayout.Columns), &Settings::layoutColumnsChanged);
   Take(this, layoutRows_, static_cast<int>(c.AbonentsLayout.Rows), &Settings::layoutRowsChanged);
@@ -470,9 +474,7 @@ void Settings::loadFromUserPreferences(const UserPreferences& p) {
 
 void Settings::copyToDesktopConfig(DesktopConfig& c) const {
   c.ClientUniq = QStringToWString(clientUniq_);
-  c.ClientName = QStringToWString(clientName_);
   c.AbonentUniq = QStringToWString(abonentUniq_);
-  c.AbonentName = QStringToWString(abonentName_);
   rows_.copyTo(c);
   c.AbonentsLayout.Columns = static_cast<uint32_t>(layoutColumns_);
   c.AbonentsLayout.Rows = static_cast<uint32_t>(layoutRows_);

@@ -211,10 +211,10 @@ TEST_F(SettingsTest, NoticesFollowTheInstalledCatalogue) {
 
 TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
   QSignalSpy modified(&settings, &Settings::modifiedChanged);
-  settings.setClientName(QStringLiteral("desk 1"));
+  Set("clientName", QStringLiteral("desk 1"));
   EXPECT_TRUE(settings.modified());
   EXPECT_EQ(modified.count(), 1);
-  settings.setClientName(QStringLiteral("desk 2"));
+  Set("clientName", QStringLiteral("desk 2"));
   Set("streamingProtocol", 1);
   Set("uiLanguage", 1);
   EXPECT_EQ(modified.count(), 1);
@@ -328,7 +328,7 @@ TEST_F(SettingsTest, LoadNotifiesModifiedOnceAtItsEndAndNothingWhenUnchanged) {
     settings.loadFromUserPreferences(UserPreferences());
     EXPECT_EQ(all.Total(), 0);
   }
-  settings.setClientName(QStringLiteral("edited"));
+  Set("clientName", QStringLiteral("edited"));
   QSignalSpy modified(&settings, &Settings::modifiedChanged);
   settings.loadFromDesktopConfig(source);
   EXPECT_FALSE(settings.modified());

@@ -27,9 +27,7 @@ class Settings : public QObject {
   Q_OBJECT
   Q_PROPERTY(CrvDesktop::Ui::SettingsListModel* rows READ rows CONSTANT)
   Q_PROPERTY(QString clientUniq READ clientUniq NOTIFY clientUniqChanged)
-  Q_PROPERTY(QString clientName READ clientName WRITE setClientName NOTIFY clientNameChanged)
   Q_PROPERTY(QString abonentUniq READ abonentUniq NOTIFY abonentUniqChanged)
-  Q_PROPERTY(QString abonentName READ abonentName WRITE setAbonentName NOTIFY abonentNameChanged)
   Q_PROPERTY(QString buildRelease READ buildRelease NOTIFY buildReleaseChanged)
   Q_PROPERTY(QString buildDate READ buildDate NOTIFY buildDateChanged)
   Q_PROPERTY(QString buildFullInfo READ buildFullInfo NOTIFY buildFullInfoChanged)
@@ -65,9 +63,7 @@ class Settings : public QObject {
   SettingsListModel* rows() { return &rows_; }
   const SettingsListModel* rows() const { return &rows_; }
   QString clientUniq() const { return clientUniq_; }
-  QString clientName() const { return clientName_; }
   QString abonentUniq() const { return abonentUniq_; }
-  QString abonentName() const { return abonentName_; }
   QString buildRelease() const { return buildRelease_; }
   QString buildDate() const { return buildDate_; }
   QString buildFullInfo() const { return buildRelease_; }
@@ -88,9 +84,7 @@ class Settings : public QObject {
 
  signals:
   void clientUniqChanged();
-  void clientNameChanged();
   void abonentUniqChanged();
-  void abonentNameChanged();
   void buildReleaseChanged();
   void buildDateChanged();
   void buildFullInfoChanged();
@@ -105,8 +99,6 @@ class Settings : public QObject {
   void useAboCellAsButtonChanged();
 
  public slots:
-  void setClientName(QString client_name);
-  void setAbonentName(QString abonent_name);
   void setConfigModified(bool cfg_modified);
   void setConnectionStateModified(bool conn_state_modified);
   void setUserPreferencesModified(bool user_prefs_modified);
@@ -130,7 +122,7 @@ class Settings : public QObject {
   void revalidateRtp();
   void updateValid();
 
-  QString clientUniq_, clientName_, abonentUniq_, abonentName_;
+  QString clientUniq_, abonentUniq_;
   // The checkers of the three RTP rows, holding copies of their values.
   ValidatedInt rtpRecvDelay_, rtpRecvDelayMax_, rtpAudioDataLength_;
   QString buildRelease_, buildDate_;

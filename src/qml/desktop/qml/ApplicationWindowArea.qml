@@ -790,7 +790,7 @@ Item {
                     width: parent.width - 40
                     height: font.pixelSize + 2
                     anchors.verticalCenter: parent.verticalCenter
-                    text: QmlBridge.settings.abonentName
+                    text: QmlBridge.settings.rows.setting("abonentName").value
                     textFormat: Text.PlainText
                     font.pixelSize: 16
                     font.capitalization: Font.AllUppercase
@@ -931,7 +931,7 @@ Item {
                         radius: 2
                     }
                     contentItem: Text {
-                        text: QmlBridge.settings.abonentName
+                        text: QmlBridge.settings.rows.setting("abonentName").value
                         textFormat: Text.PlainText
                         font.pixelSize: 20
                         font.capitalization: Font.AllUppercase

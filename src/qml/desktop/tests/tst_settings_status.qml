@@ -84,6 +84,8 @@ TestHost {
         function row(container, field) {
             for (let i = 0; i < container.children.length; ++i) {
                 const child = container.children[i]
+                if (child.key === field)
+                    return child
                 if (child.model !== undefined && child.model !== null && child.model.settingField === field)
                     return child
             }

@@ -28,6 +28,13 @@ TestHost {
     ListModel {
         id: looseRows
     }
+    // The object the loose rows edit.
+    QtObject {
+        id: looseSettings
+        property string clientName
+        property string abonentName
+        property bool useAboCellAsButton
+    }
     Component {
         id: looseGrid
         Grid {
@@ -357,7 +364,7 @@ TestHost {
                 else if (r.type === S.Spacer)
                     model.append({ type: S.Spacer, visible: r.visible, settingField: "" })
                 else
-                    model.append({ label: r.label, enabled: true, visible: r.visible, settingsObject: settings,
+                    model.append({ label: r.label, enabled: true, visible: r.visible, settingsObject: looseSettings,
                                    settingField: r.field, type: r.type, settingValidationField: "" })
             }
             const grid = createTemporaryObject(data.list ? looseListGrid : looseGrid, host, { model: model })
@@ -566,7 +573,7 @@ TestHost {
 
         function test_pending_check_then_back_asks() {
             const screen = openScreen()
-            settings.setClientName("renamed")
+            settings.rows.setValue("clientName", "renamed")
             TestKit.bridge.set("settingsCheckPending", true)
             mouseClick(findChild(screen, "backControl"))
             mouseClick(findChild(screen, "backControl"))
