@@ -335,16 +335,16 @@ TEST_F(GuiControllerRun, AChosenLanguageSwitchesOnlyOnceApplied) {
       auto& bridge = controller_->Bridge();
       CrvDesktop::Ui::Settings* settings = bridge.settings();
       // "Russian", then Back and No.
-      settings->setUiLanguage(1);
+      settings->rows()->setValue(QStringLiteral("uiLanguage"), 1);
       bridge.resetSettingsFromStorage();
       ASSERT_TRUE(testing_support::ProcessEventsUntil(
-          [&] { return settings->enabled() && settings->uiLanguage() == 0; }));
+          [&] { return settings->enabled() && settings->rows()->value(QStringLiteral("uiLanguage")).toInt() == 0; }));
       // Whatever the reload queued has run by the time the marker line is seen.
       log_.Count(L"GuiController");
       titleAfterBack = window->title();
       storedAfterBack = storedLanguage();
       // "Russian", then Apply.
-      settings->setUiLanguage(1);
+      settings->rows()->setValue(QStringLiteral("uiLanguage"), 1);
       titleBeforeApply = window->title();
       // Every title the window takes on the way: none may be half in one language, half in the other.
       QObject::connect(window, &QWindow::windowTitleChanged, window,

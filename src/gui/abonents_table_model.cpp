@@ -325,7 +325,7 @@ bool AbonentsTableModel::ApplySlots(const OperatorSnapshot* snapshot, const std:
       if (auto held = slotOf(slot))
         for (const auto& record : held->conversations)
           if (record->SipAbonent && !record->SipAbonent->AbonentId.empty()) withSip.insert(record->ConnectionId);
-    dialerCheck = bridge_.settings()->openDialerOnStartup() && withSip.size() == 1;
+    dialerCheck = bridge_.settings()->rows()->value(QStringLiteral("openDialerOnStartup")).toBool() && withSip.size() == 1;
   }
   bool refresh = false;
   bool placementChanged = false;

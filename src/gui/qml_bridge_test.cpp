@@ -442,8 +442,8 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   bridge_->setDesktopConfig(stored);
   bridge_->guiQueue().runPending();  // behind the settings checks' answers
   const size_t before = Writes().size();
-  bridge_->settings()->setClientName(QStringLiteral("renamed"));
-  bridge_->settings()->setClientName(QString::fromStdWString(stored->Record().ClientName));
+  bridge_->settings()->rows()->setValue(QStringLiteral("clientName"), QStringLiteral("renamed"));
+  bridge_->settings()->rows()->setValue(QStringLiteral("clientName"), QString::fromStdWString(stored->Record().ClientName));
   EXPECT_TRUE(bridge_->settings()->modified());
   QSignalSpy reset(bridge_.get(), &QmlBridge::resetPasswordProtect);
   bridge_->writeSettingsToStorage();

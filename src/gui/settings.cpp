@@ -24,6 +24,11 @@ using QtCommon::WStringToQString;
 
 constexpr const char* kNetworkGroup = "Network";
 constexpr const char* kAudioGroup = "Audio";
+// The Status screen interleaves its rows with texts of the bridge and the build: each run of rows is
+// a group of its own.
+constexpr const char* kLanguageGroup = "Language";
+constexpr const char* kStatusGroup = "Status";
+constexpr const char* kDialerGroup = "Dialer";
 
 // The keys of the rows the settings copy reads besides the list.
 const QString kAutoSelfIp = QStringLiteral("autoSelfIpEnabled");
@@ -61,6 +66,7 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   };
   const QString network = QString::fromLatin1(kNetworkGroup);
   const QString audio = QString::fromLatin1(kAudioGroup);
+  const QString dialer = QString::fromLatin1(kDialerGroup);
   auto autoSelfIp = [](const SettingsListModel& m) { return m.value(kAutoSelfIp).toBool(); };
   // Taken from the link to the server as the screen found it when opened.
   auto whenConnected = [](Row& row) {
@@ -84,7 +90,37 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   const auto transient = processor(&Info::TransientSuppressionEnabled);
   const auto noise = processor(&Info::NoiseSuppressionEnabled);
   SettingsListModel::RecordRows<C> rows(C::Fields());
-  rows.Place(L"ServerIpAddrA1")
+  // The interface language, by its number in the screen's list of languages.
+  rows.Derived<int, UserPreferences>(
+          QStringLiteral("uiLanguage"), QString::fromLatin1(kLanguageGroup),
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Interface Language")), Editor::Chooser,
+          [](const UserPreferences& p) { return static_cast<int>(p.Language); },
+          [](UserPreferences& p, const int& v) { p.Language = static_cast<::CorvaneCommon::UiLanguage>(v); })
+      .With(choices(QStringLiteral("languages")))
+      // The Status group holds the identities and names.
+      .Place(L"ClientUniq")
+      .Place(L"ClientName")
+      .Place(L"AbonentUniq")
+      .Place(L"AbonentName")
+      // The dialer's settings take effect as they are edited: none counts as an unsaved change.
+      .Place(L"OpenDialerOnStartup")
+      .With([dialer](Row& row) {
+        row.group = dialer;
+        row.marksModified = false;
+      })
+      .Spacer(dialer)
+      .Derived<int>(
+          QStringLiteral("dialerWindowBehavior"), dialer,
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Dialer window behavior")), Editor::Chooser,
+          [](const C& c) { return static_cast<int>(U::windowBehaviorMap().ToUi(c.DialerWindowBehavior)); },
+          [](C& c, const int& v) {
+            c.DialerWindowBehavior = U::windowBehaviorMap().ToCore(static_cast<U::WindowBehavior>(v));
+          })
+      .With([choices](Row& row) {
+        choices(QStringLiteral("windowBehaviors"))(row);
+        row.marksModified = false;
+      })
+      .Place(L"ServerIpAddrA1")
       .Place(L"ServerIpAddrA2")
       .Place(L"ServerJsonPortA")
       .Spacer(network)
@@ -230,14 +266,16 @@ Settings::Settings(QObject* parent)
 
   // The modified handlers come first, before any other handler of the same signals.
   const std::array configSignals = {
-      &Settings::clientUniqChanged,          &Settings::clientNameChanged,
-      &Settings::abonentUniqChanged,         &Settings::abonentNameChanged,
-      &Settings::layoutColumnsChanged,       &Settings::layoutRowsChanged,
+      &Settings::clientUniqChanged,
+      &Settings::abonentUniqChanged,
+      &Settings::layoutColumnsChanged,
+      &Settings::layoutRowsChanged,
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
-  connect(this, &Settings::uiLanguageChanged, this, [this] { setUserPreferencesModified(true); });
 
-  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kNetworkGroup), QString::fromLatin1(kAudioGroup)}));
+  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kStatusGroup),
+                                           QString::fromLatin1(kDialerGroup), QString::fromLatin1(kNetworkGroup),
+                                           QString::fromLatin1(kAudioGroup)}));
   connect(&rows_, &SettingsListModel::edited, this, &Settings::rowEdited);
   // The state the first check compares with: the RTP numbers are unchecked until a load, so a load
   // that makes them valid is reported as a change of the invalid fields.
@@ -276,18 +314,12 @@ void Settings::rowEdited(const QString& key, bool accepted) {
     emit signal();                                     \
   }
 
-ORV_PLAIN_SETTER(setClientName, clientName_, QString, clientNameChanged)
-ORV_PLAIN_SETTER(setAbonentName, abonentName_, QString, abonentNameChanged)
-ORV_PLAIN_SETTER(setUiLanguage, uiLanguage_, int, uiLanguageChanged)
 ORV_PLAIN_SETTER(setEnabled, enabled_, bool, enabledChanged)
 ORV_PLAIN_SETTER(setLayoutColumns, layoutColumns_, int, layoutColumnsChanged)
 ORV_PLAIN_SETTER(setLayoutRows, layoutRows_, int, layoutRowsChanged)
 ORV_PLAIN_SETTER(setAbonentCellWidth, abonentCellWidth_, int, abonentCellWidthChanged)
 ORV_PLAIN_SETTER(setAbonentCellHeight, abonentCellHeight_, int, abonentCellHeightChanged)
 ORV_PLAIN_SETTER(setUseAboCellAsButton, useAboCellAsButton_, bool, useAboCellAsButtonChanged)
-ORV_PLAIN_SETTER(setOpenDialerOnStartup, openDialerOnStartup_, bool, openDialerOnStartupChanged)
-ORV_PLAIN_SETTER(setDialerWindowBehavior, dialerWindowBehavior_, CorvaneCommon::Ui::WindowBehavior,
-                 dialerWindowBehaviorChanged)
 #undef ORV_PLAIN_SETTER
 
 // ---- modified flags
@@ -414,21 +446,15 @@ void Take(Settings* self, T& member, T value, Signal signal) {
 }  // namespace
 
 void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
-  namespace U = CorvaneCommon::Ui;
   modifiedNotifications_ = false;
   Take(this, clientUniq_, WStringToQString(c.ClientUniq), &Settings::clientUniqChanged);
-  Take(this, clientName_, WStringToQString(c.ClientName), &Settings::clientNameChanged);
   Take(this, abonentUniq_, WStringToQString(c.AbonentUniq), &Settings::abonentUniqChanged);
-  Take(this, abonentName_, WStringToQString(c.AbonentName), &Settings::abonentNameChanged);
   rows_.load(c);
   Take(this, layoutColumns_, static_cast<int>(c.AbonentsLayout.Columns), &Settings::layoutColumnsChanged);
   Take(this, layoutRows_, static_cast<int>(c.AbonentsLayout.Rows), &Settings::layoutRowsChanged);
   Take(this, abonentCellWidth_, static_cast<int>(c.AbonentsLayout.CellWidth), &Settings::abonentCellWidthChanged);
   Take(this, abonentCellHeight_, static_cast<int>(c.AbonentsLayout.CellHeight), &Settings::abonentCellHeightChanged);
   Take(this, useAboCellAsButton_, c.UseAboCellAsButton, &Settings::useAboCellAsButtonChanged);
-  Take(this, openDialerOnStartup_, c.OpenDialerOnStartup, &Settings::openDialerOnStartupChanged);
-  Take(this, dialerWindowBehavior_, U::windowBehaviorMap().ToUi(c.DialerWindowBehavior),
-       &Settings::dialerWindowBehaviorChanged);
   revalidateRtp();
   rows_.setModified(false);
   finishLoad(configModified_);
@@ -443,24 +469,18 @@ void Settings::loadFromDesktopConnectionState(const DesktopConnectionState& s) {
 void Settings::loadFromUserPreferences(const UserPreferences& p) {
   modifiedNotifications_ = false;
   rows_.load(p);
-  Take(this, uiLanguage_, static_cast<int>(p.Language), &Settings::uiLanguageChanged);
   finishLoad(userPreferencesModified_);
 }
 
 void Settings::copyToDesktopConfig(DesktopConfig& c) const {
-  namespace U = CorvaneCommon::Ui;
   c.ClientUniq = QStringToWString(clientUniq_);
-  c.ClientName = QStringToWString(clientName_);
   c.AbonentUniq = QStringToWString(abonentUniq_);
-  c.AbonentName = QStringToWString(abonentName_);
   rows_.copyTo(c);
   c.AbonentsLayout.Columns = static_cast<uint32_t>(layoutColumns_);
   c.AbonentsLayout.Rows = static_cast<uint32_t>(layoutRows_);
   c.AbonentsLayout.CellWidth = static_cast<uint32_t>(abonentCellWidth_);
   c.AbonentsLayout.CellHeight = static_cast<uint32_t>(abonentCellHeight_);
   c.UseAboCellAsButton = useAboCellAsButton_;
-  c.OpenDialerOnStartup = openDialerOnStartup_;
-  c.DialerWindowBehavior = U::windowBehaviorMap().ToCore(dialerWindowBehavior_);
 }
 
 void Settings::copyToDesktopConnectionState(DesktopConnectionState& s) const { rows_.copyTo(s); }
@@ -469,7 +489,6 @@ void Settings::copyToUserPreferences(UserPreferences& p) const {
   // Held while the devices are looked up, so that both lookups see one audio system.
   media::AudioSystemReference audioSystem;
   rows_.copyTo(p);
-  p.Language = static_cast<::CorvaneCommon::UiLanguage>(uiLanguage_);
 }
 
 }  // namespace CrvDesktop::Ui

@@ -22,6 +22,11 @@ bool AddressTyping(QString text) {
 
 }  // namespace
 
+SettingValue::SettingValue(const SettingsListModel& rows, QString key, QObject* parent)
+    : QObject(parent), rows_(rows), key_(std::move(key)) {}
+
+QVariant SettingValue::value() const { return rows_.value(key_); }
+
 SettingsListModel::SettingsListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 SettingsListModel::~SettingsListModel() = default;
@@ -104,6 +109,7 @@ void SettingsListModel::loadRecord(const std::type_info& type, const void* recor
     any = true;
     const QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {ValueRole, ModifiedRole});
+    tellValueChanged(row.key);
   }
   if (any) refreshStates();
 }
@@ -207,7 +213,10 @@ bool SettingsListModel::edit(int at, const QVariant& value) {
   if (row.marksModified) setModified(true);
   const QModelIndex index = this->index(at);
   emit dataChanged(index, index, {ValueRole, ModifiedRole});
-  if (accepted) refreshStates();
+  if (accepted) {
+    tellValueChanged(row.key);
+    refreshStates();
+  }
   emit edited(row.key, accepted);
   return accepted;
 }
@@ -232,13 +241,25 @@ QString SettingsListModel::notice(const QString& key) const {
   return at < 0 ? QString() : rows_[static_cast<std::size_t>(at)].notice;
 }
 
+SettingValue* SettingsListModel::setting(const QString& key) {
+  auto& value = values_[key];
+  if (!value) value = new SettingValue(*this, key, this);
+  return value;
+}
+
+void SettingsListModel::tellValueChanged(const QString& key) {
+  emit valueChanged(key);
+  if (const auto it = values_.find(key); it != values_.end()) emit it->second->valueChanged();
+}
+
 QObject* SettingsListModel::group(const QString& name) {
   auto& proxy = groups_[name];
   if (!proxy) {
     proxy = new QSortFilterProxyModel(this);
     proxy->setSourceModel(this);
     proxy->setFilterRole(GroupRole);
-    proxy->setFilterFixedString(name);
+    // The whole name: a fixed string would also match the groups whose names contain it.
+    proxy->setFilterRegularExpression(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(name))));
   }
   return proxy;
 }

@@ -181,6 +181,8 @@ TEST_F(SettingsListModelTest, ConditionsGroupsAndTheValueMapFollowTheRows) {
   ASSERT_EQ(elsewhere->rowCount(), 1);
   EXPECT_EQ(elsewhere->index(0, 0).data(SettingsListModel::KeyRole).toString(), QStringLiteral("loud"));
   EXPECT_EQ(qobject_cast<QAbstractItemModel*>(both.group(QStringLiteral("Fixture")))->rowCount(), 5);
+  // A group is named whole, not by a part of its name.
+  EXPECT_EQ(qobject_cast<QAbstractItemModel*>(both.group(QStringLiteral("Fix")))->rowCount(), 0);
 
   QSignalSpy edited(&both, &SettingsListModel::edited);
   elsewhere->setData(elsewhere->index(0, 0), true, SettingsListModel::ValueRole);
@@ -189,6 +191,32 @@ TEST_F(SettingsListModelTest, ConditionsGroupsAndTheValueMapFollowTheRows) {
   EXPECT_EQ(both.value(QStringLiteral("loud")), QVariant(true));
   EXPECT_EQ(both.value(QStringLiteral("port")), QVariant(0));  // empty until loaded
   EXPECT_FALSE(both.value(QString()).isValid());               // no spacer
+}
+
+// A binding follows a row's value through the row's value object: a load or an edit that changes it
+// tells it; a refused edit or a load that changes nothing does not.
+TEST_F(SettingsListModelTest, ARowsValueObjectTellsEachChangeOfItsRowOnly) {
+  CrvDesktop::Ui::SettingValue* port = model.setting(QStringLiteral("port"));
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(model.setting(QStringLiteral("port")), port);
+  QSignalSpy told(port, &CrvDesktop::Ui::SettingValue::valueChanged);
+  QSignalSpy keys(&model, &SettingsListModel::valueChanged);
+  Station station;
+  station.Port = 80;
+  model.load(station);
+  EXPECT_EQ(port->value(), QVariant(80));
+  EXPECT_EQ(told.count(), 1);
+  ASSERT_EQ(keys.count(), 1);
+  EXPECT_EQ(keys.first().at(0).toString(), QStringLiteral("port"));
+  model.load(station);
+  EXPECT_FALSE(model.setValue(QStringLiteral("port"), 70000));
+  EXPECT_EQ(told.count(), 1);
+  EXPECT_TRUE(model.setValue(QStringLiteral("port"), 81));
+  EXPECT_EQ(port->value(), QVariant(81));
+  EXPECT_EQ(told.count(), 2);
+  EXPECT_TRUE(model.setValue(QStringLiteral("name"), QStringLiteral("Desk")));
+  EXPECT_EQ(told.count(), 2);
+  EXPECT_EQ(keys.last().at(0).toString(), QStringLiteral("name"));
 }
 
 // A record the fixture's rows do not come from.

@@ -211,12 +211,12 @@ TEST_F(SettingsTest, NoticesFollowTheInstalledCatalogue) {
 
 TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
   QSignalSpy modified(&settings, &Settings::modifiedChanged);
-  settings.setClientName(QStringLiteral("desk 1"));
+  Set("clientName", QStringLiteral("desk 1"));
   EXPECT_TRUE(settings.modified());
   EXPECT_EQ(modified.count(), 1);
-  settings.setClientName(QStringLiteral("desk 2"));
+  Set("clientName", QStringLiteral("desk 2"));
   Set("streamingProtocol", 1);
-  settings.setUiLanguage(1);
+  Set("uiLanguage", 1);
   EXPECT_EQ(modified.count(), 1);
   settings.setConfigModified(false);
   settings.setConnectionStateModified(false);
@@ -227,12 +227,12 @@ TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
 
   settings.setAbonentCellWidth(500);
   settings.setAbonentCellHeight(90);
-  settings.setOpenDialerOnStartup(true);
-  settings.setDialerWindowBehavior(UiWindowBehavior::Modal);
+  Set("openDialerOnStartup", true);
+  Set("dialerWindowBehavior", static_cast<int>(UiWindowBehavior::Modal));
   settings.setUseAboCellAsButton(true);
   Set("audioLogSharePath", QStringLiteral("/share"));
   settings.setEnabled(false);
-  EXPECT_EQ(settings.dialerWindowBehavior(), UiWindowBehavior::Modal);
+  EXPECT_EQ(Value("dialerWindowBehavior"), static_cast<int>(UiWindowBehavior::Modal));
   EXPECT_FALSE(settings.modified());
   EXPECT_EQ(modified.count(), 2);
 }
@@ -281,7 +281,7 @@ TEST_F(SettingsTest, LoadThenCopyBackKeepsEveryMirroredField) {
   EXPECT_FALSE(settings.modified());
   EXPECT_TRUE(settings.valid());
   EXPECT_EQ(Value("noiseReductionLevel"), static_cast<int>(CorvaneCommon::Ui::NoiseReductionLevel::VeryHigh));
-  EXPECT_EQ(settings.dialerWindowBehavior(), UiWindowBehavior::StaysOnTop);
+  EXPECT_EQ(Value("dialerWindowBehavior"), static_cast<int>(UiWindowBehavior::StaysOnTop));
   DesktopConfig copy;  // defaults everywhere the source has them
   settings.copyToDesktopConfig(copy);
   EXPECT_TRUE(copy == source);
@@ -328,7 +328,7 @@ TEST_F(SettingsTest, LoadNotifiesModifiedOnceAtItsEndAndNothingWhenUnchanged) {
     settings.loadFromUserPreferences(UserPreferences());
     EXPECT_EQ(all.Total(), 0);
   }
-  settings.setClientName(QStringLiteral("edited"));
+  Set("clientName", QStringLiteral("edited"));
   QSignalSpy modified(&settings, &Settings::modifiedChanged);
   settings.loadFromDesktopConfig(source);
   EXPECT_FALSE(settings.modified());
@@ -408,7 +408,7 @@ TEST_F(SettingsTest, DeviceNamesAreLookedUpAndUnknownOnesKeepTheRecordsDevice) {
   EXPECT_EQ(Text("audioInputName"), QStringLiteral("Old mic"));
   Set("audioInputName", QStringLiteral("Mic B"));
   Set("audioOutputName", QStringLiteral("No such speaker"));
-  settings.setUiLanguage(1);
+  Set("uiLanguage", 1);
   UserPreferences out = prefs;
   settings.copyToUserPreferences(out);
   EXPECT_EQ(out.InputAudioDevice,

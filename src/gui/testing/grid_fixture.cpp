@@ -24,7 +24,7 @@ void GridFixture::Build(uint32_t columns, uint32_t rows, bool openDialer, bool w
   config.AbonentsLayout.Rows = rows;
   config.FreeChannelInactivityTimeoutSec = 1;
   Make(config);
-  if (openDialer) bridge_->settings()->setOpenDialerOnStartup(true);
+  if (openDialer) bridge_->settings()->rows()->setValue(QStringLiteral("openDialerOnStartup"), true);
   manager_ = std::make_unique<ConnectionsManager>(*brain_, *bridge_, &clock_);
   model_ = manager_->Model();
   tester_ = std::make_unique<QAbstractItemModelTester>(model_,

@@ -52,6 +52,13 @@ struct SettingsListModelForeign {
   QML_UNCREATABLE("The settings hold their rows.")
 };
 
+struct SettingValueForeign {
+  Q_GADGET
+  QML_FOREIGN(CrvDesktop::Ui::SettingValue)
+  QML_NAMED_ELEMENT(SettingValue)
+  QML_UNCREATABLE("The settings' rows hold their values.")
+};
+
 struct ErrorInfoForeign {
   Q_GADGET
   QML_FOREIGN(CrvDesktop::ErrorInfo)

@@ -27,10 +27,7 @@ class Settings : public QObject {
   Q_OBJECT
   Q_PROPERTY(CrvDesktop::Ui::SettingsListModel* rows READ rows CONSTANT)
   Q_PROPERTY(QString clientUniq READ clientUniq NOTIFY clientUniqChanged)
-  Q_PROPERTY(QString clientName READ clientName WRITE setClientName NOTIFY clientNameChanged)
   Q_PROPERTY(QString abonentUniq READ abonentUniq NOTIFY abonentUniqChanged)
-  Q_PROPERTY(QString abonentName READ abonentName WRITE setAbonentName NOTIFY abonentNameChanged)
-  Q_PROPERTY(int uiLanguage READ uiLanguage WRITE setUiLanguage NOTIFY uiLanguageChanged)
   Q_PROPERTY(QString buildRelease READ buildRelease NOTIFY buildReleaseChanged)
   Q_PROPERTY(QString buildDate READ buildDate NOTIFY buildDateChanged)
   Q_PROPERTY(QString buildFullInfo READ buildFullInfo NOTIFY buildFullInfoChanged)
@@ -44,10 +41,6 @@ class Settings : public QObject {
   Q_PROPERTY(int abonentCellHeight READ abonentCellHeight WRITE setAbonentCellHeight NOTIFY abonentCellHeightChanged)
   Q_PROPERTY(bool useAboCellAsButton READ useAboCellAsButton WRITE setUseAboCellAsButton NOTIFY
                  useAboCellAsButtonChanged)
-  Q_PROPERTY(bool openDialerOnStartup READ openDialerOnStartup WRITE setOpenDialerOnStartup NOTIFY
-                 openDialerOnStartupChanged)
-  Q_PROPERTY(CorvaneCommon::Ui::WindowBehavior dialerWindowBehavior READ dialerWindowBehavior WRITE
-                 setDialerWindowBehavior NOTIFY dialerWindowBehaviorChanged)
 
  public:
   // The adapters the auto self IP step searches; the machine's by default.
@@ -70,10 +63,7 @@ class Settings : public QObject {
   SettingsListModel* rows() { return &rows_; }
   const SettingsListModel* rows() const { return &rows_; }
   QString clientUniq() const { return clientUniq_; }
-  QString clientName() const { return clientName_; }
   QString abonentUniq() const { return abonentUniq_; }
-  QString abonentName() const { return abonentName_; }
-  int uiLanguage() const { return uiLanguage_; }
   QString buildRelease() const { return buildRelease_; }
   QString buildDate() const { return buildDate_; }
   QString buildFullInfo() const { return buildRelease_; }
@@ -88,18 +78,13 @@ class Settings : public QObject {
   int abonentCellWidth() const { return abonentCellWidth_; }
   int abonentCellHeight() const { return abonentCellHeight_; }
   bool useAboCellAsButton() const { return useAboCellAsButton_; }
-  bool openDialerOnStartup() const { return openDialerOnStartup_; }
-  CorvaneCommon::Ui::WindowBehavior dialerWindowBehavior() const { return dialerWindowBehavior_; }
   bool configModified() const { return configModified_; }
   bool connectionStateModified() const { return connectionStateModified_; }
   bool userPreferencesModified() const { return userPreferencesModified_; }
 
  signals:
   void clientUniqChanged();
-  void clientNameChanged();
   void abonentUniqChanged();
-  void abonentNameChanged();
-  void uiLanguageChanged();
   void buildReleaseChanged();
   void buildDateChanged();
   void buildFullInfoChanged();
@@ -112,13 +97,8 @@ class Settings : public QObject {
   void abonentCellWidthChanged();
   void abonentCellHeightChanged();
   void useAboCellAsButtonChanged();
-  void openDialerOnStartupChanged();
-  void dialerWindowBehaviorChanged();
 
  public slots:
-  void setClientName(QString client_name);
-  void setAbonentName(QString abonent_name);
-  void setUiLanguage(int lang);
   void setConfigModified(bool cfg_modified);
   void setConnectionStateModified(bool conn_state_modified);
   void setUserPreferencesModified(bool user_prefs_modified);
@@ -128,8 +108,6 @@ class Settings : public QObject {
   void setAbonentCellWidth(int count);
   void setAbonentCellHeight(int count);
   void setUseAboCellAsButton(bool use);
-  void setOpenDialerOnStartup(bool open);
-  void setDialerWindowBehavior(CorvaneCommon::Ui::WindowBehavior behavior);
 
  private:
   enum class Group { Config, ConnectionState, UserPreferences };
@@ -144,16 +122,13 @@ class Settings : public QObject {
   void revalidateRtp();
   void updateValid();
 
-  QString clientUniq_, clientName_, abonentUniq_, abonentName_;
+  QString clientUniq_, abonentUniq_;
   // The checkers of the three RTP rows, holding copies of their values.
   ValidatedInt rtpRecvDelay_, rtpRecvDelayMax_, rtpAudioDataLength_;
-  int uiLanguage_ = 0;
   QString buildRelease_, buildDate_;
   bool enabled_ = true;
   int layoutColumns_ = 0, layoutRows_ = 0, abonentCellWidth_ = 0, abonentCellHeight_ = 0;
   bool useAboCellAsButton_ = false;
-  bool openDialerOnStartup_ = false;
-  CorvaneCommon::Ui::WindowBehavior dialerWindowBehavior_ = CorvaneCommon::Ui::WindowBehavior::Ordinary;
 
   bool configModified_ = false, connectionStateModified_ = false, userPreferencesModified_ = false;
   bool modifiedNotifications_ = true;

@@ -25,6 +25,26 @@ class QSortFilterProxyModel;
 
 namespace CrvDesktop::Ui {
 
+class SettingsListModel;
+
+// One row's value as an object of its own, for a binding that follows the value (the list's value()
+// is read once). Made and owned by the list.
+class SettingValue : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariant value READ value NOTIFY valueChanged)
+
+ public:
+  SettingValue(const SettingsListModel& rows, QString key, QObject* parent);
+  QVariant value() const;
+
+ signals:
+  void valueChanged();
+
+ private:
+  const SettingsListModel& rows_;
+  const QString key_;
+};
+
 class SettingsListModel : public QAbstractListModel {
   Q_OBJECT
   Q_PROPERTY(bool modified READ modified NOTIFY modifiedChanged)
@@ -207,6 +227,8 @@ class SettingsListModel : public QAbstractListModel {
   Q_INVOKABLE QVariant value(const QString& key) const;
   Q_INVOKABLE QString label(const QString& key) const;
   Q_INVOKABLE QString notice(const QString& key) const;
+  // The row's value as an object that tells its changes; the same object for a key each time.
+  Q_INVOKABLE CrvDesktop::Ui::SettingValue* setting(const QString& key);
   // The record a row's value belongs to (null when no row has the key), and whether its edits count
   // as unsaved changes.
   const std::type_info* record(const QString& key) const;
@@ -231,6 +253,8 @@ class SettingsListModel : public QAbstractListModel {
   void modifiedChanged();
   // A row's value was edited, or the edit refused (not on a load).
   void edited(const QString& key, bool accepted);
+  // A row's value changed, by an edit or a load.
+  void valueChanged(const QString& key);
 
  private:
   static Editor EditorOf(Storage::FieldEditor editor);
@@ -243,9 +267,11 @@ class SettingsListModel : public QAbstractListModel {
   // Stores the value under the row's check; false when refused.
   bool edit(int row, const QVariant& value);
   void refreshStates();
+  void tellValueChanged(const QString& key);
 
   std::vector<Row> rows_;
   std::map<QString, QSortFilterProxyModel*> groups_;
+  std::map<QString, SettingValue*> values_;
   std::map<QString, bool> conditions_;
   bool modified_ = false;
 };

@@ -74,7 +74,7 @@ Item {
 
     function openDialerWindow(abonent) {
         let flags = Qt.Window | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint | Qt.WindowTitleHint
-        if (QmlBridge.settings.dialerWindowBehavior === CrvCommonUi.Enums.WindowBehavior.StaysOnTop)
+        if (QmlBridge.settings.rows.value("dialerWindowBehavior") === CrvCommonUi.Enums.WindowBehavior.StaysOnTop)
             flags |= Qt.WindowStaysOnTopHint
         const window = dialer_window_comp.createObject(null, {abonent: abonent, flags: flags})
         if (!window)
@@ -790,7 +790,7 @@ Item {
                     width: parent.width - 40
                     height: font.pixelSize + 2
                     anchors.verticalCenter: parent.verticalCenter
-                    text: QmlBridge.settings.abonentName
+                    text: QmlBridge.settings.rows.setting("abonentName").value
                     textFormat: Text.PlainText
                     font.pixelSize: 16
                     font.capitalization: Font.AllUppercase
@@ -931,7 +931,7 @@ Item {
                         radius: 2
                     }
                     contentItem: Text {
-                        text: QmlBridge.settings.abonentName
+                        text: QmlBridge.settings.rows.setting("abonentName").value
                         textFormat: Text.PlainText
                         font.pixelSize: 20
                         font.capitalization: Font.AllUppercase

@@ -18,6 +18,8 @@ DelegateChooser {
     required property SettingsListModel rows
     property int itemWidth: 0
     property int chooserWidth: itemWidth
+    // Between a chooser's caption and its list.
+    property int chooserSpacing: 0
     // Every editor disabled and read-only (the settings are being reloaded).
     property bool allDisabled: false
 
@@ -238,7 +240,9 @@ DelegateChooser {
     }
 
     // A drop-down list over one of the screen's lists, named by the row's choices: the entries'
-    // shown text and value keys, and the entry taken when several have the row's value.
+    // shown text and value keys, and the entry taken when several have the row's value. The language
+    // and the dialer window's behaviour are read as the list is made and on a choice: a change while
+    // shown is not followed.
     DelegateChoice {
         roleValue: SettingsWindowArea.SettingType.Chooser
 
@@ -251,15 +255,17 @@ DelegateChooser {
             required property bool rowVisible
             required property string choices
             readonly property bool devices: choices === "inputDevices" || choices === "outputDevices"
+            readonly property bool readOnce: choices === "languages" || choices === "windowBehaviors"
             readonly property string valueKey: devices ? "name" : "number"
 
-            // Index of the first (or, for devices, last) entry with the row's value; 0 when none has it.
+            // Index of the first (or, for devices and languages, last) entry with the row's value; 0 when
+            // none has it.
             function entryIndex(entries, value) {
                 let found = -1
                 for (let i = 0; i < entries.length; ++i) {
                     if (entries[i][valueKey] === value) {
                         found = i
-                        if (!devices)
+                        if (!devices && choices !== "languages")
                             break
                     }
                 }
@@ -268,12 +274,15 @@ DelegateChooser {
 
             objectName: choices === "noiseReductionLevels" ? "noiseReductionColumn" : ""
             visible: rowVisible
+            spacing: chooser.chooserSpacing
 
             SettingLabel {
                 text: qsTranslate("SettingsWindowArea", chooserRow.label)
             }
             SettingComboBox {
                 objectName: ({
+                    languages: "languageChooser",
+                    windowBehaviors: "dialerWindowBehaviorChooser",
                     inputDevices: "captureDeviceChooser",
                     outputDevices: "playbackDeviceChooser",
                     noiseReductionLevels: "noiseReductionChooser",
@@ -283,6 +292,10 @@ DelegateChooser {
                 textRole: chooserRow.devices ? "name" : "string"
                 model: {
                     switch (chooserRow.choices) {
+                    case "languages":
+                        return CrvCommonUi.EnumConvert.allLanguages
+                    case "windowBehaviors":
+                        return CrvCommonUi.EnumConvert.allWindowBehaviors
                     case "inputDevices":
                         return QmlBridge.getInputAudioDevices()
                     case "outputDevices":
@@ -296,7 +309,14 @@ DelegateChooser {
                 }
                 shownValue: chooserRow.value
                 currentIndex: chooserRow.entryIndex(model, shownValue)
-                onActivated: index => chooser.rows.setValue(chooserRow.key, model[index][chooserRow.valueKey])
+                onActivated: index => {
+                    const value = model[index][chooserRow.valueKey]
+                    if (chooserRow.readOnce)
+                        shownValue = value
+                    chooser.rows.setValue(chooserRow.key, value)
+                }
+                // Ends the binding above where the value is read once.
+                Component.onCompleted: if (chooserRow.readOnce) shownValue = chooserRow.value
             }
         }
     }

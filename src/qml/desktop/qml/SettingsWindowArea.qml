@@ -3,7 +3,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import corvane_common.gui as CrvCommonUi
 import qt_common_gui 1.0 as QtCommonUi
 import desktop.gui
 
@@ -130,12 +129,12 @@ Item {
     }
 
     // The rows hold their labels untranslated (SettingChooser translates them), so that a language
-    // switch while the screen is open reaches them.
-    function fillStatusModel() {
+    // switch while the screen is open reaches them. The names between them are rows of the row list.
+    function fillStatusModels() {
         const S = SettingsWindowArea.SettingType
         const bridge = root.rowsBridge
         const settings = root.rowsSettings
-        const rows = [
+        const statusRows = [
             [QT_TR_NOOP("Connection state"), S.Label, bridge, "connectionState"],
             [QT_TR_NOOP("Active server"), S.Label, bridge, "activeServer"],
             [QT_TR_NOOP("Audio devices state"), S.TextAreaReadOnly, bridge, "audioDevicesState"],
@@ -144,42 +143,27 @@ Item {
             [QT_TR_NOOP("Layout columns"), S.TextFieldInt, settings, "layoutColumns"],
             [QT_TR_NOOP("Layout rows"), S.TextFieldInt, settings, "layoutRows"],
             [QT_TR_NOOP("Use cell as button"), S.CheckBox, settings, "useAboCellAsButton"],
-            null,
-            [QT_TR_NOOP("Unique device ID"), S.Label, settings, "clientUniq"],
-            [QT_TR_NOOP("Device name"), S.TextFieldString, settings, "clientName"],
-            [QT_TR_NOOP("Unique abonent ID"), S.Label, settings, "abonentUniq"],
-            [QT_TR_NOOP("Abonent name"), S.TextFieldString, settings, "abonentName"],
+            null
+        ]
+        const buildRows = [
             [QT_TR_NOOP("Build release"), S.Label, settings, "buildRelease"],
             [QT_TR_NOOP("Build date"), S.Label, settings, "buildDate"],
             [QT_TR_NOOP("Build full info"), S.TextAreaReadOnly, settings, "buildFullInfo"],
-            null,
-            [QT_TR_NOOP("Open dialer on startup"), S.CheckBox, settings, "openDialerOnStartup"],
             null
         ]
-        for (const r of rows) {
-            if (r === null)
-                settings_status_model.append({ type: S.Spacer, visible: true, settingField: "" })
-            else
-                settings_status_model.append({ label: r[0], enabled: true, visible: true, settingsObject: r[2],
-                                               settingField: r[3], type: r[1], settingValidationField: "" })
-        }
-    }
-
-    // Index of the first (or last) entry whose key equals value; 0 when none does.
-    function entryIndex(entries, key, value, last) {
-        let found = -1
-        for (let i = 0; i < entries.length; ++i) {
-            if (entries[i][key] === value) {
-                found = i
-                if (!last)
-                    break
+        for (const [model, rows] of [[settings_status_model, statusRows], [settings_build_model, buildRows]]) {
+            for (const r of rows) {
+                if (r === null)
+                    model.append({ type: S.Spacer, visible: true, settingField: "" })
+                else
+                    model.append({ label: r[0], enabled: true, visible: true, settingsObject: r[2],
+                                   settingField: r[3], type: r[1], settingValidationField: "" })
             }
         }
-        return found < 0 ? 0 : found
     }
 
     Component.onCompleted: {
-        fillStatusModel()
+        fillStatusModels()
         // The row states the screen takes as it opens.
         const rows = QmlBridge.settings.rows
         rows.setCondition("connected", QmlBridge.connectedToServer)
@@ -190,6 +174,9 @@ Item {
 
     ListModel {
         id: settings_status_model
+    }
+    ListModel {
+        id: settings_build_model
     }
 
     Connections {
@@ -563,17 +550,13 @@ Item {
 
             spacing: 16
 
-            SettingLabel {
-                text: qsTr("Interface Language")
-            }
-            SettingComboBox {
-                objectName: "languageChooser"
-                width: statusColumn.itemWidth
-                textRole: "string"
-                model: CrvCommonUi.EnumConvert.allLanguages
-                currentIndex: root.entryIndex(model, "number", shownValue, true)
-                Component.onCompleted: shownValue = QmlBridge.settings.uiLanguage
-                onActivated: index => QmlBridge.settings.uiLanguage = shownValue = model[index].number
+            Repeater {
+                model: QmlBridge.settings.rows.group("Language")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
+                    itemWidth: statusColumn.itemWidth
+                    chooserSpacing: statusColumn.spacing
+                }
             }
             Repeater {
                 model: settings_status_model
@@ -582,17 +565,29 @@ Item {
                     itemWidth: statusColumn.itemWidth
                 }
             }
-            SettingLabel {
-                text: qsTr("Dialer window behavior")
+            Repeater {
+                model: QmlBridge.settings.rows.group("Status")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: statusColumn.itemWidth
+                }
             }
-            SettingComboBox {
-                objectName: "dialerWindowBehaviorChooser"
-                width: statusColumn.itemWidth
-                textRole: "string"
-                model: CrvCommonUi.EnumConvert.allWindowBehaviors
-                currentIndex: root.entryIndex(model, "number", shownValue, false)
-                Component.onCompleted: shownValue = QmlBridge.settings.dialerWindowBehavior
-                onActivated: index => QmlBridge.settings.dialerWindowBehavior = shownValue = model[index].number
+            Repeater {
+                model: settings_build_model
+                delegate: SettingChooser {
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: statusColumn.itemWidth
+                }
+            }
+            Repeater {
+                model: QmlBridge.settings.rows.group("Dialer")
+                delegate: SettingRow {
+                    rows: QmlBridge.settings.rows
+                    allDisabled: !QmlBridge.settings.enabled
+                    itemWidth: statusColumn.itemWidth
+                    chooserSpacing: statusColumn.spacing
+                }
             }
             SettingLabel {
                 objectName: "licensesLink"

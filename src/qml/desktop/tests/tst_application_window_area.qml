@@ -37,7 +37,7 @@ TestHost {
 
         function setUp() {
             TestKit.bridge.clearCalls()
-            TestKit.bridge.settings.abonentName = "Desk one"
+            TestKit.bridge.settings.rows.setValue("abonentName", "Desk one")
         }
 
         function makeWindow() {

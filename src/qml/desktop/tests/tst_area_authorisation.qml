@@ -56,7 +56,7 @@ TestHost {
             host.bridge.set("hasEverLoggedIn", true)
             host.bridge.setResult("getUserLogin", "stored-op")
             host.bridge.setResult("getAudioLogShareFolderUrl", "")
-            host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Ordinary
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
             // No grid cells: the fake rows lack most cell roles (the grid is covered end to end).
             host.bridge.settings.abonentCellWidth = 0
             host.bridge.finishSettingsCheck(true, "")
@@ -224,7 +224,7 @@ TestHost {
         }
 
         function test_dialer_windows(data) {
-            host.bridge.settings.dialerWindowBehavior = data.behavior
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", data.behavior)
             const w = makeWindow()
             const first = openRowWindow(w)
             const second = openRowWindow(w)
@@ -238,7 +238,7 @@ TestHost {
                 compare(d.abonent.sipAbonentId, "sip-7")
             }
             // A later change of the behaviour leaves open windows alone.
-            host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Ordinary
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
             compare(first.flags, baseFlags | (data.onTop ? Qt.WindowStaysOnTopHint : 0))
 
             // Each polls once at once and then every second.

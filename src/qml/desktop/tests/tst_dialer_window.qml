@@ -54,14 +54,14 @@ TestHost {
             host.bridge.inputMuted = false
             host.bridge.outputGain = 0
             host.bridge.inputGain = 0
-            host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Ordinary
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
             host.bridge.clearCalls()
             closedWindows = []
         }
 
         // What the main window area does: flags from the setting at this moment, openPrepare, show.
         function openWindow(pollInterval) {
-            const onTop = host.bridge.settings.dialerWindowBehavior === CrvCommonUi.Enums.WindowBehavior.StaysOnTop
+            const onTop = host.bridge.settings.rows.value("dialerWindowBehavior") === CrvCommonUi.Enums.WindowBehavior.StaysOnTop
             const w = createTemporaryObject(windowComponent, host, {
                 abonent: rowObjects.objectAt(0).model,
                 flags: baseFlags | (onTop ? Qt.WindowStaysOnTopHint : 0)
@@ -170,14 +170,14 @@ TestHost {
         function test_modality_live_stays_on_top_at_open() {
             const w = openWindow()
             compare(w.modality, Qt.NonModal)
-            host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Modal
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Modal)
             compare(w.modality, Qt.ApplicationModal)
-            host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.StaysOnTop
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.StaysOnTop)
             compare(w.modality, Qt.NonModal)
             verify(!(w.flags & Qt.WindowStaysOnTopHint))
             const onTop = openWindow()
             verify(onTop.flags & Qt.WindowStaysOnTopHint)
-            host.bridge.settings.dialerWindowBehavior = CrvCommonUi.Enums.WindowBehavior.Ordinary
+            host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
             verify(onTop.flags & Qt.WindowStaysOnTopHint)
             w.close()
             onTop.close()

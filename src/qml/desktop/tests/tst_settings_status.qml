@@ -48,8 +48,8 @@ TestHost {
             s.rows.setValue("rtpRecvDelaySize", 50)
             s.rows.setValue("rtpRecvDelayMaxSize", 100)
             s.rows.setValue("rtpAudioDataLength", 20)
-            s.setUiLanguage(0)
-            s.setDialerWindowBehavior(0)
+            s.rows.setValue("uiLanguage", 0)
+            s.rows.setValue("dialerWindowBehavior", 0)
             s.setLayoutColumns(4)
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
@@ -84,6 +84,8 @@ TestHost {
         function row(container, field) {
             for (let i = 0; i < container.children.length; ++i) {
                 const child = container.children[i]
+                if (child.key === field)
+                    return child
                 if (child.model !== undefined && child.model !== null && child.model.settingField === field)
                     return child
             }
@@ -135,7 +137,7 @@ TestHost {
             const language = findChild(status, "languageChooser")
             compare(language.currentIndex, 0)
             choose(language, 1)
-            compare(settings.uiLanguage, 1)
+            compare(settings.rows.value("uiLanguage"), 1)
             verify(settings.modified)
             // Back and No discard the choice.
             mouseClick(findChild(screen, "backControl"))
@@ -169,8 +171,8 @@ TestHost {
             const screen = openScreen()
             let status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
             choose(findChild(status, "dialerWindowBehaviorChooser"), 2)
-            compare(settings.dialerWindowBehavior, 2)
-            settings.setUiLanguage(1)
+            compare(settings.rows.value("dialerWindowBehavior"), 2)
+            settings.rows.setValue("uiLanguage", 1)
             // Not followed while shown.
             compare(findChild(status, "languageChooser").currentIndex, 0)
             category(screen, DesktopUi.SettingsWindowArea.Category.Network)

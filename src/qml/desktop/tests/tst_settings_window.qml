@@ -28,6 +28,13 @@ TestHost {
     ListModel {
         id: looseRows
     }
+    // The object the loose rows edit.
+    QtObject {
+        id: looseSettings
+        property string clientName
+        property string abonentName
+        property bool useAboCellAsButton
+    }
     Component {
         id: looseGrid
         Grid {
@@ -345,7 +352,7 @@ TestHost {
                 { type: S.Spacer, visible: false, field: "" },
                 { label: "Name", visible: true, field: "clientName", type: S.TextFieldString, value: "" },
                 { label: "Hidden", visible: false, field: "abonentName", type: S.TextFieldString, value: "" },
-                { label: "Switch", visible: false, field: "openDialerOnStartup", type: S.CheckBox, value: false },
+                { label: "Switch", visible: false, field: "useAboCellAsButton", type: S.CheckBox, value: false },
                 { type: S.Spacer, visible: true, field: "" }
             ]
             const model = data.list ? looseListRows : looseRows
@@ -357,13 +364,13 @@ TestHost {
                 else if (r.type === S.Spacer)
                     model.append({ type: S.Spacer, visible: r.visible, settingField: "" })
                 else
-                    model.append({ label: r.label, enabled: true, visible: r.visible, settingsObject: settings,
+                    model.append({ label: r.label, enabled: true, visible: r.visible, settingsObject: looseSettings,
                                    settingField: r.field, type: r.type, settingValidationField: "" })
             }
             const grid = createTemporaryObject(data.list ? looseListGrid : looseGrid, host, { model: model })
             waitForRendering(grid)
             const name = row(grid, "clientName")
-            const stereo = row(grid, "openDialerOnStartup")
+            const stereo = row(grid, "useAboCellAsButton")
             compare(name.x, 0)
             compare(name.y, 0)
             // The hidden text row takes no cell either: the check-box row stands beside the name.
@@ -566,7 +573,7 @@ TestHost {
 
         function test_pending_check_then_back_asks() {
             const screen = openScreen()
-            settings.setClientName("renamed")
+            settings.rows.setValue("clientName", "renamed")
             TestKit.bridge.set("settingsCheckPending", true)
             mouseClick(findChild(screen, "backControl"))
             mouseClick(findChild(screen, "backControl"))

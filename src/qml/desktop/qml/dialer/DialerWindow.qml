@@ -33,8 +33,8 @@ Window {
     maximumHeight: height
     color: Style.backgroundColor
     title: dialer_area.currentNumber !== "" ? dialer_area.currentNumber : qsTr("Dialer")
-    modality: QmlBridge.settings.dialerWindowBehavior === CrvCommonUi.Enums.WindowBehavior.Modal ? Qt.ApplicationModal
-                                                                                                  : Qt.NonModal
+    modality: QmlBridge.settings.rows.setting("dialerWindowBehavior").value === CrvCommonUi.Enums.WindowBehavior.Modal
+              ? Qt.ApplicationModal : Qt.NonModal
 
     // Refused first, so that a failing step leaves the window open.
     onClosing: close => {
