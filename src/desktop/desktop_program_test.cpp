@@ -73,6 +73,9 @@ struct Installed {
     config->ServerJsonPortA = config->ServerJsonPortB = uint32_t(jsonPort);
     config->DesktopIpAddr1 = ownAddress;
     config->DesktopRtpPort = clientRtpPort;
+    // The echo peer returns the capture tone, which the canceller takes for the echo it is and
+    // cancels: the peer would hear the tone only in bursts between the canceller's silences.
+    config->AudioProcessorInfo.EchoCancellerEnabled = false;
     Seed(L"DesktopConfig0", config);
     auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
     prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
@@ -125,6 +128,17 @@ bool WaitWhileReading(ChildProcess& child, Condition&& condition, std::chrono::s
     child.WaitForOutput("\x01", 20ms);
   }
   return true;
+}
+
+// The last second the peer heard holds the emulated "Sinus" tone (1000 Hz at 16 kHz) throughout:
+// its frequency alone would read right from a few bursts between silences. (What is played may
+// have gaps: the echo crosses the loaded machine twice.)
+void ExpectTone(const std::vector<float>& samples, const char* where) {
+  const double hz = rtp_client_testing::HeardHz(samples, 16000, 16000);
+  const double share = rtp_client_testing::ToneShare(samples, 16000);
+  EXPECT_NEAR(hz, 1000, 30) << where;
+  EXPECT_GT(share, 0.8) << where << ": " << hz << " Hz over " << share << " of the last second, peak "
+                        << rtp_client_testing::Peak(samples, 16000) << ", " << samples.size() << " samples";
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -447,8 +461,10 @@ TEST(Program, VoiceReachesTheServerAndItsEchoIsPlayed) {
       << stream.size() << " packets received, " << lost << " lost, " << dropped << " dropped at the peer's socket";
   EXPECT_TRUE(std::all_of(stream.begin(), stream.end(), [](const auto& p) { return p.frames == 160; }))
       << stream.front().frames << " frames in the first";
-  EXPECT_NEAR(rtp_client_testing::HeardHz(peer.Heard(), 16000, 16000), 1000, 30)
-      << peer.LastPayloadType() << ": " << peer.Heard().size() << " samples, peak " << rtp_client_testing::Peak(peer.Heard(), 16000);
+  {
+    SCOPED_TRACE("payload type " + std::to_string(peer.LastPayloadType()));
+    ExpectTone(peer.Heard(), "heard by the peer");
+  }
 
   ASSERT_TRUE(run.child.Signal(SIGTERM));
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
@@ -501,10 +517,11 @@ TEST(Program, VoiceRunsAgainAfterTheServerReturnsAndAfterASettingsChange) {
   RecordProperty(
       "SecondsFromLoginToVoiceAfterTheServerReturned",
       std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - login).count()));
-  EXPECT_NEAR(rtp_client_testing::HeardHz(peer->Heard(), 16000, 16000), 1000, 30);
+  ExpectTone(peer->Heard(), "heard by the returned server");
 
   const size_t stops = Count(run.child.Output(), "RtpAudioClient::StopAudio()");
-  config->AudioProcessorInfo.EchoCancellerEnabled = !config->AudioProcessorInfo.EchoCancellerEnabled;
+  // Any change of the processor's settings restarts the devices; the canceller itself stays off.
+  config->AudioProcessorInfo.EchoCancellerMobileMode = !config->AudioProcessorInfo.EchoCancellerMobileMode;
   ASSERT_TRUE(app.Edit(L"DesktopConfig0", config, "DesktopConfig-DesktopConfig0.json"));
   ASSERT_TRUE(WaitWhileReading(run.child, [&] {
     return !app.Has("storage-edit/DesktopConfig-DesktopConfig0.json");
@@ -545,7 +562,7 @@ TEST(Program, WithTheShippedAddressSettingsVoiceUsesTheAddressFacingTheServer) {
   ASSERT_TRUE(run.started);
   ASSERT_TRUE(WaitWhileReading(run.child, [&] { return peer.Packets() > 100; })) << run.child.Output();
   ASSERT_TRUE(run.child.WaitForOutput("RTP STREAM OK (", kLimit)) << run.child.Output();
-  EXPECT_NEAR(rtp_client_testing::HeardHz(peer.Heard(), 16000, 16000), 1000, 30);
+  ExpectTone(peer.Heard(), "heard by the peer");
   ASSERT_TRUE(run.child.Signal(SIGTERM));
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
   const std::string& out = run.child.Output();

@@ -74,10 +74,13 @@ void ConnectToneAndRecorder(testing_support::FakeWaveBackend& backend, ToneWrite
   });
 }
 
-double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count) {
+namespace {
+// The distances of rising zero crossings that follow a loud half-wave (at least half the peak)
+// in the last `count` samples; empty when the samples are silent.
+std::vector<size_t> LoudPeriods(const std::vector<float>& samples, size_t count) {
   const size_t begin = samples.size() > count ? samples.size() - count : 0;
   const float loud = 0.5f * Peak(samples, count);
-  if (loud < 0.01f) return 0;
+  if (loud < 0.01f) return {};
   std::vector<size_t> rising;
   float halfPeak = 0;
   for (size_t i = begin + 1; i < samples.size(); ++i) {
@@ -88,11 +91,33 @@ double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count) {
       halfPeak = 0;
     }
   }
-  if (rising.size() < 10) return 0;
   std::vector<size_t> periods;
   for (size_t i = 1; i < rising.size(); ++i) periods.push_back(rising[i] - rising[i - 1]);
-  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
-  return double(rate) / double(periods[periods.size() / 2]);
+  return periods;
+}
+
+size_t Median(std::vector<size_t> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+}  // namespace
+
+double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count) {
+  const std::vector<size_t> periods = LoudPeriods(samples, count);
+  if (periods.size() < 9) return 0;
+  return double(rate) / double(Median(periods));
+}
+
+double ToneShare(const std::vector<float>& samples, size_t count) {
+  const size_t window = std::min(count, samples.size());
+  const std::vector<size_t> periods = LoudPeriods(samples, count);
+  if (periods.size() < 9 || window == 0) return 0;
+  // A gap or a distorted stretch makes its periods longer than one and a half of the tone's.
+  const size_t median = Median(periods);
+  size_t covered = 0;
+  for (size_t p : periods)
+    if (2 * p <= 3 * median) covered += p;
+  return double(covered) / double(window);
 }
 
 float Peak(const std::vector<float>& samples, size_t count) {

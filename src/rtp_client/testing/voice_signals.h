@@ -45,6 +45,9 @@ void ConnectToneAndRecorder(testing_support::FakeWaveBackend& backend, ToneWrite
 // The frequency of the tone in the last `count` samples: the median distance of rising zero
 // crossings between loud half-waves; 0 when there is no tone (silence, too few crossings).
 double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count);
+// How much of the last `count` samples that tone spans: near 1 for a continuous tone, small when
+// it comes in bursts between silences (which HeardHz alone does not tell); 0 without a tone.
+double ToneShare(const std::vector<float>& samples, size_t count);
 // Largest absolute sample of the last `count` samples.
 float Peak(const std::vector<float>& samples, size_t count);
 
