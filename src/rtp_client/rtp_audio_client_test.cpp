@@ -845,6 +845,9 @@ TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
     engine_->DetachControlThread();
   });
   control.join();
+  // The voice heard before the engine stopped would meet the waits below at once.
+  server_->heard.Clear();
+  tap_.Clear();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
 }

@@ -101,13 +101,16 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     os::SetCurrentThreadName(capture_ ? "FakeWaveIn" : "FakeWaveOut");
     for (;;) {
       WaveBlock* block = nullptr;
+      uint32_t bytes = 0;
       {
         os::MutexLock lock(mutex_);
         while (!Ready()) cv_.Wait(mutex_);
         if (closed_) return;
         block = queue_.front();
+        // Read while queued: once a reset takes the block back, its owner rewrites the header.
+        bytes = block->bufferLength;
       }
-      if (!WaitForTurn(*block)) return;
+      if (!WaitForTurn(bytes)) return;
       {
         os::MutexLock lock(mutex_);
         if (closed_) return;
@@ -132,8 +135,8 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
     }
   }
 
-  // Waits for the block's time (or the test's step); false when the stream is closing.
-  bool WaitForTurn(const WaveBlock& block) {
+  // Waits for the time of a block of `bytes` (or the test's step); false when the stream is closing.
+  bool WaitForTurn(uint32_t bytes) {
     Pacing pacing;
     {
       os::MutexLock lock(backend_->mutex_);
@@ -148,7 +151,7 @@ class FakeWaveBackend::Stream final : public media::IWaveStream {
       return true;
     }
     if (pacing == Pacing::RealTime) {
-      const uint32_t frames = format_.blockAlign ? block.bufferLength / format_.blockAlign : 0;
+      const uint32_t frames = format_.blockAlign ? bytes / format_.blockAlign : 0;
       const auto duration = std::chrono::microseconds(uint64_t(frames) * 1000000 / format_.samplesPerSec);
       // A stream that sat idle starts a new schedule instead of catching up.
       const auto now = std::chrono::steady_clock::now();
