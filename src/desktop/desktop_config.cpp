@@ -255,7 +255,9 @@ const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
       Member(L"AllowChannelWiseSpeakerGain", &C::AllowChannelWiseSpeakerGain).Reset(false),
       Member(L"AllowChannelWiseMicGain", &C::AllowChannelWiseMicGain).Reset(false),
       Member(L"AllowOffPartner", &C::AllowOffPartner).Reset(false),
-      Member(L"UseAboCellAsButton", &C::UseAboCellAsButton).Reset(false),
+      Member(L"UseAboCellAsButton", &C::UseAboCellAsButton)
+          .Reset(false)
+          .Shown(Ui(kStatus, "Use cell as button", FieldEditor::CheckBox)),
       Member(L"FreeChannelInactivityTimeoutSec", &C::FreeChannelInactivityTimeoutSec).Reset(600),
       Member(L"SipNumbers", &C::SipNumbers)
           .Item(

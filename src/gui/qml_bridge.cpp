@@ -29,6 +29,9 @@ using QtCommon::WStringToQString;
 using CorvaneCommon::IntercomAbonentRef;
 namespace UiEnums = CorvaneCommon::Ui;
 
+// The settings rows of the table's layout, which the settings check reads.
+const QString kLayoutColumns = QStringLiteral("layoutColumns");
+const QString kLayoutRows = QStringLiteral("layoutRows");
 
 IntercomAbonentRef AbonentRef(const QString& id) {
   return {CorvaneCommon::AbonentType::Abonent, QStringToWString(id)};
@@ -59,9 +62,11 @@ QmlBridge::QmlBridge(DesktopBrain& brain, QObject* parent)
   licenseText_ = ReadLicense();
   rebuildAudioDevicesText();
   rebuildVoiceAddressText();
-  for (auto signal : {&Ui::Settings::layoutColumnsChanged, &Ui::Settings::layoutRowsChanged,
-                      &Ui::Settings::invalidFieldsChanged})
-    connect(&settings_, signal, this, &QmlBridge::recheckSettings);
+  connect(&settings_, &Ui::Settings::invalidFieldsChanged, this, &QmlBridge::recheckSettings);
+  // A layout loaded or edited is checked against the connections shown.
+  connect(settings_.rows(), &Ui::SettingsListModel::valueChanged, this, [this](const QString& key) {
+    if (key == kLayoutColumns || key == kLayoutRows) recheckSettings();
+  });
 }
 
 QmlBridge::~QmlBridge() { guiQueue_.reset(); }
@@ -492,8 +497,8 @@ void QmlBridge::recheckSettings() {
   }
   if (!std::exchange(settingsCheckPending_, true)) emit settingsCheckPendingChanged();
   DesktopBrain* brain = &brain_;
-  const auto columns = static_cast<uint32_t>(settings_.layoutColumns());
-  const auto rows = static_cast<uint32_t>(settings_.layoutRows());
+  const auto columns = static_cast<uint32_t>(settings_.rows()->value(kLayoutColumns).toInt());
+  const auto rows = static_cast<uint32_t>(settings_.rows()->value(kLayoutRows).toInt());
   brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, columns, rows] {
     std::wstring message;
     QStringList fields;
@@ -510,8 +515,8 @@ void QmlBridge::recheckSettings() {
         return refused;
       };
       if (hides(columns, rows, &message)) {
-        if (hides(columns, layout.Rows, nullptr)) fields << QStringLiteral("layoutColumns");
-        if (hides(layout.Columns, rows, nullptr)) fields << QStringLiteral("layoutRows");
+        if (hides(columns, layout.Rows, nullptr)) fields << kLayoutColumns;
+        if (hides(layout.Columns, rows, nullptr)) fields << kLayoutRows;
       }
     }
     post([this, generation, message, fields] {
@@ -616,12 +621,15 @@ void QmlBridge::writeAudioConfigToStorage() {
 std::shared_ptr<Storage::Value<DesktopConfig>> QmlBridge::cfgDataToStore() const {
   auto value = Storage::MakeValue(desktopConfig_ ? desktopConfig_->Record() : DesktopConfig());
   AbonentsLayoutInfo& layout = value->Record().AbonentsLayout;
-  if (layout.CellWidth == static_cast<uint32_t>(settings_.abonentCellWidth()) &&
-      layout.CellHeight == static_cast<uint32_t>(settings_.abonentCellHeight()) &&
+  auto cell = [this](const char* key) {
+    return static_cast<uint32_t>(settings_.rows()->value(QLatin1String(key)).toInt());
+  };
+  const uint32_t width = cell("abonentCellWidth"), height = cell("abonentCellHeight");
+  if (layout.CellWidth == width && layout.CellHeight == height &&
       value->Record().SipNumbers == lastCalledNumbers_)
     return nullptr;
-  layout.CellHeight = static_cast<uint32_t>(settings_.abonentCellHeight());
-  layout.CellWidth = static_cast<uint32_t>(settings_.abonentCellWidth());
+  layout.CellHeight = height;
+  layout.CellWidth = width;
   value->Record().SipNumbers = lastCalledNumbers_;
   return value;
 }

@@ -104,7 +104,7 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable
   ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending() && bridge_->isSettingsValid()->isOk(); }));
 
   QSignalSpy changed(bridge_.get(), &QmlBridge::isSettingsValidChanged);
-  s->setLayoutRows(2);
+  s->rows()->setValue(QStringLiteral("layoutRows"), 2);
   EXPECT_TRUE(bridge_->settingsCheckPending());
   ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending(); }));
   EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
@@ -139,8 +139,8 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckJudgesOnlyWhatTheNewLayoutHides) {
       {4, 3, {}}, {4, 5, {}}, {5, 3, {}}, {4, 1, {"layoutRows"}}, {1, 3, {"layoutColumns"}}, {1, 1, {"layoutColumns", "layoutRows"}},
   };
   for (const Case& c : cases) {
-    s->setLayoutColumns(c.columns);
-    s->setLayoutRows(c.rows);
+    s->rows()->setValue(QStringLiteral("layoutColumns"), c.columns);
+    s->rows()->setValue(QStringLiteral("layoutRows"), c.rows);
     ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending(); }));
     const ErrorInfo* check = bridge_->isSettingsValid();
     EXPECT_EQ(check->isOk(), c.fields.isEmpty()) << c.columns << " x " << c.rows << ": " << check->errorString().toStdString();

@@ -29,6 +29,8 @@ constexpr const char* kAudioGroup = "Audio";
 constexpr const char* kLanguageGroup = "Language";
 constexpr const char* kStatusGroup = "Status";
 constexpr const char* kDialerGroup = "Dialer";
+// The cell size, edited beside the grid rather than on the screen.
+constexpr const char* kCellGroup = "Cell";
 
 // The keys of the rows the settings copy reads besides the list.
 const QString kAutoSelfIp = QStringLiteral("autoSelfIpEnabled");
@@ -66,19 +68,28 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   };
   const QString network = QString::fromLatin1(kNetworkGroup);
   const QString audio = QString::fromLatin1(kAudioGroup);
+  const QString status = QString::fromLatin1(kStatusGroup);
   const QString dialer = QString::fromLatin1(kDialerGroup);
+  const QString cell = QString::fromLatin1(kCellGroup);
   auto autoSelfIp = [](const SettingsListModel& m) { return m.value(kAutoSelfIp).toBool(); };
   // Taken from the link to the server as the screen found it when opened.
   auto whenConnected = [](Row& row) {
     row.enabledIf = [](const SettingsListModel& m) { return m.condition(QStringLiteral("connected")); };
   };
-  auto queueDelay = [](uint32_t Corvane::Core::RtpQueueParams::*delay) {
-    return std::pair{std::function<int(const C&)>([delay](const C& c) { return static_cast<int>(c.RtpQueueParams.*delay); }),
-                     std::function<void(C&, const int&)>(
-                         [delay](C& c, const int& v) { c.RtpQueueParams.*delay = static_cast<uint32_t>(v); })};
+  // A number of one of the record's parts, shown as an int.
+  auto partNumber = []<class P>(P C::*whole, uint32_t P::*number) {
+    return std::pair{std::function<int(const C&)>(
+                         [whole, number](const C& c) { return static_cast<int>((c.*whole).*number); }),
+                     std::function<void(C&, const int&)>([whole, number](C& c, const int& v) {
+                       (c.*whole).*number = static_cast<uint32_t>(v);
+                     })};
   };
-  const auto recvDelay = queueDelay(&Corvane::Core::RtpQueueParams::RecvDelay);
-  const auto recvDelayMax = queueDelay(&Corvane::Core::RtpQueueParams::RecvDelayMax);
+  const auto recvDelay = partNumber(&C::RtpQueueParams, &Corvane::Core::RtpQueueParams::RecvDelay);
+  const auto recvDelayMax = partNumber(&C::RtpQueueParams, &Corvane::Core::RtpQueueParams::RecvDelayMax);
+  const auto columns = partNumber(&C::AbonentsLayout, &AbonentsLayoutInfo::Columns);
+  const auto layoutRows = partNumber(&C::AbonentsLayout, &AbonentsLayoutInfo::Rows);
+  const auto cellWidth = partNumber(&C::AbonentsLayout, &AbonentsLayoutInfo::CellWidth);
+  const auto cellHeight = partNumber(&C::AbonentsLayout, &AbonentsLayoutInfo::CellHeight);
   // A switch of the audio processor.
   auto processor = [](bool Media::AudioProcessing::AudioProcessorInfo::*on) {
     return std::pair{std::function<bool(const C&)>([on](const C& c) { return c.AudioProcessorInfo.*on; }),
@@ -89,6 +100,7 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   const auto gain = processor(&Info::GainControllerEnabled);
   const auto transient = processor(&Info::TransientSuppressionEnabled);
   const auto noise = processor(&Info::NoiseSuppressionEnabled);
+  auto unmarked = [](Row& row) { row.marksModified = false; };
   SettingsListModel::RecordRows<C> rows(C::Fields());
   // The interface language, by its number in the screen's list of languages.
   rows.Derived<int, UserPreferences>(
@@ -97,7 +109,16 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
           [](const UserPreferences& p) { return static_cast<int>(p.Language); },
           [](UserPreferences& p, const int& v) { p.Language = static_cast<::CorvaneCommon::UiLanguage>(v); })
       .With(choices(QStringLiteral("languages")))
-      // The Status group holds the identities and names.
+      // The Status group holds the table's layout, then the identities and names.
+      .Derived<int>(QStringLiteral("layoutColumns"), status,
+                    QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Layout columns")), Editor::Number,
+                    columns.first, columns.second)
+      .Derived<int>(QStringLiteral("layoutRows"), status,
+                    QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Layout rows")), Editor::Number,
+                    layoutRows.first, layoutRows.second)
+      .Place(L"UseAboCellAsButton")
+      .With(unmarked)
+      .Spacer(status)
       .Place(L"ClientUniq")
       .Place(L"ClientName")
       .Place(L"AbonentUniq")
@@ -120,6 +141,13 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
         choices(QStringLiteral("windowBehaviors"))(row);
         row.marksModified = false;
       })
+      // Neither size counts as an unsaved change: the grid stores it on its own.
+      .Derived<int>(QStringLiteral("abonentCellWidth"), cell, QString(), Editor::Number, cellWidth.first,
+                    cellWidth.second)
+      .With(unmarked)
+      .Derived<int>(QStringLiteral("abonentCellHeight"), cell, QString(), Editor::Number, cellHeight.first,
+                    cellHeight.second)
+      .With(unmarked)
       .Place(L"ServerIpAddrA1")
       .Place(L"ServerIpAddrA2")
       .Place(L"ServerJsonPortA")
@@ -268,14 +296,13 @@ Settings::Settings(QObject* parent)
   const std::array configSignals = {
       &Settings::clientUniqChanged,
       &Settings::abonentUniqChanged,
-      &Settings::layoutColumnsChanged,
-      &Settings::layoutRowsChanged,
   };
   for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
 
-  rows_.setRows(DesktopConfigRows().Build({QString::fromLatin1(kLanguageGroup), QString::fromLatin1(kStatusGroup),
-                                           QString::fromLatin1(kDialerGroup), QString::fromLatin1(kNetworkGroup),
-                                           QString::fromLatin1(kAudioGroup)}));
+  QStringList groups;
+  for (const char* group : {kLanguageGroup, kStatusGroup, kDialerGroup, kCellGroup, kNetworkGroup, kAudioGroup})
+    groups << QString::fromLatin1(group);
+  rows_.setRows(DesktopConfigRows().Build(groups));
   connect(&rows_, &SettingsListModel::edited, this, &Settings::rowEdited);
   // The state the first check compares with: the RTP numbers are unchecked until a load, so a load
   // that makes them valid is reported as a change of the invalid fields.
@@ -307,20 +334,11 @@ void Settings::rowEdited(const QString& key, bool accepted) {
   updateValid();
 }
 
-#define ORV_PLAIN_SETTER(Setter, member, Type, signal) \
-  void Settings::Setter(Type value) {                  \
-    if (member == value) return;                       \
-    member = std::move(value);                         \
-    emit signal();                                     \
-  }
-
-ORV_PLAIN_SETTER(setEnabled, enabled_, bool, enabledChanged)
-ORV_PLAIN_SETTER(setLayoutColumns, layoutColumns_, int, layoutColumnsChanged)
-ORV_PLAIN_SETTER(setLayoutRows, layoutRows_, int, layoutRowsChanged)
-ORV_PLAIN_SETTER(setAbonentCellWidth, abonentCellWidth_, int, abonentCellWidthChanged)
-ORV_PLAIN_SETTER(setAbonentCellHeight, abonentCellHeight_, int, abonentCellHeightChanged)
-ORV_PLAIN_SETTER(setUseAboCellAsButton, useAboCellAsButton_, bool, useAboCellAsButtonChanged)
-#undef ORV_PLAIN_SETTER
+void Settings::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  emit enabledChanged();
+}
 
 // ---- modified flags
 
@@ -450,11 +468,6 @@ void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   Take(this, clientUniq_, WStringToQString(c.ClientUniq), &Settings::clientUniqChanged);
   Take(this, abonentUniq_, WStringToQString(c.AbonentUniq), &Settings::abonentUniqChanged);
   rows_.load(c);
-  Take(this, layoutColumns_, static_cast<int>(c.AbonentsLayout.Columns), &Settings::layoutColumnsChanged);
-  Take(this, layoutRows_, static_cast<int>(c.AbonentsLayout.Rows), &Settings::layoutRowsChanged);
-  Take(this, abonentCellWidth_, static_cast<int>(c.AbonentsLayout.CellWidth), &Settings::abonentCellWidthChanged);
-  Take(this, abonentCellHeight_, static_cast<int>(c.AbonentsLayout.CellHeight), &Settings::abonentCellHeightChanged);
-  Take(this, useAboCellAsButton_, c.UseAboCellAsButton, &Settings::useAboCellAsButtonChanged);
   revalidateRtp();
   rows_.setModified(false);
   finishLoad(configModified_);
@@ -476,11 +489,6 @@ void Settings::copyToDesktopConfig(DesktopConfig& c) const {
   c.ClientUniq = QStringToWString(clientUniq_);
   c.AbonentUniq = QStringToWString(abonentUniq_);
   rows_.copyTo(c);
-  c.AbonentsLayout.Columns = static_cast<uint32_t>(layoutColumns_);
-  c.AbonentsLayout.Rows = static_cast<uint32_t>(layoutRows_);
-  c.AbonentsLayout.CellWidth = static_cast<uint32_t>(abonentCellWidth_);
-  c.AbonentsLayout.CellHeight = static_cast<uint32_t>(abonentCellHeight_);
-  c.UseAboCellAsButton = useAboCellAsButton_;
 }
 
 void Settings::copyToDesktopConnectionState(DesktopConnectionState& s) const { rows_.copyTo(s); }

@@ -6,7 +6,9 @@
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QCoreApplication>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "audiodev_testing/fake_wave_backend.h"
@@ -43,6 +45,18 @@ class SettingsTest : public ::testing::Test {
   QVariant Value(const char* key) const { return settings.rows()->value(QLatin1String(key)); }
   QString Text(const char* key) const { return Value(key).toString(); }
   QString Notice(const char* key) const { return settings.rows()->notice(QLatin1String(key)); }
+  // The group's rows are these (key, label) pairs, in order.
+  void ExpectGroup(const char* name, std::initializer_list<std::pair<const char*, const char*>> expected) {
+    auto* group = qobject_cast<QAbstractItemModel*>(settings.rows()->group(QLatin1String(name)));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->rowCount(), static_cast<int>(expected.size()));
+    int i = 0;
+    for (const auto& [key, label] : expected) {
+      const QModelIndex at = group->index(i++, 0);
+      EXPECT_EQ(at.data(SettingsListModel::KeyRole).toString(), QLatin1String(key));
+      EXPECT_EQ(at.data(SettingsListModel::LabelRole).toString(), QLatin1String(label));
+    }
+  }
   Settings settings;
 };
 
@@ -86,26 +100,50 @@ TEST_F(SettingsTest, PortsAndQueueSizesOutsideTheirRangeAreRefusedButSignalled) 
   }
 }
 
+// The Status rows as the screen shows them: the table's layout, then the identities and names. A
+// layout number is an unsaved change of the configuration; the cell switch is not, nor the cell size,
+// which is on no group the screen shows.
+TEST_F(SettingsTest, StatusRowsLeadWithTheLayoutWhoseNumbersMarkTheConfiguration) {
+  ExpectGroup("Status", {{"layoutColumns", "Layout columns"},
+                         {"layoutRows", "Layout rows"},
+                         {"useAboCellAsButton", "Use cell as button"},
+                         {"", ""},  // a spacer
+                         {"clientUniq", "Unique device ID"},
+                         {"clientName", "Device name"},
+                         {"abonentUniq", "Unique abonent ID"},
+                         {"abonentName", "Abonent name"}});
+
+  settings.loadFromDesktopConfig(DesktopConfig());
+  const std::pair<const char*, QVariant> edits[] = {
+      {"layoutColumns", 7}, {"layoutRows", 2}, {"useAboCellAsButton", true},
+      {"abonentCellWidth", 420}, {"abonentCellHeight", 130}};
+  for (const auto& [key, value] : edits) {
+    SCOPED_TRACE(key);
+    const bool marks = QLatin1String(key).startsWith(QLatin1String("layout"));
+    EXPECT_TRUE(Set(key, value));
+    EXPECT_EQ(Value(key), value);
+    EXPECT_EQ(settings.configModified(), marks);
+    EXPECT_EQ(settings.rows()->modified(), marks);
+    settings.setConfigModified(false);
+  }
+  DesktopConfig copy;
+  settings.copyToDesktopConfig(copy);
+  EXPECT_EQ(copy.AbonentsLayout, (CrvDesktop::AbonentsLayoutInfo{7, 2, 420, 130}));
+  EXPECT_TRUE(copy.UseAboCellAsButton);
+}
+
 // The Audio rows as the screen shows them, and an edit of one is an unsaved change of the configuration.
 TEST_F(SettingsTest, AudioRowsComeInTheScreensOrderAndMarkTheConfiguration) {
-  auto* audio = qobject_cast<QAbstractItemModel*>(settings.rows()->group(QStringLiteral("Audio")));
-  ASSERT_NE(audio, nullptr);
-  const std::pair<const char*, const char*> expected[] = {
-      {"audioInputName", "Capture device"},
-      {"audioOutputName", "Playback device"},
-      {"recordQueueSizeMs", "Record queue size (ms)"},
-      {"playbackQueueSizeMs", "Playback queue size (ms)"},
-      {"stereoEnabled", "Stereo"},
-      {"echoCancellerEnabled", "Enable echo cancellation"},
-      {"gainControllerEnabled", "Enable gain control"},
-      {"transientSuppressionEnabled", "Transient Suppression"},
-      {"noiseSuppressionEnabled", "Enable noise suppression"},
-      {"noiseReductionLevel", "Noise reduction level"}};
-  ASSERT_EQ(audio->rowCount(), static_cast<int>(std::size(expected)));
-  for (int i = 0; i < audio->rowCount(); ++i) {
-    EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::KeyRole).toString(), QLatin1String(expected[i].first));
-    EXPECT_EQ(audio->index(i, 0).data(SettingsListModel::LabelRole).toString(), QLatin1String(expected[i].second));
-  }
+  ExpectGroup("Audio", {{"audioInputName", "Capture device"},
+                        {"audioOutputName", "Playback device"},
+                        {"recordQueueSizeMs", "Record queue size (ms)"},
+                        {"playbackQueueSizeMs", "Playback queue size (ms)"},
+                        {"stereoEnabled", "Stereo"},
+                        {"echoCancellerEnabled", "Enable echo cancellation"},
+                        {"gainControllerEnabled", "Enable gain control"},
+                        {"transientSuppressionEnabled", "Transient Suppression"},
+                        {"noiseSuppressionEnabled", "Enable noise suppression"},
+                        {"noiseReductionLevel", "Noise reduction level"}});
 
   settings.loadFromDesktopConfig(DesktopConfig());
   QSignalSpy modified(&settings, &Settings::modifiedChanged);
@@ -225,14 +263,16 @@ TEST_F(SettingsTest, ModifiedFlagsNotifyOnTheirFirstChangeOnly) {
   EXPECT_EQ(modified.count(), 2);
   EXPECT_FALSE(settings.modified());
 
-  settings.setAbonentCellWidth(500);
-  settings.setAbonentCellHeight(90);
+  Set("abonentCellWidth", 500);
+  Set("abonentCellHeight", 90);
   Set("openDialerOnStartup", true);
   Set("dialerWindowBehavior", static_cast<int>(UiWindowBehavior::Modal));
-  settings.setUseAboCellAsButton(true);
+  Set("useAboCellAsButton", true);
   Set("audioLogSharePath", QStringLiteral("/share"));
   settings.setEnabled(false);
   EXPECT_EQ(Value("dialerWindowBehavior"), static_cast<int>(UiWindowBehavior::Modal));
+  EXPECT_EQ(Value("abonentCellWidth"), 500);
+  EXPECT_EQ(Value("useAboCellAsButton"), true);
   EXPECT_FALSE(settings.modified());
   EXPECT_EQ(modified.count(), 2);
 }

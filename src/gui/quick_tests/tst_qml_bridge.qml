@@ -24,8 +24,8 @@ Item {
 
         function test_settings_check_follows() {
             let s = QmlBridge.settings
-            s.setLayoutColumns(4)
-            s.setLayoutRows(3)
+            s.rows.setValue("layoutColumns", 4)
+            s.rows.setValue("layoutRows", 3)
             s.rows.setValue("rtpRecvDelaySize", 50)
             s.rows.setValue("rtpRecvDelayMaxSize", 100)
             s.rows.setValue("rtpAudioDataLength", 20)

@@ -35,12 +35,6 @@ class Settings : public QObject {
   Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
   Q_PROPERTY(bool valid READ valid NOTIFY validChanged)
   Q_PROPERTY(QStringList invalidFields READ invalidFields NOTIFY invalidFieldsChanged)
-  Q_PROPERTY(int layoutColumns READ layoutColumns WRITE setLayoutColumns NOTIFY layoutColumnsChanged)
-  Q_PROPERTY(int layoutRows READ layoutRows WRITE setLayoutRows NOTIFY layoutRowsChanged)
-  Q_PROPERTY(int abonentCellWidth READ abonentCellWidth WRITE setAbonentCellWidth NOTIFY abonentCellWidthChanged)
-  Q_PROPERTY(int abonentCellHeight READ abonentCellHeight WRITE setAbonentCellHeight NOTIFY abonentCellHeightChanged)
-  Q_PROPERTY(bool useAboCellAsButton READ useAboCellAsButton WRITE setUseAboCellAsButton NOTIFY
-                 useAboCellAsButtonChanged)
 
  public:
   // The adapters the auto self IP step searches; the machine's by default.
@@ -73,11 +67,6 @@ class Settings : public QObject {
   bool valid() const { return invalidFields().isEmpty(); }
   // The properties that break those rules, in the order of the settings screen.
   QStringList invalidFields() const;
-  int layoutColumns() const { return layoutColumns_; }
-  int layoutRows() const { return layoutRows_; }
-  int abonentCellWidth() const { return abonentCellWidth_; }
-  int abonentCellHeight() const { return abonentCellHeight_; }
-  bool useAboCellAsButton() const { return useAboCellAsButton_; }
   bool configModified() const { return configModified_; }
   bool connectionStateModified() const { return connectionStateModified_; }
   bool userPreferencesModified() const { return userPreferencesModified_; }
@@ -92,22 +81,12 @@ class Settings : public QObject {
   void enabledChanged();
   void validChanged();
   void invalidFieldsChanged();
-  void layoutColumnsChanged();
-  void layoutRowsChanged();
-  void abonentCellWidthChanged();
-  void abonentCellHeightChanged();
-  void useAboCellAsButtonChanged();
 
  public slots:
   void setConfigModified(bool cfg_modified);
   void setConnectionStateModified(bool conn_state_modified);
   void setUserPreferencesModified(bool user_prefs_modified);
   void setEnabled(bool enabled);
-  void setLayoutColumns(int count);
-  void setLayoutRows(int count);
-  void setAbonentCellWidth(int count);
-  void setAbonentCellHeight(int count);
-  void setUseAboCellAsButton(bool use);
 
  private:
   enum class Group { Config, ConnectionState, UserPreferences };
@@ -127,8 +106,6 @@ class Settings : public QObject {
   ValidatedInt rtpRecvDelay_, rtpRecvDelayMax_, rtpAudioDataLength_;
   QString buildRelease_, buildDate_;
   bool enabled_ = true;
-  int layoutColumns_ = 0, layoutRows_ = 0, abonentCellWidth_ = 0, abonentCellHeight_ = 0;
-  bool useAboCellAsButton_ = false;
 
   bool configModified_ = false, connectionStateModified_ = false, userPreferencesModified_ = false;
   bool modifiedNotifications_ = true;

@@ -59,8 +59,8 @@ TestHost {
         // One run in order: the server demands the login before its first list, which flags a SIP row.
         function test_login_before_the_first_list_then_dialers_and_password_change() {
             tryVerify(() => server.loggedIn(), 20000, "logged in")
-            TestKit.bridge.settings.abonentCellWidth = 300
-            TestKit.bridge.settings.abonentCellHeight = 150
+            TestKit.bridge.settings.rows.setValue("abonentCellWidth", 300)
+            TestKit.bridge.settings.rows.setValue("abonentCellHeight", 150)
             const w = createTemporaryObject(window_component, null)
             tryCompare(w, "visible", true)
             server.mark()

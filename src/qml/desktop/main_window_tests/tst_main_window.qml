@@ -156,9 +156,9 @@ TestHost {
         }
 
         function setUp() {
-            TestKit.bridge.settings.abonentCellWidth = 350
-            TestKit.bridge.settings.abonentCellHeight = 150
-            TestKit.bridge.settings.useAboCellAsButton = false
+            TestKit.bridge.settings.rows.setValue("abonentCellWidth", 350)
+            TestKit.bridge.settings.rows.setValue("abonentCellHeight", 150)
+            TestKit.bridge.settings.rows.setValue("useAboCellAsButton", false)
             TestKit.bridge.outputMuted = false
             TestKit.bridge.inputMuted = false
             server.setLayout(4, 3)
@@ -200,7 +200,7 @@ TestHost {
             compare(view.gridContentWidth, 1058)
 
             // A cell is never wider than the viewport.
-            TestKit.bridge.settings.abonentCellWidth = 500
+            TestKit.bridge.settings.rows.setValue("abonentCellWidth", 500)
             w.width = 420 + 16
             tryCompare(port, "width", 420)
             compare(port.cellWidth, 420)
@@ -273,7 +273,7 @@ TestHost {
             mouseClick(findChild(cellAt(w, 2), "listenButton"))
             mouseClick(findChild(cellAt(w, 2), "speakButton"))
             mouseClick(findChild(cellAt(w, 5), "cellRect"), 100, 20)
-            TestKit.bridge.settings.useAboCellAsButton = true
+            TestKit.bridge.settings.rows.setValue("useAboCellAsButton", true)
             mouseClick(findChild(cellAt(w, 5), "cellRect"), 100, 20)
             waitReceived("intercom-gui-actions", 1)
             const speak = actions(server.received("intercom-gui-actions")[0])
@@ -562,14 +562,14 @@ TestHost {
             const width = findChild(editor, "cellWidthField")
             compare(height.text, "150")
             typeInto(height, "99")
-            compare(TestKit.bridge.settings.abonentCellHeight, 120)
+            compare(TestKit.bridge.settings.rows.value("abonentCellHeight"), 120)
             compare(height.text, "120")
             tryCompare(cellAt(w, 0), "height", 120)
             typeInto(width, "")
-            compare(TestKit.bridge.settings.abonentCellWidth, 210)
+            compare(TestKit.bridge.settings.rows.value("abonentCellWidth"), 210)
             compare(width.text, "210")
             typeInto(width, "480")
-            compare(TestKit.bridge.settings.abonentCellWidth, 480)
+            compare(TestKit.bridge.settings.rows.value("abonentCellWidth"), 480)
             tryCompare(cellAt(w, 0), "width", 480)
         }
 
@@ -840,7 +840,7 @@ TestHost {
         // A cell dragged from the top of the 4 x 50 layout to its bottom edge scrolls the grid to its
         // end and drops on a free slot there; the cell, carried out of the view's part, comes back.
         function test_a_cell_dragged_across_the_large_layout() {
-            TestKit.bridge.settings.abonentCellHeight = 120
+            TestKit.bridge.settings.rows.setValue("abonentCellHeight", 120)
             const w = largeLayout(197)
             const port = viewport(w)
             const edge = port.mapToItem(w.contentItem, port.width / 3, port.height - 10)

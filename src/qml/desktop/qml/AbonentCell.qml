@@ -339,7 +339,7 @@ Item {
                     drag.smoothed: false
 
                     onClicked: {
-                        if (QmlBridge.settings.useAboCellAsButton)
+                        if (QmlBridge.settings.rows.value("useAboCellAsButton"))
                             cell_root.pressSpeak()
                     }
                     // The grid's viewport stops flicking while a cell is held, so that the move drags the cell.

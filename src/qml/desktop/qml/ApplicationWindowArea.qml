@@ -372,8 +372,8 @@ Item {
                 contentHeight: abonents_view.gridContentHeight
                 contentWidth: Math.max(abonents_view.gridContentWidth, width)
 
-                readonly property int cellWidth: Math.min(QmlBridge.settings.abonentCellWidth, width)
-                readonly property int cellHeight: QmlBridge.settings.abonentCellHeight
+                readonly property int cellWidth: Math.min(QmlBridge.settings.rows.setting("abonentCellWidth").value, width)
+                readonly property int cellHeight: QmlBridge.settings.rows.setting("abonentCellHeight").value
                 readonly property real drag_scroll_border: 0.1
                 readonly property real k1: drag_scroll_border
                 readonly property real k2: 1 - drag_scroll_border
@@ -686,6 +686,7 @@ Item {
     component AboCellsResizeText: CommonTextField {
         id: resize_text
         required property string paramName
+        readonly property SettingValue setting: QmlBridge.settings.rows.setting(paramName)
         property int from: 120
         property int to: 500
 
@@ -696,8 +697,8 @@ Item {
                 text = String(to)
             else if (parseInt(text) < from)
                 text = String(from)
-            QmlBridge.settings[paramName] = parseInt(text)
-            text = Qt.binding(function () { return String(QmlBridge.settings[resize_text.paramName]) })
+            QmlBridge.settings.rows.setValue(paramName, parseInt(text))
+            text = Qt.binding(function () { return String(resize_text.setting.value) })
         }
 
         // Room for the widest value, whatever the caption beside it takes in the language shown.
@@ -712,7 +713,7 @@ Item {
             font: resize_text.font
             text: String(resize_text.to)
         }
-        text: String(QmlBridge.settings[paramName])
+        text: String(resize_text.setting.value)
         onEditingFinished: recalculateText()
         Keys.onReturnPressed: event => {
             Qt.inputMethod.hide()

@@ -116,11 +116,6 @@ Item {
                 if (rows.notice(fields[f]))
                     line += ": " + rows.notice(fields[f])
             }
-            for (let i = 0; i < settings_status_model.count; ++i) {
-                const row = settings_status_model.get(i)
-                if (row.settingField === fields[f])
-                    line = qsTranslate("SettingsWindowArea", row.label)
-            }
             lines.push(line)
         }
         if (reason)
@@ -129,7 +124,8 @@ Item {
     }
 
     // The rows hold their labels untranslated (SettingChooser translates them), so that a language
-    // switch while the screen is open reaches them. The names between them are rows of the row list.
+    // switch while the screen is open reaches them. The layout and names between them are rows of the
+    // row list.
     function fillStatusModels() {
         const S = SettingsWindowArea.SettingType
         const bridge = root.rowsBridge
@@ -139,11 +135,7 @@ Item {
             [QT_TR_NOOP("Active server"), S.Label, bridge, "activeServer"],
             [QT_TR_NOOP("Audio devices state"), S.TextAreaReadOnly, bridge, "audioDevicesState"],
             [QT_TR_NOOP("RTP stream state"), S.Label, bridge, "rtpStreamState"],
-            [QT_TR_NOOP("Voice address"), S.Label, bridge, "voiceAddress"],
-            [QT_TR_NOOP("Layout columns"), S.TextFieldInt, settings, "layoutColumns"],
-            [QT_TR_NOOP("Layout rows"), S.TextFieldInt, settings, "layoutRows"],
-            [QT_TR_NOOP("Use cell as button"), S.CheckBox, settings, "useAboCellAsButton"],
-            null
+            [QT_TR_NOOP("Voice address"), S.Label, bridge, "voiceAddress"]
         ]
         const buildRows = [
             [QT_TR_NOOP("Build release"), S.Label, settings, "buildRelease"],

@@ -40,7 +40,7 @@ TestHost {
 
         function setUp() {
             TestKit.bridge.clearCalls()
-            TestKit.bridge.settings.useAboCellAsButton = false
+            TestKit.bridge.settings.rows.setValue("useAboCellAsButton", false)
             flash.lightenUp = false
         }
 
@@ -185,7 +185,7 @@ TestHost {
             compare(TestKit.bridge.lastCall("changeSlotSpeakState"), [3])
             mouseClick(findChild(cell, "cellRect"), 150, 20)
             compare(TestKit.bridge.callCount("changeSlotSpeakState"), 1)
-            TestKit.bridge.settings.useAboCellAsButton = true
+            TestKit.bridge.settings.rows.setValue("useAboCellAsButton", true)
             mouseClick(findChild(cell, "cellRect"), 150, 20)
             compare(TestKit.bridge.callCount("changeSlotSpeakState"), 2)
 

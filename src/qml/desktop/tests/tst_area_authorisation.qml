@@ -58,7 +58,7 @@ TestHost {
             host.bridge.setResult("getAudioLogShareFolderUrl", "")
             host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
             // No grid cells: the fake rows lack most cell roles (the grid is covered end to end).
-            host.bridge.settings.abonentCellWidth = 0
+            host.bridge.settings.rows.setValue("abonentCellWidth", 0)
             host.bridge.finishSettingsCheck(true, "")
             host.bridge.clearCalls()
             TestKit.clearOpenedUrls()

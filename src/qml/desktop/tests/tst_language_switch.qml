@@ -181,7 +181,7 @@ TestHost {
         }
         function test_texts_fit_in_both_languages(data) {
             // A three-digit width to show (the fake rows' cells stay hidden at the height of 0).
-            TestKit.bridge.settings.abonentCellWidth = 350
+            TestKit.bridge.settings.rows.setValue("abonentCellWidth", 350)
             TestKit.setLanguage(data.tag)
             const windows = openViews()
             const main = windows[0]

@@ -50,7 +50,7 @@ TestHost {
             s.rows.setValue("rtpAudioDataLength", 20)
             s.rows.setValue("uiLanguage", 0)
             s.rows.setValue("dialerWindowBehavior", 0)
-            s.setLayoutColumns(4)
+            s.rows.setValue("layoutColumns", 4)
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
             s.setUserPreferencesModified(false)

@@ -103,7 +103,7 @@ TestHost {
             s.rows.setValue("noiseReductionLevel", 1)
             s.rows.setValue("stereoEnabled", false)
             s.rows.setValue("audioInputName", "")
-            s.setLayoutColumns(4)
+            s.rows.setValue("layoutColumns", 4)
             s.setConfigModified(false)
             s.setConnectionStateModified(false)
             s.setUserPreferencesModified(false)
@@ -549,7 +549,7 @@ TestHost {
         function test_grid_check_fails_without_a_notice() {
             const screen = openScreen()
             const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
-            settings.setLayoutColumns(1)
+            settings.rows.setValue("layoutColumns", 1)
             TestKit.bridge.set("settingsCheckPending", true)
             mouseClick(findChild(screen, "backControl"))
             // Pending: nothing happens, further presses are ignored.
