@@ -678,7 +678,7 @@ QVariantList QmlBridge::getOutputAudioDevices() {
 std::optional<std::wstring> QmlBridge::audioLogShareFolder() const {
   std::wstring path = QStringToWString(settings_.rows()->value(QStringLiteral("audioLogSharePath")).toString());
   if (desktopConfig_ && !desktopConfig_->Record().WriteAudioLogsToRootFolder) {
-    const std::wstring uniq = QStringToWString(settings_.abonentUniq());
+    const std::wstring uniq = QStringToWString(settings_.rows()->value(QStringLiteral("abonentUniq")).toString());
     // The abonent id names one folder below the share: it may not climb out of it.
     if (uniq.find_first_of(L"/\\") != std::wstring::npos || uniq.find(L"..") != std::wstring::npos) return std::nullopt;
     path += L"/" + uniq;

@@ -374,9 +374,9 @@ TEST_F(QmlBridgeTest, RecordIntakeRunsOnTheGuiThreadFromAnyThread) {
     bridge_->setAudioConfig(Storage::MakeValue(audio));
   });
   brainSide.join();
-  EXPECT_TRUE(bridge_->settings()->clientUniq().isEmpty());  // still queued
+  EXPECT_TRUE(bridge_->settings()->rows()->value(QStringLiteral("clientUniq")).toString().isEmpty());  // still queued
   ASSERT_TRUE(GuiUntil([&] { return bridge_->outputMuted(); }));
-  EXPECT_EQ(bridge_->settings()->clientUniq(), QString::fromStdWString(config->Record().ClientUniq));
+  EXPECT_EQ(bridge_->settings()->rows()->value(QStringLiteral("clientUniq")).toString(), QString::fromStdWString(config->Record().ClientUniq));
   EXPECT_EQ(bridge_->disableAutoGainControl(), config->Record().DisableAutoGainControl);
 }
 

@@ -292,13 +292,6 @@ Settings::Settings(QObject* parent)
   rtpRecvDelayMax_.onNoticeChanged = [this] { rows_.setNotice(kRecvDelayMax, rtpRecvDelayMax_.notice); };
   rtpAudioDataLength_.onNoticeChanged = [this] { rows_.setNotice(kAudioDataLength, rtpAudioDataLength_.notice); };
 
-  // The modified handlers come first, before any other handler of the same signals.
-  const std::array configSignals = {
-      &Settings::clientUniqChanged,
-      &Settings::abonentUniqChanged,
-  };
-  for (auto signal : configSignals) connect(this, signal, this, [this] { setConfigModified(true); });
-
   QStringList groups;
   for (const char* group : {kLanguageGroup, kStatusGroup, kDialerGroup, kCellGroup, kNetworkGroup, kAudioGroup})
     groups << QString::fromLatin1(group);
@@ -452,21 +445,8 @@ void Settings::updateAutoSelfIp() {
 
 // ---- loads and copies
 
-namespace {
-
-template <class T, class Signal>
-void Take(Settings* self, T& member, T value, Signal signal) {
-  if (member == value) return;
-  member = std::move(value);
-  emit(self->*signal)();
-}
-
-}  // namespace
-
 void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   modifiedNotifications_ = false;
-  Take(this, clientUniq_, WStringToQString(c.ClientUniq), &Settings::clientUniqChanged);
-  Take(this, abonentUniq_, WStringToQString(c.AbonentUniq), &Settings::abonentUniqChanged);
   rows_.load(c);
   revalidateRtp();
   rows_.setModified(false);
@@ -486,8 +466,6 @@ void Settings::loadFromUserPreferences(const UserPreferences& p) {
 }
 
 void Settings::copyToDesktopConfig(DesktopConfig& c) const {
-  c.ClientUniq = QStringToWString(clientUniq_);
-  c.AbonentUniq = QStringToWString(abonentUniq_);
   rows_.copyTo(c);
 }
 

@@ -348,10 +348,10 @@ TEST_F(SettingsTest, LoadThenCopyBackKeepsEveryMirroredField) {
 TEST_F(SettingsTest, LoadNotifiesModifiedOnceAtItsEndAndNothingWhenUnchanged) {
   const DesktopConfig source = EveryMirroredFieldSet();
   {
-    // The load's own changes set the flag, which its end clears with one notification.
+    // A load's own changes are no edit: an unedited copy stays unmodified, untold.
     QSignalSpy modified(&settings, &Settings::modifiedChanged);
     settings.loadFromDesktopConfig(source);
-    EXPECT_EQ(modified.count(), 1);
+    EXPECT_EQ(modified.count(), 0);
     EXPECT_FALSE(settings.modified());
   }
   {

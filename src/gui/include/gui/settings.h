@@ -26,8 +26,6 @@ namespace CrvDesktop::Ui {
 class Settings : public QObject {
   Q_OBJECT
   Q_PROPERTY(CrvDesktop::Ui::SettingsListModel* rows READ rows CONSTANT)
-  Q_PROPERTY(QString clientUniq READ clientUniq NOTIFY clientUniqChanged)
-  Q_PROPERTY(QString abonentUniq READ abonentUniq NOTIFY abonentUniqChanged)
   Q_PROPERTY(QString buildRelease READ buildRelease NOTIFY buildReleaseChanged)
   Q_PROPERTY(QString buildDate READ buildDate NOTIFY buildDateChanged)
   Q_PROPERTY(QString buildFullInfo READ buildFullInfo NOTIFY buildFullInfoChanged)
@@ -56,8 +54,6 @@ class Settings : public QObject {
 
   SettingsListModel* rows() { return &rows_; }
   const SettingsListModel* rows() const { return &rows_; }
-  QString clientUniq() const { return clientUniq_; }
-  QString abonentUniq() const { return abonentUniq_; }
   QString buildRelease() const { return buildRelease_; }
   QString buildDate() const { return buildDate_; }
   QString buildFullInfo() const { return buildRelease_; }
@@ -72,8 +68,6 @@ class Settings : public QObject {
   bool userPreferencesModified() const { return userPreferencesModified_; }
 
  signals:
-  void clientUniqChanged();
-  void abonentUniqChanged();
   void buildReleaseChanged();
   void buildDateChanged();
   void buildFullInfoChanged();
@@ -101,7 +95,6 @@ class Settings : public QObject {
   void revalidateRtp();
   void updateValid();
 
-  QString clientUniq_, abonentUniq_;
   // The checkers of the three RTP rows, holding copies of their values.
   ValidatedInt rtpRecvDelay_, rtpRecvDelayMax_, rtpAudioDataLength_;
   QString buildRelease_, buildDate_;

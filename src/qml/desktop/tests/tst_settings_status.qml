@@ -128,7 +128,7 @@ TestHost {
             compare(findChild(row(status, "rtpStreamState"), "value").text, "OK")
             TestKit.bridge.set("voiceAddress", "10.1.2.5 (automatic)")
             compare(findChild(row(status, "voiceAddress"), "value").text, "10.1.2.5 (automatic)")
-            compare(findChild(row(status, "clientUniq"), "value").text, settings.clientUniq)
+            compare(findChild(row(status, "clientUniq"), "value").text, settings.rows.value("clientUniq"))
         }
 
         function test_language_choice_is_stored_only_by_apply() {
