@@ -52,6 +52,23 @@ TestHost {
             compare(bound.color, Qt.color("#EEEEEE"))
         }
 
+        function test_placeholder_role_in_every_group_data() {
+            return [
+                { tag: "light active", scheme: CrvCommonUi.Style.Light, group: "active", color: "#777777" },
+                { tag: "light inactive", scheme: CrvCommonUi.Style.Light, group: "inactive", color: "#777777" },
+                { tag: "light disabled", scheme: CrvCommonUi.Style.Light, group: "disabled", color: "#BFBFBF" },
+                { tag: "dark active", scheme: CrvCommonUi.Style.Dark, group: "active", color: "#777777" },
+                { tag: "dark inactive", scheme: CrvCommonUi.Style.Dark, group: "inactive", color: "#777777" },
+                { tag: "dark disabled", scheme: CrvCommonUi.Style.Dark, group: "disabled", color: "#777777" }
+            ]
+        }
+
+        function test_placeholder_role_in_every_group(data) {
+            const s = CrvCommonUi.Style
+            s.colorScheme = data.scheme
+            compare(s.palette[data.group].placeholderText, Qt.color(data.color))
+        }
+
         function test_fixed_sizes_and_panel_areas() {
             const s = CrvCommonUi.Style
             compare(CrvCommonUi.Style.AreaWidth.VQ534, 1600)

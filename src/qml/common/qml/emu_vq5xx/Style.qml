@@ -54,7 +54,6 @@ QtObject {
             linkVisited: "#847DD0"
             mid: "#B6B6B6"
             midlight: "#CDCDCD"
-            placeholderText: "#777777"
             shadow: "#000000"
             text: "#2A2A2A"
             toolTipBase: "#FFFCDF"
@@ -76,7 +75,6 @@ QtObject {
             linkVisited: "#847DD0"
             mid: "#B6B6B6"
             midlight: "#CDCDCD"
-            placeholderText: "#777777"
             shadow: "#000000"
             text: "#000000"
             toolTipBase: "#FFFCDF"
@@ -98,7 +96,6 @@ QtObject {
             linkVisited: "#C0BEDA"
             mid: "#C5C5C5"
             midlight: "#DADADA"
-            placeholderText: "#BFBFBF"
             shadow: "#9C9C9C"
             text: "#787878"
             toolTipBase: "#FBFBE6"
@@ -122,7 +119,6 @@ QtObject {
             linkVisited: "#7C48BE"
             mid: "#646464"
             midlight: "#5A5A5A"
-            placeholderText: "#777777"
             shadow: "#C6C6C6"
             text: "#FFFFFF"
             toolTipBase: "#3C310A"
@@ -144,7 +140,6 @@ QtObject {
             linkVisited: "#7C48BE"
             mid: "#646464"
             midlight: "#5A5A5A"
-            placeholderText: "#777777"
             shadow: "#C6C6C6"
             text: "#FFFFFF"
             toolTipBase: "#3C310A"
@@ -166,7 +161,6 @@ QtObject {
             linkVisited: "#6E558D"
             mid: "#282828"
             midlight: "#5A5A5A"
-            placeholderText: "#777777"
             shadow: "#ADADAD"
             text: "#9D9D9D"
             toolTipBase: "#594F2A"
@@ -177,6 +171,16 @@ QtObject {
     }
 
     property int colorScheme: Style.Light
+    // The placeholder role is set once made, not in the groups above: Qt 6.4's compiler checks this
+    // newer role of a palette's group against the module version it resolved, and now and then
+    // loses that version and refuses the whole file.
+    Component.onCompleted: {
+        for (const group of [lightPalette.active, lightPalette.inactive, darkPalette.active,
+                             darkPalette.inactive, darkPalette.disabled])
+            group.placeholderText = "#777777"
+        lightPalette.disabled.placeholderText = "#BFBFBF"
+    }
+
     property CorvaneColorGroup colorGroup: colorScheme === Style.Light ? lightActiveColorGroup : darkActiveColorGroup
     property Palette palette: colorScheme === Style.Light ? lightPalette : darkPalette
 
