@@ -23,9 +23,9 @@ CorvaneCommon::ConversationInfo Conversation(int n, float gain) {
                                    CorvaneCommon::IntercomConnectionState::Off, gain);
 }
 
-std::shared_ptr<const CrvDesktop::ConversationList> List(int size) {
+std::shared_ptr<const CrvDesktop::ConversationList> List(int size, float gain = 1.0f) {
   auto list = std::make_shared<CrvDesktop::ConversationList>();
-  for (int i = 0; i < size; ++i) list->push_back(Conversation(i, 1.0f));
+  for (int i = 0; i < size; ++i) list->push_back(Conversation(i, gain));
   return list;
 }
 
@@ -105,7 +105,10 @@ void BM_Reset1024Connections(benchmark::State& state) {
   GuiTest::GridRig rig(32, 32);
   if (!rig.ready) return state.SkipWithError("rig not ready");
   auto* model = rig.manager->Model();
-  auto list = List(1024);
+  // Two lists alternated: the model signals only cells that changed, so the same list twice would
+  // signal nothing.
+  const auto lists = std::make_pair(List(1024, 1.0f), List(1024, 0.5f));
+  uint64_t passes = 0;
   Clock::time_point lastCell;
   bool done = false;
   QObject::connect(model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
@@ -117,7 +120,7 @@ void BM_Reset1024Connections(benchmark::State& state) {
   for (auto _ : state) {
     done = false;
     const auto sent = Clock::now();
-    GuiTest::PostListReset(*rig.brain, list);
+    GuiTest::PostListReset(*rig.brain, passes++ % 2 ? lists.second : lists.first);
     if (!Until([&] { return done; })) return state.SkipWithError("reset not applied");
     state.SetIterationTime(std::chrono::duration<double>(lastCell - sent).count());
   }
