@@ -183,7 +183,12 @@ TEST_F(TlsSocketTest, ClientRefusesAServerItCannotVerify) {
   ASSERT_TRUE(WaitUntil([&] { return !owner->Errors().empty(); })) << Narrow(log_->Dump());
   EXPECT_EQ(owner->Closes().size(), 1u);
   EXPECT_EQ(owner->Connects(), 0);
-  EXPECT_EQ(owner->Errors().back(), L"Hanshake failed");
+  EXPECT_EQ(owner->Errors().back(), L"handshake failed");
+  // The close says why, in the same words for every attempt (no session number).
+  EXPECT_NE(owner->Closes().back().find(L"TlsClient: TLS handshake failed: certificate refused: self-signed "
+                                        L"certificate"),
+            std::wstring::npos)
+      << Narrow(owner->Closes().back());
   EXPECT_TRUE(log_->Contains(L"server certificate refused: self-signed certificate; peer = \"127.0.0.1\""))
       << Narrow(log_->Dump());
   EXPECT_TRUE(WaitUntil([&] { return !client->IsOpen(); }));
