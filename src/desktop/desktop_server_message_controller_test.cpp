@@ -197,6 +197,57 @@ TEST_P(ServerLinksTest, ARefusingServerIsLoggedOnceThenCountedOnceAMinute) {
   cmn::SetProcessLog(nullptr);
 }
 
+// Servers whose certificate the client refuses, every log at the program's default (level 2, the
+// optional streams off).
+class RefusedTlsServerTest : public DesktopTest::ServerLinksFixture {
+ protected:
+  RefusedTlsServerTest() {
+    netLog_ = Network::net_testing::MakeLog(false, 2);
+    clientLog_ = Network::net_testing::MakeLog(false, 2);
+  }
+  bool Secure() const override { return true; }
+  bool Trusted() const override { return false; }
+};
+
+// A refused TLS server is logged like a refusing one: a line per link, naming why, when the refusals
+// start, then one count a minute for all the links. No layer below adds a line per attempt, and the
+// lines are the same at every attempt so that they can be counted.
+TEST_F(RefusedTlsServerTest, IsLoggedOnceThenCountedOnceAMinute) {
+  auto processLog = Network::net_testing::MakeLog(false, 2);
+  cmn::SetProcessLog(processLog);
+  Make(Config(), /*start=*/false);
+  std::atomic<size_t> drops{0};
+  brain_->Subscribe(CrvClient::EventIdServerTcpDisconnect, [&](const Sync::Event&) { drops.fetch_add(1); });
+  ASSERT_TRUE(brain_->Start().IsOk());
+  started_ = true;
+  for (int minute = 0; minute <= 10; ++minute) {
+    const size_t before = drops.load();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return drops.load() >= before + 3; })) << Dumps();
+    if (minute < 10) clock_.Advance(60s);
+  }
+  const auto all = {log_, std::static_pointer_cast<testing_support::FakeProcessLog>(netLog_),
+                    std::static_pointer_cast<testing_support::FakeProcessLog>(clientLog_), processLog};
+  std::wstring dump;
+  size_t bytes = 0;
+  for (const auto& log : all) {
+    dump += log->Dump();
+    for (const std::wstring& line : log->Lines()) bytes += line.size();
+  }
+  // Eleven minutes: under 2 KB each.
+  EXPECT_LT(bytes, 11u * 2048) << cmn::WideToUtf8(dump);
+  for (const wchar_t* id : {L"id=A#Abonent-JSON-client.0", L"id=A#Abonent-JSON-client.1", L"id=B#Abonent-JSON-client.2"}) {
+    SCOPED_TRACE(cmn::WideToUtf8(id));
+    EXPECT_EQ(log_->Count(std::wstring(L"JSON/TCP disconnected. ") + id), 1) << cmn::WideToUtf8(dump);
+  }
+  EXPECT_EQ(log_->Count(L"TLS handshake failed: certificate refused: self-signed certificate"), 3)
+      << cmn::WideToUtf8(dump);
+  const int counts = log_->Count(L"TCP notification: JSON/TCP disconnected [the same ");
+  EXPECT_GE(counts, 1) << cmn::WideToUtf8(dump);
+  EXPECT_LE(counts, 11) << cmn::WideToUtf8(dump);
+  EXPECT_EQ(processLog->Count(L""), 0) << cmn::WideToUtf8(dump);
+  cmn::SetProcessLog(nullptr);
+}
+
 TEST_P(ServerLinksTest, MetricsGoToEveryLinkOnRequestAndWhenTheBrainSendsThem) {
   Make(Config());
   WaitAllUp();
