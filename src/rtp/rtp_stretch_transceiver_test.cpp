@@ -748,19 +748,20 @@ TEST_F(TransceiverTest, EveryCodecCarriesVoiceWithEachOptionalSettingMissing) {
     const wchar_t* frameKey;    // the key of the frame size
     int64_t frameUs;            // the frame of the full settings
     int64_t defaultFrameUs;     // the frame without the frame key
+    std::optional<uint16_t> payloadType;  // G.726 travels with the one the server names
   };
   const Codec codecs[] = {
       {media::OPUS, 16000,
-       LR"({"Application":"Voip","FrameSize":"20","Bandwidth":"Full","Complexity":9,"FEC":false,"DTX":false,
+       LR"j({"Application":"Voip","FrameSize":"20","Bandwidth":"Full","Complexity":9,"FEC":false,"DTX":false,
             "Bitrate":"32000","VBR":true,"VbrConstraint":false,"PacketsLossPercents":0,"MaxEncodedLength":1472,
-            "Multistream":{"Streams":0,"CoupledStreams":0,"ChannelMapping":[]}})",
+            "Multistream":{"Streams":0,"CoupledStreams":0,"ChannelMapping":[]}})j",
        L"FrameSize", 20000, 10000},
       {media::CompressedPCM, 16000,
-       LR"({"PcmCodecType":"PCM16Fixed","FrameLengthMs":10,"MaxEncodedLength":1432,
-            "NoiseGateParams":{"ThresholdDb":-60.0,"DelayMs":2000.0}})",
+       LR"j({"PcmCodecType":"PCM16Fixed","FrameLengthMs":10,"MaxEncodedLength":1432,
+            "NoiseGateParams":{"ThresholdDb":-60.0,"DelayMs":2000.0}})j",
        L"FrameLengthMs", 10000, 1000},
-      {media::G726, 8000, LR"({"Bitrate":"32Kbit_s","Packing":"Left (MSB)","Encoding":"Linear","FrameSizeSamples":160})",
-       L"FrameSizeSamples", 20000, 342000},
+      {media::G726, 8000, LR"j({"Bitrate":"32Kbit_s","Packing":"Left (MSB)","Encoding":"Linear","FrameSizeSamples":160})j",
+       L"FrameSizeSamples", 20000, 342000, 97},
   };
   auto read = [](media::AudioCodecType type, const JSON::Value& json) {
     std::shared_ptr<media::CodecParameters> params = media::CreateCodecParameters(type);
@@ -771,7 +772,7 @@ TEST_F(TransceiverTest, EveryCodecCarriesVoiceWithEachOptionalSettingMissing) {
     }
     return params;
   };
-  int round = 0;
+  int pair = 0;
   for (const Codec& codec : codecs) {
     JSON::Value full;
     ASSERT_TRUE(JSON::ParseText(codec.full, full));
@@ -782,7 +783,7 @@ TEST_F(TransceiverTest, EveryCodecCarriesVoiceWithEachOptionalSettingMissing) {
       JSON::Value partial;
       if (key.empty()) {
         if (codec.type != media::OPUS) continue;
-        ASSERT_TRUE(JSON::ParseText(LR"({"Bitrate":"32000"})", partial));
+        ASSERT_TRUE(JSON::ParseText(LR"j({"Bitrate":"32000"})j", partial));
       } else {
         full.ForEachItem([&](const std::wstring& name, const JSON::Value& value) {
           if (name != key) partial[name] = value;
@@ -796,13 +797,16 @@ TEST_F(TransceiverTest, EveryCodecCarriesVoiceWithEachOptionalSettingMissing) {
         const media::AudioFormat partialFormat(codec.type, codec.rate, 1, read(codec.type, partial));
         const media::AudioFormat peerFormat(codec.type, codec.rate, 1, read(codec.type, fullPeer ? full : partial));
         const int64_t frameUs = fullPeer || !noFrame ? codec.frameUs : codec.defaultFrameUs;
-        const std::string device = "B" + std::to_string(round++);
+        const std::string device = "B" + std::to_string(pair++);
         RawUdpPeer unused;
         const SockAddr port = net_testing::FreeUdpLoopbackAddr();
         auto a = Make(L"TA");
         auto b = Make(L"TB");
-        ASSERT_TRUE(a->Init(Info(L"A", net_testing::FreeUdpLoopbackAddr(), port, peerFormat)).IsOk()) << log_->Dump();
-        ASSERT_TRUE(b->Init(Info(cmn::Utf8ToWide(device), port, unused.Addr(), partialFormat)).IsOk()) << log_->Dump();
+        RtpIoInfo ai = Info(L"A", net_testing::FreeUdpLoopbackAddr(), port, peerFormat);
+        RtpIoInfo bi = Info(cmn::Utf8ToWide(device), port, unused.Addr(), partialFormat);
+        ai.PayloadType = bi.PayloadType = codec.payloadType;
+        ASSERT_TRUE(a->Init(ai).IsOk()) << log_->Dump();
+        ASSERT_TRUE(b->Init(bi).IsOk()) << log_->Dump();
         ASSERT_TRUE(a->Start().IsOk());
         ASSERT_TRUE(b->Start().IsOk());
         // A second of tone (six frames at least) in 10 ms blocks, each taken in before the next is
