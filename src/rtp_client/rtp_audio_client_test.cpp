@@ -23,6 +23,9 @@
 #include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
+#include "media/opus_parameters.h"
 #include "net/packet_pipe.h"
 #include "net_testing/udp_peer.h"
 #include "platform_testing/asio_loopback_control.h"
@@ -307,6 +310,29 @@ TEST_F(RtpAudioClientTest, VoiceCrossesBothWaysThroughTheTcpPipe) {
   server_.reset();
   engine_.reset();
   links.Release();
+}
+
+// Opus settings of a bit rate alone: the frame size reads as "Default", each side sends the
+// default frame and takes whatever frame the other sends.
+TEST_F(RtpAudioClientTest, OpusWithOnlyABitRateCarriesTheVoiceBothWays) {
+  JSON::Value json;
+  ASSERT_TRUE(JSON::ParseText(LR"({"Bitrate":"32000"})", json));
+  auto params = std::make_shared<media::OpusAudioCodecParameters>();
+  ASSERT_TRUE(params->FromJson(json));
+  ASSERT_EQ(params->FrameSize, media::OpusFrameDefault);
+  const media::AudioFormat opus(media::OPUS, kRate, 1, params);
+  MakeEngine();
+  Configure();
+  Network::RtpIoInfo server = ServerParams(opus);
+  server.RtpAudioDataLength.reset();
+  StartServer(440, &server);
+  Network::RtpIoInfo engine = EngineParams(opus);
+  engine.RtpAudioDataLength.reset();
+  ASSERT_TRUE(engine_->ResetRtp(engine).IsOk()) << log_->Dump();
+  ExpectVoiceBothWays();
+  EXPECT_GT(Peak(server_->heard.Samples(), kSecond / 2), 0.3f);
+  EXPECT_GT(Peak(tap_.Samples(), kSecond / 2), 0.3f);
+  EXPECT_FALSE(log_->Contains(L"Can't size the decode buffer")) << log_->Dump();
 }
 
 // Both directions of a device that opens only 16-bit PCM convert, and the audio stays the same.
