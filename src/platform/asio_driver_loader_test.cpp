@@ -116,11 +116,12 @@ TEST_F(AsioDriverLoaderTest, TheLoopBackDriverRunsByItselfAsTheEnvironmentSays) 
   ASSERT_EQ(::setenv("ORV_ASIO_LOOPBACK", "realtime,rate=48000,size=128", 1), 0);
   std::string error;
   std::unique_ptr<AsioDriverLibrary> driver = AsioDriverLibrary::Load(folder_, "runs", &error);
-  ::unsetenv("ORV_ASIO_LOOPBACK");
   ASSERT_TRUE(driver) << error;
   const AsioDriverFunctions& f = driver->Functions();
   ASIODriverInfo info{};
+  // The driver reads the environment at its first call.
   ASSERT_EQ(f.init(&info), ASE_OK);
+  ::unsetenv("ORV_ASIO_LOOPBACK");
   double rate = 0;
   EXPECT_EQ(f.getSampleRate(&rate), ASE_OK);
   EXPECT_EQ(rate, 48000.0);
