@@ -21,6 +21,7 @@ RtpAudioReceiverMetrics::RtpAudioReceiverMetrics(metrics::Registry& registry,
   audioMks_.family = counters;
   streamErrors_.family = counters;
   droppedPackets_.family = counters;
+  emptyPulls_.family = counters;
   RegisterMetricsLogged();
 }
 
@@ -38,6 +39,7 @@ void RtpAudioReceiverMetrics::RegisterMetrics() {
   audioMks_.Register({ids::kLifecycle, ids::kParamTotalAudioProcessedMks});
   streamErrors_.Register({ids::kParamTotalStreamErrors});
   droppedPackets_.Register({ids::kParamDroppedPackets});
+  emptyPulls_.Register({ids::kParamEmptyPulls});
 }
 
 void RtpAudioReceiverMetrics::OnPacketBegin(uint32_t net, int64_t bytes) {
@@ -74,6 +76,10 @@ void RtpAudioReceiverMetrics::OnDroppedPacket() {
   if (droppedPackets_) droppedPackets_->Increment();
 }
 
+void RtpAudioReceiverMetrics::OnEmptyPull() {
+  if (emptyPulls_) emptyPulls_->Increment();
+}
+
 void RtpAudioReceiverMetrics::OnStreamReset() {
   if (audioMks_) audioMks_->Exchange(0);
   if (streamErrors_) streamErrors_->Increment();
@@ -83,8 +89,10 @@ bool RtpAudioReceiverMetrics::WriteStats(std::wostream& out) {
   os::MutexLock lock(statsMutex_);
   const long long drops = droppedPackets_ ? droppedPackets_->Exchange(0) : 0;
   const long long errors = streamErrors_ ? streamErrors_->Exchange(0) : 0;
-  if (drops == 0 && errors == 0) return false;
-  out << L"\r\n" << name_ << L": rtp_drops=" << drops << L", rtp_stream_errors=" << errors;
+  const long long empty = emptyPulls_ ? emptyPulls_->Exchange(0) : 0;
+  if (drops == 0 && errors == 0 && empty == 0) return false;
+  out << L"\r\n" << name_ << L": rtp_drops=" << drops << L", rtp_stream_errors=" << errors
+      << L", rtp_empty_pulls=" << empty;
   return true;
 }
 
@@ -100,6 +108,7 @@ void RtpAudioReceiverMetrics::ResetStats() {
   if (audioMks_) audioMks_->Reset();
   if (streamErrors_) streamErrors_->Reset();
   if (droppedPackets_) droppedPackets_->Reset();
+  if (emptyPulls_) emptyPulls_->Reset();
 }
 
 }  // namespace Network

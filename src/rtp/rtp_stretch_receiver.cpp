@@ -532,6 +532,7 @@ void RtpStretchReceiver::Pull(media::AudioBuffer& buffer) {
   const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
   const bool ok = stretchBuffer_->PullBuffer(buffer);
   if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  if (!ok) OnEmptyPull();
   CheckTimeout();
 }
 
@@ -550,6 +551,7 @@ void RtpStretchReceiver::PullPlanar(float* const* channels, const media::SampleC
   const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
   const bool ok = stretchBuffer_->PullBuffer(*pullBuffer_);
   if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  if (!ok) OnEmptyPull();
   pullBuffer_->ReadFloatChannels(channels, params_.RtpFormat.GetNumChans());
   CheckTimeout();
 }
@@ -560,6 +562,7 @@ void RtpStretchReceiver::PullChannel(float* dst, const media::SampleCounter& fra
     const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
     const bool ok = asyncBuffer_->PullChannel(channel, dst, frames);
     if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+    if (!ok) OnEmptyPull();
   }
   CheckTimeout();
 }
