@@ -21,7 +21,6 @@ RtpAudioReceiverMetrics::RtpAudioReceiverMetrics(metrics::Registry& registry,
   audioMks_.family = counters;
   streamErrors_.family = counters;
   droppedPackets_.family = counters;
-  emptyPulls_.family = counters;
   RegisterMetricsLogged();
 }
 
@@ -39,7 +38,6 @@ void RtpAudioReceiverMetrics::RegisterMetrics() {
   audioMks_.Register({ids::kLifecycle, ids::kParamTotalAudioProcessedMks});
   streamErrors_.Register({ids::kParamTotalStreamErrors});
   droppedPackets_.Register({ids::kParamDroppedPackets});
-  emptyPulls_.Register({ids::kParamEmptyPulls});
 }
 
 void RtpAudioReceiverMetrics::OnPacketBegin(uint32_t net, int64_t bytes) {
@@ -77,7 +75,7 @@ void RtpAudioReceiverMetrics::OnDroppedPacket() {
 }
 
 void RtpAudioReceiverMetrics::OnEmptyPull() {
-  if (emptyPulls_) emptyPulls_->Increment();
+  emptyPulls_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RtpAudioReceiverMetrics::OnStreamReset() {
@@ -89,7 +87,7 @@ bool RtpAudioReceiverMetrics::WriteStats(std::wostream& out) {
   os::MutexLock lock(statsMutex_);
   const long long drops = droppedPackets_ ? droppedPackets_->Exchange(0) : 0;
   const long long errors = streamErrors_ ? streamErrors_->Exchange(0) : 0;
-  const long long empty = emptyPulls_ ? emptyPulls_->Exchange(0) : 0;
+  const long long empty = emptyPulls_.exchange(0);
   if (drops == 0 && errors == 0 && empty == 0) return false;
   out << L"\r\n" << name_ << L": rtp_drops=" << drops << L", rtp_stream_errors=" << errors
       << L", rtp_empty_pulls=" << empty;
@@ -108,7 +106,7 @@ void RtpAudioReceiverMetrics::ResetStats() {
   if (audioMks_) audioMks_->Reset();
   if (streamErrors_) streamErrors_->Reset();
   if (droppedPackets_) droppedPackets_->Reset();
-  if (emptyPulls_) emptyPulls_->Reset();
+  emptyPulls_.store(0);
 }
 
 }  // namespace Network

@@ -28,7 +28,6 @@ inline const LabelPair kCompSyncChannelsStretchBuffer{kLabelCompId, "sync_channe
 inline const LabelPair kParamConversionTime{kLabelParamId, "conversion_time"};
 inline const LabelPair kParamDescription{kLabelParamId, kLabelDescription};
 inline const LabelPair kParamDroppedPackets{kLabelParamId, "dropped_packets"};
-inline const LabelPair kParamEmptyPulls{kLabelParamId, "empty_pulls"};
 inline const LabelPair kParamEncodingTimeStatistics{kLabelParamId, "encoding_time_statistics"};
 inline const LabelPair kParamIoRatio{kLabelParamId, "io_ratio"};
 inline const LabelPair kParamLastDropPacketTime{kLabelParamId, "last_drop_packet_time"};

@@ -1,6 +1,7 @@
 #pragma once
 // Counters and timings of the RTP receiver, per receiving socket where it has two, in the families
 // "Benchmarks" and "Counters". Updates take no lock and run on the receiving thread.
+#include <atomic>
 #include <cstdint>
 
 #include "base/time_utils.h"
@@ -47,7 +48,8 @@ class RtpAudioReceiverMetrics : public IRtpAudioStatsData {
   MetricRef<Counter> audioMks_;
   MetricRef<Counter> streamErrors_;
   MetricRef<Counter> droppedPackets_;
-  MetricRef<Counter> emptyPulls_;
+  // Written in the minute statistics only, not served with the metrics.
+  std::atomic<long long> emptyPulls_{0};
 };
 
 }  // namespace Network
