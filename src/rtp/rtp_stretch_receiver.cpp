@@ -543,11 +543,18 @@ bool RtpStretchReceiver::IsStreamOk() {
   return streamState_.load() == StreamStateOk;
 }
 
+void RtpStretchReceiver::CountEmptyPull() {
+  // Only a running stream leaves a hole: before its first packet and after its time-out, there is
+  // nothing to play.
+  if (streamState_.load() == StreamStateOk) OnEmptyPull();
+}
+
 void RtpStretchReceiver::Pull(media::AudioBuffer& buffer) {
   if (!buffer.IsValid() || !buffer.IsPcm() || !stretchBuffer_) return;
   const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
   const bool ok = stretchBuffer_->PullBuffer(buffer);
   if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  if (!ok) CountEmptyPull();
   CheckTimeout();
 }
 
@@ -566,6 +573,7 @@ void RtpStretchReceiver::PullPlanar(float* const* channels, const media::SampleC
   const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
   const bool ok = stretchBuffer_->PullBuffer(*pullBuffer_);
   if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  if (!ok) CountEmptyPull();
   pullBuffer_->ReadFloatChannels(channels, params_.RtpFormat.GetNumChans());
   CheckTimeout();
 }
@@ -576,6 +584,7 @@ void RtpStretchReceiver::PullChannel(float* dst, const media::SampleCounter& fra
     const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
     const bool ok = asyncBuffer_->PullChannel(channel, dst, frames);
     if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+    if (!ok) CountEmptyPull();
   }
   CheckTimeout();
 }
