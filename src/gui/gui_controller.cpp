@@ -288,7 +288,10 @@ void GuiController::InitInBrainThread() {
 void GuiController::ApplyConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> state) {
   OnGui([this, state] {
     const DesktopConnectionState& s = state->Record();
-    _bridge->setActiveServer(s.ActiveServer == 1 ? QStringLiteral("B") : QStringLiteral("A"));
+    // The role is the last connected server's: none is shown while no server is connected.
+    _bridge->setActiveServer(!s.ConnectedToServer ? QString()
+                             : s.ActiveServer == 1 ? QStringLiteral("B")
+                                                   : QStringLiteral("A"));
     _bridge->setConnectedToServer(s.ConnectedToServer);
     _bridge->setEnabled(s.Enabled);
     _bridge->setAbonentEnabled(s.AbonentEnabled);
