@@ -526,8 +526,8 @@ void QmlBridge::recheckSettings() {
   }
   if (!std::exchange(settingsCheckPending_, true)) emit settingsCheckPendingChanged();
   DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, columns = uint32_t(columns),
-                          rows = uint32_t(rows)] {
+  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, finish,
+                          columns = uint32_t(columns), rows = uint32_t(rows)] {
     std::wstring detail;
     QStringList fields;
     std::optional<std::pair<uint32_t, uint32_t>> hidden;  // row and column of the first hidden slot
@@ -548,9 +548,9 @@ void QmlBridge::recheckSettings() {
         if (hides(layout.Columns, rows, nullptr)) fields << kLayoutRows;
         // The operator is shown the first cell, row by row, that the stored layout shows and the new
         // one would not.
-        std::vector<uint32_t> slots = table->occupiedSlots();
-        std::sort(slots.begin(), slots.end());
-        for (uint32_t slot : slots) {
+        std::vector<uint32_t> occupied = table->occupiedSlots();
+        std::sort(occupied.begin(), occupied.end());
+        for (uint32_t slot : occupied) {
           if (layout.Columns == 0) break;
           const uint32_t row = slot / layout.Columns, column = slot % layout.Columns;
           if (row < layout.Rows && (row >= rows || column >= columns)) {
