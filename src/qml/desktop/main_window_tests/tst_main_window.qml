@@ -943,9 +943,10 @@ TestHost {
             waitForRendering(dialog.contentItem)
             verify(TestKit.saveWindowScreenshot(w, "invalid_layout_" + data.language + "_" + data.columns) !== "")
             const message = dialog.message
+            dialog.close()
+            tryCompare(dialog, "visible", false)
             rows.setValue("layoutColumns", 4)
             TestKit.setLanguage("en_US")
-            dialog.close()
             verify(!message.includes("Connection"), message)
             verify(!message.includes("slot"), message)
             if (data.language === "en_US") {
