@@ -526,7 +526,9 @@ TEST_F(GuiControllerRun, CoreEventsReachTheBridgeOnTheGuiThread) {
   EXPECT_EQ(results[0], (QVariantList{false, QString("x")}));
 
   brain_->PostEvent(std::make_shared<CrvDesktop::CaptureDeviceStateEvent>(false, L"gone"));
-  ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return bridge.audioDevicesState().contains("gone"); }));
+  // The screen shows the error's kind; the engine's own text goes to the log.
+  ASSERT_TRUE(testing_support::ProcessEventsUntil(
+      [&] { return bridge.audioDevicesState().contains("the device does not work"); }));
 }
 
 // The Status page's "Active server" names the server of the link only while one is connected.

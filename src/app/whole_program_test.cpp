@@ -449,16 +449,6 @@ class WholeProgram : public ::testing::Test {
     std::filesystem::create_directories(to, ec);
     frame.image.save(QString::fromStdString((to / name).string()));
   }
-  // The stored connection state's "ConnectedToServer", which the Status page shows; empty while unread.
-  std::optional<bool> StoredConnected() const {
-    JSON::Value json;
-    if (!JSON::ParseFile(dir_.WFile("storage/DesktopConnectionState-DesktopConnectionState0.json"), json))
-      return std::nullopt;
-    const JSON::Value* value = json.FindItem(L"value");
-    if (!value || !value->FindItem(L"ConnectedToServer")) return std::nullopt;
-    return value->GetBoolOr(L"ConnectedToServer", true);
-  }
-
   const std::wstring kOperator = L"operator-abonent";
   testing_support::TempFolder dir_;
   app_testing::VirtualDisplay display_;
@@ -592,14 +582,13 @@ TEST_F(WholeProgram, AnOperatorsDay) {
 }
 
 // Server A's port set to 0 through storage-edit while server B is down: no link is left, so the lamp
-// turns red and the state the Status page shows is "not connected". The grab with the lamp is kept.
+// turns red (the core tests check the state the Status page shows). The grab with the lamp is kept.
 TEST_F(WholeProgram, AServerPortOfZeroLeavesNoServerConnected) {
   Install(false);
   ASSERT_TRUE(a_->Start(0, 400, Names(0)));
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_TRUE(a_->WaitLogin()) << a_->Output();
   ASSERT_TRUE(WaitLamp(kLampGreen));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return StoredConnected() == true; }, kSlow, 100ms));
 
   auto config = Storage::MakeValue(config_);
   config->ServerJsonPortA = 0;
@@ -609,8 +598,6 @@ TEST_F(WholeProgram, AServerPortOfZeroLeavesNoServerConnected) {
   Record("lamp red", changed);
   KeepGrab(last_, "lamp-after-port-0.png");
   EXPECT_TRUE(red) << "the lamp is not red a minute after server A's port became 0";
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return StoredConnected() == false; }, kLinkBack, 100ms))
-      << "the stored state still says connected";
   ASSERT_TRUE(screen_->Close(window_));
   EXPECT_EQ(program_->WaitExit(kSlow), 0) << program_->Output();
 }

@@ -220,6 +220,7 @@ TEST_F(SettingsTest, AddressesAreTrimmedCheckedAndPartialOnesKeepTheObjectInvali
   EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("192.168.0.5"));
   EXPECT_EQ(changed.count(), 3);
 
+  Set("serverJsonPortA", 15351);  // a server address with a port of 0 is refused on its own
   QSignalSpy validChanged(&settings, &Settings::validChanged);
   for (const char* key : {"serverIpAddrA1", "desktopIpMask2"}) {
     Set(key, QStringLiteral("10.0."));
