@@ -580,7 +580,8 @@ TEST(Program, WithTheShippedAddressSettingsVoiceUsesTheAddressFacingTheServer) {
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
   const std::string& out = run.child.Output();
   EXPECT_NE(out.find("Voice uses the own address 127.0.0.1"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  // No error line; the minute statistics may name their "RtpIoErrors" counters (empty pulls at start).
+  EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
 }
 
 }  // namespace
