@@ -200,7 +200,9 @@ TEST_P(NoLinkTest, AChangeThatLeavesNoLinkLeavesNoServerConnected) {
   test.change(config);
   StoreConfig(config);
   EXPECT_TRUE(testing_support::WaitUntil([&] { return !StoredState()->ConnectedToServer; })) << Dumps();
-  EXPECT_EQ(client_->GetClientStates(nullptr), 0u);
+  // The state may be cleared before the client has taken the new list and closed its links.
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 0u; })) << Dumps();
+  EXPECT_FALSE(StoredState()->ConnectedToServer);
   EXPECT_EQ(log_->Count(L"its JSON port is 0"), test.portLines) << Dumps();
   if (test.portLines > 0)
     EXPECT_EQ(log_->Count(L"DesktopServerMessageController: No JSON/TCP connection to server A (main) at "
