@@ -107,6 +107,11 @@ struct Launch {
   ChildProcess child;
 };
 
+// The end of a long output, for a failure message.
+std::string Tail(const std::string& text, size_t size = 20000) {
+  return text.size() <= size ? text : text.substr(text.size() - size);
+}
+
 // Everything the program's log files hold so far.
 std::string LogText(const Installed& app) {
   std::string text;
@@ -364,7 +369,7 @@ TEST(Program, RunsOnAReadOnlyStorage) {
     ASSERT_TRUE(first.started);
     ASSERT_TRUE(first.child.WaitForOutput(kRunning, kLimit)) << first.child.Output();
     ASSERT_TRUE(first.child.Signal(SIGTERM));
-    EXPECT_EQ(first.child.WaitExit(kLimit), 0);
+    EXPECT_EQ(first.child.WaitExit(kLimit), 0) << Tail(first.child.Output());
   }
   const auto stored = Tree(app.dir.File("storage"));
   ASSERT_TRUE(stored.count(app.dir.File("storage/DesktopConfig-DesktopConfig0.json"))) << stored.size();

@@ -163,6 +163,59 @@ TEST_P(ServerLinksTest, LinksComingAndGoingAreReportedAndTheLastOneClearsTheConn
   EXPECT_TRUE(log_->Contains(L"active_connections=0 ("));
 }
 
+// A stored change that leaves no link up (no reachable port, or only servers that are down) leaves no
+// server connected: the stale "connected" record is cleared, each link's close is logged, and each
+// configured address without a port says so once.
+struct NoLinkCase {
+  const char* what;
+  std::function<void(DesktopConfig&)> change;
+  std::vector<size_t> down;  // servers stopped before the change
+  int portLines;             // "its JSON port is 0" lines
+};
+
+class NoLinkTest : public DesktopTest::ServerLinksFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoLinkTest, AChangeThatLeavesNoLinkLeavesNoServerConnected) {
+  const NoLinkCase cases[] = {
+      {"both ports 0", [](DesktopConfig& c) { c.ServerJsonPortA = c.ServerJsonPortB = 0; }, {}, 3},
+      {"port A 0, server B down", [](DesktopConfig& c) { c.ServerJsonPortA = 0; }, {kB1}, 2},
+      {"server A moved, server B down",
+       [](DesktopConfig& c) {
+         c.ServerIpAddrA1 = L"127.0.0.9";
+         c.ServerIpAddrA2.clear();
+       },
+       {kB1},
+       0},
+  };
+  const NoLinkCase& test = cases[GetParam()];
+  SCOPED_TRACE(test.what);
+  Make(Config());
+  WaitAllUp();
+  DesktopConnectionState state;
+  state.ConnectedToServer = true;
+  state.ActiveServerIpAddr1 = kHosts[kA1];
+  StoreState(state);
+  for (size_t i : test.down) servers_[i]->Stop();
+  DesktopConfig config = Config();
+  test.change(config);
+  StoreConfig(config);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return !StoredState()->ConnectedToServer; })) << Dumps();
+  // The state may be cleared before the client has taken the new list and closed its links.
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 0u; })) << Dumps();
+  EXPECT_FALSE(StoredState()->ConnectedToServer);
+  EXPECT_EQ(log_->Count(L"its JSON port is 0"), test.portLines) << Dumps();
+  if (test.portLines > 0)
+    EXPECT_EQ(log_->Count(L"DesktopServerMessageController: No JSON/TCP connection to server A (main) at "
+                          L"\"127.0.0.1\": its JSON port is 0"),
+              1);
+  // Server A's links closed by the new list are logged as closed.
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] { return log_->Count(L"active_connections=0 (closed for a new list of servers)") >= 1; }))
+      << Dumps();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoLinkTest, ::testing::Values(0, 1, 2));
+
 // A server that refuses every attempt costs one line per link, then one count a minute for all the
 // links: ten minutes of refused attempts (hundreds) write a few lines, and the refused connects none
 // of their own.

@@ -93,6 +93,20 @@ class BaseSock {
   static void SetUsageHook(UsageHook hook);
 
  protected:
+  // An error carried by a notification. The owner it reaches takes the duty to report it; one that
+  // reaches nobody (the owner closed the socket or let go of it first) writes no line.
+  class BoundError {
+   public:
+    explicit BoundError(const ErrInfo& err) : err_(err) {}
+    BoundError(const BoundError&) = default;
+    BoundError& operator=(const BoundError&) = default;
+    ~BoundError() { err_.SetChecked(); }
+    ErrInfo Take() const { return err_; }
+
+   private:
+    ErrInfo err_;
+  };
+
   // The owner's OnError / OnClose bound to the owner set now; empty without one. Lock held.
   virtual Notification BindError(const ErrInfo& err) { return {}; }
   virtual Notification BindClose(const ErrInfo& err) { return {}; }

@@ -97,8 +97,8 @@ BaseSock::Notification TcpListenSock::BindError(const ErrInfo& err) {
     owner = params_.ListenManager;
   }
   if (owner.expired()) return {};
-  return [this, owner, err] {
-    if (auto o = owner.lock()) o->OnError(this, err);
+  return [this, owner, held = BoundError(err)] {
+    if (auto o = owner.lock()) o->OnError(this, held.Take());
   };
 }
 

@@ -102,15 +102,15 @@ std::shared_ptr<ITcpSockManager> TcpSock::LockOwner() const {
 
 BaseSock::Notification TcpSock::BindError(const ErrInfo& err) {
   if (params_.Manager.expired()) return {};
-  return [this, owner = params_.Manager, err] {
-    if (auto o = owner.lock()) o->OnError(this, err);
+  return [this, owner = params_.Manager, held = BoundError(err)] {
+    if (auto o = owner.lock()) o->OnError(this, held.Take());
   };
 }
 
 BaseSock::Notification TcpSock::BindClose(const ErrInfo& err) {
   if (params_.Manager.expired()) return {};
-  return [this, owner = params_.Manager, err] {
-    if (auto o = owner.lock()) o->OnClose(this, err);
+  return [this, owner = params_.Manager, held = BoundError(err)] {
+    if (auto o = owner.lock()) o->OnClose(this, held.Take());
   };
 }
 

@@ -17,6 +17,8 @@
 #include "testing/net_test_log.h"
 #include "base_testing/wait_until.h"
 #include "base/mutex.h"
+#include "base/process_log.h"
+#include "base/string_utils.h"
 
 namespace {
 
@@ -263,6 +265,53 @@ TEST_F(TcpTest, AResetBeforeTheConnectIsHandledCarriesTheSocketError) {
   EXPECT_EQ(owner->closes[0], L"TCP socket disconnected");
   EXPECT_EQ(owner->closeCodes[0], static_cast<uint32_t>(ECONNRESET));
   EXPECT_FALSE(s->IsOpen());
+}
+
+// An error queued for an owner reaches nobody when the owner closes the socket or lets go of it
+// first, and then writes no line; one the owner hears stays the owner's to report.
+TEST_F(TcpTest, AQueuedErrorWritesALineOnlyWhenItsOwnerHearsAndDropsIt) {
+  manager->Stop();
+  manager = std::make_unique<NetManagerCore>(L"T", false, false, NetManagerOptions{log});  // nothing delivers
+  auto processLog = net_testing::MakeLog(false);
+  cmn::SetProcessLog(processLog);
+  const auto queue = [](ITcpSock& s, const wchar_t* why) {
+    auto& sock = dynamic_cast<TcpSock&>(s);
+    for (const wchar_t* kind : {L"close", L"error"}) {
+      ErrInfo err = ERR_INFO_HERE("test");
+      err.SetErrorText(std::wstring(why) + L" " + kind);
+      if (kind[0] == L'c')
+        sock.ReportClose(err);
+      else
+        sock.ReportError(err);
+    }
+  };
+  Peer peer;
+  auto closed = manager->CreateTcpSock();
+  ASSERT_TRUE(closed->Open(Params(peer.Addr())).IsOk());
+  queue(*closed, L"closed first");
+  closed->Close();
+
+  auto heldBy = std::make_shared<Owner>();
+  TcpSockParams params = Params(peer.Addr());
+  params.Manager = heldBy;
+  auto letGo = manager->CreateTcpSock();
+  ASSERT_TRUE(letGo->Open(params).IsOk());
+  queue(*letGo, L"let go");
+  heldBy.reset();
+  dynamic_cast<TcpSock&>(*letGo).DeliverNotifications();
+
+  auto heard = manager->CreateTcpSock();
+  ASSERT_TRUE(heard->Open(Params(peer.Addr())).IsOk());
+  queue(*heard, L"heard");
+  dynamic_cast<TcpSock&>(*heard).DeliverNotifications();
+  EXPECT_EQ(owner->CloseCount(), 1u);
+
+  EXPECT_EQ(processLog->Count(L"closed first"), 0) << cmn::WideToUtf8(processLog->Dump());
+  EXPECT_EQ(processLog->Count(L"let go"), 0) << cmn::WideToUtf8(processLog->Dump());
+  EXPECT_EQ(processLog->Count(L"Error: heard close"), 1) << cmn::WideToUtf8(processLog->Dump());
+  EXPECT_EQ(processLog->Count(L"Error: heard error"), 1) << cmn::WideToUtf8(processLog->Dump());
+  for (auto& s : {closed, letGo, heard}) s->Close();
+  cmn::SetProcessLog(nullptr);
 }
 
 TEST_F(TcpTest, PeerCloseAfterLastMessageDeliversTheMessage) {

@@ -77,15 +77,15 @@ bool UdpSock::HasPendingOutput() const {
 
 BaseSock::Notification UdpSock::BindError(const ErrInfo& err) {
   if (params_.Receiver.expired()) return {};
-  return [this, receiver = params_.Receiver, err] {
-    if (auto r = receiver.lock()) r->OnError(this, err);
+  return [this, receiver = params_.Receiver, held = BoundError(err)] {
+    if (auto r = receiver.lock()) r->OnError(this, held.Take());
   };
 }
 
 BaseSock::Notification UdpSock::BindClose(const ErrInfo& err) {
   if (params_.Receiver.expired()) return {};
-  return [this, receiver = params_.Receiver, err] {
-    if (auto r = receiver.lock()) r->OnClose(this, err);
+  return [this, receiver = params_.Receiver, held = BoundError(err)] {
+    if (auto r = receiver.lock()) r->OnClose(this, held.Take());
   };
 }
 

@@ -123,11 +123,21 @@ int ChildProcess::WaitExit(std::chrono::milliseconds limit) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
   }
+  AppendStacks();
   ::kill(pid_, SIGKILL);
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   return -1;
+}
+
+void ChildProcess::AppendStacks() {
+  const std::string gdb = FindProgram("gdb");
+  if (gdb.empty() || pid_ <= 0) return;
+  ChildProcess dump;
+  if (!dump.Start({gdb, "-batch", "-nx", "-p", std::to_string(pid_), "-ex", "thread apply all bt 25"})) return;
+  dump.WaitExit(std::chrono::seconds(120));
+  output_ += "\n--- stacks of the hung child ---\n" + dump.Output();
 }
 
 }  // namespace Network::tls_testing

@@ -24,7 +24,8 @@ class ChildProcess {
   const std::string& Output() const { return output_; }
   // Sends the signal to the running child; false when none runs.
   bool Signal(int signal);
-  // Waits for the exit; -1 when it did not end in time (then it is killed).
+  // Waits for the exit; -1 when it did not end in time (then it is killed, its threads' stacks
+  // appended to the output first when gdb is there, to show where it hung).
   int WaitExit(std::chrono::milliseconds limit);
 
   // Full path of a program found in PATH, empty when there is none.
@@ -32,6 +33,7 @@ class ChildProcess {
 
  private:
   void ReadAvailable(int timeoutMs);
+  void AppendStacks();
 
   pid_t pid_ = -1;
   int stdinFd_ = -1;
