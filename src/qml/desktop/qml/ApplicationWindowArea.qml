@@ -467,13 +467,26 @@ Item {
                     property real laidContentY: 0
                     property bool layoutPending: false
                     property bool applyingLayout: false
+                    // Laid out once at the viewport's real size. Until then a change lays the grid out
+                    // at once as well: the window's first polish sizes the viewport, and the first frame
+                    // then shows the cells in place (laid out a turn later, that frame showed them piled
+                    // up at the viewport's corner, at no width).
+                    property bool sized: false
 
                     function scheduleLayout() {
+                        if (!sized && !applyingLayout)
+                            applyLayout()
                         if (layoutPending)
                             return
                         layoutPending = true
                         // Qt 6.4's lint cannot tell that Qt.callLater is a method.
-                        Qt.callLater(applyLayout) // qmllint disable type
+                        Qt.callLater(applyScheduledLayout) // qmllint disable type
+                    }
+
+                    function applyScheduledLayout() {
+                        applyLayout()
+                        if (abonents_view_viewport.width > 0 && abonents_view_viewport.height > 0)
+                            sized = true
                     }
 
                     function follow() {
