@@ -526,7 +526,34 @@ TEST_F(GuiControllerRun, CoreEventsReachTheBridgeOnTheGuiThread) {
   EXPECT_EQ(results[0], (QVariantList{false, QString("x")}));
 
   brain_->PostEvent(std::make_shared<CrvDesktop::CaptureDeviceStateEvent>(false, L"gone"));
-  ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return bridge.audioDevicesState().contains("gone"); }));
+  // The screen shows the error's kind; the engine's own text goes to the log.
+  ASSERT_TRUE(testing_support::ProcessEventsUntil(
+      [&] { return bridge.audioDevicesState().contains("the device does not work"); }));
+}
+
+// The Status page's "Active server" names the server of the link only while one is connected.
+TEST_F(GuiControllerRun, TheActiveServerIsShownOnlyWhileAServerIsConnected) {
+  Make();
+  testing_support::EnsureGuiApplication();
+  CrvDesktop::QmlBridge& bridge = controller_->Bridge();
+  const struct {
+    bool connected;
+    int32_t role;
+    const char* shown;
+  } steps[] = {{true, 1, "B"}, {false, 1, ""}, {true, 0, "A"}, {false, 0, ""}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.shown);
+    CrvDesktop::DesktopConnectionState state;
+    state.ConnectedToServer = step.connected;
+    state.ActiveServer = step.role;
+    ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+      brain_->GetStorage()->SetTypedValue(DesktopBrain::GetDesktopConnectionStateKey(), Storage::MakeValue(state),
+                                          Storage::MakeOperationInfo(L"test"));
+    }));
+    EXPECT_TRUE(testing_support::ProcessEventsUntil([&] {
+      return bridge.connectedToServer() == step.connected && bridge.activeServer() == QLatin1String(step.shown);
+    })) << bridge.activeServer().toStdString();
+  }
 }
 
 }  // namespace

@@ -279,6 +279,7 @@ class WholeProgram : public ::testing::Test {
     debug->AudioLogPath = dir_.WFile("audio");
     debug->AudioLogFormat = media::PCM16Fixed;
     Store(dir_.File("storage"), {{L"DesktopConfig0", config}, {L"DesktopDebugData0", debug}});
+    config_ = config->Record();
 
     auto prefs = Storage::MakeValue<CrvDesktop::UserPreferences>();
     prefs->InputAudioDevice = {L"Sinus", media::AudioDeviceType::Capture, media::AudioDeviceDriverType::Emulation};
@@ -440,6 +441,14 @@ class WholeProgram : public ::testing::Test {
     }
   }
 
+  // A grab kept under the test's artifacts whatever the outcome.
+  void KeepGrab(const Frame& frame, const std::string& name) {
+    const std::filesystem::path to =
+        std::filesystem::path(ORV_ARTIFACTS_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    frame.image.save(QString::fromStdString((to / name).string()));
+  }
   const std::wstring kOperator = L"operator-abonent";
   testing_support::TempFolder dir_;
   app_testing::VirtualDisplay display_;
@@ -451,6 +460,7 @@ class WholeProgram : public ::testing::Test {
   Frame last_;
   int edits_ = 0;
   int reads_ = 0;
+  CrvDesktop::DesktopConfig config_;  // as installed
 };
 
 // An operator's day on a plain link: the grid at start, listen and talk, voice both ways, the
@@ -569,6 +579,27 @@ TEST_F(WholeProgram, AnOperatorsDay) {
                            "AppWindowProperties-AppWindowProperties0.json"})
     EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << name;
   EXPECT_TRUE(std::filesystem::is_empty(dir_.File("storage-edit"))) << "an edit was refused";
+}
+
+// Server A's port set to 0 through storage-edit while server B is down: no link is left, so the lamp
+// turns red (the core tests check the state the Status page shows). The grab with the lamp is kept.
+TEST_F(WholeProgram, AServerPortOfZeroLeavesNoServerConnected) {
+  Install(false);
+  ASSERT_TRUE(a_->Start(0, 400, Names(0)));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(a_->WaitLogin()) << a_->Output();
+  ASSERT_TRUE(WaitLamp(kLampGreen));
+
+  auto config = Storage::MakeValue(config_);
+  config->ServerJsonPortA = 0;
+  const auto changed = Clock::now();
+  Edit({{L"DesktopConfig0", config}});
+  const bool red = WaitLamp(kLampRed);
+  Record("lamp red", changed);
+  KeepGrab(last_, "lamp-after-port-0.png");
+  EXPECT_TRUE(red) << "the lamp is not red a minute after server A's port became 0";
+  ASSERT_TRUE(screen_->Close(window_));
+  EXPECT_EQ(program_->WaitExit(kSlow), 0) << program_->Output();
 }
 
 // A TLS link to a server whose certificate is pinned in certs/json/ca.pem: the grid at start and

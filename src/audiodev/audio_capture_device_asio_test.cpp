@@ -77,7 +77,8 @@ TEST_F(AsioDeviceTest, CaptureAndPlaybackShareOneDriverAndAnotherNameFails) {
   AudioPlaybackDeviceAsio playback;
   AudioPlaybackDeviceAsio other;
   ASSERT_TRUE(capture.Init(Settings(2, {{0, 1}})).IsOk());
-  // Another rate and size: the driver's own stay.
+  // Another rate and size: the driver's own stay, and the host exchanges audio at the first
+  // format's rate, which the device reports (not the one it asked for).
   ASSERT_TRUE(playback.Init(Settings(2, {{2, 3}}, PCM32Float, 48000)).IsOk());
   EXPECT_EQ(playback.GetChunkFrames(), 128u);
   EXPECT_EQ(playback.GetSampleRate(), 44100u);
@@ -197,11 +198,14 @@ TEST_F(AsioDeviceTest, AShortPlaybackFillDrains) {
   EXPECT_FALSE(host->IsStarted());
 }
 
+// The host converts: the device hands over audio at the format's rate and says so, while its
+// chunk stays the driver's.
 TEST_F(AsioDeviceTest, ChunkFramesAreTheDriversWhenTheRatesDiffer) {
   AudioCaptureDeviceAsio capture;
   ASSERT_TRUE(capture.Init(Settings(2, {{0, 1}}, PCM32Float, 48000)).IsOk());
   EXPECT_EQ(capture.GetChunkFrames(), 128u);
-  EXPECT_EQ(capture.GetSampleRate(), 44100u);
+  EXPECT_EQ(capture.GetSampleRate(), 48000u);
+  EXPECT_EQ(host->GetSampleRate(), 44100);
   std::vector<uint32_t> chunks;
   capture.SetDataCallback([&](const uint8_t*, uint32_t bytes) { chunks.push_back(bytes / 8); });
   ASSERT_TRUE(capture.Start().IsOk());

@@ -252,6 +252,7 @@ class AudioDeviceAsio final : public IAudioDeviceAsio {
 
   uint32_t GetBufferFrames() const override { return publishedFrames_.load(); }
   int64_t GetSampleRate() const override { return publishedRate_.load(); }
+  uint32_t GetFormatRate() const override { return publishedFormatRate_.load(); }
 
   // One buffer switch for half `index`, on the driver's thread.
   void Process(long index);
@@ -363,6 +364,7 @@ class AudioDeviceAsio final : public IAudioDeviceAsio {
     }
     publishedFrames_.store(bufferFrames_);
     publishedRate_.store(static_cast<int64_t>(sampleRate_));
+    publishedFormatRate_.store(format_.GetSampleFreq());
   }
 
   void WriteChannelTable() {
@@ -430,6 +432,7 @@ class AudioDeviceAsio final : public IAudioDeviceAsio {
   std::atomic<bool> running_{false};
   std::atomic<uint32_t> publishedFrames_{0};
   std::atomic<int64_t> publishedRate_{0};
+  std::atomic<uint32_t> publishedFormatRate_{0};
 
   os::Mutex callbacksLock_;
   std::map<int32_t, AsioPlaybackSource> playbackSources_ GUARDED_BY(callbacksLock_);

@@ -101,6 +101,8 @@ void AudioDeviceAsioClient::DeinitClient() {
 
 uint32_t AudioDeviceAsioClient::ChunkFrames() const { return Host().GetBufferFrames(); }
 
-uint32_t AudioDeviceAsioClient::SampleRate() const { return static_cast<uint32_t>(Host().GetSampleRate()); }
+// The rate of the audio the device hands over, which the host converts the driver's to: a host
+// shared at another format's rate answers that rate, not the one this device asked for.
+uint32_t AudioDeviceAsioClient::SampleRate() const { return Host().GetFormatRate(); }
 
 }  // namespace media

@@ -124,23 +124,51 @@ TEST_F(AudioSystemTest, CheckFormatByDriverType) {
     EXPECT_EQ(system_->CheckFormat(c.candidates, {L"x", kCap, c.driver}), c.expected) << int(c.driver);
 }
 
-TEST_F(AudioSystemTest, PlatformProbeOpensEachCandidateAndLogsRefusals) {
+// The probe opens each candidate in turn. Formats refused before one that opens are one
+// informative line, not errors; only a device that opens with none writes one error line.
+TEST_F(AudioSystemTest, PlatformProbeOpensEachCandidateAndLogsRefusalsOnce) {
   const AudioFormat u8(PCM8FixedU, 48000, 2);
   const AudioFormat pcm16(PCM16Fixed, 48000, 2);
   EXPECT_EQ(system_->CheckFormat({u8, pcm16}, {L"Default", kCap, DT::Platform}), 1u);
   EXPECT_EQ(fake_.backend->LastOpenedName(), L"default");
   EXPECT_EQ(fake_.backend->GetStats().opens, 2);
-  std::vector<std::wstring> tried;
-  for (const auto& line : log_.log->Entries())
-    if (line.text.rfind(L"Tried format: ", 0) == 0) tried.push_back(line.text);
-  ASSERT_EQ(tried.size(), 1u);
-  EXPECT_NE(tried[0].find(L"\nGot error code: -22, description: Device: 'default'; Error: Invalid format"),
+  auto take = [this] {
+    std::vector<testing_support::FakeProcessLog::Line> lines = log_.log->Entries();
+    log_.log->Take();
+    return lines;
+  };
+  std::vector<testing_support::FakeProcessLog::Line> lines = take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, 2);
+  EXPECT_NE(lines[0].text.find(L"\nGot error code: -22, description: Device: 'default'; Error: Invalid format"),
             std::wstring::npos)
-      << tried[0];
+      << lines[0].text;
+
+  // A device fixed at 48000 Hz, asked for a 16 kHz stream first, as the engine asks.
+  fake_.backend->SetFormatFilter([](const WaveFormat& wave) { return wave.samplesPerSec == 48000; });
+  const std::vector<AudioFormat> candidates{AudioFormat(PCM32Float, 16000, 1), AudioFormat(PCM16Fixed, 16000, 1),
+                                            AudioFormat(PCM32Float, 48000, 1), AudioFormat(PCM16Fixed, 48000, 1)};
+  EXPECT_EQ(system_->CheckFormat(candidates, {L"null", kCap, DT::Platform}), 2u);
+  lines = take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, 2);
+  EXPECT_EQ(lines[0].text.rfind(L"Device 'null' opens with format ", 0), 0u) << lines[0].text;
+  EXPECT_NE(lines[0].text.find(L"after refusing 2:"), std::wstring::npos) << lines[0].text;
+
+  // None opens: one error line naming each refusal.
+  fake_.backend->SetFormatFilter([](const WaveFormat&) { return false; });
+  EXPECT_EQ(system_->CheckFormat(candidates, {L"null", kCap, DT::Platform}), kAudioFormatNotFound);
+  lines = take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, 0);
+  EXPECT_EQ(lines[0].text.rfind(L"Device 'null' opens with none of 4 formats:\nTried format: ", 0), 0u)
+      << lines[0].text;
 
   // A named device is opened by its own name.
+  fake_.backend->SetFormatFilter(nullptr);
   EXPECT_EQ(system_->CheckFormat({pcm16}, {L"null", kCap, DT::Platform}), 0u);
   EXPECT_EQ(fake_.backend->LastOpenedName(), L"null");
+  EXPECT_TRUE(take().empty());
 }
 
 TEST_F(AudioSystemTest, PlatformProbeRefusals) {

@@ -122,22 +122,37 @@ uint32_t ProbeWinmmFormat(const AudioDeviceRef& ref, const std::vector<AudioForm
   const int32_t id = FindWinmmDeviceId(ref);
   const std::wstring openName = WinmmDeviceOpenName(ref.Type, id);
   std::shared_ptr<IWaveBackend> backend = GetWaveBackend();
+  // A device that refuses some formats and opens with a later one is working as it should: the
+  // refusals are one informative line then, and one error line only when no format opens.
+  std::wstring refused;
+  size_t refusals = 0;
+  auto refuse = [&](const AudioFormat& format, const std::wstring& why) {
+    refused += L"\nTried format: " + FormatJson(format) + L"\n" + why;
+    ++refusals;
+  };
+  const std::wstring device = L"Device '" + ref.Name + L"'";
   for (size_t i = 0; i < candidates.size(); ++i) {
     std::optional<WaveFormat> wave = MakeWaveFormat(candidates[i]);
     if (!wave) {
       // Not a wave format at all: skipped rather than thrown.
-      LogLevel0(L"Skipped format: " + FormatJson(candidates[i]) + L"\nIt is not PCM");
+      refuse(candidates[i], L"It is not PCM");
       continue;
     }
     std::unique_ptr<IWaveStream> stream;
     const int rc = backend->Open(ref.Type, openName, *wave, nullptr, stream);
     if (rc == 0) {
       stream->Close();
+      if (refusals != 0) {
+        if (std::shared_ptr<cmn::IProcessLog> log = cmn::GetProcessLog())
+          log->Write(2, device + L" opens with format " + FormatJson(candidates[i]) + L" after refusing " +
+                            std::to_wstring(refusals) + L":" + refused);
+      }
       return static_cast<uint32_t>(i);
     }
-    LogLevel0(L"Tried format: " + FormatJson(candidates[i]) + L"\nGot error code: " + std::to_wstring(rc) +
-              L", description: " + ErrorTextFor(ref.Type, id, rc));
+    refuse(candidates[i], L"Got error code: " + std::to_wstring(rc) + L", description: " +
+                              ErrorTextFor(ref.Type, id, rc));
   }
+  if (refusals != 0) LogLevel0(device + L" opens with none of " + std::to_wstring(refusals) + L" formats:" + refused);
   return 0xFFFFFFFF;
 }
 

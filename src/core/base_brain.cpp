@@ -106,8 +106,11 @@ ErrInfo BaseBrain::Init() {
     _controllers.clear();
     if (_storageHandle >= 0) _filer->RemoveStorage(uint64_t(_storageHandle));
     _storageHandle = -1;
+    const std::wstring why = _filer->GetLoadFailure();
     if (folderError)
       res.SetError(folderError, L"CANNOT WRITE STORAGE FOLDER " + failedFolder);
+    else if (!why.empty())
+      res.SetErrorText(L"CANNOT READ STORAGE - " + why);
     else
       res.SetErrorText(L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
     return res;

@@ -286,7 +286,16 @@ bool KeyStorageFiler::ReloadStorage(uint64_t index) {
   if (!folder) return true;
   // Earlier changes of this folder reach the disk before it is read.
   WaitWriterIdle();
-  return LoadStorageFolder(*folder, storage);
+  std::wstring failure;
+  const bool loaded = LoadStorageFolder(*folder, storage, &failure);
+  os::MutexLock lock(_slotsMutex);
+  _loadFailure = failure;
+  return loaded;
+}
+
+std::wstring KeyStorageFiler::GetLoadFailure() const {
+  os::MutexLock lock(_slotsMutex);
+  return _loadFailure;
 }
 
 void KeyStorageFiler::ReloadAllStorages() {

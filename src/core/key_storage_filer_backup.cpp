@@ -156,18 +156,12 @@ int KeyStorageFiler::StorageEditStep(uint64_t index) {
     fs::RegularFileRead read{};
     ErrInfo readErr = fs::ReadRegularFile(path, data, kMaxRecordBytes, true, &read);
     readErr.SetChecked();
-    if (read == fs::RegularFileRead::NotRegular || read == fs::RegularFileRead::OtherOwner ||
-        read == fs::RegularFileRead::TooLarge) {
-      // Someone else's file, a link or an oversized file is never applied; it stays and is reported once.
-      if (_refusedEditFiles.insert(path).second)
-        Core::detail::LogWriteAlways(L"Storage edit file refused (" + readErr.ToStringNoLocation() + L"): " +
-                                     path);
-      continue;
-    }
+    // Gone meanwhile: nothing to apply or to keep.
+    if (read == fs::RegularFileRead::Missing) continue;
+    // Someone else's file, a link, a special or oversized file is never applied, nor read; the entry
+    // itself is moved, never what a link names.
     if (read != fs::RegularFileRead::Ok) {
-      if (_refusedEditFiles.insert(path).second)
-        ERR_INFO_HERE("Storage::KeyStorageFiler::StorageEditStep")
-            .SetErrorText(L"Cannot read storage edit file (" + readErr.ToStringNoLocation() + L"): " + path);
+      refuse(path, readErr.ToStringNoLocation());
       continue;
     }
     if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);

@@ -168,6 +168,31 @@ void KeepFirst(std::wstring* target, const std::wstring& text) {
   if (target && target->empty()) *target = text;
 }
 
+// What keeps an entry from giving its record, worded for the operator who must mend it.
+std::wstring WhyUnusable(const std::wstring& path) {
+  std::string text;
+  fs::RegularFileRead kind{};
+  fs::ReadRegularFile(path, text, kMaxRecordBytes, false, &kind).SetChecked();
+  switch (kind) {
+    case fs::RegularFileRead::Ok:
+      break;
+    case fs::RegularFileRead::Missing:
+      return L"is missing";
+    case fs::RegularFileRead::NotRegular:
+      return fs::IsRealFolder(path) ? L"is a folder" : L"is not a regular file";
+    case fs::RegularFileRead::TooLarge:
+      return L"is above the bound of " + std::to_wstring(kMaxRecordBytes) + L" bytes";
+    default:
+      return L"cannot be read";
+  }
+  if (text.empty()) return L"is empty";
+  std::wstring key;
+  if (std::unique_ptr<ValueBase> value(ValueFromWholeRecordText(text, &key)); value)
+    return L"holds the record of another name, " + MakeValueFileName(value->TypeId(), key);
+  JSON::Value json;
+  return JSON::ParseUtf8Text(text, json) ? L"is no record of a known type" : L"is not valid JSON";
+}
+
 }  // namespace
 
 std::wstring MakeValueFileName(const std::wstring& typeId, const std::wstring& key) {
@@ -418,8 +443,9 @@ void KeyStorageFiler::DeleteValueFiles(const std::wstring& folder) {
   fs::SyncFolder(folder).SetChecked();
 }
 
-bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
-                                        const std::shared_ptr<IKeyStorage>& storage) {
+bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn, const std::shared_ptr<IKeyStorage>& storage,
+                                        std::wstring* failure) {
+  if (failure) failure->clear();
   std::wstring folder = folderIn;
   cmn::NormalizePath(folder);
   cmn::AppendSeparator(folder);
@@ -445,8 +471,9 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   if (fs::IsRealFolder(folder) && fs::ProbeWritableFile(copyBare) != fs::WritableEntry::Missing &&
       !fs::IsRealFolder(copy)) {
     if (!writable || !SetAside(copyBare, nullptr)) {
-      Core::detail::LogWriteAlways(L"Storage mirror folder is not a folder and cannot be set aside: " +
-                                   copyBare);
+      const std::wstring line = L"Storage mirror folder is not a folder and cannot be set aside: " + copyBare;
+      Core::detail::LogWriteAlways(line);
+      KeepFirst(failure, line);
       return false;
     }
     fs->CreateDir(copyBare.c_str(), 0700);
@@ -460,7 +487,9 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     for (const std::wstring* f : std::initializer_list<const std::wstring*>{&folder, &copy}) {
       if (f == &copy && !haveCopy) continue;
       if (!ListRecordEntries(*f, f == &folder ? mains : mirrors, listError)) {
-        Core::detail::LogWriteAlways(L"Cannot read Storage folder. folder:" + *f + L" err:" + listError);
+        const std::wstring line = L"Cannot read Storage folder. folder:" + *f + L" err:" + listError;
+        Core::detail::LogWriteAlways(line);
+        KeepFirst(failure, line);
         return false;
       }
     }
@@ -469,14 +498,16 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   if (!list()) return false;
   // An entry bearing a record's or the marker's name that no write can replace would fail every
   // later batch of this folder: it goes aside when its name then gets a record again (its own, or the
-  // other side's), or when it is no record at all (not a regular file, nothing on the other side).
-  // Otherwise it stays, and the load reports the record it cannot read.
+  // other side's), or when it is a mirror entry and no record at all (not a regular file, no main
+  // entry). Otherwise it stays, and the load reports the record it cannot read: a main entry without
+  // a mirror is the record's only trace, whatever kind of entry it is.
   bool setAside = false;
-  auto setAsideIfUnwritable = [&](const std::wstring& path, const std::wstring& other, bool otherExists) {
+  auto setAsideIfUnwritable = [&](const std::wstring& path, const std::wstring& other, bool otherExists,
+                                  bool main) {
     if (fs::ProbeWritableFile(path) != fs::WritableEntry::Unwritable) return;
     std::string text;
     const bool replaced = ReadUsableRecord(path, text) || ReadUsableRecord(other, text);
-    if (!replaced && (otherExists || fs::IsRegularFile(path))) return;
+    if (!replaced && (otherExists || main || fs::IsRegularFile(path))) return;
     setAside = SetAside(path, replaced ? &text : nullptr) || setAside;
   };
   if (writable) {
@@ -485,10 +516,10 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
       setAside = SetAside(MarkerPath(folder), nullptr) || setAside;
     for (const std::wstring& name : mains)
       setAsideIfUnwritable(cmn::CombinePaths(folder, name), cmn::CombinePaths(copy, name),
-                           mirrors.count(name) != 0);
+                           mirrors.count(name) != 0, true);
     for (const std::wstring& name : mirrors)
       setAsideIfUnwritable(cmn::CombinePaths(copy, name), cmn::CombinePaths(folder, name),
-                           mains.count(name) != 0);
+                           mains.count(name) != 0, false);
     if (setAside && !list()) return false;
   }
 
@@ -519,17 +550,20 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
   const fs::Dir::Set& primaryNames = fromMirrors ? mirrors : mains;
   const fs::Dir::Set& secondaryNames = fromMirrors ? mains : mirrors;
   const bool repair = writable && !fromMirrors;
-  bool result = true, repairFailed = false;
+  bool repairFailed = false;
+  size_t unreadable = 0;
   for (const std::wstring& name : primaryNames) {
-    const std::wstring path = cmn::CombinePaths(primary, name);
-    if (!secondaryNames.count(name) && !fs::IsRegularFile(path)) {
-      Core::detail::LogWriteAlways(L"Storage folder entry is not a record file, left alone: " + path);
+    // Whatever bears a record's name must give it, from one side or the other: a folder with no
+    // mirror beside it fails the load as a file that does not parse does.
+    if (ReadValueFileWithCopy(cmn::CombinePaths(primary, name), cmn::CombinePaths(secondary, name), storage,
+                              repair, writable, repairFailed))
       continue;
-    }
-    if (!ReadValueFileWithCopy(path, cmn::CombinePaths(secondary, name), storage, repair, writable,
-                               repairFailed))
-      result = false;
+    if (unreadable++ == 0)
+      KeepFirst(failure, L"record " + name + L": its file " + WhyUnusable(cmn::CombinePaths(folder, name)) +
+                             L", its copy " + WhyUnusable(cmn::CombinePaths(copy, name)));
   }
+  if (unreadable > 1 && failure)
+    *failure += L" (and " + std::to_wstring(unreadable - 1) + L" more, see the log)";
   if (repair) {
     for (const std::wstring& name : secondaryNames) {
       const std::wstring path = cmn::CombinePaths(secondary, name);
@@ -545,7 +579,7 @@ bool KeyStorageFiler::LoadStorageFolder(const std::wstring& folderIn,
     os::MutexLock lock(_queueMutex);
     _pendingRepairs.emplace(folder, false);
   }
-  return result;
+  return unreadable == 0;
 }
 
 bool KeyStorageFiler::ReadValueFileWithCopy(const std::wstring& mainPath, const std::wstring& copyPath,

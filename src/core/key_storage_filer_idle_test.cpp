@@ -122,7 +122,7 @@ TEST_F(IdleFixture, NoImportWhileChangesKeepArriving) {
 }
 
 // A file that does not parse or names no known record is logged once, moved to "refused/" and
-// blocks nothing after it; links and special files are never applied and stay.
+// blocks nothing after it.
 TEST_F(IdleFixture, EditImportMovesRefusedFilesAsideAndGoesOn) {
   Attach(ManualTiming());
   WriteFile(dir.File("edit/0-broken.json"), "{ broken");
@@ -138,17 +138,45 @@ TEST_F(IdleFixture, EditImportMovesRefusedFilesAsideAndGoesOn) {
   EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused (not a record of a known type: \"NoSuchType\")"), 1);
   EXPECT_EQ(filer->StorageEditStep(1), -1);
 
-  WriteFile(dir.File("outside.json"), NumRecordText("L", 1));
-  ASSERT_EQ(::symlink(dir.File("outside.json").c_str(), dir.File("edit/link.json").c_str()), 0);
-  ASSERT_EQ(::mkfifo(dir.File("edit/fifo.json").c_str(), 0600), 0);
   WriteFile(dir.File("edit/nokey.json"), "{\"type\":\"TestNumber\",\"value\":{\"N\":5}}");
   EXPECT_EQ(filer->StorageEditStep(0), 0);
   EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"", 5}, {L"B", 2}}));
-  EXPECT_TRUE(Exists(dir.File("edit/link.json")));
-  EXPECT_TRUE(Exists(dir.File("edit/fifo.json")));
-  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 4);
-  filer->StorageEditStep(0);  // reported once only
-  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 4);
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused"), 2);
+}
+
+// Whatever the file is refused for, even unread (above the bound, a link, a special file, another
+// user's file), it leaves the edit folder for "refused/" with one line, and so does not stay behind to
+// be refused again; a link is moved itself, never what it names.
+TEST_F(IdleFixture, FilesRefusedUnreadAlsoMoveToRefused) {
+  Attach(ManualTiming());
+  const std::string oversized = NumRecordText("O", 1) + std::string(Storage::kMaxRecordBytes, ' ');
+  WriteFile(dir.File("edit/big.json"), oversized);
+  WriteFile(dir.File("outside.json"), NumRecordText("L", 1));
+  ASSERT_EQ(::symlink(dir.File("outside.json").c_str(), dir.File("edit/link.json").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("edit/fifo.json").c_str(), 0600), 0);
+  std::vector<std::string> names{"big.json", "link.json", "fifo.json"};
+  // Only root can give a file to another user.
+  if (::geteuid() == 0) {
+    WriteFile(dir.File("edit/other.json"), NumRecordText("X", 1));
+    ASSERT_EQ(::chown(dir.File("edit/other.json").c_str(), 65534, 65534), 0);
+    names.push_back("other.json");
+  }
+  EXPECT_EQ(filer->StorageEditStep(0), 0);
+  EXPECT_TRUE(storage->IsEmpty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    struct stat st {};
+    EXPECT_NE(::lstat(dir.File("edit/" + name).c_str(), &st), 0);
+    EXPECT_EQ(::lstat(dir.File("edit/refused/" + name).c_str(), &st), 0);
+    EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused ("), int(names.size()));
+    EXPECT_EQ(log->Count(L"), moved to: " + dir.WFile("edit/refused/" + name)), 1);
+  }
+  EXPECT_EQ(ReadFile(dir.File("edit/refused/big.json")), oversized);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("edit/refused/link.json")));
+  EXPECT_EQ(ReadFile(dir.File("outside.json")), NumRecordText("L", 1));
+  EXPECT_EQ(log->Count(L"File too large"), 1);
+  EXPECT_EQ(filer->StorageEditStep(0), 1);
+  EXPECT_EQ(log->CountStartingWith(L"Storage edit file refused ("), int(names.size()));
 }
 
 // Refused files of one name are all kept, each later one under the next number before its extension.

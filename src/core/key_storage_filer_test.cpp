@@ -412,7 +412,8 @@ TEST_F(StorageLoad, UnusableMainFilesFallBackToTheirKeptMirror) {
 // Whatever bears a record's or the marker's name and can never be written goes aside at load, one
 // line each, so that later batches of the folder can be written; a readable record keeps its value.
 TEST_F(StorageLoad, UnwritableEntriesAreSetAsideSoLaterBatchesSucceed) {
-  WriteGeneration(dir, {{"A", 1}, {"R", 3}});
+  WriteGeneration(dir, {{"A", 1}, {"D", 2}, {"R", 3}});
+  std::filesystem::remove(dir.File(NumFileName("D")));
   ASSERT_EQ(::mkdir(dir.File(NumFileName("D")).c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(dir.File(NumFileName("D") + ".aside").c_str(), 0700), 0);  // name taken: the next one
   ASSERT_EQ(::mkdir(dir.File("copy/" + NumFileName("E")).c_str(), 0700), 0);
@@ -424,13 +425,13 @@ TEST_F(StorageLoad, UnwritableEntriesAreSetAsideSoLaterBatchesSucceed) {
   const bool readOnlyCounts = ::geteuid() != 0;
   ASSERT_EQ(::chmod(dir.File(NumFileName("R")).c_str(), 0400), 0);
   EXPECT_TRUE(Load());
-  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}, {L"R", 3}}));
+  EXPECT_EQ(Numbers(*storage), (std::map<std::wstring, int>{{L"A", 1}, {L"D", 2}, {L"R", 3}}));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File(NumFileName("D") + ".aside2")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("copy/" + NumFileName("E") + ".aside")));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("copy/_transaction.state.aside")));
   EXPECT_EQ(log->CountStartingWith(L"Storage folder entry cannot be written, set aside: "),
             readOnlyCounts ? 5 : 4);
-  EXPECT_EQ(Signature(dir), "off|A1 R3|A1 R3");
+  EXPECT_EQ(Signature(dir), "off|A1 D2 R3|A1 D2 R3");
 
   // Every key of the folder, the set-aside names included, is written by the next batch.
   Attached a(dir);
@@ -442,14 +443,25 @@ TEST_F(StorageLoad, UnwritableEntriesAreSetAsideSoLaterBatchesSucceed) {
   EXPECT_EQ(Signature(dir), "off|A2 D4 E5 R6|A2 D4 E5 R6");
 }
 
-// When neither the main file nor its mirror gives a record, the load fails naming it; neither entry
-// goes aside, so that no key silently disappears and nothing is lost for the operator who mends it.
+// When neither the main file nor its mirror gives a record, the load fails naming it and what is
+// wrong with each side; neither entry goes aside, so that no key silently disappears and nothing is
+// lost for the operator who mends it. A main entry with no mirror is the record's only trace.
 TEST_F(StorageLoad, NeitherCopyGivesTheRecordFailsAndLeavesBothInPlace) {
-  enum Kind { Folder, Fifo, Broken };
+  enum Kind { Folder, Fifo, Broken, Missing };
   const struct {
     Kind main, mirror;
-  } cases[] = {{Folder, Folder}, {Folder, Broken}, {Fifo, Folder}, {Broken, Fifo}};
+    const wchar_t* why;
+  } cases[] = {
+      {Folder, Folder, L"its file is a folder, its copy is a folder"},
+      {Folder, Broken, L"its file is a folder, its copy is not valid JSON"},
+      {Fifo, Folder, L"its file is not a regular file, its copy is a folder"},
+      {Broken, Fifo, L"its file is not valid JSON, its copy is not a regular file"},
+      {Folder, Missing, L"its file is a folder, its copy is missing"},
+      {Fifo, Missing, L"its file is not a regular file, its copy is missing"},
+      {Broken, Missing, L"its file is not valid JSON, its copy is missing"},
+  };
   auto make = [](const std::string& path, Kind kind) {
+    if (kind == Missing) return true;
     if (kind == Folder) return ::mkdir(path.c_str(), 0700) == 0;
     if (kind == Fifo) return ::mkfifo(path.c_str(), 0600) == 0;
     WriteFile(path, "{\"key\": broken");
@@ -457,7 +469,7 @@ TEST_F(StorageLoad, NeitherCopyGivesTheRecordFailsAndLeavesBothInPlace) {
   };
   auto is = [](const std::string& path, Kind kind) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (::lstat(path.c_str(), &st) != 0) return kind == Missing;
     return kind == Folder ? S_ISDIR(st.st_mode) : kind == Fifo ? S_ISFIFO(st.st_mode) : S_ISREG(st.st_mode);
   };
   for (const auto& c : cases) {
@@ -468,7 +480,9 @@ TEST_F(StorageLoad, NeitherCopyGivesTheRecordFailsAndLeavesBothInPlace) {
     ASSERT_TRUE(make(main, c.main) && make(mirror, c.mirror));
     auto loaded = KeyStorage::Create();
     KeyStorageFiler filer(Storage::FilerTiming{});
-    EXPECT_FALSE(filer.LoadStorageFolder(store.wpath(), loaded));
+    std::wstring failure;
+    EXPECT_FALSE(filer.LoadStorageFolder(store.wpath(), loaded, &failure));
+    EXPECT_EQ(failure, L"record " + cmn::Utf8ToWide(NumFileName("K")) + L": " + c.why);
     EXPECT_EQ(Numbers(*loaded), (std::map<std::wstring, int>{{L"A", 1}}));
     EXPECT_TRUE(is(main, c.main));
     EXPECT_TRUE(is(mirror, c.mirror));
@@ -479,6 +493,25 @@ TEST_F(StorageLoad, NeitherCopyGivesTheRecordFailsAndLeavesBothInPlace) {
   EXPECT_EQ(log->CountStartingWith(L"Error reading Storage file and file copy. file:" +
                                    cmn::Utf8ToWide(NumFileName("K"))),
             int(std::size(cases)));
+}
+
+// A reload gives the first unreadable record and how many more there are; a good one clears it.
+TEST(StorageFiler, FailedReloadNamesTheRecord) {
+  testing_support::ScopedFakeLog log;
+  TempFolder dir;
+  WriteGeneration(dir, {{"A", 1}, {"B", 2}});
+  for (const char* key : {"A", "B"}) {
+    std::filesystem::remove(dir.File(NumFileName(key)));
+    std::filesystem::remove(dir.File("copy/" + NumFileName(key)));
+    ASSERT_EQ(::mkdir(dir.File(NumFileName(key)).c_str(), 0700), 0);
+  }
+  Attached a(dir);
+  EXPECT_FALSE(a.filer->ReloadStorage(0));
+  EXPECT_EQ(a.filer->GetLoadFailure(), L"record " + cmn::Utf8ToWide(NumFileName("A")) +
+                                           L": its file is a folder, its copy is missing (and 1 more, see the log)");
+  for (const char* key : {"A", "B"}) std::filesystem::remove(dir.File(NumFileName(key)));
+  EXPECT_TRUE(a.filer->ReloadStorage(0));
+  EXPECT_EQ(a.filer->GetLoadFailure(), L"");
 }
 
 // The mirror folder is never followed: a link or a file of that name goes aside and the main files load.

@@ -64,7 +64,8 @@ TEST_F(StorageBrainTest, CorruptedStorageStopsInitUnlessIgnored) {
   WriteFile(dir.File("storage/copy/BaseBrainConfig-BaseBrainConfig.json"), "}");
   ErrInfo res = InitAndDeinit();
   EXPECT_FALSE(res.IsOk());
-  EXPECT_EQ(res.GetText(), L"CANNOT READ STORAGE - JSON FILE(S) CORRUPTED");
+  EXPECT_EQ(res.GetText(), L"CANNOT READ STORAGE - record BaseBrainConfig-BaseBrainConfig.json: its file is not "
+                          L"valid JSON, its copy is not valid JSON");
 
   params.ConfigDefaults.IgnoreStorageReadFailure = true;
   EXPECT_TRUE(InitAndDeinit().IsOk());

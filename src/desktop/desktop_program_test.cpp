@@ -293,24 +293,34 @@ TEST(Program, StoredRecordsAreRepairedAtStart) {
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
 }
 
-// Neither copy of the configuration gives it: broken texts, or folders bearing its name (which no
-// write could replace). The program refuses to start rather than start without it, and leaves both.
+// Neither copy of the configuration gives it: broken texts, folders bearing its name (which no write
+// could replace), or a folder in its place and no mirror. The program refuses to start rather than
+// start without it, names the record and what is wrong with it, and leaves both.
 TEST(Program, AnUnreadableStorageEndsStartUp) {
-  for (const bool folders : {false, true}) {
-    SCOPED_TRACE(folders ? "folders" : "broken texts");
+  enum Kind { Broken, Folder, Missing };
+  const struct {
+    Kind main, mirror;
+    const char* why;
+  } cases[] = {
+      {Broken, Broken, "its file is not valid JSON, its copy is not valid JSON"},
+      {Folder, Folder, "its file is a folder, its copy is a folder"},
+      {Folder, Missing, "its file is a folder, its copy is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
     Installed app;
     auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
     config->InitNew(L"desk", L"op");
     app.Seed(L"DesktopConfig0", config);
     const std::string name = "DesktopConfig-DesktopConfig0.json";
-    for (const std::string& path : {"storage/" + name, "storage/copy/" + name}) {
-      if (!folders) {
-        app.dir.Write(path, "{\"type\": \"DesktopConfig\", \"key\": ");
-        continue;
-      }
+    const std::string paths[] = {"storage/" + name, "storage/copy/" + name};
+    auto make = [&](const std::string& path, Kind kind) {
+      if (kind == Broken) return app.dir.Write(path, "{\"type\": \"DesktopConfig\", \"key\": ");
       std::filesystem::remove(app.dir.File(path));
-      std::filesystem::create_directory(app.dir.File(path));
-    }
+      if (kind == Folder) std::filesystem::create_directory(app.dir.File(path));
+    };
+    make(paths[0], c.main);
+    make(paths[1], c.mirror);
 
     Launch run(app, {"--verbose"});
     ASSERT_TRUE(run.started);
@@ -322,10 +332,13 @@ TEST(Program, AnUnreadableStorageEndsStartUp) {
     ChildProcess quiet;
     ASSERT_TRUE(quiet.Start({"/bin/sh", "-c", app.program() + " 2>&1 >/dev/null"}));
     EXPECT_EQ(quiet.WaitExit(kLimit), 1);
-    EXPECT_EQ(quiet.Output(), "orvalis: Brain init error: CANNOT READ STORAGE - JSON FILE(S) CORRUPTED\n");
-    for (const std::string& path : {"storage/" + name, "storage/copy/" + name}) {
-      EXPECT_EQ(std::filesystem::is_directory(app.dir.File(path)), folders) << path;
-      EXPECT_FALSE(app.Has(path + ".aside")) << path;
+    EXPECT_EQ(quiet.Output(),
+              "orvalis: Brain init error: CANNOT READ STORAGE - record " + name + ": " + c.why + "\n");
+    for (size_t i = 0; i < 2; ++i) {
+      const Kind kind = i == 0 ? c.main : c.mirror;
+      EXPECT_EQ(std::filesystem::is_directory(app.dir.File(paths[i])), kind == Folder) << paths[i];
+      EXPECT_EQ(app.Has(paths[i]), kind != Missing) << paths[i];
+      EXPECT_FALSE(app.Has(paths[i] + ".aside")) << paths[i];
     }
   }
 }
@@ -567,7 +580,8 @@ TEST(Program, WithTheShippedAddressSettingsVoiceUsesTheAddressFacingTheServer) {
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
   const std::string& out = run.child.Output();
   EXPECT_NE(out.find("Voice uses the own address 127.0.0.1"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  // No error line; the minute statistics may name their "RtpIoErrors" counters (empty pulls at start).
+  EXPECT_EQ(out.find("Error:"), std::string::npos) << out;
 }
 
 }  // namespace

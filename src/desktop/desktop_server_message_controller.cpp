@@ -146,9 +146,16 @@ void DesktopServerMessageController::_ApplyNetworkConfig(const DesktopConfig* co
   _clientName = config->ClientName;
   _network = std::move(network);
   if (changed) _SetupJsonConnections();
-  if (_network.ServerIpAddrA1.empty() && _network.ServerIpAddrA2.empty() && _network.ServerIpAddrB1.empty() &&
-      _network.ServerIpAddrB2.empty())
-    _ClearServerConnectionState();
+  // No link to be made (no address, or a port of 0): no server is connected, whatever was before.
+  if (!_HasUsableServer()) _ClearServerConnectionState();
+}
+
+bool DesktopServerMessageController::_HasUsableServer() const {
+  const auto usable = [](const std::wstring& address, uint32_t port) { return !address.empty() && port != 0; };
+  return usable(_network.ServerIpAddrA1, _network.ServerJsonPortA) ||
+         usable(_network.ServerIpAddrA2, _network.ServerJsonPortA) ||
+         usable(_network.ServerIpAddrB1, _network.ServerJsonPortB) ||
+         usable(_network.ServerIpAddrB2, _network.ServerJsonPortB);
 }
 
 void DesktopServerMessageController::_SetupJsonConnections() {
@@ -169,8 +176,14 @@ void DesktopServerMessageController::_SetupJsonConnections() {
   };
   std::vector<CrvClient::JsonClientParams> list;
   for (const Row& row : rows) {
-    if (row.address.empty() || row.port == 0) continue;
+    if (row.address.empty()) continue;
     const std::wstring server = std::wstring(row.server) + row.role;
+    if (row.port == 0) {
+      if (_log)
+        _log->Write(1, StringFormat(L"%lsNo JSON/TCP connection to server %ls at \"%ls\": its JSON port is 0",
+                                    _prefix.c_str(), server.c_str(), row.address.c_str()));
+      continue;
+    }
     if (_log)
       _log->Write(
           2, StringFormat(L"%lsSetup client \"%ls(%ls)\" JSON/TCP connection to server %ls at \"%ls:%u\"",

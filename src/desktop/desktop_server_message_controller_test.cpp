@@ -163,6 +163,57 @@ TEST_P(ServerLinksTest, LinksComingAndGoingAreReportedAndTheLastOneClearsTheConn
   EXPECT_TRUE(log_->Contains(L"active_connections=0 ("));
 }
 
+// A stored change that leaves no link up (no reachable port, or only servers that are down) leaves no
+// server connected: the stale "connected" record is cleared, each link's close is logged, and each
+// configured address without a port says so once.
+struct NoLinkCase {
+  const char* what;
+  std::function<void(DesktopConfig&)> change;
+  std::vector<size_t> down;  // servers stopped before the change
+  int portLines;             // "its JSON port is 0" lines
+};
+
+class NoLinkTest : public DesktopTest::ServerLinksFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoLinkTest, AChangeThatLeavesNoLinkLeavesNoServerConnected) {
+  const NoLinkCase cases[] = {
+      {"both ports 0", [](DesktopConfig& c) { c.ServerJsonPortA = c.ServerJsonPortB = 0; }, {}, 3},
+      {"port A 0, server B down", [](DesktopConfig& c) { c.ServerJsonPortA = 0; }, {kB1}, 2},
+      {"server A moved, server B down",
+       [](DesktopConfig& c) {
+         c.ServerIpAddrA1 = L"127.0.0.9";
+         c.ServerIpAddrA2.clear();
+       },
+       {kB1},
+       0},
+  };
+  const NoLinkCase& test = cases[GetParam()];
+  SCOPED_TRACE(test.what);
+  Make(Config());
+  WaitAllUp();
+  DesktopConnectionState state;
+  state.ConnectedToServer = true;
+  state.ActiveServerIpAddr1 = kHosts[kA1];
+  StoreState(state);
+  for (size_t i : test.down) servers_[i]->Stop();
+  DesktopConfig config = Config();
+  test.change(config);
+  StoreConfig(config);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return !StoredState()->ConnectedToServer; })) << Dumps();
+  EXPECT_EQ(client_->GetClientStates(nullptr), 0u);
+  EXPECT_EQ(log_->Count(L"its JSON port is 0"), test.portLines) << Dumps();
+  if (test.portLines > 0)
+    EXPECT_EQ(log_->Count(L"DesktopServerMessageController: No JSON/TCP connection to server A (main) at "
+                          L"\"127.0.0.1\": its JSON port is 0"),
+              1);
+  // Server A's links closed by the new list are logged as closed.
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] { return log_->Count(L"active_connections=0 (closed for a new list of servers)") >= 1; }))
+      << Dumps();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoLinkTest, ::testing::Values(0, 1, 2));
+
 // A server that refuses every attempt costs one line per link, then one count a minute for all the
 // links: ten minutes of refused attempts (hundreds) write a few lines, and the refused connects none
 // of their own.
@@ -194,6 +245,60 @@ TEST_P(ServerLinksTest, ARefusingServerIsLoggedOnceThenCountedOnceAMinute) {
   EXPECT_LE(counts, 11) << Dumps();
   EXPECT_EQ(log_->Count(L"TCP notification: JSON/TCP disconnected [the same "), counts) << Dumps();
   EXPECT_EQ(processLog->Count(L"Network::TcpSock::OnCloseEvent"), 0) << cmn::WideToUtf8(processLog->Dump());
+  cmn::SetProcessLog(nullptr);
+}
+
+// Servers whose certificate the client refuses, every log at the program's default (level 2, the
+// optional streams off).
+class RefusedTlsServerTest : public DesktopTest::ServerLinksFixture {
+ protected:
+  RefusedTlsServerTest() {
+    netLog_ = Network::net_testing::MakeLog(false, 2);
+    clientLog_ = Network::net_testing::MakeLog(false, 2);
+  }
+  bool Secure() const override { return true; }
+  bool Trusted() const override { return false; }
+};
+
+// A refused TLS server is logged like a refusing one: a line per link, naming why, when the refusals
+// start, then one count a minute for all the links. No layer below adds a line per attempt, and the
+// lines are the same at every attempt so that they can be counted.
+TEST_F(RefusedTlsServerTest, IsLoggedOnceThenCountedOnceAMinute) {
+  auto processLog = Network::net_testing::MakeLog(false, 2);
+  cmn::SetProcessLog(processLog);
+  Make(Config(), /*start=*/false);
+  std::atomic<size_t> drops{0};
+  brain_->Subscribe(CrvClient::EventIdServerTcpDisconnect, [&](const Sync::Event&) { drops.fetch_add(1); });
+  ASSERT_TRUE(brain_->Start().IsOk());
+  started_ = true;
+  for (int minute = 0; minute <= 10; ++minute) {
+    const size_t before = drops.load();
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return drops.load() >= before + 3; })) << Dumps();
+    if (minute < 10) clock_.Advance(60s);
+  }
+  const auto all = {log_, std::static_pointer_cast<testing_support::FakeProcessLog>(netLog_),
+                    std::static_pointer_cast<testing_support::FakeProcessLog>(clientLog_), processLog};
+  std::wstring dump;
+  size_t bytes = 0;
+  for (const auto& log : all) {
+    dump += log->Dump();
+    for (const std::wstring& line : log->Lines()) bytes += line.size();
+  }
+  // Eleven minutes: under 2 KB each.
+  EXPECT_LT(bytes, 11u * 2048) << cmn::WideToUtf8(dump);
+  for (const wchar_t* id : {L"id=A#Abonent-JSON-client.0", L"id=A#Abonent-JSON-client.1", L"id=B#Abonent-JSON-client.2"}) {
+    SCOPED_TRACE(cmn::WideToUtf8(id));
+    EXPECT_GE(log_->Count(std::wstring(L"JSON/TCP disconnected. ") + id), 1) << cmn::WideToUtf8(dump);
+  }
+  // Every link's line names why; the counts between them take the place of the attempts.
+  EXPECT_EQ(log_->Count(L"TLS handshake failed: certificate refused: self-signed certificate"),
+            log_->Count(L"JSON/TCP disconnected. id="))
+      << cmn::WideToUtf8(dump);
+  const int counts = log_->Count(L"TCP notification: JSON/TCP disconnected [the same ");
+  EXPECT_GE(counts, 1) << cmn::WideToUtf8(dump);
+  EXPECT_LE(counts, 11) << cmn::WideToUtf8(dump);
+  for (const wchar_t* part : {L"handshake", L"certificate", L"SSL"})
+    EXPECT_EQ(processLog->Count(part), 0) << cmn::WideToUtf8(dump);
   cmn::SetProcessLog(nullptr);
 }
 

@@ -252,6 +252,8 @@ void GuiController::InitInBrainThread() {
   _subscriptions.push_back(_brain.Subscribe(EventIdCaptureDeviceState, [this](const Sync::Event& e) {
     const auto& [ok, text] = Sync::EventCast<CaptureDeviceStateEvent>(e).Data;
     const bool isOk = ok;
+    // The screen shows a summary of the error; its text stays here.
+    if (!text.empty()) Log(L"Capture device error: " + text);
     const QString error = QtCommon::WStringToQString(text);
     OnGui([this, isOk, error] {
       if (error.isEmpty())
@@ -263,6 +265,8 @@ void GuiController::InitInBrainThread() {
   _subscriptions.push_back(_brain.Subscribe(EventIdPlaybackDeviceState, [this](const Sync::Event& e) {
     const auto& [ok, text] = Sync::EventCast<PlaybackDeviceStateEvent>(e).Data;
     const bool isOk = ok;
+    // The screen shows a summary of the error; its text stays here.
+    if (!text.empty()) Log(L"Playback device error: " + text);
     const QString error = QtCommon::WStringToQString(text);
     OnGui([this, isOk, error] {
       if (error.isEmpty())
@@ -288,7 +292,10 @@ void GuiController::InitInBrainThread() {
 void GuiController::ApplyConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> state) {
   OnGui([this, state] {
     const DesktopConnectionState& s = state->Record();
-    _bridge->setActiveServer(s.ActiveServer == 1 ? QStringLiteral("B") : QStringLiteral("A"));
+    // The role is the last connected server's: none is shown while no server is connected.
+    _bridge->setActiveServer(!s.ConnectedToServer ? QString()
+                             : s.ActiveServer == 1 ? QStringLiteral("B")
+                                                   : QStringLiteral("A"));
     _bridge->setConnectedToServer(s.ConnectedToServer);
     _bridge->setEnabled(s.Enabled);
     _bridge->setAbonentEnabled(s.AbonentEnabled);

@@ -4,6 +4,7 @@
 #include <QMetaEnum>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "base/process_log.h"
 #include "base/string_utils.h"
 #include "core/stored_value.h"
+#include "desktop/connections_controller.h"
 #include "desktop/operator_view.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_events.h"
@@ -43,6 +45,19 @@ template <class T>
 void Store(DesktopBrain& brain, const std::wstring& key, std::shared_ptr<Storage::Value<T>> value,
            const wchar_t* operation) {
   brain.GetStorageProxy()->SetTypedValue(key, std::move(value), Storage::MakeOperationInfo(operation));
+}
+
+// The engine's device errors are English and technical: the screen shows their kind in the
+// operator's language, the log keeps the text itself.
+QString DeviceErrorSummary(const QString& error) {
+  static const char* const kFormatMarks[] = {"does not support any of the requested formats",
+                                             "cannot convert the device's rate", "doesn't support sample rate"};
+  for (const char* mark : kFormatMarks)
+    if (error.contains(QLatin1String(mark), Qt::CaseInsensitive))
+      return QmlBridge::tr("the device does not support the audio format (details in the log)");
+  if (error.contains(QLatin1String("device object not created"), Qt::CaseInsensitive))
+    return QmlBridge::tr("the device is not available (details in the log)");
+  return QmlBridge::tr("the device does not work (details in the log)");
 }
 
 QString ReadLicense() {
@@ -250,7 +265,7 @@ void QmlBridge::rebuildAudioDevicesText() {
   auto state = [](bool ok, const QString& error) {
     if (ok) return QStringLiteral("OK");
     if (error.isEmpty()) return tr("waiting for RTP parameters");
-    return tr("error: ") + error;
+    return tr("error: ") + DeviceErrorSummary(error);
   };
   audioDevicesStateText_ = tr("Capture: ") + state(captureDeviceOk_, captureDeviceError_) + u'\n' +
                            tr("Playback: ") + state(playbackDeviceOk_, playbackDeviceError_);
@@ -489,42 +504,79 @@ void QmlBridge::sendPasswordToServer(QString login, QString new_pass, QString ol
 
 void QmlBridge::recheckSettings() {
   const uint64_t generation = ++settingsCheckGeneration_;
-  if (!settings_.valid()) {
-    settingsValidity_.set(false, QString(), settings_.invalidFields());
+  // Ends a check: the result, a pending check cleared, the change announced.
+  auto finish = [this](bool ok, const QString& reason, const QStringList& fields) {
+    settingsValidity_.set(ok, reason, fields);
     if (std::exchange(settingsCheckPending_, false)) emit settingsCheckPendingChanged();
     emit isSettingsValidChanged();
+  };
+  if (!settings_.valid()) {
+    finish(false, QString(), settings_.invalidFields());
+    return;
+  }
+  const int columns = settings_.rows()->value(kLayoutColumns).toInt();
+  const int rows = settings_.rows()->value(kLayoutRows).toInt();
+  // A table without a column or a row shows nothing, and every later check would fail against it.
+  if (columns < 1 || rows < 1) {
+    QStringList fields;
+    if (columns < 1) fields << kLayoutColumns;
+    if (rows < 1) fields << kLayoutRows;
+    finish(false, tr("The layout needs at least one column and one row."), fields);
     return;
   }
   if (!std::exchange(settingsCheckPending_, true)) emit settingsCheckPendingChanged();
   DesktopBrain* brain = &brain_;
-  const auto columns = static_cast<uint32_t>(settings_.rows()->value(kLayoutColumns).toInt());
-  const auto rows = static_cast<uint32_t>(settings_.rows()->value(kLayoutRows).toInt());
-  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, columns, rows] {
-    std::wstring message;
+  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), generation, finish,
+                          columns = uint32_t(columns), rows = uint32_t(rows)] {
+    std::wstring detail;
     QStringList fields;
+    std::optional<std::pair<uint32_t, uint32_t>> hidden;  // row and column of the first hidden slot
     auto stored = brain->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
-    if (stored && brain->GetConnectionsController()) {
+    const ConnectionsController* table = brain->GetConnectionsController();
+    if (stored && table) {
       const AbonentsLayoutInfo& layout = stored->Record().AbonentsLayout;
       // True when the size would hide a connection that the stored layout shows.
       auto hides = [&](uint32_t newColumns, uint32_t newRows, std::wstring* text) {
-        auto result = brain->GetConnectionsController()->replaceConnectionsOnTableResize(
-            layout.Columns, layout.Rows, newColumns, newRows);
+        auto result = table->replaceConnectionsOnTableResize(layout.Columns, layout.Rows, newColumns, newRows);
         const bool refused = !result.IsOk();
         if (refused && text) *text = result.GetErrInfo().GetText();
         result.GetErrInfo().SetChecked();
         return refused;
       };
-      if (hides(columns, rows, &message)) {
+      if (hides(columns, rows, &detail)) {
         if (hides(columns, layout.Rows, nullptr)) fields << kLayoutColumns;
         if (hides(layout.Columns, rows, nullptr)) fields << kLayoutRows;
+        // The operator is shown the first cell, row by row, that the stored layout shows and the new
+        // one would not.
+        std::vector<uint32_t> occupied = table->occupiedSlots();
+        std::sort(occupied.begin(), occupied.end());
+        for (uint32_t slot : occupied) {
+          if (layout.Columns == 0) break;
+          const uint32_t row = slot / layout.Columns, column = slot % layout.Columns;
+          if (row < layout.Rows && (row >= rows || column >= columns)) {
+            hidden = std::pair{row, column};
+            break;
+          }
+        }
       }
     }
-    post([this, generation, message, fields] {
+    post([this, generation, detail, fields, hidden, finish] {
       if (generation != settingsCheckGeneration_) return;  // a newer check is on its way
-      settingsValidity_.set(message.empty(), WStringToQString(message), fields);
-      settingsCheckPending_ = false;
-      emit settingsCheckPendingChanged();
-      emit isSettingsValidChanged();
+      if (detail.empty()) {
+        finish(true, QString(), {});
+        return;
+      }
+      // The controller's own text names connection ids and zero-based slots: for the log only.
+      if (detail != loggedLayoutRefusal_) {
+        loggedLayoutRefusal_ = detail;
+        if (auto log = cmn::GetProcessLog()) log->Write(1, L"Settings check: the layout is refused: " + detail);
+      }
+      finish(false,
+             hidden ? tr("The layout must keep room for the conversation in row %1, column %2.")
+                          .arg(hidden->first + 1)
+                          .arg(hidden->second + 1)
+                    : tr("The layout must keep room for every conversation shown."),
+             fields);
     });
   });
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "base/process_log.h"
 #include "base_testing/fake_process_log.h"
@@ -103,15 +104,37 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable
   s->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 20);
   ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending() && bridge_->isSettingsValid()->isOk(); }));
 
+  auto log = std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAllLevels);
+  auto previous = cmn::GetProcessLog();
+  cmn::SetProcessLog(log);
   QSignalSpy changed(bridge_.get(), &QmlBridge::isSettingsValidChanged);
   s->rows()->setValue(QStringLiteral("layoutRows"), 2);
   EXPECT_TRUE(bridge_->settingsCheckPending());
   ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending(); }));
+  cmn::SetProcessLog(previous);
   EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
+  // The operator reads the rule with the cell counted from 1; the connection's id and the slot
+  // number go to the log only.
   EXPECT_EQ(bridge_->isSettingsValid()->errorString(),
-            QStringLiteral("Connection c9 on slot 9 will exceed new table size. Requested row: 2, last row: 1"));
+            QStringLiteral("The layout must keep room for the conversation in row 3, column 2."));
   EXPECT_EQ(bridge_->isSettingsValid()->fields(), QStringList{QStringLiteral("layoutRows")});
   EXPECT_GE(changed.count(), 1);
+  EXPECT_TRUE(log->Contains(L"Connection c9 on slot 9 will exceed new table size. Requested row: 2, last row: 1"));
+
+  // No column or no row: refused at once by the rule, whatever the connections.
+  for (auto [columns, rows, field] : {std::tuple{0, 2, "layoutColumns"}, std::tuple{4, 0, "layoutRows"}}) {
+    s->rows()->setValue(QStringLiteral("layoutColumns"), columns);
+    s->rows()->setValue(QStringLiteral("layoutRows"), rows);
+    EXPECT_FALSE(bridge_->settingsCheckPending());
+    EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
+    EXPECT_EQ(bridge_->isSettingsValid()->errorString(),
+              QStringLiteral("The layout needs at least one column and one row."));
+    EXPECT_EQ(bridge_->isSettingsValid()->fields(), QStringList{QString::fromLatin1(field)});
+  }
+  s->rows()->setValue(QStringLiteral("layoutColumns"), 4);
+  s->rows()->setValue(QStringLiteral("layoutRows"), 3);
+  ASSERT_TRUE(GuiUntil([&] { return !bridge_->settingsCheckPending(); }));
+  EXPECT_TRUE(bridge_->isSettingsValid()->isOk());
 
   // Invalid settings: not OK, no text, the core not asked.
   s->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 30);
@@ -175,12 +198,29 @@ TEST_F(QmlBridgeTest, StatusTextsFollowTheStateAndTheInstalledCatalogue) {
   bridge_->setRtpInputStreamActive(true);
   EXPECT_EQ(bridge_->rtpStreamState(), QStringLiteral("OK"));
 
-  bridge_->setCaptureDeviceErrState(false, QStringLiteral("no mic"));
+  // The engine's error text is summed up by its kind.
+  struct DeviceError {
+    const char* engine;
+    const char* shown;
+  };
+  const DeviceError errors[] = {
+      {"InitCapture error: capture device does not support any of the requested formats. Try using custom "
+       "format in the config file.",
+       "the device does not support the audio format (details in the log)"},
+      {"ASIO driver doesn't support sample rate 44 kHz. You should either set server rate to 48 kHz",
+       "the device does not support the audio format (details in the log)"},
+      {"InitPlayback error: playback device object not created", "the device is not available (details in the log)"},
+      {"no mic", "the device does not work (details in the log)"},
+  };
   bridge_->setPlaybackDeviceErrState(true);
-  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: error: no mic\nPlayback: OK"));
+  for (const DeviceError& e : errors) {
+    bridge_->setCaptureDeviceErrState(false, QString::fromUtf8(e.engine));
+    EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: error: %1\nPlayback: OK").arg(e.shown));
+  }
   bridge_->setCaptureDeviceErrState(true);
   bridge_->setPlaybackDeviceErrState(false, QStringLiteral("gone"));
-  EXPECT_EQ(bridge_->audioDevicesState(), QStringLiteral("Capture: OK\nPlayback: error: gone"));
+  EXPECT_EQ(bridge_->audioDevicesState(),
+            QStringLiteral("Capture: OK\nPlayback: error: the device does not work (details in the log)"));
   bridge_->setPlaybackDeviceErrState(false);  // same flag, the text goes: stopped without an error
   EXPECT_EQ(bridge_->audioDevicesState(),
             QStringLiteral("Capture: OK\nPlayback: waiting for RTP parameters"));

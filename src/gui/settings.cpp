@@ -8,6 +8,7 @@
 #include "desktop/build_version_info.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_records.h"
+#include "gui/validation_notice_translator.h"
 #include "intercom/device_enums.h"
 #include "rtp/rtp_param_rules.h"
 #include "uicommon/core_ui_enum_maps.h"
@@ -43,6 +44,9 @@ const QString kAudioOutput = QStringLiteral("audioOutputName");
 const QString kNoiseLevel = QStringLiteral("noiseReductionLevel");
 const QString kServerAddresses[] = {QStringLiteral("serverIpAddrA1"), QStringLiteral("serverIpAddrA2"),
                                     QStringLiteral("serverIpAddrB1"), QStringLiteral("serverIpAddrB2")};
+// Server A's port, then server B's: each serves the two addresses of its server above.
+const QString kServerPorts[] = {QStringLiteral("serverJsonPortA"), QStringLiteral("serverJsonPortB")};
+constexpr int kMaxServerPort = 65535;
 
 // The platform device of this name, when one is found; an empty name or none found leaves the target.
 void PickDevice(const QString& name, media::AudioDeviceType type, media::AudioDeviceRef& target) {
@@ -323,6 +327,8 @@ void Settings::rowEdited(const QString& key, bool accepted) {
   }
   const bool serverAddress = std::find(std::begin(kServerAddresses), std::end(kServerAddresses), key) !=
                              std::end(kServerAddresses);
+  if (serverAddress || std::find(std::begin(kServerPorts), std::end(kServerPorts), key) != std::end(kServerPorts))
+    checkServerPorts();
   if (accepted && (serverAddress || key == kAutoSelfIp)) updateAutoSelfIp();
   updateValid();
 }
@@ -388,6 +394,16 @@ void Settings::revalidateRtp() {
   updateValid();
 }
 
+void Settings::checkServerPorts() {
+  for (int server = 0; server < 2; ++server) {
+    const bool configured = !rows_.value(kServerAddresses[2 * server]).toString().isEmpty() ||
+                            !rows_.value(kServerAddresses[2 * server + 1]).toString().isEmpty();
+    const bool refused = configured && rows_.value(kServerPorts[server]).toInt() == 0;
+    rows_.setNotice(kServerPorts[server],
+                    refused ? ValidationNoticeTranslator::intervalNotice(1, kMaxServerPort) : QString());
+  }
+}
+
 QStringList Settings::invalidFields() const {
   // Half-typed addresses and noticed RTP numbers, in the screen's order; then RTP numbers never checked.
   QStringList fields = rows_.invalidKeys();
@@ -448,6 +464,7 @@ void Settings::updateAutoSelfIp() {
 void Settings::loadFromDesktopConfig(const DesktopConfig& c) {
   modifiedNotifications_ = false;
   rows_.load(c);
+  checkServerPorts();
   revalidateRtp();
   rows_.setModified(false);
   finishLoad(configModified_);

@@ -100,6 +100,44 @@ TEST_F(SettingsTest, PortsAndQueueSizesOutsideTheirRangeAreRefusedButSignalled) 
   }
 }
 
+// A server with an address is reached at a port of 1 or above: a port of 0 makes the copy invalid,
+// naming the port's field with a notice; a server without an address may keep one.
+TEST_F(SettingsTest, AServerPortOfZeroIsRefusedWhileItsServerHasAnAddress) {
+  DesktopConfig config;
+  config.ServerIpAddrA1 = L"10.0.0.1";
+  config.ServerJsonPortA = 15351;
+  settings.loadFromDesktopConfig(config);
+  ValidRtp();
+  const QString portA = QStringLiteral("serverJsonPortA"), portB = QStringLiteral("serverJsonPortB");
+  const struct {
+    const char* key;
+    QVariant value;
+    QStringList invalid;
+  } steps[] = {
+      {"serverJsonPortA", 0, {portA}},
+      {"serverJsonPortA", 15351, {}},
+      {"serverIpAddrB2", QStringLiteral("10.0.0.2"), {portB}},  // server B's port is still 0
+      {"serverJsonPortB", 15351, {}},
+      {"serverJsonPortB", 0, {portB}},
+      {"serverIpAddrB2", QString(), {}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.key) + " " + step.value.toString().toStdString());
+    Set(step.key, step.value);
+    EXPECT_EQ(settings.invalidFields(), step.invalid);
+    EXPECT_EQ(settings.valid(), step.invalid.isEmpty());
+    for (const char* key : {"serverJsonPortA", "serverJsonPortB"})
+      EXPECT_EQ(Notice(key), step.invalid.contains(QLatin1String(key))
+                                 ? QStringLiteral("Must be in interval between 1 and 65535")
+                                 : QString())
+          << key;
+  }
+  // A stored port of 0 is found at the load.
+  config.ServerJsonPortA = 0;
+  settings.loadFromDesktopConfig(config);
+  EXPECT_EQ(settings.invalidFields(), QStringList{portA});
+}
+
 // The Status rows as the screen shows them: the table's layout, then the identities and names. A
 // layout number is an unsaved change of the configuration; the cell switch is not, nor the cell size,
 // which is on no group the screen shows.
@@ -182,6 +220,7 @@ TEST_F(SettingsTest, AddressesAreTrimmedCheckedAndPartialOnesKeepTheObjectInvali
   EXPECT_EQ(Text("desktopIpAddr1"), QStringLiteral("192.168.0.5"));
   EXPECT_EQ(changed.count(), 3);
 
+  Set("serverJsonPortA", 15351);  // a server address with a port of 0 is refused on its own
   QSignalSpy validChanged(&settings, &Settings::validChanged);
   for (const char* key : {"serverIpAddrA1", "desktopIpMask2"}) {
     Set(key, QStringLiteral("10.0."));

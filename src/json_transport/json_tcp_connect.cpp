@@ -397,14 +397,23 @@ ErrInfo JsonTcpConnect::Post(std::unique_ptr<Packet>& packet) {
   return DoSendBinPacket(std::shared_ptr<Packet>(std::move(packet)));
 }
 
+// A closed link (its server restarting, a reconnect under way) declines what the pipe offers, which
+// stays with the pipe for its next link: said once, as information, since the close itself was
+// logged. Other failures are logged when dropped.
 void JsonTcpConnect::OnPipePacket(std::unique_ptr<Packet>& packet) {
+  const bool wasOk = errorState_.IsOk();
   ErrInfo result = Post(packet);
-  (void)result;  // a failure is logged when dropped
+  if (result.IsOk() || open_.load()) return;
+  result.SetChecked();
+  if (wasOk) LogLine(2, L"Binary packets are not sent: the link is closed");
 }
 
 void JsonTcpConnect::OnPipePublishedPacket(const std::shared_ptr<Packet>& packet) {
+  const bool wasOk = errorState_.IsOk();
   ErrInfo result = Post(packet);
-  (void)result;
+  if (result.IsOk() || open_.load()) return;
+  result.SetChecked();
+  if (wasOk) LogLine(2, L"Binary packets are not sent: the link is closed");
 }
 
 void JsonTcpConnect::OnConnect(ITcpSock* socket) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base_testing/fake_clock.h"
+#include "base_testing/fake_process_log.h"
 
 #include "json_transport/json_tcp_manager.h"
 #include "net/net_manager_multi.h"
@@ -140,6 +141,34 @@ TEST(JsonTcpConnectTest, ActivityTimesDisconnectAndDisabledBinarySend) {
   socket->state = ITcpSock::Connected;
   c->Disconnect();  // the second does nothing
   EXPECT_EQ(socket->state.load(), static_cast<int>(ITcpSock::Connected));
+}
+
+// Links closed by a reconnect stay on the RTP pipe until released: each declines what the pipe
+// offers, which the open link then sends. No error line is written for it, only one informative
+// line per closed link.
+TEST(JsonTcpConnectTest, ClosedLinksDeclinePipePacketsWithoutErrorLines) {
+  testing_support::ScopedFakeLog processLog;  // where a dropped error would be written
+  PacketPipeManager pipes;
+  std::vector<std::shared_ptr<FakeTcpSock>> sockets;
+  std::vector<std::shared_ptr<JsonTcpConnect>> links;
+  for (int i = 0; i < 3; ++i) {
+    sockets.push_back(std::make_shared<FakeTcpSock>());
+    links.push_back(JsonTcpConnect::Create({}, sockets.back(), nullptr, true));
+    links.back()->SetSendPipe(&pipes, L"rtp");
+  }
+  links[0]->Disconnect();
+  links[1]->Disconnect();
+  auto pipe = pipes.GetPipe(L"rtp", &pipes);
+  for (int i = 0; i < 5; ++i) pipe->PushPacket(Bytes(8));
+  // Each frame goes out as header and payload.
+  EXPECT_EQ(sockets[2]->sent.size(), 10u);
+  EXPECT_TRUE(sockets[0]->sent.empty() && sockets[1]->sent.empty());
+  for (const auto& line : processLog->Entries()) {
+    EXPECT_GT(line.level, 0) << line.text;
+    EXPECT_EQ(line.text.find(L"Error"), std::wstring::npos) << line.text;
+  }
+  pipe->Release(&pipes);
+  for (auto& link : links) link->SetSendPipe(&pipes, L"");
 }
 
 TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {

@@ -59,7 +59,11 @@ std::wstring G726PackingToString(uint32_t code) { return PackingNames().ToString
 uint32_t G726PackingFromString(const std::wstring& name) { return Lookup(PackingNames(), name); }
 
 G726AudioCodecParameters::G726AudioCodecParameters() {
-  if (G726BitrateToBps(Bitrate) != 0) FrameSizeSamples = 2736;
+  if (G726BitrateToBps(Bitrate) != 0) FrameSizeSamples = kG726DefaultFrameSizeSamples;
+}
+
+uint32_t G726AudioCodecParameters::EncoderFrameSizeSamples() const {
+  return FrameSizeSamples != 0 ? FrameSizeSamples : kG726DefaultFrameSizeSamples;
 }
 
 uint32_t G726AudioCodecParameters::GetBitrateBps() const { return G726BitrateToBps(Bitrate); }

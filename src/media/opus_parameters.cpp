@@ -105,6 +105,11 @@ int32_t OpusAudioCodecParameters::FrameSizeToMicroseconds() const {
   return OpusFrameSizeToMicroseconds(FrameSize);
 }
 
+int32_t OpusAudioCodecParameters::EncoderFrameSizeToMicroseconds() const {
+  return OpusFrameSizeToMicroseconds(FrameSize == OpusFrameDefault ? OpusAudioCodecParametersData{}.FrameSize
+                                                                   : FrameSize);
+}
+
 bool OpusAudioCodecParameters::IsValidForChannels(uint32_t channels) const {
   if (Bitrate != kOpusBitrateAuto && (Bitrate < 6000 || Bitrate > 510000)) return false;
   if (Complexity < 0 || Complexity > 10) return false;

@@ -124,19 +124,24 @@ void OpenSSLSessionImpl::Error(const wchar_t* label, int result, bool reportClos
   if (logging_ && log_) log_->Write(0, line);
   if (!host_) return;
   if (reportClose) {
-    // The owner hears why: a refused certificate, else the library's reason.
+    // The owner hears why: a refused certificate, else the library's reason. The text is the same
+    // for every attempt at one server (no session number), so that its owner can count repeats.
     std::wstring why = GetVerifyFailure();
     if (!why.empty())
       why = L"certificate refused: " + why;
     else
       why = GetLastErrorReason();
     ErrInfo closeErr = ERR_INFO_HERE("Network::OpenSSLSessionImpl::Error");
-    closeErr.SetErrorText(why.empty() ? line : line + L": " + why);
+    closeErr.SetErrorText(StringFormat(L"%ls: TLS %ls: %ls", LogPrefix().c_str(), label,
+                                       why.empty() ? StringFormat(L"OpenSSL error %d", code).c_str()
+                                                   : why.c_str()));
     host_->ReportSessionClose(closeErr);
     closeErr.SetChecked();
   }
   ErrInfo err = ERR_INFO_HERE("Network::OpenSSLSessionImpl::Error");
   err.SetErrorText(label);
+  // Reported with the close already: a link its owner has let go writes no line of its own for it.
+  if (reportClose) err.SetChecked();
   host_->ReportSessionError(err);
   err.SetChecked();
 }

@@ -238,11 +238,12 @@ TEST_F(TlsSessionTest, ErrorReportsCloseThenError) {
   auto contexts = MakeContexts({}, true);
   auto client = MakeSession(OpenSSLSessionImpl::kClient, contexts);
   client->SetState(OpenSSLSessionImpl::kHandshaking);
-  client->Error(L"Hanshake failed", -1, true);
+  client->Error(L"handshake failed", -1, true);
   EXPECT_EQ(client->GetState(), OpenSSLSessionImpl::kFailed);
   ASSERT_EQ(host_.reports.size(), 2u);
-  EXPECT_EQ(host_.reports[0].rfind(L"close: TestMgr: SSL Session 7 (0000ABCD): OpenSSL error ", 0), 0u);
-  EXPECT_EQ(host_.reports[1], L"error: Hanshake failed");
+  EXPECT_EQ(host_.reports[0].rfind(L"close: TestMgr: TLS handshake failed: ", 0), 0u) << cmn::WideToUtf8(host_.reports[0]);
+  EXPECT_EQ(host_.reports[0].find(L"0000ABCD"), std::wstring::npos);
+  EXPECT_EQ(host_.reports[1], L"error: handshake failed");
   client->Reset();
   EXPECT_EQ(client->GetState(), OpenSSLSessionImpl::kIdle);
   EXPECT_FALSE(client->HasSession());

@@ -197,19 +197,20 @@ int TcpSecureSock::DoHandshake() {
       const bool fatal = sslError == SSL_ERROR_SSL;
       // The alert that tells the peer why is already queued; it leaves before anyone can close.
       if (fatal) SendQueuedNow();
+      // The owner hears why with the close and words it once per refused server, however often
+      // it retries; the socket's own line is for the logging switch only.
       if (fatal) {
         std::wstring reason = session_->GetVerifyFailure();
         if (!reason.empty()) {
-          LogAnyway(0, StringFormat(L"%ls: TCP secure socket %d (%08X): server certificate refused: %ls; "
-                                    L"peer = \"%ls\"",
-                                    name_.c_str(), GetSocket(), GetIdentity(), reason.c_str(),
-                                    cmn::Utf8ToWide(session_->GetPeerName()).c_str()));
+          LogF(0, L"%ls: TCP secure socket %d (%08X): server certificate refused: %ls; peer = \"%ls\"",
+               name_.c_str(), GetSocket(), GetIdentity(), reason.c_str(),
+               cmn::Utf8ToWide(session_->GetPeerName()).c_str());
         } else {
-          LogAnyway(0, StringFormat(L"%ls: TCP secure socket %d (%08X): TLS handshake failed", name_.c_str(),
-                                    GetSocket(), GetIdentity()));
+          LogF(0, L"%ls: TCP secure socket %d (%08X): TLS handshake failed", name_.c_str(), GetSocket(),
+               GetIdentity());
         }
       }
-      session_->Error(L"Hanshake failed", -1, true);  // reads the library's queued error
+      session_->Error(L"handshake failed", -1, true);  // reads the library's queued error
       if (fatal) {
         session_->LogSslErrors("DoHandshake");
         Close();
@@ -336,7 +337,13 @@ ErrInfo TcpSecureSock::ProcessInboundData(const uint8_t* data, size_t length) {
     if (written < 1) return result.SetErrorText(L"Unrecoverable bio write failure");
     offset += static_cast<size_t>(written);
     if (!session_->IsInitFinished()) {
-      if (DoHandshake() == kFailed) return result.SetErrorText(L"SSL/TLS handshake failed");
+      if (DoHandshake() == kFailed) {
+        result.SetErrorText(L"SSL/TLS handshake failed");
+        // A failure that closed the socket or failed the session has told the owner why with the
+        // close: no line of its own when dropped.
+        if (!BaseSock::IsOpen() || session_->GetState() == OpenSSLSessionImpl::kFailed) result.SetChecked();
+        return result;
+      }
       if (!session_->IsInitFinished()) continue;
     }
     int last;

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/process_log.h"
 #include "base/string_utils.h"
 #include "base_testing/temp_folder.h"
 #include "net_manager_core.h"
@@ -183,11 +184,37 @@ TEST_F(TlsSocketTest, ClientRefusesAServerItCannotVerify) {
   ASSERT_TRUE(WaitUntil([&] { return !owner->Errors().empty(); })) << Narrow(log_->Dump());
   EXPECT_EQ(owner->Closes().size(), 1u);
   EXPECT_EQ(owner->Connects(), 0);
-  EXPECT_EQ(owner->Errors().back(), L"Hanshake failed");
+  EXPECT_EQ(owner->Errors().back(), L"handshake failed");
+  // The close says why, in the same words for every attempt (no session number).
+  EXPECT_NE(owner->Closes().back().find(L"TlsClient: TLS handshake failed: certificate refused: self-signed "
+                                        L"certificate"),
+            std::wstring::npos)
+      << Narrow(owner->Closes().back());
   EXPECT_TRUE(log_->Contains(L"server certificate refused: self-signed certificate; peer = \"127.0.0.1\""))
       << Narrow(log_->Dump());
   EXPECT_TRUE(WaitUntil([&] { return !client->IsOpen(); }));
   EXPECT_EQ(acceptor_->AcceptCount(), 0u);
+}
+
+// With the logging switch off (the program's default), a refused server writes no line of its own at
+// either end, nor does an error dropped after the close that reported it: the owner, told why with the
+// close, decides what to write, and can count repeats of one server.
+TEST_F(TlsSocketTest, ARefusedHandshakeWritesNoLineOfItsOwnWithTheSwitchOff) {
+  log_ = net_testing::MakeLog(false, 2);
+  auto processLog = net_testing::MakeLog(false, 2);
+  cmn::SetProcessLog(processLog);
+  Install(/*withKey=*/true, /*pin=*/false);
+  auto owner = std::make_shared<RecordingOwner>();
+  auto client = Connect(Listen(), owner);
+  ASSERT_TRUE(WaitUntil([&] { return !owner->Errors().empty() && !client->IsOpen(); }));
+  // The error's copy held by the delivered notification goes just after the callback returns.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const wchar_t* part : {L"handshake", L"certificate", L"SSL"})
+    EXPECT_EQ(log_->Count(part), 0) << Narrow(log_->Dump());
+  // The close's error is the owner's to report (this owner drops it); nothing else is written.
+  EXPECT_EQ(processLog->Count(L"Error: handshake failed"), 0) << Narrow(processLog->Dump());
+  EXPECT_EQ(processLog->Count(L"SSL/TLS handshake failed"), 0) << Narrow(processLog->Dump());
+  cmn::SetProcessLog(nullptr);
 }
 
 TEST_F(TlsSocketTest, ClientChecksTheHostNameAskedFor) {

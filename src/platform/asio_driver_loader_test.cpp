@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,41 @@ TEST_F(AsioDriverLoaderTest, RefusesWhatIsNotASafeCompleteDriver) {
   }
   std::string error;
   EXPECT_TRUE(AsioDriverLibrary::Load(folder_, "target", &error)) << error;
+}
+
+std::atomic<int> g_switches{0};
+
+// A program cannot reach the loop-back driver's switches: the environment sets it up, and it then
+// makes its buffer switches by itself. (A copy is a loaded object of its own, which reads the
+// environment afresh.)
+TEST_F(AsioDriverLoaderTest, TheLoopBackDriverRunsByItselfAsTheEnvironmentSays) {
+  Copy(platform_testing::AsioLoopbackDriverPath(), "runs");
+  ASSERT_EQ(::setenv("ORV_ASIO_LOOPBACK", "realtime,rate=48000,size=128", 1), 0);
+  std::string error;
+  std::unique_ptr<AsioDriverLibrary> driver = AsioDriverLibrary::Load(folder_, "runs", &error);
+  ASSERT_TRUE(driver) << error;
+  const AsioDriverFunctions& f = driver->Functions();
+  ASIODriverInfo info{};
+  // The driver reads the environment at its first call.
+  ASSERT_EQ(f.init(&info), ASE_OK);
+  ::unsetenv("ORV_ASIO_LOOPBACK");
+  double rate = 0;
+  EXPECT_EQ(f.getSampleRate(&rate), ASE_OK);
+  EXPECT_EQ(rate, 48000.0);
+  int32_t minSize = 0, maxSize = 0, preferred = 0, granularity = 0;
+  EXPECT_EQ(f.getBufferSize(&minSize, &maxSize, &preferred, &granularity), ASE_OK);
+  EXPECT_EQ(preferred, 128);
+  ASIOBufferInfo buffers[2] = {{1, 0, {nullptr, nullptr}}, {0, 0, {nullptr, nullptr}}};
+  ASIOCallbacks callbacks{};
+  callbacks.bufferSwitch = [](long, ASIOBool) { g_switches.fetch_add(1); };
+  ASSERT_EQ(f.createBuffers(buffers, 2, preferred, &callbacks), ASE_OK);
+  ASSERT_EQ(f.start(), ASE_OK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (g_switches.load() < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(g_switches.load(), 20);
+  EXPECT_EQ(f.stop(), ASE_OK);
+  EXPECT_EQ(f.exit(), ASE_OK);
 }
 
 TEST_F(AsioDriverLoaderTest, RefusesAnUnsafeFolder) {

@@ -32,7 +32,9 @@ media::SampleCounter RtpAudioDepacketizerCompressed::ReadToBuffer(media::AudioBu
     const int channels = decoder_->GetFrameChannels(PayloadData(), PayloadBytes());
     if (channels < 0 || static_cast<uint32_t>(channels) != context_.RtpFormat.GetNumChans()) return 0;
     const media::SampleCounter samples = decoder_->GetFrameSamples(PayloadData(), PayloadBytes());
-    if (opus && decoder_->GetFrameSize() != samples) return 0;
+    // A decoder without a configured frame (Opus "Default") takes packets of any length.
+    const media::SampleCounter configured = decoder_->GetFrameSize();
+    if (opus && configured > 0 && configured != samples) return 0;
     const media::SampleCounter decoded = decoder_->Decode(buffer_->GetMemory(), dst, dstOffset);
     return decoded == samples ? decoded : media::SampleCounter(0);
   }

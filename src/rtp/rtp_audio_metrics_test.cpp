@@ -156,7 +156,7 @@ TEST(RtpAudioMetricsTest, EqualLabelsShareResetMetricsOtherDevicesGetTheirOwn) {
   first.OnDroppedPacket();
   std::wostringstream text;
   EXPECT_TRUE(second.WriteStats(text));  // the drops counted through the first record
-  EXPECT_EQ(text.str(), L"\r\nRtpAudioReceiver: rtp_drops=2, rtp_stream_errors=0");
+  EXPECT_EQ(text.str(), L"\r\nRtpAudioReceiver: rtp_drops=2, rtp_stream_errors=0, rtp_empty_pulls=0");
 
   RtpAudioReceiverMetrics other(registry, ComponentLabels(L"Other", ids::kCompReceiver));
   other.OnPacketBegin(1, 7);
@@ -214,7 +214,7 @@ TEST(RtpAudioMetricsTest, ReceiverUpdatesAndStatisticsText) {
   for (int i = 0; i < 3; ++i) r.OnDroppedPacket();
   std::wostringstream text;
   EXPECT_TRUE(r.WriteStats(text));
-  EXPECT_EQ(text.str(), L"\r\nRtpAudioReceiver: rtp_drops=3, rtp_stream_errors=0");
+  EXPECT_EQ(text.str(), L"\r\nRtpAudioReceiver: rtp_drops=3, rtp_stream_errors=0, rtp_empty_pulls=0");
   std::wostringstream again;
   EXPECT_FALSE(r.WriteStats(again));
   EXPECT_EQ(again.str(), L"");
@@ -224,7 +224,7 @@ TEST(RtpAudioMetricsTest, ReceiverUpdatesAndStatisticsText) {
   EXPECT_EQ(CounterValue(registry, "Counters", {ids::kParamTotalAudioProcessedMks}), 0);
   std::wostringstream errors;
   EXPECT_TRUE(r.WriteStats(errors));
-  EXPECT_EQ(errors.str(), L"\r\nRtpAudioReceiver: rtp_drops=0, rtp_stream_errors=1");
+  EXPECT_EQ(errors.str(), L"\r\nRtpAudioReceiver: rtp_drops=0, rtp_stream_errors=1, rtp_empty_pulls=0");
 
   r.ResetStats();
   EXPECT_EQ(CounterValue(registry, "Counters", own(0, ids::kParamPacketsCount)), 0);
@@ -358,7 +358,7 @@ TEST(RtpAudioMetricsTest, LogStatsWritesTheTextUnconditionally) {
   const auto items = log.Items();
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].level, -1);
-  EXPECT_EQ(items[0].text, L"\r\nRtpAudioReceiver: rtp_drops=3, rtp_stream_errors=0");
+  EXPECT_EQ(items[0].text, L"\r\nRtpAudioReceiver: rtp_drops=3, rtp_stream_errors=0, rtp_empty_pulls=0");
   // The sender's lines are joined with the log's own continuation separator.
   const std::wstring sep = log.log->GetContinuationSeparator();
   EXPECT_EQ(items[1].text.rfind(sep + L"STATISTICS: RtpAudioSender.State: [AudioSender]:" + sep, 0), 0u);

@@ -74,6 +74,10 @@ void RtpAudioReceiverMetrics::OnDroppedPacket() {
   if (droppedPackets_) droppedPackets_->Increment();
 }
 
+void RtpAudioReceiverMetrics::OnEmptyPull() {
+  emptyPulls_.fetch_add(1, std::memory_order_relaxed);
+}
+
 void RtpAudioReceiverMetrics::OnStreamReset() {
   if (audioMks_) audioMks_->Exchange(0);
   if (streamErrors_) streamErrors_->Increment();
@@ -83,8 +87,10 @@ bool RtpAudioReceiverMetrics::WriteStats(std::wostream& out) {
   os::MutexLock lock(statsMutex_);
   const long long drops = droppedPackets_ ? droppedPackets_->Exchange(0) : 0;
   const long long errors = streamErrors_ ? streamErrors_->Exchange(0) : 0;
-  if (drops == 0 && errors == 0) return false;
-  out << L"\r\n" << name_ << L": rtp_drops=" << drops << L", rtp_stream_errors=" << errors;
+  const long long empty = emptyPulls_.exchange(0);
+  if (drops == 0 && errors == 0 && empty == 0) return false;
+  out << L"\r\n" << name_ << L": rtp_drops=" << drops << L", rtp_stream_errors=" << errors
+      << L", rtp_empty_pulls=" << empty;
   return true;
 }
 
@@ -100,6 +106,7 @@ void RtpAudioReceiverMetrics::ResetStats() {
   if (audioMks_) audioMks_->Reset();
   if (streamErrors_) streamErrors_->Reset();
   if (droppedPackets_) droppedPackets_->Reset();
+  emptyPulls_.store(0);
 }
 
 }  // namespace Network

@@ -56,8 +56,11 @@ bool RtpTransportInfo::operator==(const RtpTransportInfo& o) const {
 std::optional<uint32_t> RtpTransportContext::GetPacketSamples() const {
   const std::shared_ptr<media::CodecParameters> pars = RtpFormat.GetCodecParameters();
   const uint32_t rate = RtpFormat.GetSampleFreq();
-  if (RtpFormat.GetCodecType() == media::OPUS && pars && pars->AsOpus())
-    return static_cast<uint32_t>(int64_t{rate / 1000} * pars->AsOpus()->FrameSizeToMicroseconds() / 1000);
+  if (RtpFormat.GetCodecType() == media::OPUS && pars && pars->AsOpus()) {
+    // Without a frame size ("Default") this side sends the codec's default frame.
+    const int64_t us = pars->AsOpus()->EncoderFrameSizeToMicroseconds();
+    return us > 0 ? static_cast<uint32_t>(int64_t{rate / 1000} * us / 1000) : 0;
+  }
   if (RtpFormat.GetCodecType() == media::CompressedPCM && pars && pars->AsCompressedPcm())
     return rate / 1000 * pars->AsCompressedPcm()->FrameLengthMs;
   if (RtpAudioDataLength) return static_cast<uint32_t>(uint64_t{rate} * *RtpAudioDataLength / 1000);

@@ -116,6 +116,18 @@ TEST(RtpIoInfoTest, PacketSamples) {
   EXPECT_EQ(c.GetPacketSamples(), 480u);
 }
 
+// Without a frame size this side sends the codec's default frame.
+TEST(RtpIoInfoTest, PacketSamplesWithoutAFrameSize) {
+  RtpTransportContext c;
+  c.RtpAudioDataLength = 10;
+  c.RtpFormat = Opus(16000, media::OpusFrameDefault);
+  EXPECT_EQ(c.GetPacketSamples(), 160u);
+  c.RtpFormat = Opus(48000, media::OpusFrameDefault);
+  EXPECT_EQ(c.GetPacketSamples(), 480u);
+  c.RtpFormat = Opus(48000, 0);  // an unknown name: no frame
+  EXPECT_EQ(c.GetPacketSamples(), 0u);
+}
+
 TEST(RtpIoInfoTest, MaxPayloadSize) {
   PacketPipeManager* const fakeManager = reinterpret_cast<PacketPipeManager*>(0x10);
   struct Case {

@@ -24,6 +24,20 @@ namespace Network {
 
 namespace {
 
+// The longest packet a peer may send: the packet length, or, when the codec's frame size is not
+// set, the longest frame the codec codes (Opus: 120 ms; G.726: its default frame at least).
+std::optional<uint32_t> LongestPacketSamples(const RtpTransportContext& context) {
+  const media::AudioFormat& format = context.RtpFormat;
+  const std::shared_ptr<media::CodecParameters> pars = format.GetCodecParameters();
+  const std::optional<uint32_t> packet = context.GetPacketSamples();
+  if (format.GetCodecType() == media::OPUS && pars && pars->AsOpus() &&
+      pars->AsOpus()->FrameSize == media::OpusFrameDefault)
+    return static_cast<uint32_t>(int64_t{format.GetSampleFreq() / 1000} * media::kOpusMaxFrameMicroseconds / 1000);
+  if (format.GetCodecType() == media::G726 && pars && pars->AsG726() && pars->AsG726()->FrameSizeSamples == 0)
+    return std::max(packet.value_or(0), pars->AsG726()->EncoderFrameSizeSamples());
+  return packet;
+}
+
 bool Switch(const std::shared_ptr<cmn::IProcessLog>& log, const std::wstring& name, const wchar_t* suffix) {
   return log && (log->IsLogEnabled(name + suffix) || log->IsLogEnabled(std::wstring(L"*.Receiver") + suffix));
 }
@@ -112,9 +126,9 @@ ErrInfo RtpStretchReceiver::Init(const RtpStretchReceiverParams& params) {
   syncPosition_.store(0);
 
   if (params.RtpFormat.IsCompressed()) {
-    const std::optional<uint32_t> frames = params.GetPacketSamples();
-    // The decode buffer is sized by the packet; a stream that cannot say its packet size would
-    // leave nothing to decode into.
+    const std::optional<uint32_t> frames = LongestPacketSamples(params);
+    // The decode buffer is sized by the longest packet; a stream that cannot say its packet size
+    // would leave nothing to decode into.
     if (!frames || *frames == 0)
       return result.SetErrorText(StringFormat(L"Init: Can't size the decode buffer of %ls: packet length is not set",
                                               media::AudioCodecTypeToString(params.RtpFormat.GetCodecType()).c_str()));
@@ -145,10 +159,12 @@ ErrInfo RtpStretchReceiver::InitStretchBuffer(const RtpStretchReceiverParams& pa
   const media::AudioFormat& format = params.RtpFormat;
   const auto codecParams = format.GetCodecParameters();
   std::optional<uint32_t> frameMs;
+  // A peer told no frame size sends the codec's default frame, as this side does.
   if (format.GetCodecType() == media::OPUS && codecParams && codecParams->AsOpus())
-    frameMs = static_cast<uint32_t>(codecParams->AsOpus()->FrameSizeToMicroseconds() / 1000);
+    frameMs = static_cast<uint32_t>(std::max(0, codecParams->AsOpus()->EncoderFrameSizeToMicroseconds() / 1000));
   else if (format.GetCodecType() == media::G726 && codecParams && codecParams->AsG726() && format.GetSampleFreq())
-    frameMs = static_cast<uint32_t>(uint64_t{1000} * codecParams->AsG726()->FrameSizeSamples / format.GetSampleFreq());
+    frameMs = static_cast<uint32_t>(uint64_t{1000} * codecParams->AsG726()->EncoderFrameSizeSamples() /
+                                    format.GetSampleFreq());
   if (frameMs) {
     p.RecvDelay = std::max(p.RecvDelay, 3 * *frameMs);
     p.RecvDelayMax = std::max(p.RecvDelayMax, 2 * p.RecvDelay);
@@ -527,11 +543,18 @@ bool RtpStretchReceiver::IsStreamOk() {
   return streamState_.load() == StreamStateOk;
 }
 
+void RtpStretchReceiver::CountEmptyPull() {
+  // Only a running stream leaves a hole: before its first packet and after its time-out, there is
+  // nothing to play.
+  if (streamState_.load() == StreamStateOk) OnEmptyPull();
+}
+
 void RtpStretchReceiver::Pull(media::AudioBuffer& buffer) {
   if (!buffer.IsValid() || !buffer.IsPcm() || !stretchBuffer_) return;
   const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
   const bool ok = stretchBuffer_->PullBuffer(buffer);
   if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  if (!ok) CountEmptyPull();
   CheckTimeout();
 }
 
@@ -550,6 +573,7 @@ void RtpStretchReceiver::PullPlanar(float* const* channels, const media::SampleC
   const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
   const bool ok = stretchBuffer_->PullBuffer(*pullBuffer_);
   if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+  if (!ok) CountEmptyPull();
   pullBuffer_->ReadFloatChannels(channels, params_.RtpFormat.GetNumChans());
   CheckTimeout();
 }
@@ -560,6 +584,7 @@ void RtpStretchReceiver::PullChannel(float* dst, const media::SampleCounter& fra
     const int64_t start = stretchMetrics_ ? cmn::GetPerfTimeUs() : 0;
     const bool ok = asyncBuffer_->PullChannel(channel, dst, frames);
     if (stretchMetrics_) stretchMetrics_->OnPullDone(start, ok);
+    if (!ok) CountEmptyPull();
   }
   CheckTimeout();
 }

@@ -20,6 +20,8 @@
 #include "base_testing/wait_until.h"
 #include "json_transport/json_message_xchange.h"
 #include "json_transport_testing/text_test_msg.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
 #include "media/compressed_pcm_parameters.h"
 #include "media/g726_parameters.h"
 #include "media/opus_parameters.h"
@@ -732,6 +734,98 @@ TEST_F(TransceiverTest, StreamLinesFollowTheRtpStreamsSwitch) {
   Step(tone, 7395);
   EXPECT_EQ(Events(), std::vector<RtpInputEvent>{RtpInputOk});
   EXPECT_FALSE(log_->Contains(L"RTP STREAM"));
+}
+
+// Codec settings as a "setup" carries them, each optional key left out in turn: a key the reader
+// misses takes its default, a block it cannot read the codec's defaults. Voice must cross both
+// ways: sender and receiver read the same settings; where the frame size is missing the receiver
+// also takes the frames of a peer that set one.
+TEST_F(TransceiverTest, EveryCodecCarriesVoiceWithEachOptionalSettingMissing) {
+  struct Codec {
+    media::AudioCodecType type;
+    uint32_t rate;
+    const wchar_t* full;        // every key, as JSON
+    const wchar_t* frameKey;    // the key of the frame size
+    int64_t frameUs;            // the frame of the full settings
+    int64_t defaultFrameUs;     // the frame without the frame key
+    std::optional<uint16_t> payloadType;  // G.726 travels with the one the server names
+  };
+  const Codec codecs[] = {
+      {media::OPUS, 16000,
+       LR"j({"Application":"Voip","FrameSize":"20","Bandwidth":"Full","Complexity":9,"FEC":false,"DTX":false,
+            "Bitrate":"32000","VBR":true,"VbrConstraint":false,"PacketsLossPercents":0,"MaxEncodedLength":1472,
+            "Multistream":{"Streams":0,"CoupledStreams":0,"ChannelMapping":[]}})j",
+       L"FrameSize", 20000, 10000},
+      {media::CompressedPCM, 16000,
+       LR"j({"PcmCodecType":"PCM16Fixed","FrameLengthMs":10,"MaxEncodedLength":1432,
+            "NoiseGateParams":{"ThresholdDb":-60.0,"DelayMs":2000.0}})j",
+       L"FrameLengthMs", 10000, 1000},
+      {media::G726, 8000, LR"j({"Bitrate":"32Kbit_s","Packing":"Left (MSB)","Encoding":"Linear","FrameSizeSamples":160})j",
+       L"FrameSizeSamples", 20000, 342000, 97},
+  };
+  auto read = [](media::AudioCodecType type, const JSON::Value& json) {
+    std::shared_ptr<media::CodecParameters> params = media::CreateCodecParameters(type);
+    try {
+      params->FromJson(json);
+    } catch (const std::exception&) {
+      params = media::CreateCodecParameters(type);
+    }
+    return params;
+  };
+  int pair = 0;
+  for (const Codec& codec : codecs) {
+    JSON::Value full;
+    ASSERT_TRUE(JSON::ParseText(codec.full, full));
+    std::vector<std::wstring> keys;
+    full.ForEachItem([&keys](const std::wstring& name, const JSON::Value&) { keys.push_back(name); });
+    keys.push_back(L"");  // the Opus setup of the report: the bit rate alone
+    for (const std::wstring& key : keys) {
+      JSON::Value partial;
+      if (key.empty()) {
+        if (codec.type != media::OPUS) continue;
+        ASSERT_TRUE(JSON::ParseText(LR"j({"Bitrate":"32000"})j", partial));
+      } else {
+        full.ForEachItem([&](const std::wstring& name, const JSON::Value& value) {
+          if (name != key) partial[name] = value;
+        });
+      }
+      const bool noFrame = key.empty() || key == codec.frameKey;
+      // Both sides with the partial settings; without a frame size, a receiver also under a full peer.
+      for (bool fullPeer : noFrame ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+        SCOPED_TRACE(media::AudioCodecTypeToString(codec.type) + L" without \"" + key + L"\"" +
+                     (fullPeer ? L", the peer with every key" : L""));
+        const media::AudioFormat partialFormat(codec.type, codec.rate, 1, read(codec.type, partial));
+        const media::AudioFormat peerFormat(codec.type, codec.rate, 1, read(codec.type, fullPeer ? full : partial));
+        const int64_t frameUs = fullPeer || !noFrame ? codec.frameUs : codec.defaultFrameUs;
+        const std::string device = "B" + std::to_string(pair++);
+        RawUdpPeer unused;
+        const SockAddr port = net_testing::FreeUdpLoopbackAddr();
+        auto a = Make(L"TA");
+        auto b = Make(L"TB");
+        RtpIoInfo ai = Info(L"A", net_testing::FreeUdpLoopbackAddr(), port, peerFormat);
+        RtpIoInfo bi = Info(cmn::Utf8ToWide(device), port, unused.Addr(), partialFormat);
+        ai.PayloadType = bi.PayloadType = codec.payloadType;
+        ASSERT_TRUE(a->Init(ai).IsOk()) << log_->Dump();
+        ASSERT_TRUE(b->Init(bi).IsOk()) << log_->Dump();
+        ASSERT_TRUE(a->Start().IsOk());
+        ASSERT_TRUE(b->Start().IsOk());
+        // A second of tone (six frames at least) in 10 ms blocks, each taken in before the next is
+        // pushed when more than two frames are on their way.
+        const int64_t totalUs = std::max<int64_t>(1000000, (6 * frameUs + 9999) / 10000 * 10000);
+        Tone tone(media::AudioFormat(media::PCM16Fixed, codec.rate, 1));
+        for (int64_t pushedUs = 10000; pushedUs <= totalUs; pushedUs += 10000) {
+          a->PushCapture(*tone.Next(codec.rate / 100));
+          const int64_t due = (pushedUs / frameUs - 2) * frameUs;
+          if (!testing_support::WaitUntil([&] { return AudioUs(device) + frameUs / 100 >= due; })) {
+            ADD_FAILURE() << pushedUs << " us pushed, " << AudioUs(device) << " us received";
+            break;
+          }
+        }
+        EXPECT_GE(AudioUs(device) + frameUs / 100, (totalUs / frameUs - 2) * frameUs);
+        EXPECT_FALSE(log_->Contains(L"Can't size the decode buffer")) << log_->Dump();
+      }
+    }
+  }
 }
 
 struct PipeCase {

@@ -49,6 +49,17 @@ std::vector<media::AudioFormat> DeviceCandidates(const media::AudioFormat& rtp, 
   return list;
 }
 
+// Silence into the converter until it holds `wanted` output frames: its delay at the start, and a
+// frame of rounding later on; a millisecond more keeps the next blocks from coming up short.
+void TopUp(dsp::AudioResamplerSoX& resampler, size_t wanted, uint32_t inRate, uint32_t outRate) {
+  for (int pass = 0; pass < 16; ++pass) {
+    const size_t available = resampler.GetAvailableFrames();
+    if (available >= wanted || inRate == 0 || outRate == 0) return;
+    const uint64_t missing = (uint64_t{wanted - available} * inRate + outRate - 1) / outRate;
+    resampler.PushSilence(size_t(missing) + inRate / 1000 + 1);
+  }
+}
+
 const wchar_t kSenderInvalid[] = L"RTP sender transport params are not valid";
 const wchar_t kReceiverInvalid[] = L"RTP receiver transport params are not valid";
 
@@ -414,8 +425,12 @@ uint32_t RtpAudioClient::SetUpDirection(Direction& direction, const media::Audio
   direction.convert = device.GetCodecType() == media::PCM16Fixed;
   direction.blockFrames = BlockFrames();
   direction.resampler.reset();
+  direction.paceRemainder = 0;
+  uint64_t streamFrames = totalFrames;
   if (device.GetSampleFreq() != processing.GetSampleFreq()) {
-    // The device runs at another rate than the stream: the engine converts with soxr.
+    // The device runs at another rate than the stream: the engine converts with soxr, at a
+    // variable ratio held fixed, whose output follows each input block at once (the fixed-ratio
+    // converter hands out tens of milliseconds at a time, which a small receive queue cannot cover).
     auto resampler = dsp::AudioResamplerSoX::Create();
     const unsigned channels = processing.GetNumChans();
     const unsigned bits = direction.convert ? 16 : 32;
@@ -425,13 +440,18 @@ uint32_t RtpAudioClient::SetUpDirection(Direction& direction, const media::Audio
                                    resampler->SetOutputFormat(streamRate, channels, 32, true, false)
                              : resampler->SetInputFormat(streamRate, channels, 32, true, false) &&
                                    resampler->SetOutputFormat(deviceRate, channels, bits, isFloat, false);
-    if (!set || !resampler->Init(0, false, 1.0)) return 0;
+    if (!set) return 0;
+    resampler->SetRatio(capture ? double(deviceRate) / streamRate : double(streamRate) / deviceRate, 0);
+    if (!resampler->Init(0, true, 1.0)) return 0;
     direction.resampler = std::move(resampler);
+    // A device block paced at the stream's rate, with a frame of the carried fraction.
+    streamFrames = uint64_t{totalFrames} * streamRate / deviceRate + 1;
     if (log_)
       log_->Write(2, StringFormat(L"RtpAudioClient: %ls device runs at %u Hz, the stream at %u Hz: resampling",
                                   capture ? L"Capture" : L"Playback", deviceRate, streamRate));
   }
-  const uint32_t capacity = std::max({totalFrames, direction.blockFrames, 1u});
+  const uint32_t capacity = std::max({uint32_t(std::min<uint64_t>(streamFrames, UINT32_MAX)), totalFrames,
+                                      direction.blockFrames, 1u});
   direction.buffer = media::AudioBuffer::CreateWithFrames(processing, capacity);
   if (capture) direction.farEnd = media::AudioBuffer::CreateWithFrames(processing, capacity);
   return capacity;
@@ -749,6 +769,14 @@ void RtpAudioClient::ApplyGains(const Gains& gains, float* samples, size_t count
   }
 }
 
+uint32_t RtpAudioClient::PacedFrames(Direction& direction, uint32_t deviceFrames) {
+  const uint64_t deviceRate = direction.deviceFormat.GetSampleFreq();
+  if (deviceRate == 0 || !direction.buffer) return 0;
+  const uint64_t due = uint64_t{deviceFrames} * direction.buffer->GetSampleRate() + direction.paceRemainder;
+  direction.paceRemainder = due % deviceRate;
+  return uint32_t(due / deviceRate);
+}
+
 void RtpAudioClient::ProcessCaptureBlock(const uint8_t* data, uint32_t bytes) {
   const media::AudioFormat& device = capture_.deviceFormat;
   if (bytes == 0 || !device.IsValid() || !capture_.buffer) return;
@@ -756,14 +784,15 @@ void RtpAudioClient::ProcessCaptureBlock(const uint8_t* data, uint32_t bytes) {
   const uint32_t frames = bytes / device.GetFrameBytes();
   media::AudioBuffer& buffer = *capture_.buffer;
   if (capture_.resampler) {
-    // The device's rate becomes the stream's, in blocks of one packet.
+    // The device's rate becomes the stream's: each block sends the stream's frames of its time.
     dsp::AudioResamplerSoX& resampler = *capture_.resampler;
     if (!resampler.Process(data, frames)) return;
-    while (resampler.GetAvailableFrames() >= capture_.blockFrames) {
-      buffer.ResizeFrames(capture_.blockFrames);
-      resampler.Read(buffer.GetData(), capture_.blockFrames);
-      ProcessCapturedBlock(capture_.blockFrames, channels);
-    }
+    const uint32_t owed = PacedFrames(capture_, frames);
+    if (owed == 0) return;
+    TopUp(resampler, owed, device.GetSampleFreq(), buffer.GetSampleRate());
+    buffer.ResizeFrames(owed);
+    if (!resampler.Read(buffer.GetData(), owed)) buffer.SilenceChannels(~0u);
+    ProcessCapturedBlock(owed, channels);
     return;
   }
   // The device's bytes are read only: the block is copied (and converted) into the owned buffer.
@@ -834,13 +863,15 @@ void RtpAudioClient::ProcessPlaybackBlock(uint8_t* data, uint32_t bytes) {
   }
   media::AudioBuffer& buffer = *playback_.buffer;
   if (playback_.resampler) {
-    // Blocks of one packet at the stream's rate, converted to the device's until its block is full.
+    // The receive side gives the stream's frames of this block's time, never more: pulled ahead,
+    // its short queue would run dry and the stream would play with holes.
     dsp::AudioResamplerSoX& resampler = *playback_.resampler;
-    while (resampler.GetAvailableFrames() < frames) {
-      buffer.ResizeFrames(playback_.blockFrames);
-      PlayBlock(playback_.blockFrames, channels);
-      if (!resampler.Process(buffer.GetData(), playback_.blockFrames)) break;
+    if (const uint32_t owed = PacedFrames(playback_, frames); owed != 0) {
+      buffer.ResizeFrames(owed);
+      PlayBlock(owed, channels);
+      resampler.Process(buffer.GetData(), owed);
     }
+    TopUp(resampler, frames, buffer.GetSampleRate(), device.GetSampleFreq());
     if (!resampler.Read(data, frames)) std::memset(data, 0, bytes);
     return;
   }

@@ -23,6 +23,9 @@
 #include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
+#include "media/opus_parameters.h"
 #include "net/packet_pipe.h"
 #include "net_testing/udp_peer.h"
 #include "platform_testing/asio_loopback_control.h"
@@ -38,6 +41,7 @@ using namespace std::chrono_literals;
 using rtp_client_testing::BlockRecorder;
 using rtp_client_testing::HeardHz;
 using rtp_client_testing::Peak;
+using rtp_client_testing::ToneShare;
 using rtp_client_testing::ToneWriter;
 using testing_support::FakeWaveBackend;
 using testing_support::WaitUntil;
@@ -58,20 +62,34 @@ class ServerPeer {
         rate_(rate) {}
   ~ServerPeer() { Stop(); }
 
-  bool Start(Network::RtpIoInfo info) {
+  // Unpaced: the test calls Block every 10 ms of its own time.
+  bool Start(Network::RtpIoInfo info, bool paced = true) {
     transceiver_->SetInputEventCallback([this](Network::RtpInputEvent event) {
       if (event == Network::RtpInputOk) rtpArrived.store(true);
     });
     if (!transceiver_->Init(info).IsOk() || !transceiver_->Start().IsOk()) return false;
+    const media::AudioFormat format(media::PCM32Float, rate_, 1);
+    out_ = media::AudioBuffer::CreateWithFrames(format, rate_ / 100);
+    in_ = media::AudioBuffer::CreateWithFrames(format, rate_ / 100);
     running_.store(true);
-    thread_ = std::thread([this] { Run(); });
+    if (paced) thread_ = std::thread([this] { Run(); });
     return true;
   }
   void Stop() {
     if (!running_.exchange(false)) return;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     transceiver_->Stop();
     transceiver_->Deinit();
+  }
+  // 10 ms of the tone out, 10 ms of what arrived in.
+  void Block() {
+    const uint32_t block = rate_ / 100;
+    media::WaveFormat wave{media::kWaveFormatFloat, 1, rate_, rate_ * 4, 4, 32};
+    tone_.Fill(out_->GetData(), block * 4, wave);
+    transceiver_->PushCapture(*out_);
+    in_->SilenceChannels(~0u);
+    transceiver_->PullPlayback(*in_);
+    heard.AddFloats(reinterpret_cast<const float*>(in_->GetData()), block, 1);
   }
   BlockRecorder heard;
   // The engine's RTP reached this peer.
@@ -80,18 +98,9 @@ class ServerPeer {
  private:
   // Paces the peer like a sound device of its own.
   void Run() {
-    const media::AudioFormat format(media::PCM32Float, rate_, 1);
-    const uint32_t block = rate_ / 100;
-    auto out = media::AudioBuffer::CreateWithFrames(format, block);
-    auto in = media::AudioBuffer::CreateWithFrames(format, block);
-    media::WaveFormat wave{media::kWaveFormatFloat, 1, rate_, rate_ * 4, 4, 32};
     auto next = std::chrono::steady_clock::now();
     while (running_.load()) {
-      tone_.Fill(out->GetData(), block * 4, wave);
-      transceiver_->PushCapture(*out);
-      in->SilenceChannels(~0u);
-      transceiver_->PullPlayback(*in);
-      heard.AddFloats(reinterpret_cast<const float*>(in->GetData()), block, 1);
+      Block();
       next += 10ms;
       std::this_thread::sleep_until(next);
     }
@@ -100,9 +109,25 @@ class ServerPeer {
   std::shared_ptr<Network::RtpStretchTransceiver> transceiver_;
   ToneWriter tone_;
   const uint32_t rate_;
+  media::AudioBufferHandle out_, in_;
   std::atomic<bool> running_{false};
   std::thread thread_;
 };
+
+// The longest run of samples below `level`: a hole in a tone of amplitude 0.5, whose samples
+// near a zero crossing are rarely that small twice in a row.
+struct Hole {
+  size_t length = 0, end = 0;  // end: the index after its last sample
+};
+Hole LongestHole(const std::vector<float>& samples, float level = 0.01f) {
+  Hole longest;
+  size_t run = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    run = std::abs(samples[i]) < level ? run + 1 : 0;
+    if (run > longest.length) longest = {run, i + 1};
+  }
+  return longest;
+}
 
 // What the owner hears from the engine: the state reports of both directions.
 struct Reports {
@@ -307,6 +332,29 @@ TEST_F(RtpAudioClientTest, VoiceCrossesBothWaysThroughTheTcpPipe) {
   server_.reset();
   engine_.reset();
   links.Release();
+}
+
+// Opus settings of a bit rate alone: the frame size reads as "Default", each side sends the
+// default frame and takes whatever frame the other sends.
+TEST_F(RtpAudioClientTest, OpusWithOnlyABitRateCarriesTheVoiceBothWays) {
+  JSON::Value json;
+  ASSERT_TRUE(JSON::ParseText(LR"({"Bitrate":"32000"})", json));
+  auto params = std::make_shared<media::OpusAudioCodecParameters>();
+  ASSERT_TRUE(params->FromJson(json));
+  ASSERT_EQ(params->FrameSize, media::OpusFrameDefault);
+  const media::AudioFormat opus(media::OPUS, kRate, 1, params);
+  MakeEngine();
+  Configure();
+  Network::RtpIoInfo server = ServerParams(opus);
+  server.RtpAudioDataLength.reset();
+  StartServer(440, &server);
+  Network::RtpIoInfo engine = EngineParams(opus);
+  engine.RtpAudioDataLength.reset();
+  ASSERT_TRUE(engine_->ResetRtp(engine).IsOk()) << log_->Dump();
+  ExpectVoiceBothWays();
+  EXPECT_GT(Peak(server_->heard.Samples(), kSecond / 2), 0.3f);
+  EXPECT_GT(Peak(tap_.Samples(), kSecond / 2), 0.3f);
+  EXPECT_FALSE(log_->Contains(L"Can't size the decode buffer")) << log_->Dump();
 }
 
 // Both directions of a device that opens only 16-bit PCM convert, and the audio stays the same.
@@ -528,6 +576,105 @@ TEST_F(RtpAudioClientTest, PlugInDevicesCarryTheVoiceBothWays) {
   server_.reset();
   engine_.reset();
   media::SetAsioDriverFolder("");
+}
+
+// A plug-in driver at another rate than a 16 kHz stream: the host converts both ways. The test
+// steps the driver itself, a buffer switch per driver period of its clock, and paces the server by
+// the same clock: it writes a 1 kHz tone into the driver's input before each switch and keeps what
+// the engine wrote to the output. Once both tones arrive, 5 s of each must be whole: the right
+// frequency and level, no hole longer than one packet.
+TEST_F(RtpAudioClientTest, APlugInDriverAtAnotherRateCarriesTheToneBothWays) {
+  constexpr uint32_t kStream = 16000;
+  const media::AudioFormat stream(media::PCM16Fixed, kStream, 1);
+  for (const uint32_t rate : {44100u, 48000u}) {
+    SCOPED_TRACE(rate);
+    platform_testing::AsioLoopback driver;
+    ASSERT_TRUE(driver.ok()) << platform_testing::AsioLoopbackDriverPath();
+    AsioLoopbackConfig config = driver.Defaults();
+    config.sampleRate = rate;
+    config.inputs = config.outputs = 1;
+    config.inputTypes[0] = config.outputTypes[0] = ASIOSTFloat32LSB;
+    config.loopback = 0;
+    driver.Configure(config);
+    media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
+    const std::wstring name = cmn::Utf8ToWide(platform_testing::AsioLoopbackDriverName());
+    MakeEngine();
+    Configure();
+    ErrInfo capture =
+        engine_->SetCaptureDevice({name, media::AudioDeviceType::Capture, media::AudioDeviceDriverType::ASIO});
+    ErrInfo playback =
+        engine_->SetPlaybackDevice({name, media::AudioDeviceType::Playback, media::AudioDeviceDriverType::ASIO});
+    capture.SetChecked();
+    playback.SetChecked();
+    // Generous receive delays: a busy machine's late network threads are not what is judged.
+    Network::RtpIoInfo serverParams = ServerParams(stream), engineParams = EngineParams(stream);
+    for (Network::RtpIoInfo* p : {&serverParams, &engineParams}) {
+      p->RecvTransport.RecvDelay = 100;
+      p->RecvTransport.RecvDelayMax = 200;
+    }
+    server_ = std::make_unique<ServerPeer>(registry_, net_, 440, kStream);
+    ASSERT_TRUE(server_->Start(serverParams, false));
+    ASSERT_TRUE(engine_->ResetRtp(engineParams).IsOk());
+
+    const uint32_t size = uint32_t(config.preferredSize);
+    ToneWriter mic(1000, 0.5);
+    const media::WaveFormat wave{media::kWaveFormatFloat, 1, rate, rate * 4, 4, 32};
+    std::vector<float> played;
+    // Driver frames and server blocks so far, on one clock; how late the loop ran at worst.
+    uint64_t frames = 0, blocks = 0;
+    std::chrono::steady_clock::duration late{};
+    const auto start = std::chrono::steady_clock::now();
+    auto clockAt = [&](uint64_t f) { return start + std::chrono::nanoseconds(f * 1'000'000'000 / rate); };
+    auto run = [&](double seconds) {
+      late = {};
+      const uint64_t until = frames + uint64_t(seconds * rate);
+      while (frames < until) {
+        for (; blocks * rate / 100 <= frames; ++blocks) server_->Block();
+        const int half = driver.NextHalf();
+        if (void* in = driver.Buffer(true, 0, half)) mic.Fill(static_cast<uint8_t*>(in), size * 4, wave);
+        // Before the engine opened the driver there is nothing to step: the clock runs on.
+        if (driver.Step()) {
+          const auto* out = static_cast<const float*>(driver.Buffer(false, 0, half));
+          if (out) played.insert(played.end(), out, out + size);
+        }
+        late = std::max(late, std::chrono::steady_clock::now() - clockAt(frames));
+        frames += size;
+        std::this_thread::sleep_until(clockAt(frames));
+      }
+    };
+    // Up to 10 s until both tones come through, half a second at a time.
+    for (int i = 0; i < 20; ++i) {
+      if (HeardHz(server_->heard.Samples(), kStream, kStream / 2) != 0 && HeardHz(played, rate, rate / 2) != 0)
+        break;
+      run(0.5);
+    }
+    // A window in which the machine held the loop back longer than the receive delays absorb
+    // is not judged; the next one is.
+    for (int i = 0; i < 6; ++i) {
+      played.clear();
+      server_->heard.Clear();
+      run(5);
+      if (late < 50ms) break;
+    }
+    const std::vector<float> heard = server_->heard.Samples();
+    SCOPED_TRACE(testing::Message() << "the loop ran up to " << late / 1us << " us late");
+    EXPECT_NEAR(HeardHz(heard, kStream, heard.size()), 1000, 1000 * 0.03) << log_->Dump();
+    EXPECT_NEAR(HeardHz(played, rate, played.size()), 440, 440 * 0.03);
+    EXPECT_NEAR(Peak(heard, heard.size()), 0.5f, 0.05f);
+    EXPECT_NEAR(Peak(played, played.size()), 0.5f, 0.05f);
+    EXPECT_GT(ToneShare(heard, heard.size()), 0.97);
+    EXPECT_GT(ToneShare(played, played.size()), 0.97);
+    const Hole heardHole = LongestHole(heard), playedHole = LongestHole(played);
+    // One packet; at the driver's rate the converter's ringing at its edges adds up to 1 ms.
+    EXPECT_LE(heardHole.length, kStream / 100) << "ending at " << heardHole.end << " of " << heard.size();
+    EXPECT_LE(playedHole.length, rate / 100 + rate / 1000)
+        << "ending at " << playedHole.end << " of " << played.size();
+    EXPECT_EQ(reports_.Capture().back(), (Report{true, L""}));
+    server_.reset();
+    engine_.reset();
+    media::SetAsioDriverFolder("");
+    log_->Clear();
+  }
 }
 
 // ALSA devices: one whose plugins convert opens at the stream's rate; one that runs only at 48 kHz

@@ -11,6 +11,8 @@
 //   --names A,B,...     the abonents' names (their count at least)
 //   --record FILE       keep what is heard of the client's RTP (channel 0) as a 16-bit WAVE file,
 //                       whole up to the last half second however the server ends
+//   --codec NAME        the RTP codec named in "connect" (OPUS, CompressedPCM, G726, ...)
+//   --codec-params JSON its settings, sent as given: '{"Bitrate":"32000"}' leaves every other key out
 // Prints each message received as "request: <JSON>" (logins without their JSON: they carry the
 // password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz, <ms> ms after
 // the login" (Hz of the last half second; ms since the last login, -1 before one) and a line
@@ -60,7 +62,8 @@ class ConsoleLog : public cmn::IProcessLog {
 void Usage() {
   std::fprintf(stderr,
                "usage: fake_server [--host A] [--json-port N] [--tls DIR] [--rtp-port N] [--client-rtp-port N]\n"
-               "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n");
+               "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n"
+               "                   [--record FILE] [--codec NAME] [--codec-params JSON]\n");
 }
 
 // A mono 16-bit WAVE file that grows; its header is written again after each append, so that a
@@ -167,6 +170,8 @@ int main(int argc, char** argv) {
     else if (arg == "--names") names = argv[++i];
     else if (arg == "--record")
       record = argv[++i];
+    else if (arg == "--codec") options.codec = cmn::Utf8ToWide(argv[++i]);
+    else if (arg == "--codec-params") options.codecParams = cmn::Utf8ToWide(argv[++i]);
     else return Usage(), 2;
   }
   if (!names.empty()) options.abonents = SplitNames(names);

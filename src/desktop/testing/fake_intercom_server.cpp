@@ -11,6 +11,9 @@
 #include "intercom/messages/json_msg_factory.h"
 #include "intercom/messages/setup_messages.h"
 #include "intercom_testing/fake_json_server.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
+#include "media/audio_codec_type.h"
 #include "net/net_manager.h"
 #include "net_testing/free_port.h"
 #include "net_testing/udp_peer.h"
@@ -19,6 +22,18 @@
 namespace DesktopTest {
 
 namespace {
+
+// "connect" with the codec settings as given, keys left out included.
+class ConnectMessage : public Network::Corvane::JsonMsgConnect {
+ public:
+  ErrInfo Serialize(JSON::Value& target) const override {
+    ErrInfo result = JsonMsgConnect::Serialize(target);
+    if (result.IsOk() && rawCodecParams.GetType() == JSON::ValueType::Object)
+      target[L"rtp-audio-codec-params"] = rawCodecParams;
+    return result;
+  }
+  JSON::Value rawCodecParams;
+};
 constexpr size_t kRtpHeader = 12;
 constexpr size_t kKeptSamples = 10 * 48000;
 constexpr size_t kKeptArrivals = 60 * 100;
@@ -157,10 +172,13 @@ void FakeIntercomServer::OnMessage(const std::shared_ptr<Network::IJsonTcpConnec
 }
 
 void FakeIntercomServer::Greet(const std::shared_ptr<Network::IJsonTcpConnect>& link) {
-  auto connect = std::make_shared<Network::Corvane::JsonMsgConnect>();
+  auto connect = std::make_shared<ConnectMessage>();
   connect->RtpPort = RtpPort();
   connect->SamplingRate = options_.samplingRate;
   connect->RedundRole = options_.role;
+  if (!options_.codec.empty()) connect->RtpAudioCodecType = media::AudioCodecTypeFromString(options_.codec);
+  if (!options_.codecParams.empty() && !JSON::ParseText(options_.codecParams, connect->rawCodecParams))
+    connect->rawCodecParams = JSON::Value();
   // The station and its abonent are enabled: the operator may work.
   connect->Enabled = true;
   connect->ChanEnabled = {true};

@@ -44,6 +44,9 @@ class FakeIntercomServer {
     uint32_t channels = 2;          // of 16-bit packets whose payload type has no fixed layout
     uint32_t role = 0;              // "redund-role" of "connect": 0 server A, 1 server B
     double toneHz = 0;              // 0: echo the client's RTP; else send this tone
+    // Named in "connect" when set: the codec and its settings as the server's JSON text.
+    std::wstring codec;
+    std::wstring codecParams;
     std::vector<std::wstring> abonents;  // the conversation list: abonent i in slot i
   };
 

@@ -55,13 +55,16 @@ class ServerLinksFixture : public ::testing::Test {
 
   // TLS with a certificate pinned in certs/json/ca.pem.
   virtual bool Secure() const { return false; }
+  // False: another certificate is pinned, so the client refuses the servers' one.
+  virtual bool Trusted() const { return true; }
 
   void SetUp() override {
     if (Secure()) {
       Network::tls_testing::CertSpec spec;
       spec.ipAddresses = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
       const auto cert = Network::tls_testing::MakeSelfSigned(spec);
-      Network::tls_testing::InstallCerts(certFolder_.path(), cert.certPem, cert.keyPem, cert.certPem);
+      const std::string pinned = Trusted() ? cert.certPem : Network::tls_testing::MakeSelfSigned(spec).certPem;
+      Network::tls_testing::InstallCerts(certFolder_.path(), cert.certPem, cert.keyPem, pinned);
       auto contexts = std::make_shared<Network::OpenSSLContexts>(certFolder_.wpath());
       contexts->InitializeOnce(netLog_);
       Network::OpenSSLContexts::SetProcess(contexts);

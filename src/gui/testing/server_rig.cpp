@@ -70,6 +70,13 @@ void ServerProbe::setLayout(int columns, int rows) {
   });
 }
 
+void ServerProbe::setDeviceError(bool capture, const QString& text) {
+  if (capture)
+    bridge_.setCaptureDeviceErrState(false, text);
+  else
+    bridge_.setPlaybackDeviceErrState(false, text);
+}
+
 ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& configure) {
   Network::NetManagerOptions options;
   auto log = Network::net_testing::MakeLog(true, 0);
@@ -113,7 +120,7 @@ ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& conf
           b->applyUserAuthorizationRequest(fields, show, hide);
         }, Qt::QueuedConnection);
   }));
-  probe = std::make_unique<ServerProbe>(*server, *brain);
+  probe = std::make_unique<ServerProbe>(*server, *brain, *bridge);
   cells = std::make_unique<ServerCells>(*this);
   ready = brain->Start().IsOk();
 }

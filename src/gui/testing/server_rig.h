@@ -27,8 +27,9 @@ class ServerProbe : public QObject {
   Q_OBJECT
 
  public:
-  ServerProbe(CrvClient::testing::FakeJsonServer& server, CrvDesktop::DesktopBrain& brain)
-      : server_(server), brain_(brain) {}
+  ServerProbe(CrvClient::testing::FakeJsonServer& server, CrvDesktop::DesktopBrain& brain,
+              CrvDesktop::QmlBridge& bridge)
+      : server_(server), brain_(brain), bridge_(bridge) {}
 
   // The client logged in and its link is up.
   Q_INVOKABLE bool loggedIn() const;
@@ -41,10 +42,13 @@ class ServerProbe : public QObject {
   Q_INVOKABLE QStringList names() const;
   // Stores the configuration with another grid layout, as the settings screen would.
   Q_INVOKABLE void setLayout(int columns, int rows);
+  // Hands the bridge a device's state with the engine's error text, as the GUI controller does.
+  Q_INVOKABLE void setDeviceError(bool capture, const QString& text);
 
  private:
   CrvClient::testing::FakeJsonServer& server_;
   CrvDesktop::DesktopBrain& brain_;
+  CrvDesktop::QmlBridge& bridge_;
   size_t base_ = 0;
 };
 

@@ -102,7 +102,8 @@ class AbonentJsonClient final : public IAbonentJsonClient, private cmn::Clock::L
   void Pass() RUN_ON(sequence_);
   void Tick() RUN_ON(sequence_);
   void InitClients(const std::vector<JsonClientParams>& params) RUN_ON(sequence_);
-  void DisconnectClients() RUN_ON(sequence_);
+  // reason: announced for every link that was up (empty at a stop: nobody is left to tell).
+  void DisconnectClients(const std::wstring& reason = {}) RUN_ON(sequence_);
   void ConnectPass() RUN_ON(sequence_);
 
   Sync::IEventSender* sender_;
@@ -414,11 +415,11 @@ void AbonentJsonClient::Pass() {
   }
   if (changed) {
     Log(1, L"Received new configuration parameters. Restarting JSON clients now.");
-    DisconnectClients();
+    DisconnectClients(L"closed for a new list of servers");
     InitClients(applied_);
   } else if (reconnect) {
     Log(1, L"Received reconnect request. Reconnecting JSON clients now.");
-    DisconnectClients();
+    DisconnectClients(L"closed for a reconnect");
   }
   ConnectPass();
 }
@@ -442,7 +443,7 @@ void AbonentJsonClient::InitClients(const std::vector<JsonClientParams>& params)
   filter_.SetFilteredServers(std::move(filtered));
 }
 
-void AbonentJsonClient::DisconnectClients() {
+void AbonentJsonClient::DisconnectClients(const std::wstring& reason) {
   Log(2, L"Disconnecting JSON clients...");
   std::vector<std::shared_ptr<JsonClient>> clients;
   {
@@ -452,12 +453,17 @@ void AbonentJsonClient::DisconnectClients() {
   for (const auto& client : clients) {
     filter_.UnregisterClient(client->name);
     std::shared_ptr<Network::IJsonTcpConnect> connection;
+    bool wasUp = false;
     {
       os::MutexLock lock(clientsMutex_);
+      wasUp = client->GetState() == 2;
       connection.swap(client->connection);
       client->lastAttempt.reset();
     }
     if (connection) connection->Disconnect();
+    // A link closed from this side reports nothing itself; its owner would count it up forever.
+    if (wasUp && !reason.empty() && sender_)
+      sender_->PostEvent(std::make_shared<ServerTcpDisconnectEvent>(connection, reason));
     Log(2, StringFormat(L"JSON client \"%ls\" disconnected.", client->name.c_str()));
   }
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -488,6 +489,55 @@ TEST_F(AbonentJsonClientTest, AReconnectRequestDropsAndReconnectsEveryLinkAtOnce
   EXPECT_EQ(log_->Count(L"AbonentJsonClient: Received reconnect request. Reconnecting JSON clients now."), 1);
   for (auto& s : servers_) EXPECT_TRUE(s->WaitUntil([&] { return s->AcceptCount() == 2; }));
   EXPECT_EQ(log_->Count(L"AbonentJsonClient: Received new configuration parameters."), 1);
+}
+
+// A link closed from this side reports itself nowhere: the client announces each one that was up, with
+// why, before any new link's connect, so that its owner never counts a closed link as connected. A
+// stop announces nothing.
+TEST_F(AbonentJsonClientTest, LinksClosedForANewListOrAReconnectAreAnnouncedOnceEach) {
+  StartConnected(FourLinks());
+  auto serverA = FourLinks();
+  serverA.resize(2);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    size_t connects, disconnects;  // totals after the step
+    const wchar_t* reason;
+  } steps[] = {
+      {"reconnect", [&] { client_->RequestReconnect(); }, 8, 4, L"closed for a reconnect"},
+      {"server A only", [&] { client_->SetConnections(serverA); }, 10, 8, L"closed for a new list of servers"},
+      {"no server", [&] { client_->SetConnections({}); }, 10, 10, L"closed for a new list of servers"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const size_t before = sender_.Count(EventIdServerTcpDisconnect);
+    const size_t connectsAtStart = sender_.Count(EventIdServerTcpConnect);
+    step.act();
+    ASSERT_TRUE(sender_.WaitUntil([&] {
+      return sender_.Count(EventIdServerTcpConnect) == step.connects &&
+             sender_.Count(EventIdServerTcpDisconnect) == step.disconnects;
+    })) << log_->Dump();
+    const auto downs = sender_.Of<ServerTcpDisconnectEvent>();
+    std::set<std::wstring> closed;
+    for (size_t i = before; i < downs.size(); ++i) {
+      EXPECT_EQ(downs[i]->Reason, step.reason);
+      closed.insert(downs[i]->Connection->GetPeerId());
+    }
+    EXPECT_EQ(closed.size(), step.disconnects - before);
+    // Every announcement is posted before the first connect of the links that follow.
+    const auto events = sender_.Events();
+    size_t lastDown = 0, connectsBefore = 0;
+    for (size_t i = 0; i < events.size(); ++i)
+      if (events[i]->GetId() == EventIdServerTcpDisconnect) lastDown = i;
+    for (size_t i = 0; i < lastDown; ++i) connectsBefore += events[i]->GetId() == EventIdServerTcpConnect;
+    EXPECT_EQ(connectsBefore, connectsAtStart);
+  }
+  EXPECT_EQ(client_->GetClientStates(nullptr), 0u);
+
+  client_->SetConnections(serverA);
+  ASSERT_TRUE(sender_.WaitUntil([&] { return sender_.Count(EventIdServerTcpConnect) == 12; })) << log_->Dump();
+  ASSERT_TRUE(client_->Stop().IsOk());
+  EXPECT_EQ(sender_.Count(EventIdServerTcpDisconnect), 10u);
 }
 
 TEST_F(AbonentJsonClientTest, AnEqualListChangesNothingAndAnyChangedFieldRestartsAll) {

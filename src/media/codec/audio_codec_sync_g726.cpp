@@ -32,19 +32,23 @@ AudioFormat ConversionFormat(const AudioFormat& format) {
   return pcm;
 }
 
-// Both directions take 8 kHz mono G.726 whose frame is whole bytes.
+// Both directions take 8 kHz mono G.726 whose frame is whole bytes. Without a frame size the
+// encoder codes the default frame and the decoder takes packets of any length.
 template <class Impl, class Conversion>
-bool InitCodec(const AudioFormat& format, std::unique_ptr<Impl>& impl, Conversion& conversion) {
+bool InitCodec(const AudioFormat& format, bool encoder, std::unique_ptr<Impl>& impl, Conversion& conversion) {
   if (!format.IsValid() || format.GetCodecType() != G726 || format.GetSampleFreq() != 8000 ||
       format.GetNumChans() != 1)
     return false;
   impl = std::make_unique<Impl>();
   auto base = format.GetCodecParameters();
-  const auto* params = base ? base->AsG726() : nullptr;
-  if (!params || params->FrameSizeSamples == 0 || !params->IsByteAligned(params->FrameSizeSamples))
-    return false;
-  conversion = AudioBuffer::CreateWithFrames(ConversionFormat(format), params->FrameSizeSamples);
-  return impl->Initialize(*params);
+  const auto* given = base ? base->AsG726() : nullptr;
+  if (!given) return false;
+  G726AudioCodecParameters params(*given);
+  if (encoder) params.FrameSizeSamples = given->EncoderFrameSizeSamples();
+  if (params.GetBitrateBps() == 0 || !params.IsByteAligned(params.FrameSizeSamples)) return false;
+  if (params.FrameSizeSamples != 0)
+    conversion = AudioBuffer::CreateWithFrames(ConversionFormat(format), params.FrameSizeSamples);
+  return impl->Initialize(params);
 }
 
 }  // namespace
@@ -58,7 +62,7 @@ void AudioEncoderSyncG726::Close() {
 }
 
 bool AudioEncoderSyncG726::Init(const AudioFormat& format) {
-  return InitCodec(format, impl_, conversion_);
+  return InitCodec(format, true, impl_, conversion_);
 }
 
 std::vector<AudioCodecType> AudioEncoderSyncG726::GetSupportedInputTypes() const { return kG726PcmTypes; }
@@ -118,7 +122,7 @@ AudioDecoderSyncG726::AudioDecoderSyncG726() = default;
 AudioDecoderSyncG726::~AudioDecoderSyncG726() = default;
 
 bool AudioDecoderSyncG726::Init(const AudioFormat& format) {
-  return InitCodec(format, impl_, conversion_);
+  return InitCodec(format, false, impl_, conversion_);
 }
 
 std::vector<AudioCodecType> AudioDecoderSyncG726::GetSupportedOutputTypes() const { return kG726PcmTypes; }

@@ -123,4 +123,30 @@ TEST_F(G726CodecTest, DecoderNeverWritesPastTheOutput) {
 }
 
 }  // namespace
+// A missing frame size (0): the encoder codes the default frame, the decoder takes any length.
+TEST_F(G726CodecTest, WithoutAFrameSizeTheEncoderCodesTheDefaultFrame) {
+  AudioEncoderSyncG726 encoder;
+  ASSERT_TRUE(encoder.Init(G726Format(G726Rate32k, 0)));
+  EXPECT_EQ(encoder.GetFrameSize(), SampleCounter(kG726DefaultFrameSizeSamples));
+  AudioDecoderSyncG726 decoder;
+  ASSERT_TRUE(decoder.Init(G726Format(G726Rate32k, 0)));
+  EXPECT_EQ(decoder.GetFrameSize(), 0);
+  auto memory = std::make_shared<AlignedMemoryBuffer>();
+  for (uint32_t frame : {160u, kG726DefaultFrameSizeSamples}) {
+    AudioEncoderSyncG726 peer;
+    ASSERT_TRUE(peer.Init(G726Format(G726Rate32k, frame)));
+    auto packet = std::make_shared<AlignedMemoryBuffer>();
+    peer.OnEncoded = [&](const uint8_t* data, uint64_t bytes, const SampleCounter&) {
+      packet->PutDataToBuffer(0, data, bytes);
+    };
+    auto input = AudioBuffer::CreateWithFrames(AudioFormat(PCM16Fixed, 8000, 1), frame);
+    ASSERT_EQ(peer.Encode(memory, *input, 0), frame);
+    auto output = AudioBuffer::CreateWithFrames(AudioFormat(PCM32Float, 8000, 1), 0);
+    EXPECT_EQ(decoder.Decode(packet, *output, 0), frame);
+  }
+  // A bit rate without a code still fails.
+  EXPECT_FALSE(AudioEncoderSyncG726().Init(G726Format(7, 0)));
+  EXPECT_FALSE(AudioDecoderSyncG726().Init(G726Format(7, 0)));
+}
+
 }  // namespace media

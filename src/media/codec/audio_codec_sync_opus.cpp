@@ -73,9 +73,11 @@ void ApplyMultistreamDefaults(OpusAudioCodecParameters& params, uint32_t channel
   }
 }
 
+int64_t FramesOf(int64_t us, uint32_t rate) { return us > 0 ? us * (rate / 1000) / 1000 : 0; }
+
+// The configured frame: 0 for "Default", whose packets may be of any length.
 int64_t FrameSizeFor(const OpusAudioCodecParameters& params, uint32_t rate) {
-  const int64_t us = params.FrameSizeToMicroseconds();
-  return us > 0 ? us * (rate / 1000) / 1000 : 0;
+  return FramesOf(params.FrameSizeToMicroseconds(), rate);
 }
 
 }  // namespace
@@ -150,7 +152,7 @@ bool AudioEncoderSyncOpus::Init(const AudioFormat& format) {
   if (params->VBR && state_->Ctl(OPUS_SET_VBR_CONSTRAINT_REQUEST,
                                  static_cast<opus_int32>(params->VbrConstraint ? 1 : 0)) != OPUS_OK)
     return false;
-  frameSize_ = FrameSizeFor(*params, rate);
+  frameSize_ = FramesOf(params->EncoderFrameSizeToMicroseconds(), rate);
   return true;
 }
 
@@ -390,8 +392,16 @@ SampleCounter AudioDecoderSyncOpus::Decode(const std::shared_ptr<AlignedMemoryBu
   if (packet) {
     capacity = std::min<int64_t>(int64_t{state_->rate} / 1000 * 120, room);
   } else {
-    if (room < state_->frameSize) return 0;
     capacity = state_->frameSize;
+    // Without a configured frame the loss is as long as the last packet (or the default frame).
+    if (capacity == 0) {
+      opus_int32 last = 0;
+      const int rc = state_->single ? opus_decoder_ctl(state_->single, OPUS_GET_LAST_PACKET_DURATION(&last))
+                                    : opus_multistream_decoder_ctl(state_->multi, OPUS_GET_LAST_PACKET_DURATION(&last));
+      if (rc == OPUS_OK && last > 0) capacity = last;
+    }
+    if (capacity == 0) capacity = FramesOf(OpusAudioCodecParameters().EncoderFrameSizeToMicroseconds(), state_->rate);
+    if (room < capacity) return 0;
   }
   if (capacity <= 0) return 0;
   const auto length = static_cast<opus_int32>(packetBytes);

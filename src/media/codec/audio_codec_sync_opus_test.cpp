@@ -200,5 +200,45 @@ TEST_F(OpusCodecTest, DecoderConcealsLossAndRefusesCorruptPackets) {
   EXPECT_EQ(decoder.Decode(nullptr, *output, 0), 960);
 }
 
+// A missing frame size reads as "Default": the encoder codes the default 10 ms frame, the decoder
+// takes packets of any length and conceals a loss as long as the last packet.
+TEST_F(OpusCodecTest, DefaultFrameSizeCodesTenMsAndDecodesAnyLength) {
+  AudioEncoderSyncOpus encoder;
+  ASSERT_TRUE(encoder.Init(Format(1, OpusFrameDefault)));
+  EXPECT_EQ(encoder.GetFrameSize(), SampleCounter(480));
+  AudioDecoderSyncOpus decoder;
+  ASSERT_TRUE(decoder.Init(Format(1, OpusFrameDefault)));
+  EXPECT_EQ(decoder.GetFrameSize(), 0);
+  auto output = AudioBuffer::CreateWithFrames(AudioFormat(PCM32Float, 48000, 1), 5760);
+  auto decode = [&](const AudioFormat& sent, int64_t frames) {
+    AudioEncoderSyncOpus peer;
+    ASSERT_TRUE(peer.Init(sent));
+    int64_t packets = 0;
+    peer.OnEncoded = [&](const uint8_t* data, uint64_t bytes, const SampleCounter&) {
+      auto packet = std::make_shared<AlignedMemoryBuffer>();
+      packet->PutDataToBuffer(0, data, bytes);
+      EXPECT_EQ(decoder.GetFrameSamples(data, bytes), frames);
+      output->ResizeFrames(5760);
+      EXPECT_EQ(decoder.Decode(packet, *output, 0), frames);
+      ++packets;
+    };
+    auto memory = std::make_shared<AlignedMemoryBuffer>();
+    ASSERT_EQ(peer.Encode(memory, *Sine(PCM32Float, 2 * frames, 1, 440), 0), 2 * frames);
+    EXPECT_EQ(packets, 2);
+  };
+  const std::pair<OpusFrameSize, int64_t> sent[] = {{OpusFrame10, 480}, {OpusFrame120, 5760}, {OpusFrame20, 960}};
+  for (const auto& [size, frames] : sent) {
+    SCOPED_TRACE(frames);
+    decode(Format(1, size), frames);
+    output->ResizeFrames(5760);
+    EXPECT_EQ(decoder.Decode(nullptr, *output, 0), frames);
+  }
+  // Before any packet a loss is one default frame.
+  AudioDecoderSyncOpus fresh;
+  ASSERT_TRUE(fresh.Init(Format(1, OpusFrameDefault)));
+  output->ResizeFrames(5760);
+  EXPECT_EQ(fresh.Decode(nullptr, *output, 0), 480);
+}
+
 }  // namespace
 }  // namespace media

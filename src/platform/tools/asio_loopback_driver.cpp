@@ -7,8 +7,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,7 +63,10 @@ struct Driver {
   int pendingSteps = 0;
   bool stepping = false;
 
-  Driver() { Defaults(&config); }
+  Driver() {
+    Defaults(&config);
+    FromEnvironment(&config);
+  }
 
   static void Defaults(AsioLoopbackConfig* c) {
     std::memset(c, 0, sizeof *c);
@@ -75,6 +80,31 @@ struct Driver {
     for (int i = 0; i < kAsioLoopbackMaxChannels; ++i) c->inputTypes[i] = c->outputTypes[i] = ASIOSTInt32LSB;
     c->outputReadySupported = 1;
     c->loopback = 1;
+  }
+
+  // A program that loads the driver (it cannot reach the switches) sets it up through
+  // ORV_ASIO_LOOPBACK, comma-separated: "realtime" (switches on its own), "rate=HZ", "size=FRAMES"
+  // (the preferred buffer size). Tests configure it themselves, which replaces this.
+  static void FromEnvironment(AsioLoopbackConfig* c) {
+    const char* text = std::getenv("ORV_ASIO_LOOPBACK");
+    if (!text) return;
+    std::string all(text);
+    for (size_t start = 0; start <= all.size();) {
+      size_t end = all.find(',', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string item = all.substr(start, end - start);
+      start = end + 1;
+      const size_t eq = item.find('=');
+      const std::string key = item.substr(0, eq);
+      const double value = eq == std::string::npos ? 0.0 : std::strtod(item.c_str() + eq + 1, nullptr);
+      if (key == "realtime") {
+        c->realTime = 1;
+      } else if (key == "rate" && value > 0.0) {
+        c->sampleRate = value;
+      } else if (key == "size" && value >= c->minSize && value <= c->maxSize) {
+        c->preferredSize = static_cast<int32_t>(value);
+      }
+    }
   }
 
   ASIOSampleType TypeOf(bool input, int32_t n) const {

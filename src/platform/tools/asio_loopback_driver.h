@@ -2,7 +2,8 @@
 // The switches of the loop-back test driver, which it exports besides the driver entry. The driver
 // plays every output channel back into the input channel of the same number and type one buffer
 // switch later; its thread "orv-asio-drv" runs from start to stop and makes buffer switches when a
-// test steps it, or on its own at the driver's rate.
+// test steps it, or on its own at the driver's rate. Until a test configures it, it takes its
+// defaults with what ORV_ASIO_LOOPBACK says (the driver source lists the options).
 #include <stdint.h>
 
 #include "platform/asio_driver.h"

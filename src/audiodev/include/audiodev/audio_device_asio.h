@@ -49,6 +49,9 @@ class IAudioDeviceAsio {
   virtual uint32_t GetBufferFrames() const = 0;
   // The driver's rate in whole Hz.
   virtual int64_t GetSampleRate() const = 0;
+  // The rate the clients exchange audio at: the format of the first Init, which the host converts
+  // the driver's rate to and from.
+  virtual uint32_t GetFormatRate() const = 0;
 };
 
 // The shared host: users hold a reference around their use (every plug-in device for its life).

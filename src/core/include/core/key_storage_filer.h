@@ -81,12 +81,15 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   bool WaitWriteQueueEmpty() override;
   bool WaitWriterIdle() override;
   WriteErrorState GetWriteErrorState() const override;
+  std::wstring GetLoadFailure() const override;
 
   // Loads a folder into a storage, repairing it from the mirror; true when every value was read.
   // A repair that cannot be written now is done by the filer thread before the folder's next batch.
   // A read-only folder is read as it stands (one log line; GetWriteErrorState().ReadOnly): its
-  // changes stay queued and are retried quietly until it is writable.
-  bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage);
+  // changes stay queued and are retried quietly until it is writable. A failed load gives in failure
+  // the first record it could not read and what is wrong with each of its copies.
+  bool LoadStorageFolder(const std::wstring& folder, const std::shared_ptr<IKeyStorage>& storage,
+                         std::wstring* failure = nullptr);
   // Runs one idle step now. The filer thread runs them; a test may drive them instead, from one
   // thread, while the filer never idles.
   bool BackupStep(uint64_t index);
@@ -171,8 +174,9 @@ class KeyStorageFiler final : public IKeyStorageFiler {
   // Whoever runs the idle steps: the filer thread, or a test while the filer never idles.
   os::SequenceChecker _idleSequence;
 
-  os::Mutex _slotsMutex;
+  mutable os::Mutex _slotsMutex;
   std::vector<StorageSlot> _slots GUARDED_BY(_slotsMutex);
+  std::wstring _loadFailure GUARDED_BY(_slotsMutex);  // of the last reload
 
   mutable os::Mutex _queueMutex;
   // The filer thread ("storage-filer"): from the first AddStorage to the last RemoveStorage.

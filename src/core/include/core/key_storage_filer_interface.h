@@ -45,6 +45,9 @@ class IKeyStorageFiler {
   // is still being written); false when the writer is gone meanwhile.
   virtual bool WaitWriterIdle() { return WaitWriteQueueEmpty(); }
   virtual WriteErrorState GetWriteErrorState() const { return {}; }
+  // Why the last ReloadStorage failed, naming the record it could not read; empty after one that
+  // read everything, or when the filer cannot tell.
+  virtual std::wstring GetLoadFailure() const { return {}; }
 };
 
 using KeyStorageFilerPtr = std::shared_ptr<IKeyStorageFiler>;

@@ -91,6 +91,8 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   void _StartJsonEngine();
   void _ApplyNetworkConfig(const DesktopConfig* config);
   void _SetupJsonConnections();
+  // True when at least one server address has a port to reach it at.
+  bool _HasUsableServer() const;
   void _HandleTcpConnected(const Sync::Event& event);
   void _HandleTcpDisconnected(const Sync::Event& event);
 

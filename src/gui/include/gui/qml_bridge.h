@@ -218,6 +218,8 @@ class QmlBridge : public QmlBridgeInterface {
   ErrorInfo settingsValidity_;
   bool settingsCheckPending_ = false;
   uint64_t settingsCheckGeneration_ = 0;
+  // The last refusal of a layout written to the log, so that a repeated check logs nothing new.
+  std::wstring loggedLayoutRefusal_;
   QtCommon::UiDebugLogger debugLogger_;
   const unsigned levelFallRate_ = 12;
   const unsigned levelRefreshInterval_ = 100;

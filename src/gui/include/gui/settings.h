@@ -93,6 +93,8 @@ class Settings : public QObject {
   // 10 <= audio data length <= receive delay <= maximum receive delay <= 9999, length <= 20;
   // each notice names the interval of the first rule its field fails.
   void revalidateRtp();
+  // A server with an address needs a port of 1 or above: a notice on its port row otherwise.
+  void checkServerPorts();
   void updateValid();
 
   // The checkers of the three RTP rows, holding copies of their values.

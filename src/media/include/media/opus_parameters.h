@@ -34,6 +34,8 @@ enum OpusFrameSize : int32_t {
 
 constexpr int32_t kOpusBitrateAuto = -1000;
 constexpr int32_t kOpusBitrateMax = -1;
+// The longest frame Opus codes, so the longest packet a peer may send.
+constexpr int32_t kOpusMaxFrameMicroseconds = 120000;
 
 struct OpusAudioCodecParametersData {
   virtual ~OpusAudioCodecParametersData() = default;
@@ -62,6 +64,9 @@ class OpusAudioCodecParameters : public CodecParameters, public OpusAudioCodecPa
   void SetDefaults();
   // -1 for 5000 and unknown codes.
   int32_t FrameSizeToMicroseconds() const;
+  // The frame an encoder codes: FrameSize's, or the default frame (10 ms) for "Default", which is
+  // what a missing frame size reads as.
+  int32_t EncoderFrameSizeToMicroseconds() const;
   bool IsValidForChannels(uint32_t channels) const;
 
   bool IsEqual(const CodecParameters& other) const override;

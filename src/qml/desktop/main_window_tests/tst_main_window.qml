@@ -17,6 +17,7 @@ TestHost {
             id: test_window
             property var alerts: []
             readonly property Item area: stack_view.currentItem
+            readonly property StackView stack: stack_view
             function alert(msec) {
                 alerts = alerts.concat([msec])
             }
@@ -65,6 +66,11 @@ TestHost {
                 TestKit.saveWindowScreenshot(watched, "main_window_first_frame")
             }
         }
+    }
+
+    Component {
+        id: settings_component
+        DesktopUi.SettingsWindowArea {}
     }
 
     CrvTestCase {
@@ -920,6 +926,120 @@ TestHost {
             const settled = cell.mapToItem(null, 0, 0, cell.width, cell.height)
             compare(w.atFirstFrame, settled)
             verify(TestKit.saveWindowScreenshot(w, "main_window_settled") !== "")
+        }
+
+        // ---- what the operator reads, in both languages
+
+        // Texts of every object under the item: "text", "title", "message" and "displayText".
+        function textsUnder(object, out, seen) {
+            if (!object || seen.has(object))
+                return out
+            seen.add(object)
+            for (const name of ["text", "title", "message", "displayText"]) {
+                if (typeof object[name] === "string" && object[name] !== "")
+                    out.push(object[name])
+            }
+            for (const name of ["contentItem", "item"]) {
+                if (object[name] && typeof object[name] === "object")
+                    textsUnder(object[name], out, seen)
+            }
+            const data = object.data !== undefined ? object.data : object.children
+            if (data) {
+                for (let i = 0; i < data.length; ++i)
+                    textsUnder(data[i], out, seen)
+            }
+            return out
+        }
+
+        // Texts holding an English phrase: two Latin words in a row ("RTP", "OK" and addresses alone are not).
+        function english(list) {
+            return list.filter(t => /[A-Za-z]{2,}[ ,:]+[A-Za-z]{2,}/.test(t))
+        }
+
+        function openSettings(w) {
+            const screen = w.stack.push(settings_component, { stackView: w.stack, passwordProtection: false },
+                                        StackView.Immediate)
+            verify(screen)
+            waitForRendering(screen)
+            return screen
+        }
+
+        function test_invalid_layout_states_the_rule_in_the_window_language_data() {
+            return [
+                { tag: "en_US no columns", language: "en_US", columns: 0,
+                  reason: "The layout needs at least one column and one row." },
+                { tag: "en_US one column", language: "en_US", columns: 1,
+                  reason: "The layout must keep room for the conversation in row 1, column 3." },
+                { tag: "ru_RU no columns", language: "ru_RU", columns: 0 },
+                { tag: "ru_RU one column", language: "ru_RU", columns: 1 }
+            ]
+        }
+
+        // The standard list holds slots 0, 2 and 5 of the 4 x 3 grid: one column leaves no room for slot 2.
+        function test_invalid_layout_states_the_rule_in_the_window_language(data) {
+            if (data.language !== "en_US")
+                verify(TestKit.setLanguage(data.language) >= 1)
+            const w = makeWindow()
+            const screen = openSettings(w)
+            const rows = TestKit.bridge.settings.rows
+            rows.setValue("layoutColumns", data.columns)
+            mouseClick(findChild(screen, "applyControl"))
+            tryVerify(() => findChild(screen, "invalidChangesDialog") !== null)
+            const dialog = findChild(screen, "invalidChangesDialog")
+            tryCompare(dialog, "opened", true)
+            waitForRendering(dialog.contentItem)
+            verify(TestKit.saveWindowScreenshot(w, "invalid_layout_" + data.language + "_" + data.columns) !== "")
+            const message = dialog.message
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+            rows.setValue("layoutColumns", 4)
+            TestKit.setLanguage("en_US")
+            verify(!message.includes("Connection"), message)
+            verify(!message.includes("slot"), message)
+            if (data.language === "en_US") {
+                compare(message, dialog.defaultMessage + "\n\nLayout columns\n" + data.reason)
+            } else {
+                compare(english(message.split("\n")), [], message)
+                verify(message.includes(data.columns === 0 ? "\u0441\u0442\u043e\u043b\u0431\u0435\u0446" : "3"), message)
+            }
+        }
+
+        function test_status_page_and_free_channel_follow_the_language_data() {
+            return [{ tag: "en_US", language: "en_US" }, { tag: "ru_RU", language: "ru_RU" }]
+        }
+
+        // An engine error reaches the Status page as a summary in the window's language; the free
+        // channel's placeholder follows the language too.
+        function test_status_page_and_free_channel_follow_the_language(data) {
+            if (data.language !== "en_US")
+                verify(TestKit.setLanguage(data.language) >= 1)
+            server.setDeviceError(true, "InitCapture error: capture device does not support any of the requested "
+                                  + "formats. Try using custom format in the config file.")
+            server.setDeviceError(false, "Start() failed: Device or resource busy")
+            const w = makeWindow([])
+            const name = findChild(findChild(w.area, "freeChannel"), "nameLabel")
+            const reply = name.text
+            const screen = openSettings(w)
+            const page = findChild(screen, "categoryLoader")
+            tryVerify(() => page.item !== null)
+            waitForRendering(page.item)
+            verify(TestKit.saveWindowScreenshot(w, "status_page_" + data.language) !== "")
+            const texts = textsUnder(page.item, [], new Set())
+            const devices = TestKit.bridge.audioDevicesState
+            TestKit.setLanguage("en_US")
+            server.setDeviceError(true, "")
+            server.setDeviceError(false, "")
+            verify(texts.includes(devices), devices)
+            verify(!devices.includes("InitCapture"), devices)
+            verify(!devices.includes("busy"), devices)
+            if (data.language === "en_US") {
+                compare(reply, "Reply")
+                compare(devices, "Capture: error: the device does not support the audio format (details in the log)\n"
+                        + "Playback: error: the device does not work (details in the log)")
+            } else {
+                compare(reply, "\u041e\u0442\u0432\u0435\u0442")
+                compare(english(texts), [], texts.join(" | "))
+            }
         }
 
         function test_screenshot_of_the_main_window() {

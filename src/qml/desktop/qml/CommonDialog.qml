@@ -108,14 +108,16 @@ Popup {
                     model: buttonModel
 
                     CommonButton {
-                        required property int index
+                        // The entry's own roles; a window being torn down may still retranslate its
+                        // delegates after the dialog's ids are gone.
+                        required property var model
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         Layout.margins: 5
                         Layout.alignment: Qt.AlignCenter
-                        text: root.buttonText(buttonModel.get(index).type, buttonModel.get(index).text)
-                        onClicked: root.choose(buttonModel.get(index).type)
+                        text: root ? root.buttonText(model.type, model.text) : ""
+                        onClicked: root.choose(model.type)
                     }
                 }
             }

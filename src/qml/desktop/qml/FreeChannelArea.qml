@@ -113,7 +113,9 @@ Item {
                 objectName: "nameLabel"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                text: free_channel_root.slotName
+                // The model's placeholder without a connection is the untranslated "Reply".
+                text: free_channel_root.connectionId === "" && free_channel_root.slotName === "Reply"
+                      ? qsTr("Reply") : free_channel_root.slotName
                 textFormat: Text.PlainText
                 font.pixelSize: 20
                 minimumPixelSize: 16

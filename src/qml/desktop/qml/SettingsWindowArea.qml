@@ -105,7 +105,7 @@ Item {
     }
 
     // One line per field at fault (its label, and its notice when it has one), then the first line
-    // of the check's reason (it names the first connection that would fall outside).
+    // of the check's reason (the layout rule broken, in the window's language).
     function faultText(fields, reason) {
         const lines = []
         for (let f = 0; f < fields.length; ++f) {

@@ -550,7 +550,9 @@ TestHost {
             mouseClick(findChild(screen, "applyControl"))
             compare(rec.messages, [""])
             const question = dialogOf(screen, "invalidChangesDialog")
-            compare(question.message, question.defaultMessage + "\n\nServer B IP (Net 1)")
+            // Server B's port is still 0, which a server with an address cannot use.
+            compare(question.message, question.defaultMessage
+                    + "\n\nServer B IP (Net 1)\nServer B JSON port: Must be in interval between 1 and 65535")
             press(question, "Cancel")
             compare(TestKit.bridge.callCount("writeSettingsToStorage"), 0)
         }

@@ -40,6 +40,13 @@
     </message>
 </context>
 <context>
+    <name>FreeChannelArea</name>
+    <message>
+        <source>Reply</source>
+        <translation>Ответ</translation>
+    </message>
+</context>
+<context>
     <name>CrvDesktop::Ui::ValidationNoticeTranslator</name>
     <message>
         <source>Must be in interval between %1 and %2</source>
@@ -558,6 +565,30 @@
     <message>
         <source>error: </source>
         <translation>ошибка: </translation>
+    </message>
+    <message>
+        <source>the device does not support the audio format (details in the log)</source>
+        <translation>устройство не поддерживает формат звука (подробности в журнале)</translation>
+    </message>
+    <message>
+        <source>the device is not available (details in the log)</source>
+        <translation>устройство недоступно (подробности в журнале)</translation>
+    </message>
+    <message>
+        <source>the device does not work (details in the log)</source>
+        <translation>устройство не работает (подробности в журнале)</translation>
+    </message>
+    <message>
+        <source>The layout needs at least one column and one row.</source>
+        <translation>В раскладке должны быть хотя бы один столбец и одна строка.</translation>
+    </message>
+    <message>
+        <source>The layout must keep room for the conversation in row %1, column %2.</source>
+        <translation>В раскладке должно остаться место для разговора в строке %1, столбце %2.</translation>
+    </message>
+    <message>
+        <source>The layout must keep room for every conversation shown.</source>
+        <translation>В раскладке должно остаться место для каждого показанного разговора.</translation>
     </message>
     <message>
         <source>Playback: </source>

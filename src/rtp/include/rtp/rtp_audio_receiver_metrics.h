@@ -1,6 +1,7 @@
 #pragma once
 // Counters and timings of the RTP receiver, per receiving socket where it has two, in the families
 // "Benchmarks" and "Counters". Updates take no lock and run on the receiving thread.
+#include <atomic>
 #include <cstdint>
 
 #include "base/time_utils.h"
@@ -17,7 +18,7 @@ class RtpAudioReceiverMetrics : public IRtpAudioStatsData {
 
   void ResetStats() override;
   void RegisterMetrics() override;
-  // Takes and zeroes the drops and stream errors; writes a line only when either is not 0.
+  // Takes and zeroes the drops, stream errors and empty pulls; writes a line only when one is not 0.
   bool WriteStats(std::wostream& out) override;
 
   // net: 0 for the first socket or the pipe, 1 for the second socket; other values are ignored.
@@ -28,6 +29,8 @@ class RtpAudioReceiverMetrics : public IRtpAudioStatsData {
   void OnDroppedPacket();
   // Audio since the last reset starts over; one more stream error.
   void OnStreamReset();
+  // The playback side asked for audio and the stream had none for it.
+  void OnEmptyPull();
 
  private:
   using Counter = metrics::Counter<long long>;
@@ -45,6 +48,8 @@ class RtpAudioReceiverMetrics : public IRtpAudioStatsData {
   MetricRef<Counter> audioMks_;
   MetricRef<Counter> streamErrors_;
   MetricRef<Counter> droppedPackets_;
+  // Written in the minute statistics only, not served with the metrics.
+  std::atomic<long long> emptyPulls_{0};
 };
 
 }  // namespace Network

@@ -193,6 +193,8 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
 
   // The pulling thread's.
   media::AudioBufferHandle pullBuffer_;
+  // A pull found no audio: counted in the minute statistics while the stream runs.
+  void CountEmptyPull();
 
   os::Mutex targetsMutex_;
   std::set<ISyncTarget*> targets_ GUARDED_BY(targetsMutex_);

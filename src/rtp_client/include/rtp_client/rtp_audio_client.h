@@ -228,9 +228,13 @@ class RtpAudioClient final : public IRtpAudioClient {
     media::AudioBufferHandle buffer;  // the block in the processing format
     media::AudioBufferHandle farEnd;  // capture: the reference of one block
     // The device runs at another rate than the stream: between the device's format and the
-    // processing format, in blocks of blockFrames on the stream's side.
+    // processing format. Each device block moves the stream's frames of its time, the fraction
+    // of a frame left over carried to the next (in units of 1/device rate).
     std::shared_ptr<dsp::AudioResamplerSoX> resampler;
+    uint64_t paceRemainder = 0;
   };
+  // The stream's frames due for a device block of deviceFrames, the remainder carried.
+  static uint32_t PacedFrames(Direction& direction, uint32_t deviceFrames);
   // The direction's buffers and conversion for the device format chosen; the buffers' frames, 0
   // when the conversion between the device's rate and the stream's cannot be made.
   uint32_t SetUpDirection(Direction& direction, const media::AudioFormat& device, bool capture,
