@@ -537,8 +537,10 @@ TestHost {
             }
             const shown = lightness(data.shown), other = lightness(data.other)
             verify(shown < other - 0.3, "shown tab " + shown + ", other tab " + other)
-            compare(findChild(findChild(area, data.shown), "tabBackground").color, area.palette.dark)
-            compare(findChild(findChild(area, data.other), "tabBackground").color, area.palette.button)
+            // The tabs take the style's control palette; the area, a plain item, has the platform's.
+            const shownTab = findChild(area, data.shown), otherTab = findChild(area, data.other)
+            compare(findChild(shownTab, "tabBackground").color, shownTab.palette.dark)
+            compare(findChild(otherTab, "tabBackground").color, otherTab.palette.button)
             verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_tabs_" + data.tag) !== "")
             mouseClick(findChild(area, "logTab"))
         }
