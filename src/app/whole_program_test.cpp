@@ -643,10 +643,19 @@ TEST_F(WholeProgram, TheFirstFrameIsLaidOutAtTheStoredPlace) {
         if (f.image.pixel(x, y) == ground) box |= QRect(x, y, 1, 1);
     return box;
   };
-  QRect first;
-  while (first.isEmpty() && Clock::now() < start + kSlow) first = drawn(Grab());
+  // Whether the window drew anything, by a sparse look, so that grabs follow each other closely: the
+  // frames drawn before the layout last about a tenth of a second.
+  auto anyGround = [&](const Frame& f) {
+    for (int y = 0; y < f.image.height(); y += 8)
+      for (int x = 0; x < f.image.width(); x += 8)
+        if (f.image.pixel(x, y) == ground) return true;
+    return false;
+  };
+  while (!anyGround(Grab()) && Clock::now() < start + kSlow) {
+  }
   const auto firstAt = Clock::now();
   const Frame firstFrame = last_;
+  const QRect first = drawn(firstFrame);
   std::error_code ec;
   const auto to = std::filesystem::path(ORV_ARTIFACTS_DIR) / "TheFirstFrameIsLaidOutAtTheStoredPlace";
   std::filesystem::create_directories(to, ec);
