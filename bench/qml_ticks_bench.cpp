@@ -26,9 +26,9 @@ const char kMeters[] =
     "Row { width: 800; height: 320; spacing: 8; property int level: -100\n"
     "  Repeater { model: 8\n"
     "    Row { spacing: 4\n"
-    "      DesktopUi.VolumeLevelsControlVertical.AudioLevelIndicator { height: 300; objectName: 'bar'\n"
+    "      DesktopUi.LevelIndicatorVertical { height: 300; objectName: 'bar'\n"
     "        audioLevel: (level + index * 7) % 92 - 80 }\n"
-    "      DesktopUi.VolumeLevelsControlVertical.AudioLevelScale { height: 300 } } } }\n";
+    "      DesktopUi.LevelScaleVertical { height: 300 } } } }\n";
 
 const char kRectangles[] =
     "import QtQuick\n"

@@ -68,8 +68,8 @@ endfunction()
 # orv_qmllint_test(<name> LABEL <label> FILES ... [ARGS ...] [EXPECT <regex>])
 # Runs qmllint at its default levels over the files with the build's and the system's QML folders as
 # import paths (it then reports unresolved types and singletons that the resource-based lint target
-# misses); any warning fails the test. With EXPECT the files are fixtures the lint must reject with a
-# finding that matches <regex>.
+# misses); any warning fails the test, and so does a file whose lint is turned off down to its end.
+# With EXPECT the files are fixtures the lint must reject with a finding that matches <regex>.
 function(orv_qmllint_test name)
   if(NOT ORV_BUILD_TESTS)
     return()
@@ -77,12 +77,8 @@ function(orv_qmllint_test name)
   cmake_parse_arguments(ARG "" "LABEL;EXPECT" "FILES;ARGS" ${ARGN})
   find_program(ORV_QMLLINT qmllint PATHS /usr/lib/qt6/bin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS} NO_DEFAULT_PATH)
   set(lint_args ${ARG_ARGS} -I ${CMAKE_BINARY_DIR}/qml -I /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qt6/qml ${ARG_FILES})
-  if(ARG_EXPECT)
-    string(REPLACE ";" "|" lint_list "${lint_args}")
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DQMLLINT=${ORV_QMLLINT} "-DEXPECT=${ARG_EXPECT}"
-      "-DARGS=${lint_list}" -P ${PROJECT_SOURCE_DIR}/src/qml/common/lint_fixtures/expect_lint_failure.cmake)
-  else()
-    add_test(NAME ${name} COMMAND ${ORV_QMLLINT} ${lint_args})
-  endif()
+  string(REPLACE ";" "|" lint_list "${lint_args}")
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DQMLLINT=${ORV_QMLLINT} "-DEXPECT=${ARG_EXPECT}"
+    "-DARGS=${lint_list}" -P ${PROJECT_SOURCE_DIR}/cmake/run_qmllint.cmake)
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL} TIMEOUT 120)
 endfunction()

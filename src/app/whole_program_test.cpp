@@ -618,4 +618,63 @@ TEST_F(WholeProgram, StartsOnAPinnedTlsServer) {
   EXPECT_EQ(program_->WaitExit(kSlow), 0) << program_->Output();
 }
 
+// The window's first frame is already laid out, at the stored place and size and with the grid's
+// cells in place (the grid was laid out a turn after the first frame, which showed its cells at no
+// width, their keys piled up at the grid's corner). Read from grabs taken as fast as they come.
+TEST_F(WholeProgram, TheFirstFrameIsLaidOutAtTheStoredPlace) {
+  Install(false);
+  auto stored = Storage::MakeValue<CrvDesktop::AppWindowProperties>();
+  stored->X = 120;
+  stored->Y = 90;
+  stored->Width = 1000;
+  stored->Height = 700;
+  Store(dir_.File("storage"), {{L"AppWindowProperties0", stored}});
+  program_ = std::make_unique<SpawnedProgram>();
+  std::vector<std::string> env = display_.SessionEnvironment(dir_.File("runtime"));
+  env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "QT_QUICK_BACKEND=software"});
+  const auto start = Clock::now();
+  ASSERT_TRUE(program_->Start({dir_.File("orvalis")}, dir_.File("console.txt"), env));
+  // The window's ground colour bounds what the window draws (its edges are margins of that colour).
+  const QRgb ground = qRgb(51, 51, 51);
+  auto drawn = [&](const Frame& f) {
+    QRect box;
+    for (int y = 0; y < f.image.height(); ++y)
+      for (int x = 0; x < f.image.width(); ++x)
+        if (f.image.pixel(x, y) == ground) box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  // Whether the window drew anything, by a sparse look, so that grabs follow each other closely: the
+  // frames drawn before the layout last about a tenth of a second.
+  auto anyGround = [&](const Frame& f) {
+    for (int y = 0; y < f.image.height(); y += 8)
+      for (int x = 0; x < f.image.width(); x += 8)
+        if (f.image.pixel(x, y) == ground) return true;
+    return false;
+  };
+  while (!anyGround(Grab()) && Clock::now() < start + kSlow) {
+  }
+  const auto firstAt = Clock::now();
+  const Frame firstFrame = last_;
+  const QRect first = drawn(firstFrame);
+  std::error_code ec;
+  const auto to = std::filesystem::path(ORV_ARTIFACTS_DIR) / "TheFirstFrameIsLaidOutAtTheStoredPlace";
+  std::filesystem::create_directories(to, ec);
+  firstFrame.image.save(QString::fromStdString((to / "first-frame.png").string()));
+  Record("first frame", int(std::chrono::duration_cast<std::chrono::milliseconds>(firstAt - start).count()));
+  EXPECT_EQ(first, QRect(120, 90, 1000, 700)) << "first frame at " << first.x() << ',' << first.y() << ' '
+                                              << first.width() << 'x' << first.height();
+  // Nothing moves afterwards: a second later the window and the grid's cells are where the first
+  // frame showed them.
+  std::this_thread::sleep_for(1s);
+  const Frame settled = Grab();
+  EXPECT_EQ(drawn(settled), QRect(120, 90, 1000, 700));
+  EXPECT_FALSE(settled.Cells().empty());
+  EXPECT_EQ(firstFrame.Cells(), settled.Cells()) << "cells in the first frame: " << firstFrame.Cells().size()
+                                                 << ", a second later: " << settled.Cells().size();
+  window_ = screen_->FindWindow(kTitleStart);
+  ASSERT_NE(window_, 0u);
+  ASSERT_TRUE(screen_->Close(window_));
+  EXPECT_EQ(program_->WaitExit(kSlow), 0) << program_->Output();
+}
+
 }  // namespace

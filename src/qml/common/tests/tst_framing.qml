@@ -40,7 +40,7 @@ TestHost {
 
     Component {
         id: iconButtonComponent
-        CrvCommonUi.CrvCommon.IconButton {
+        CrvCommonUi.CrvCommonIconButton {
             x: 400
             y: 400
             icon.source: "qrc:/qt/qml/corvane_common/gui/qml/resources/images/button_icons/12x12Reset.png"

@@ -65,7 +65,9 @@ TestHost {
 
         function test_size_and_focus_data() {
             return [
-                { tag: "authorisation", auth: true, hide: false, w: 260, h: 200, focus: "login_field" },
+                { tag: "authorisation", auth: true, hide: false, w: 260, h: 200, focus: "old_pass_field" },
+                { tag: "authorisation, no login", auth: true, hide: false, login: "", w: 260, h: 200,
+                  focus: "login_field" },
                 { tag: "authorisation, hide literals", auth: true, hide: true, w: 260, h: 220, focus: "login_field" },
                 { tag: "password change", auth: false, hide: false, w: 360, h: 220, focus: "old_pass_field" },
                 { tag: "password change, hide literals", auth: false, hide: true, w: 360, h: 240, focus: "old_pass_field" },
@@ -75,7 +77,7 @@ TestHost {
         function test_size_and_focus(d) {
             dlg.passwordPolicyHideLiterals = d.hide
             if (d.auth)
-                openAuth("operator")
+                openAuth(d.login ?? "operator")
             else
                 openChange("operator")
             compare(popup.width, d.w)
@@ -94,7 +96,6 @@ TestHost {
         function test_login_sent_by_click_and_by_enter_untrimmed() {
             openAuth("operator")
             compare(field("login_field").text, "operator")
-            keyClick(Qt.Key_Tab)
             verify(field("old_pass_field").activeFocus)
             type(" se cret ")
             const apply = findChild(popup.contentItem, "applyButton")
@@ -109,6 +110,40 @@ TestHost {
             verify(popup.opened)
             dlg.closeDialog()
             compare(events[3][0], "close")
+        }
+
+        // Keys typed as soon as the dialog is asked for, without waiting for it to open, land in the
+        // first field to fill: the password after a pre-filled login.
+        function test_typed_at_once_data() {
+            return [
+                { tag: "login filled", auth: true, login: "operator", keys: ["pw1"],
+                  sent: ["login", "operator", "pw1"] },
+                { tag: "no login", auth: true, login: "", keys: ["op", Qt.Key_Tab, "pw2"],
+                  sent: ["login", "op", "pw2"] },
+                { tag: "password change", auth: false, login: "operator",
+                  keys: ["old", Qt.Key_Tab, "new", Qt.Key_Tab, "new"], sent: ["change", "operator", "new", "old"] },
+            ]
+        }
+
+        function test_typed_at_once(d) {
+            if (d.auth)
+                dlg.needUserAuthorization(d.login, "Enter login and password")
+            else
+                dlg.changePassword(d.login, "Change password")
+            for (const k of d.keys) {
+                if (typeof k === "string")
+                    type(k)
+                else
+                    keyClick(k)
+            }
+            keyClick(Qt.Key_Return)
+            compare(events, [d.sent])
+            verify(popup.opened)
+            if (d.auth && d.login !== "") {
+                compare(field("login_field").text, d.login)
+                waitForRendering(popup.contentItem)
+                saveScreenshot(popup.background.parent, "login_dialog_password_typed_at_once")
+            }
         }
 
         function test_apply_disabled_while_a_field_is_empty_data() {

@@ -41,6 +41,33 @@ TestHost {
         DesktopUi.DesktopApplication {}
     }
 
+    // The root window at its first frame: the first cell's place and size in the window.
+    Component {
+        id: watched_root_component
+        DesktopUi.DesktopApplication {
+            id: watched
+            property var atFirstFrame: null
+            function find(item, name) {
+                if (item.objectName === name)
+                    return item
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = find(item.children[i], name)
+                    if (found)
+                        return found
+                }
+                return null
+            }
+            onFrameSwapped: {
+                if (atFirstFrame !== null)
+                    return
+                const view = find(watched.contentItem, "gridView")
+                const cell = view ? view.itemAtCell(Qt.point(0, 0)) : null
+                atFirstFrame = cell ? cell.mapToItem(null, 0, 0, cell.width, cell.height) : Qt.rect(0, 0, 0, 0)
+                TestKit.saveWindowScreenshot(watched, "main_window_first_frame")
+            }
+        }
+    }
+
     Component {
         id: settings_component
         DesktopUi.SettingsWindowArea {}
@@ -879,6 +906,26 @@ TestHost {
             mouseClick(findChild(view.itemAtCell(Qt.point(1, 1)), "listenButton"))
             waitReceived("intercom-gui-actions", 1)
             compare(actions(server.received("intercom-gui-actions")[0])[0].ConnectionId, "c")
+        }
+
+        // The first frame shows the grid's cells in place: the first cell where it stays, at its width
+        // (it was drawn once at no width, its keys piled up at the grid's corner).
+        function test_the_first_frame_shows_the_cells_in_place() {
+            sendList(standardList())
+            tryVerify(function () { return DesktopUi.AbonentsTableModel.slotRow(5).initialized })
+            const w = createTemporaryObject(watched_root_component, null)
+            tryVerify(function () { return w.atFirstFrame !== null }, 5000, "a first frame")
+            const view = findChild(w.contentItem, "gridView")
+            tryVerify(function () {
+                const c = view.itemAtCell(Qt.point(0, 0))
+                return c && c.width > 300
+            }, 5000, "the first cell at its width")
+            wait(200)
+            waitForRendering(w.contentItem)
+            const cell = view.itemAtCell(Qt.point(0, 0))
+            const settled = cell.mapToItem(null, 0, 0, cell.width, cell.height)
+            compare(w.atFirstFrame, settled)
+            verify(TestKit.saveWindowScreenshot(w, "main_window_settled") !== "")
         }
 
         // ---- what the operator reads, in both languages

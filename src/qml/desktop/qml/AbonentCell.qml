@@ -553,6 +553,7 @@ Item {
 
                         Action {
                             text: qsTr("Call default SIP abonent: ") + cell_root.sipDefaultDestAddr
+                            // The lint misreads Enums.DeviceType, as at partnerDevType above.
                             enabled: cell_root.partnerDevType === CrvCommonUi.Enums.DeviceType.SipProxy // qmllint disable type
                                      && cell_root.sipDefaultDestAddr !== ""
                                      && cell_root.sipStatus !== CrvCommonUi.Enums.SipStatus.None

@@ -385,10 +385,14 @@ Item {
 
                 // A scroll moves the view's window at once; a change of size waits for the other
                 // bindings it sets off, so that the view is laid out once, against the final sizes.
+                // Only the viewport's own size may lay the grid out at once before it is sized: the
+                // content size is bound to the grid's columns and rows, which a layout run inside that
+                // binding's update would change under it (a binding loop), and the view changes its
+                // columns and rows within its own layout, where none may start.
                 onContentXChanged: abonents_view.follow()
                 onContentYChanged: abonents_view.follow()
-                onWidthChanged: abonents_view.scheduleLayout()
-                onHeightChanged: abonents_view.scheduleLayout()
+                onWidthChanged: abonents_view.viewportResized()
+                onHeightChanged: abonents_view.viewportResized()
                 onContentWidthChanged: abonents_view.scheduleLayout()
                 onContentHeightChanged: abonents_view.scheduleLayout()
                 onCellWidthChanged: abonents_view.scheduleLayout()
@@ -467,13 +471,30 @@ Item {
                     property real laidContentY: 0
                     property bool layoutPending: false
                     property bool applyingLayout: false
+                    // Laid out once at the viewport's real size. Until then a change of the viewport's
+                    // size lays the grid out at once as well: the window's first polish sizes the
+                    // viewport, and the first frame then shows the cells in place (laid out a turn later,
+                    // that frame showed them piled up at the viewport's corner, at no width).
+                    property bool sized: false
+
+                    function viewportResized() {
+                        if (!sized && !applyingLayout)
+                            applyLayout()
+                        scheduleLayout()
+                    }
 
                     function scheduleLayout() {
                         if (layoutPending)
                             return
                         layoutPending = true
                         // Qt 6.4's lint cannot tell that Qt.callLater is a method.
-                        Qt.callLater(applyLayout) // qmllint disable type
+                        Qt.callLater(applyScheduledLayout) // qmllint disable type
+                    }
+
+                    function applyScheduledLayout() {
+                        applyLayout()
+                        if (abonents_view_viewport.width > 0 && abonents_view_viewport.height > 0)
+                            sized = true
                     }
 
                     function follow() {

@@ -77,8 +77,9 @@ Popup {
         radius: 2
     }
 
-    // The content area and the button model need ids inside the content item.
-    contentItem: ColumnLayout { // qmllint disable
+    // Into the dialog's own content item, named: children of this file would go to the alias above.
+    contentData: ColumnLayout {
+        anchors.fill: parent
         spacing: 0
 
         CommonPopupHeader {

@@ -40,6 +40,11 @@ ApplicationWindow {
         y = QmlBridge.appWindowY
         width = QmlBridge.appWindowWidth
         height = QmlBridge.appWindowHeight
+        // On X11 the window's size signals come only once the display server has placed the window,
+        // after its first frames: read the stored size now, so the first frame is laid out at it.
+        stack_view.width = Qt.binding(() => root_window.width)
+        stack_view.height = Qt.binding(() => root_window.height - QmlBridge.topNotchHeight
+                                             - QmlBridge.bottomBarHeight)
         visibility = QmlBridge.visibility
     }
 

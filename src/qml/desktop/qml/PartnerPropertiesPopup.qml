@@ -32,37 +32,36 @@ Popup {
         radius: 2
     }
 
-    contentItem: Item { // qmllint disable
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 20
-            spacing: 10
+    // In the popup's own content item: ids inside an assigned content item would undo its deferral.
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 10
 
-            CommonPopupHeader {
-                objectName: "header"
-                Layout.fillWidth: true
-                text: qsTr("Partner information")
-            }
+        CommonPopupHeader {
+            objectName: "header"
+            Layout.fillWidth: true
+            text: qsTr("Partner information")
+        }
 
-            PartnerPropertiesArea {
-                id: area
-                objectName: "area"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-            }
+        PartnerPropertiesArea {
+            id: area
+            objectName: "area"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
 
-            CommonButton {
-                objectName: "closeButton"
-                text: qsTr("Close")
-                font.pixelSize: 20
-                Layout.preferredWidth: 160
-                Layout.preferredHeight: 48
-                Layout.alignment: Qt.AlignHCenter
+        CommonButton {
+            objectName: "closeButton"
+            text: qsTr("Close")
+            font.pixelSize: 20
+            Layout.preferredWidth: 160
+            Layout.preferredHeight: 48
+            Layout.alignment: Qt.AlignHCenter
 
-                MouseArea {
-                    anchors.fill: parent
-                    onPressed: close_timer.start()
-                }
+            MouseArea {
+                anchors.fill: parent
+                onPressed: close_timer.start()
             }
         }
     }

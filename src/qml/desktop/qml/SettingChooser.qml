@@ -205,8 +205,10 @@ DelegateChooser {
                 }
             }
             SettingLabel {
+                objectName: "checkLabel"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
+                color: box.enabled ? Style.labelColor : Style.disabledLabelColor
                 text: qsTranslate("SettingsWindowArea", checkRow.model.label)
             }
         }

@@ -217,8 +217,10 @@ DelegateChooser {
                 onCheckedChanged: if (checked !== checkRow.value) chooser.rows.setValue(checkRow.key, checked)
             }
             SettingLabel {
+                objectName: "checkLabel"
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
+                color: box.enabled ? Style.labelColor : Style.disabledLabelColor
                 text: qsTranslate("SettingsWindowArea", checkRow.label)
             }
         }

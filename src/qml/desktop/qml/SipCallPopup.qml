@@ -42,105 +42,103 @@ Popup {
         radius: 2
     }
 
-    // The field and the grid need ids inside the content item.
-    contentItem: Item { // qmllint disable
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 0
+    // In the popup's own content item: ids inside an assigned content item would undo its deferral.
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 10
+        spacing: 0
 
-            CommonPopupHeader {
-                id: header
-                Layout.fillWidth: true
-                text: qsTr("Call management")
-            }
+        CommonPopupHeader {
+            id: header
+            Layout.fillWidth: true
+            text: qsTr("Call management")
+        }
+
+        Text {
+            objectName: "abonentLine"
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            text: qsTr("Abonent ") + root.sipAbonentId
+            textFormat: Text.PlainText
+            color: Style.highlightedTextColor
+            font.family: Fonts.circle.name
+            font.pixelSize: 20
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
 
             Text {
-                objectName: "abonentLine"
-                Layout.fillWidth: true
-                Layout.topMargin: 10
-                Layout.bottomMargin: 10
-                text: qsTr("Abonent ") + root.sipAbonentId
-                textFormat: Text.PlainText
+                text: "SIP:"
                 color: Style.highlightedTextColor
                 font.family: Fonts.circle.name
-                font.pixelSize: 20
-                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 22
             }
 
-            RowLayout {
+            CommonTextField {
+                id: sip_addr_field
+                objectName: "addressField"
                 Layout.fillWidth: true
-                spacing: 10
-
-                Text {
-                    text: "SIP:"
-                    color: Style.highlightedTextColor
-                    font.family: Fonts.circle.name
-                    font.pixelSize: 22
-                }
-
-                CommonTextField {
-                    id: sip_addr_field
-                    objectName: "addressField"
-                    Layout.fillWidth: true
-                    color: Style.highlightedTextColor
-                    font.family: Fonts.circle.name
-                    font.pixelSize: 22
-                }
-
-                SipCallButton {
-                    objectName: "callButton"
-                    call: true
-                    active: root.callButtonEnabled
-                    onPressed: root.callPressed(sip_addr_field.text)
-                }
-
-                SipCallButton {
-                    objectName: "hangupButton"
-                    call: false
-                    active: root.hangupButtonEnabled
-                    onPressed: root.hangupPressed()
-                }
-            }
-
-            Text {
-                id: status_text
-                objectName: "statusText"
-                Layout.fillWidth: true
-                Layout.topMargin: 10
-                Layout.bottomMargin: 10
-                text: root.statusStr
-                textFormat: Text.PlainText
-                color: Style.textColor
+                color: Style.highlightedTextColor
                 font.family: Fonts.circle.name
-                font.pixelSize: 16
-                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 22
             }
 
-            RowLayout {
+            SipCallButton {
+                objectName: "callButton"
+                call: true
+                active: root.callButtonEnabled
+                onPressed: root.callPressed(sip_addr_field.text)
+            }
+
+            SipCallButton {
+                objectName: "hangupButton"
+                call: false
+                active: root.hangupButtonEnabled
+                onPressed: root.hangupPressed()
+            }
+        }
+
+        Text {
+            id: status_text
+            objectName: "statusText"
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            Layout.bottomMargin: 10
+            text: root.statusStr
+            textFormat: Text.PlainText
+            color: Style.textColor
+            font.family: Fonts.circle.name
+            font.pixelSize: 16
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            SipCallTimeGrid {
+                id: gridLayout
+                objectName: "timeGrid"
                 Layout.fillWidth: true
+                callStart: root.callStart
+                callEnd: root.callEnd
+                startLabel: qsTr("Call start:")
+                endLabel: qsTr("Call end:")
+            }
 
-                SipCallTimeGrid {
-                    id: gridLayout
-                    objectName: "timeGrid"
-                    Layout.fillWidth: true
-                    callStart: root.callStart
-                    callEnd: root.callEnd
-                    startLabel: qsTr("Call start:")
-                    endLabel: qsTr("Call end:")
-                }
+            CommonButton {
+                id: button
+                objectName: "closeButton"
+                height: 40
+                Layout.preferredHeight: 40
+                text: qsTr("Close")
 
-                CommonButton {
-                    id: button
-                    objectName: "closeButton"
-                    height: 40
-                    Layout.preferredHeight: 40
-                    text: qsTr("Close")
-
-                    MouseArea {
-                        anchors.fill: parent
-                        onPressed: close_timer.start()
-                    }
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: close_timer.start()
                 }
             }
         }

@@ -57,6 +57,9 @@ QtObject {
     readonly property color validationColor: Qt.rgba(1, 81 / 255, 81 / 255, 1)
     readonly property color settingTextColor: Qt.rgba(228 / 255, 228 / 255, 228 / 255, 1)
     readonly property color readOnlySettingTextColor: Qt.rgba(150 / 255, 150 / 255, 150 / 255, 1)
+    // The caption of a disabled control: the label colour as pale as a disabled box (40 % over the
+    // background).
+    readonly property color disabledLabelColor: Qt.rgba(100 / 255, 100 / 255, 100 / 255, 1)
     readonly property int settingTextPixelSize: 20
     readonly property int titleLabelPixelSize: 28
     readonly property int leftSetingsCategoryPixelSize: 24

@@ -2,9 +2,7 @@ import QtQuick
 import corvane_common.gui as CrvCommonUi
 import desktop.gui
 
-// The common horizontal meter in the desktop's fixed colours, with 6 px side margins.
-// The linter of 6.4 cannot resolve another module's inline components (the QML engine can).
-// qmllint disable
+// The common horizontal meter in the desktop's fixed colours: the bar over its scale.
 Column {
     id: meter
 
@@ -17,20 +15,7 @@ Column {
 
     spacing: 0
 
-    component AudioLevelIndicator: CrvCommonUi.CommonVolumeControlHorizontal.AudioLevelIndicator {
-        sideMargin: 6
-        backgroundVolumeColor: "black"
-        volumeColor: "#3ab500"
-        volumeMidColor: "#f4dc00"
-        volumeHighColor: "#ff5d5d"
-        borderColor: "black"
-    }
-
-    component AudioLevelScale: CrvCommonUi.CommonVolumeControlHorizontal.AudioLevelScale {
-        tickmarksColor: "#bdbebf"
-    }
-
-    AudioLevelIndicator {
+    LevelIndicatorHorizontal {
         objectName: "indicator"
         width: meter.width
         audioLevel: meter.inLevel
@@ -39,12 +24,13 @@ Column {
         showTickmarks: meter.showIndicatorTickmarks
     }
 
-    AudioLevelScale {
+    CrvCommonUi.HorizontalLevelScale {
         objectName: "scale"
         width: meter.width
         topLimit: meter.topLimit
         bottomLimit: meter.bottomLimit
         showTopTickmarks: meter.showTopScaleTickmarks
         showBottomTickmarks: meter.showBottomScaleTickmarks
+        tickmarksColor: "#bdbebf"
     }
 }

@@ -330,13 +330,23 @@ TestHost {
                 sameColor(f.color, 150, 150, 150)
             }
             verify(!findChild(row(grid, "autoSelfIpEnabled"), "checkBox").enabled)
+            // A disabled box's caption is pale too, not the enabled caption's colour.
+            sameColor(findChild(row(grid, "autoSelfIpEnabled"), "checkLabel").color, 100, 100, 100)
             const protocol = findChild(grid, "streamingProtocolChooser")
             verify(protocol.enabled)
             const audio = category(screen, DesktopUi.SettingsWindowArea.Category.Audio)
             verify(!findChild(row(audio, "stereoEnabled"), "checkBox").enabled)
+            sameColor(findChild(row(audio, "stereoEnabled"), "checkLabel").color, 100, 100, 100)
             for (const name of ["captureDeviceChooser", "playbackDeviceChooser", "noiseReductionChooser"])
                 verify(findChild(audio, name).enabled, name)
+            // The network page's rows went with its page: the audio page's box shows both states.
+            const stereo = row(audio, "stereoEnabled")
+            waitForRendering(stereo)
+            saveScreenshot(stereo, "settings_check_box_disabled")
             settings.setEnabled(true)
+            sameColor(findChild(stereo, "checkLabel").color, 173, 173, 173)
+            waitForRendering(stereo)
+            saveScreenshot(stereo, "settings_check_box_enabled")
             verify(!findChild(row(audio, "stereoEnabled"), "checkBox").enabled === false)
             verify(!fieldOf(audio, "recordQueueSizeMs").readOnly)
             sameColor(fieldOf(audio, "recordQueueSizeMs").color, 228, 228, 228)

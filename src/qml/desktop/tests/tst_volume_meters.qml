@@ -19,12 +19,12 @@ TestHost {
             property int barHeight: 300
             spacing: 16
             padding: 8
-            DesktopUi.VolumeLevelsControlVertical.AudioLevelIndicator {
+            DesktopUi.LevelIndicatorVertical {
                 objectName: "vertical"
                 height: parent.barHeight
                 audioLevel: parent.level
             }
-            DesktopUi.VolumeLevelsControlVertical.AudioLevelScale {
+            DesktopUi.LevelScaleVertical {
                 objectName: "verticalScale"
                 height: parent.barHeight
                 showLeftTickmarks: false

@@ -22,11 +22,21 @@ Item {
     implicitHeight: mainColumn.implicitHeight
 
     // The icons are glyphs on a transparent ground that the style tints with the control's text colour
-    // for its state: light on a dark unselected tab, pale on a disabled button.
+    // for its state: light on the dark shown tab, pale on a disabled button.
+    // The shown tab is the dark, emphasised one and the others are light, as the style draws a checked
+    // button; the style's own tab does the reverse, which reads as the other page being shown.
     component MyTabButton: TabButton {
+        id: tabButton
         property string tip
         icon.width: 24
         icon.height: 24
+        icon.color: checked ? palette.brightText : palette.buttonText
+        background: Rectangle {
+            objectName: "tabBackground"
+            implicitHeight: 40
+            color: tabButton.down ? tabButton.palette.mid
+                 : tabButton.checked ? tabButton.palette.dark : tabButton.palette.button
+        }
         // Whatever the platform's hover default, the pointer resting on a button shows what it does.
         hoverEnabled: true
         ToolTip.visible: hovered && tip !== ""

@@ -519,6 +519,32 @@ TestHost {
             mouseClick(findChild(area, "logTab"))
         }
 
+        // The tab of the page shown is the dark, emphasised one, as the style draws a checked button; the
+        // other tab is light. Read on the screen at each tab's corner, beside its glyph.
+        function test_shown_tab_is_the_emphasised_one_data() {
+            return [{ tag: "log", shown: "logTab", other: "settingsTab", page: 0 },
+                    { tag: "settings", shown: "settingsTab", other: "logTab", page: 1 }]
+        }
+        function test_shown_tab_is_the_emphasised_one(data) {
+            mouseClick(findChild(area, data.shown))
+            verify(findChild(area, data.shown).checked)
+            verify(!findChild(area, data.other).checked)
+            waitForRendering(area)
+            const lightness = name => {
+                const img = grabImage(findChild(area, name))
+                const c = img.pixel(4, Math.round(img.height / 2))
+                return (c.r + c.g + c.b) / 3
+            }
+            const shown = lightness(data.shown), other = lightness(data.other)
+            verify(shown < other - 0.3, "shown tab " + shown + ", other tab " + other)
+            // The tabs take the style's control palette; the area, a plain item, has the platform's.
+            const shownTab = findChild(area, data.shown), otherTab = findChild(area, data.other)
+            compare(findChild(shownTab, "tabBackground").color, shownTab.palette.dark)
+            compare(findChild(otherTab, "tabBackground").color, otherTab.palette.button)
+            verify(TestKit.saveWindowScreenshot(host.Window.window, "debug_log_tabs_" + data.tag) !== "")
+            mouseClick(findChild(area, "logTab"))
+        }
+
         // Opening the search field puts the keyboard into it.
         function test_search_opens_with_the_focus() {
             const toggle = findChild(area, "searchToggle")

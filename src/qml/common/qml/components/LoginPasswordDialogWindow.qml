@@ -38,6 +38,7 @@ Item {
         if (!passwordPolicyHideLiterals)
             login_field.text = usr_login
         needAuthorization = true
+        focusFirstEmptyField()
         pasword_change_dialog.open()
     }
 
@@ -45,7 +46,17 @@ Item {
         clearInput()
         needAuthorization = false
         userlogin = usr_login
+        focusFirstEmptyField()
         pasword_change_dialog.open()
+    }
+
+    // A pre-filled login leaves the password to be typed. The field is chosen before the popup opens,
+    // so keys typed at once reach it; after the open it takes the active focus as well.
+    function focusFirstEmptyField() {
+        const first = needAuthorization && !login_field.is_not_empty ? login_field : old_pass_field
+        first.focus = true
+        if (pasword_change_dialog.opened)
+            first.forceActiveFocus()
     }
 
     function showError(error_msg) {
@@ -167,7 +178,7 @@ Item {
             radius: 2
         }
 
-        onOpened: (root.needAuthorization ? login_field : old_pass_field).forceActiveFocus()
+        onOpened: root.focusFirstEmptyField()
         onClosed: {
             root.userCloseDialog()
             root.clearInput()

@@ -26,9 +26,7 @@ Item {
         ColumnLayout {
             spacing: 0
 
-            // Qt 6.4's lint resolves no inline component of another file (the engine does).
-            // qmllint disable
-            VolumeLevelsControlHorizontal.AudioLevelIndicator {
+            LevelIndicatorHorizontal {
                 objectName: "playbackMeter"
                 Layout.preferredWidth: footer.slidersWidth
                 Layout.preferredHeight: 12
@@ -39,7 +37,6 @@ Item {
 
                 LevelsReading {}
             }
-            // qmllint enable
 
             GainSlider {
                 objectName: "outputGainSlider"
@@ -67,9 +64,7 @@ Item {
         ColumnLayout {
             spacing: 0
 
-            // Qt 6.4's lint resolves no inline component of another file (the engine does).
-            // qmllint disable
-            VolumeLevelsControlHorizontal.AudioLevelIndicator {
+            LevelIndicatorHorizontal {
                 objectName: "captureMeter"
                 Layout.preferredWidth: footer.slidersWidth
                 Layout.preferredHeight: 12
@@ -80,7 +75,6 @@ Item {
 
                 LevelsReading {}
             }
-            // qmllint enable
 
             GainSlider {
                 objectName: "inputGainSlider"

@@ -58,24 +58,18 @@ Window {
                 Layout.fillHeight: true
                 spacing: 0
 
-                // Qt 6.4's lint resolves no inline component of another file (the engine does).
-                // qmllint disable
-                VolumeLevelsControlVertical.AudioLevelIndicator {
+                LevelIndicatorVertical {
                     objectName: "playbackMeter"
                     Layout.fillHeight: true
                     audioLevel: QmlBridge.playbackLevel
 
                     LevelsReading {}
                 }
-                // qmllint enable
 
-                // Qt 6.4's lint resolves no inline component of another file (the engine does).
-                // qmllint disable
-                VolumeLevelsControlVertical.AudioLevelScale {
+                LevelScaleVertical {
                     Layout.fillHeight: true
                     showRightTickmarks: false
                 }
-                // qmllint enable
             }
 
             DialerMuteButton {
@@ -117,24 +111,18 @@ Window {
                 Layout.fillHeight: true
                 spacing: 0
 
-                // Qt 6.4's lint resolves no inline component of another file (the engine does).
-                // qmllint disable
-                VolumeLevelsControlVertical.AudioLevelScale {
+                LevelScaleVertical {
                     Layout.fillHeight: true
                     showLeftTickmarks: false
                 }
-                // qmllint enable
 
-                // Qt 6.4's lint resolves no inline component of another file (the engine does).
-                // qmllint disable
-                VolumeLevelsControlVertical.AudioLevelIndicator {
+                LevelIndicatorVertical {
                     objectName: "captureMeter"
                     Layout.fillHeight: true
                     audioLevel: QmlBridge.captureLevel
 
                     LevelsReading {}
                 }
-                // qmllint enable
             }
 
             DialerMuteButton {
