@@ -205,22 +205,17 @@ void ClickThroughEngineAndEcho(benchmark::State& state, uint32_t deviceRate) {
 void BM_ClickThroughEngineAndEcho(benchmark::State& state) { ClickThroughEngineAndEcho(state, 0); }
 // The same on devices that open only at 48 kHz: the engine converts both ways at the stream's pace.
 void BM_ClickThroughFixedRateDevices(benchmark::State& state) { ClickThroughEngineAndEcho(state, 48000); }
-BENCHMARK(BM_ClickThroughEngineAndEcho)
-    ->ArgNames({"engine", "queue_ms"})
-    ->Args({int(AP::AudioProcEngine::None), 10})
-    ->Args({int(AP::AudioProcEngine::None), 20})
-    ->Args({int(AP::AudioProcEngine::WebRTC3), 20})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ClickThroughFixedRateDevices)
-    ->ArgNames({"engine", "queue_ms"})
-    ->Args({int(AP::AudioProcEngine::None), 10})
-    ->Args({int(AP::AudioProcEngine::None), 20})
-    ->Args({int(AP::AudioProcEngine::WebRTC3), 20})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void EngineCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"engine", "queue_ms"})
+      ->Args({int(AP::AudioProcEngine::None), 10})
+      ->Args({int(AP::AudioProcEngine::None), 20})
+      ->Args({int(AP::AudioProcEngine::WebRTC3), 20})
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+BENCHMARK(BM_ClickThroughEngineAndEcho)->Apply(EngineCases);
+BENCHMARK(BM_ClickThroughFixedRateDevices)->Apply(EngineCases);
 
 // One 10 ms stereo block at 48 kHz of a 1 kHz tone, as the blocks carry it.
 media::AudioBufferHandle StereoBlock() {
