@@ -1,9 +1,11 @@
 // The audio engine's share of the mouth-to-ear delay: a click written by the capture fill of the
 // in-process wave backend travels through the engine to the RTP echo peer on loopback and back
 // into the playback tap. 10 ms packets and device blocks, receive delay 15 / 30 ms, device queues of
-// 10 and 20 ms; echo engine None, and AEC3 beside it. Also the engine's own work per block (Capture DO,
-// Playback DO) from its once-a-minute statistics, as a share of the 10 ms block. Then the meter
-// plus the recorder's Log per 10 ms stereo block, beside a bare peak loop over the same samples.
+// 10 and 20 ms; echo engine None, and AEC3 beside it; devices at the stream's rate (16 kHz), and
+// devices that open only at 48 kHz, which the engine converts to and from. Also the engine's own
+// work per block (Capture DO, Playback DO) from its once-a-minute statistics, as a share of the
+// 10 ms block. Then the meter plus the recorder's Log per 10 ms stereo block, beside a bare peak
+// loop over the same samples.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,12 +138,16 @@ double AverageUs(const std::vector<std::wstring>& lines, const std::wstring& nam
   return -1;
 }
 
-void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
+// deviceRate: the only rate the devices open at (0: any, so the stream's).
+void ClickThroughEngineAndEcho(benchmark::State& state, uint32_t deviceRate) {
   const auto engineType = AP::AudioProcEngine(state.range(0));
   auto log = std::make_shared<testing_support::FakeProcessLog>(0);
   cmn::SetProcessLog(log);
   testing_support::ScopedFakeWaveBackend fake;
   fake.backend->SetPacing(FakeWaveBackend::Pacing::RealTime);
+  if (deviceRate != 0)
+    fake.backend->SetFormatFilter(
+        [deviceRate](const media::WaveFormat& format) { return format.samplesPerSec == deviceRate; });
   ClickFill fill;
   ClickTap tap(fill);
   fake.backend->SetCaptureFill(
@@ -196,14 +202,20 @@ void BM_ClickThroughEngineAndEcho(benchmark::State& state) {
   state.counters["playback_do_pct"] = AverageUs(lines, L"STATISTICS: RtpAudioClient: Playback DO") / 100.0;
   cmn::SetProcessLog(nullptr);
 }
-BENCHMARK(BM_ClickThroughEngineAndEcho)
-    ->ArgNames({"engine", "queue_ms"})
-    ->Args({int(AP::AudioProcEngine::None), 10})
-    ->Args({int(AP::AudioProcEngine::None), 20})
-    ->Args({int(AP::AudioProcEngine::WebRTC3), 20})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void BM_ClickThroughEngineAndEcho(benchmark::State& state) { ClickThroughEngineAndEcho(state, 0); }
+// The same on devices that open only at 48 kHz: the engine converts both ways at the stream's pace.
+void BM_ClickThroughFixedRateDevices(benchmark::State& state) { ClickThroughEngineAndEcho(state, 48000); }
+void EngineCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"engine", "queue_ms"})
+      ->Args({int(AP::AudioProcEngine::None), 10})
+      ->Args({int(AP::AudioProcEngine::None), 20})
+      ->Args({int(AP::AudioProcEngine::WebRTC3), 20})
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+BENCHMARK(BM_ClickThroughEngineAndEcho)->Apply(EngineCases);
+BENCHMARK(BM_ClickThroughFixedRateDevices)->Apply(EngineCases);
 
 // One 10 ms stereo block at 48 kHz of a 1 kHz tone, as the blocks carry it.
 media::AudioBufferHandle StereoBlock() {

@@ -11,24 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "audiodev_testing/fake_wave_backend.h"
 #include "base/mutex.h"
-#include "base_testing/fake_clock.h"
 #include "net/packet.h"
 #include "net/packet_pipe.h"
-#include "rtp/rtp_stretch_transceiver.h"
-#include "rtp_client/rtp_audio_client.h"
-#include "rtp_client_testing/voice_signals.h"
-#include "rtp_testing/rtp_sender_test_support.h"
+#include "rtp_client_testing/engine_fixture.h"
+#include "rtp_client_testing/server_peer.h"
 
 namespace Media {
 namespace {
 
 using namespace std::chrono_literals;
-using rtp_client_testing::BlockRecorder;
 using rtp_client_testing::HeardHz;
-using rtp_client_testing::ToneWriter;
-using testing_support::FakeWaveBackend;
+using rtp_client_testing::LongestSilence;
 
 constexpr uint32_t kRate = 16000;
 constexpr uint32_t kBlock = kRate / 100;
@@ -84,17 +78,6 @@ class PipeTap final : public Network::IPacketPipeReceiver {
   std::shared_ptr<Network::PacketPipe> pipe_;
 };
 
-// The longest run of samples below a twentieth of full scale after `from`: a tone of 0.5 has none
-// longer than a few samples around its zero crossings.
-size_t LongestSilence(const std::vector<float>& samples, size_t from) {
-  size_t longest = 0, run = 0;
-  for (size_t i = from; i < samples.size(); ++i) {
-    run = std::fabs(samples[i]) < 0.05f ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
-}
-
 struct SchemeCase {
   int32_t scheme;
   bool packetLength;
@@ -106,65 +89,34 @@ std::string Name(const ::testing::TestParamInfo<SchemeCase>& info) {
   return names.at(info.param.scheme) + (info.param.packetLength ? "With" : "Without") + "PacketLength";
 }
 
-class RtpAudioClientSchemesTest : public ::rtp_testing::SenderTestBase,
+class RtpAudioClientSchemesTest : public rtp_client_testing::EngineFixture,
                                   public ::testing::WithParamInterface<SchemeCase> {
  protected:
-  RtpAudioClientSchemesTest() {
-    backend_.backend->SetPacing(FakeWaveBackend::Pacing::Manual);
-    rtp_client_testing::ConnectToneAndRecorder(*backend_.backend, fill_, played_);
+  RtpAudioClientSchemesTest() : EngineFixture(testing_support::FakeWaveBackend::Pacing::Manual) {
     // Overflows and underflows of every stretch buffer are written to the log.
     log_->EnableStream(L"*.Receiver.Log");
     log_->EnableStream(L"*.Sender.Log");
   }
 
-  // Both sides' description of the one stream pair, as the server's "connect" gives it.
-  Network::RtpIoInfo Params(bool engine) {
-    Network::RtpIoInfo info;
-    info.Name = engine ? L"desk" : L"server";
-    info.RtpFormat = kFormat;
-    // The server's side always says; the engine is given the stream with or without the length.
-    if (GetParam().packetLength || !engine) info.RtpAudioDataLength = 10;
+  // The server's side always says the packet length; the engine is given the stream with or without it.
+  Network::RtpIoInfo Params(bool engine) const {
+    Network::RtpIoInfo info = PipeParams(engine, kFormat);
+    if (!GetParam().packetLength && engine) info.RtpAudioDataLength.reset();
     info.RtpIoSyncParams = {GetParam().scheme, 5};
-    info.UseTcp = true;
-    for (Network::RtpTransportInfo* t : {&info.RecvTransport, &info.SendTransport}) {
-      t->RecvDelay = 15;
-      t->RecvDelayMax = 30;
-    }
-    info.SendTransport.SetPipe(engine ? nullptr : pipes_.get(), engine ? L"up" : L"down");
-    info.RecvTransport.SetPipe(engine ? nullptr : pipes_.get(), engine ? L"down" : L"up");
     return info;
   }
-
-  std::shared_ptr<Network::PacketPipeManager> pipes_ = std::make_shared<Network::PacketPipeManager>();
-  testing_support::FakeClock clock_;
-  testing_support::ScopedFakeWaveBackend backend_;
-  ToneWriter fill_{1000, 0.5};
-  BlockRecorder played_;
 };
 
 TEST_P(RtpAudioClientSchemesTest, AMinuteOfVoiceBothWays) {
   PipeTap up(*pipes_, L"up"), down(*pipes_, L"down");
   Counter captured, playedBlocks;
-  RtpAudioClientOptions options;
-  options.clock = &clock_;
-  auto engine = std::make_unique<RtpAudioClient>(registry_, std::move(options));
+  auto engine = MakePipeEngine();
   engine->SetCaptureLevelCallback([&](float) { captured.Add(); });
   engine->SetPlaybackLevelCallback([&](float) { playedBlocks.Add(); });
-  engine->SetPacketPipeManager(pipes_);
-  AudioProcessing::AudioProcessorInfo noEcho;
-  engine->SetAudioConfig(30, 30, 0, &noEcho, 0);
-
-  auto server = Network::RtpStretchTransceiver::Create(registry_, net_, L"Server", clock_);
-  ASSERT_TRUE(server->Init(Params(false)).IsOk()) << log_->Dump();
-  ASSERT_TRUE(server->Start().IsOk());
+  rtp_client_testing::ServerPeer server(registry_, net_, 440, kRate, clock_);
+  ASSERT_TRUE(server.Start(Params(false), false)) << log_->Dump();
   ASSERT_TRUE(engine->ResetRtp(Params(true)).IsOk());
 
-  const media::AudioFormat serverFormat(media::PCM32Float, kRate, 1);
-  auto serverOut = media::AudioBuffer::CreateWithFrames(serverFormat, kBlock);
-  auto serverIn = media::AudioBuffer::CreateWithFrames(serverFormat, kBlock);
-  const media::WaveFormat wave{media::kWaveFormatFloat, 1, kRate, kRate * 4, 4, 32};
-  ToneWriter serverTone(440, 0.5);
-  BlockRecorder serverHeard;
   constexpr uint64_t kSteps = 6000;  // a minute
   constexpr uint64_t kWarmUp = 100;  // the first second fills the buffers
   int linesAtWarmUp = 0;
@@ -181,11 +133,7 @@ TEST_P(RtpAudioClientSchemesTest, AMinuteOfVoiceBothWays) {
       ASSERT_TRUE(up.WaitFor(step + 1)) << step;
       ASSERT_TRUE(down.WaitFor(step + 1)) << step;
     }
-    serverTone.Fill(serverOut->GetData(), kBlock * 4, wave);
-    server->PushCapture(*serverOut);
-    serverIn->SilenceChannels(~0u);
-    server->PullPlayback(*serverIn);
-    serverHeard.AddFloats(reinterpret_cast<const float*>(serverIn->GetData()), kBlock, 1);
+    server.Block();
     const uint64_t blocks = playedBlocks.Get();
     backend_.backend->Step(media::AudioDeviceType::Capture, 1);
     backend_.backend->Step(media::AudioDeviceType::Playback, 1);
@@ -200,9 +148,9 @@ TEST_P(RtpAudioClientSchemesTest, AMinuteOfVoiceBothWays) {
     if (step == kWarmUp) linesAtWarmUp = log_->Count(L"flow");
   }
   engine->Stop(false);
-  server->Stop();
+  server.Stop();
 
-  const std::vector<float> heard = serverHeard.Samples(), played = played_.Samples();
+  const std::vector<float> heard = server.heard.Samples(), played = played_.Samples();
   EXPECT_NEAR(HeardHz(heard, kRate, kRate / 2), 1000, 30) << log_->Dump();
   EXPECT_NEAR(HeardHz(played, kRate, kRate / 2), 440, 15);
   EXPECT_GE(heard.size(), kSteps * kBlock);
@@ -213,7 +161,6 @@ TEST_P(RtpAudioClientSchemesTest, AMinuteOfVoiceBothWays) {
   EXPECT_EQ(log_->Count(L"flow"), linesAtWarmUp) << log_->Dump();
 
   engine.reset();
-  server->Deinit();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScheme, RtpAudioClientSchemesTest,

@@ -30,6 +30,8 @@
 #include "net_testing/udp_peer.h"
 #include "platform_testing/asio_loopback_control.h"
 #include "rtp/rtp_stretch_transceiver.h"
+#include "rtp_client_testing/engine_fixture.h"
+#include "rtp_client_testing/server_peer.h"
 #include "rtp_client_testing/voice_signals.h"
 #include "rtp_testing/json_link_pair.h"
 #include "rtp_testing/rtp_sender_test_support.h"
@@ -41,6 +43,7 @@ using namespace std::chrono_literals;
 using rtp_client_testing::BlockRecorder;
 using rtp_client_testing::HeardHz;
 using rtp_client_testing::Peak;
+using rtp_client_testing::ServerPeer;
 using rtp_client_testing::ToneShare;
 using rtp_client_testing::ToneWriter;
 using testing_support::FakeWaveBackend;
@@ -50,69 +53,6 @@ namespace AP = AudioProcessing;
 constexpr uint32_t kRate = 48000;
 const media::AudioFormat kMono16(media::PCM16Fixed, kRate, 1);
 constexpr size_t kSecond = kRate;
-
-// The server's side of the voice: a transceiver of its own that sends a tone to the engine every
-// 10 ms and keeps what it receives.
-class ServerPeer {
- public:
-  ServerPeer(metrics::Registry& registry, std::shared_ptr<Network::INetManager> net, double hz,
-             uint32_t rate = kRate)
-      : transceiver_(Network::RtpStretchTransceiver::Create(registry, std::move(net), L"Server")),
-        tone_(hz, 0.5),
-        rate_(rate) {}
-  ~ServerPeer() { Stop(); }
-
-  // Unpaced: the test calls Block every 10 ms of its own time.
-  bool Start(Network::RtpIoInfo info, bool paced = true) {
-    transceiver_->SetInputEventCallback([this](Network::RtpInputEvent event) {
-      if (event == Network::RtpInputOk) rtpArrived.store(true);
-    });
-    if (!transceiver_->Init(info).IsOk() || !transceiver_->Start().IsOk()) return false;
-    const media::AudioFormat format(media::PCM32Float, rate_, 1);
-    out_ = media::AudioBuffer::CreateWithFrames(format, rate_ / 100);
-    in_ = media::AudioBuffer::CreateWithFrames(format, rate_ / 100);
-    running_.store(true);
-    if (paced) thread_ = std::thread([this] { Run(); });
-    return true;
-  }
-  void Stop() {
-    if (!running_.exchange(false)) return;
-    if (thread_.joinable()) thread_.join();
-    transceiver_->Stop();
-    transceiver_->Deinit();
-  }
-  // 10 ms of the tone out, 10 ms of what arrived in.
-  void Block() {
-    const uint32_t block = rate_ / 100;
-    media::WaveFormat wave{media::kWaveFormatFloat, 1, rate_, rate_ * 4, 4, 32};
-    tone_.Fill(out_->GetData(), block * 4, wave);
-    transceiver_->PushCapture(*out_);
-    in_->SilenceChannels(~0u);
-    transceiver_->PullPlayback(*in_);
-    heard.AddFloats(reinterpret_cast<const float*>(in_->GetData()), block, 1);
-  }
-  BlockRecorder heard;
-  // The engine's RTP reached this peer.
-  std::atomic<bool> rtpArrived{false};
-
- private:
-  // Paces the peer like a sound device of its own.
-  void Run() {
-    auto next = std::chrono::steady_clock::now();
-    while (running_.load()) {
-      Block();
-      next += 10ms;
-      std::this_thread::sleep_until(next);
-    }
-  }
-
-  std::shared_ptr<Network::RtpStretchTransceiver> transceiver_;
-  ToneWriter tone_;
-  const uint32_t rate_;
-  media::AudioBufferHandle out_, in_;
-  std::atomic<bool> running_{false};
-  std::thread thread_;
-};
 
 // The longest run of samples below `level`: a hole in a tone of amplitude 0.5, whose samples
 // near a zero crossing are rarely that small twice in a row.
@@ -191,11 +131,9 @@ class CountingProcessor : public AP::IAudioProcessor {
   int64_t nearFrames_ GUARDED_BY(mutex_) = 0;
 };
 
-class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
+class RtpAudioClientTest : public rtp_client_testing::EngineFixture {
  protected:
-  RtpAudioClientTest() {
-    backend_.backend->SetPacing(FakeWaveBackend::Pacing::RealTime);
-    rtp_client_testing::ConnectToneAndRecorder(*backend_.backend, fill_, tap_);
+  RtpAudioClientTest() : EngineFixture(FakeWaveBackend::Pacing::RealTime) {
     enginePort_ = Network::net_testing::FreeUdpLoopbackAddr();
     serverPort_ = Network::net_testing::FreeUdpLoopbackAddr();
   }
@@ -233,7 +171,7 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
     return info;
   }
   void StartServer(double hz = 440, const Network::RtpIoInfo* params = nullptr) {
-    server_ = std::make_unique<ServerPeer>(registry_, net_, hz);
+    server_ = std::make_unique<ServerPeer>(registry_, net_, hz, kRate);
     ASSERT_TRUE(server_->Start(params ? *params : ServerParams())) << log_->Dump();
   }
   AP::AudioProcessorInfo EchoInfo(bool enabled) {
@@ -250,13 +188,13 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
   void ExpectVoiceBothWays(double fillHz = 1000, double peerHz = 440) {
     EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
         << log_->Dump();
-    EXPECT_TRUE(WaitUntil([&] { return HeardHz(tap_.Samples(), kRate, kSecond / 2) != 0; })) << log_->Dump();
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(played_.Samples(), kRate, kSecond / 2) != 0; })) << log_->Dump();
     // A second more of steady stream on both sides.
-    const size_t heard = server_->heard.Size(), played = tap_.Size();
+    const size_t heard = server_->heard.Size(), played = played_.Size();
     ASSERT_TRUE(
-        WaitUntil([&] { return server_->heard.Size() > heard + kSecond && tap_.Size() > played + kSecond; }));
+        WaitUntil([&] { return server_->heard.Size() > heard + kSecond && played_.Size() > played + kSecond; }));
     EXPECT_NEAR(HeardHz(server_->heard.Samples(), kRate, kSecond / 2), fillHz, fillHz * 0.03);
-    EXPECT_NEAR(HeardHz(tap_.Samples(), kRate, kSecond / 2), peerHz, peerHz * 0.03);
+    EXPECT_NEAR(HeardHz(played_.Samples(), kRate, kSecond / 2), peerHz, peerHz * 0.03);
   }
 
   // The server's tone comes back to it (through the engine's loop-back mode or a loop-back
@@ -270,11 +208,6 @@ class RtpAudioClientTest : public ::rtp_testing::SenderTestBase {
     EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
   }
 
-  testing_support::ScopedFakeWaveBackend backend_;
-  // A clock given to the engine: a member, so that it outlives the engine and its device threads.
-  testing_support::FakeClock clock_;
-  ToneWriter fill_{1000, 0.5};
-  BlockRecorder tap_;
   Reports reports_;
   Network::SockAddr enginePort_, serverPort_;
   std::unique_ptr<ServerPeer> server_;
@@ -290,7 +223,7 @@ TEST_F(RtpAudioClientTest, VoiceCrossesBothWaysOverUdp) {
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
   EXPECT_GT(Peak(server_->heard.Samples(), kSecond / 2), 0.4f);
-  EXPECT_GT(Peak(tap_.Samples(), kSecond / 2), 0.4f);
+  EXPECT_GT(Peak(played_.Samples(), kSecond / 2), 0.4f);
   EXPECT_EQ(log_->Count(L"RtpAudioClient Capture Stream RUN"), 1) << log_->Dump();
   EXPECT_EQ(log_->Count(L"RtpAudioClient Playback Stream RUN"), 1);
   EXPECT_TRUE(WaitUntil([&] { return reports_.Capture() == std::vector<Report>{{true, L""}}; }));
@@ -353,7 +286,7 @@ TEST_F(RtpAudioClientTest, OpusWithOnlyABitRateCarriesTheVoiceBothWays) {
   ASSERT_TRUE(engine_->ResetRtp(engine).IsOk()) << log_->Dump();
   ExpectVoiceBothWays();
   EXPECT_GT(Peak(server_->heard.Samples(), kSecond / 2), 0.3f);
-  EXPECT_GT(Peak(tap_.Samples(), kSecond / 2), 0.3f);
+  EXPECT_GT(Peak(played_.Samples(), kSecond / 2), 0.3f);
   EXPECT_FALSE(log_->Contains(L"Can't size the decode buffer")) << log_->Dump();
 }
 
@@ -366,7 +299,7 @@ TEST_F(RtpAudioClientTest, ASixteenBitDeviceConvertsBothWays) {
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
   EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 2), 0.5f, 0.05f);
-  EXPECT_NEAR(Peak(tap_.Samples(), kSecond / 2), 0.5f, 0.05f);
+  EXPECT_NEAR(Peak(played_.Samples(), kSecond / 2), 0.5f, 0.05f);
 }
 
 // Muted input sends silence without asking the canceller; muted output plays silence and pulls
@@ -386,9 +319,9 @@ TEST_F(RtpAudioClientTest, MutedDirectionsCarrySilence) {
   StartServer();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ASSERT_TRUE(processor);
-  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > 2 * kSecond && tap_.Size() > kSecond; }));
+  ASSERT_TRUE(WaitUntil([&] { return server_->heard.Size() > 2 * kSecond && played_.Size() > kSecond; }));
   EXPECT_EQ(Peak(server_->heard.Samples(), kSecond), 0.0f);
-  EXPECT_EQ(Peak(tap_.Samples(), kSecond), 0.0f);
+  EXPECT_EQ(Peak(played_.Samples(), kSecond), 0.0f);
   EXPECT_TRUE(processor->Asked().empty());
   EXPECT_EQ(log_->Count(L"RtpAudioClient Playback Stream RUN"), 0);
   EXPECT_EQ(log_->Count(L"RtpAudioClient Capture Stream RUN"), 1);
@@ -417,7 +350,7 @@ TEST_F(RtpAudioClientTest, TheCancellerIsAskedForTheWholeBlock) {
   MakeEngine(std::move(options));
   Configure(uint32_t(AP::AudioProcEngine::WebRTC3), true);
   Network::RtpIoInfo server = ServerParams(kMono16, 20);
-  server_ = std::make_unique<ServerPeer>(registry_, net_, 440);
+  server_ = std::make_unique<ServerPeer>(registry_, net_, 440, kRate);
   ASSERT_TRUE(server_->Start(server));
   ASSERT_TRUE(engine_->ResetRtp(EngineParams(kMono16, 20)).IsOk());
   ASSERT_TRUE(processor);
@@ -435,14 +368,14 @@ TEST_F(RtpAudioClientTest, TheCancellerIsAskedForTheWholeBlock) {
 TEST_F(RtpAudioClientTest, RealCancellersKeepTheVoiceFlowing) {
   for (AP::AudioProcEngine engine : {AP::AudioProcEngine::Bypass, AP::AudioProcEngine::WebRTC3}) {
     SCOPED_TRACE(int(engine));
-    tap_.Clear();
+    played_.Clear();
     MakeEngine();
     const AP::AudioProcessorInfo info = EchoInfo(true);
     engine_->SetAudioConfig(30, 30, uint32_t(engine), &info, uint32_t(AP::AudioProcMode::Async));
     StartServer();
     ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
     EXPECT_TRUE(WaitUntil([&] { return server_->heard.Size() > 2 * kSecond; }));
-    EXPECT_TRUE(WaitUntil([&] { return HeardHz(tap_.Samples(), kRate, kSecond / 2) != 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return HeardHz(played_.Samples(), kRate, kSecond / 2) != 0; }));
     if (engine == AP::AudioProcEngine::Bypass)
       EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }));
     else
@@ -493,9 +426,9 @@ TEST_F(RtpAudioClientTest, DevicesOpenOnlyOnceEverythingIsKnown) {
   invalid.RtpFormat = media::AudioFormat();
   ErrInfo refused = engine_->ResetRtp(invalid);
   EXPECT_EQ(refused.GetText(), L"Can't reset RTP: got incomplete ClientRtpParams from server");
-  const size_t played = tap_.Size();
+  const size_t played = played_.Size();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
-  ASSERT_TRUE(WaitUntil([&] { return tap_.Size() > played + kSecond / 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return played_.Size() > played + kSecond / 2; }));
   EXPECT_EQ(backend_.backend->GetStats().opens, opens);
   EXPECT_EQ(log_->Count(L"RtpAudioClient Capture Stream RUN"), 2) << log_->Dump();
 
@@ -540,7 +473,7 @@ TEST_F(RtpAudioClientTest, AnUnservedSyncSchemeIsRefusedWhole) {
   ASSERT_TRUE(backend_.backend->WaitForBlocks(100));
   EXPECT_EQ(log_->Count(L"RtpAudioClient: RTP sync scheme 14 is not supported"), 1) << log_->Dump();
   EXPECT_EQ(Peak(server_->heard.Samples(), server_->heard.Size()), 0.0f);
-  EXPECT_EQ(Peak(tap_.Samples(), tap_.Size()), 0.0f);
+  EXPECT_EQ(Peak(played_.Samples(), played_.Size()), 0.0f);
   // A scheme it serves brings the voice.
   params.RtpIoSyncParams.Scheme = 2;
   ASSERT_TRUE(engine_->ResetRtp(params).IsOk());
@@ -712,7 +645,7 @@ TEST_F(RtpAudioClientTest, AlsaDevicesAtAnotherRateCarryTheVoiceBothWays) {
     }
     ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
     media::SetWaveBackend(nullptr);
-    tap_.Clear();
+    played_.Clear();
     const media::AudioFormat stream(media::PCM16Fixed, kStream, 1);
     MakeEngine();
     Configure();
@@ -793,7 +726,7 @@ TEST_F(RtpAudioClientTest, TheCaptureGainScalesWhatIsSent) {
   engine_->SetPlaybackChannelGains({0.5f}, true);
   ExpectVoiceBothWays();
   EXPECT_NEAR(Peak(server_->heard.Samples(), kSecond / 4), 0.25f, 0.03f);
-  EXPECT_NEAR(Peak(tap_.Samples(), kSecond / 4), 0.25f, 0.03f);
+  EXPECT_NEAR(Peak(played_.Samples(), kSecond / 4), 0.25f, 0.03f);
 }
 
 TEST_F(RtpAudioClientTest, TimingStatisticsAreWrittenOnceAMinute) {
@@ -943,7 +876,7 @@ TEST_F(RtpAudioClientTest, LoopBackReturnsWhatIsReceived) {
   // No gains (the tone comes back at its level), no meters, no device of ours played.
   ExpectTheServerHearsItsOwnTone();
   EXPECT_EQ(levels.load(), 0);
-  EXPECT_EQ(tap_.Size(), 0u);
+  EXPECT_EQ(played_.Size(), 0u);
   EXPECT_EQ(backend_.backend->GetStats().opens, 0);
   server_.reset();
   engine_.reset();
@@ -994,7 +927,7 @@ TEST_F(RtpAudioClientTest, ReconfigurationWhileTheAudioRuns) {
   control.join();
   // The voice heard before the engine stopped would meet the waits below at once.
   server_->heard.Clear();
-  tap_.Clear();
+  played_.Clear();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   ExpectVoiceBothWays();
 }

@@ -122,7 +122,6 @@ TEST_F(G726CodecTest, DecoderNeverWritesPastTheOutput) {
   EXPECT_EQ(output->GetFrameCount(), 260);
 }
 
-}  // namespace
 // A missing frame size (0): the encoder codes the default frame, the decoder takes any length.
 TEST_F(G726CodecTest, WithoutAFrameSizeTheEncoderCodesTheDefaultFrame) {
   AudioEncoderSyncG726 encoder;
@@ -149,4 +148,5 @@ TEST_F(G726CodecTest, WithoutAFrameSizeTheEncoderCodesTheDefaultFrame) {
   EXPECT_FALSE(AudioDecoderSyncG726().Init(G726Format(7, 0)));
 }
 
+}  // namespace
 }  // namespace media

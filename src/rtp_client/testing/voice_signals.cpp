@@ -127,6 +127,15 @@ float Peak(const std::vector<float>& samples, size_t count) {
   return peak;
 }
 
+size_t LongestSilence(const std::vector<float>& samples, size_t from) {
+  size_t longest = 0, run = 0;
+  for (size_t i = from; i < samples.size(); ++i) {
+    run = std::fabs(samples[i]) < 0.05f ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 WaveFiles ReadWaveFiles(const std::filesystem::path& folder) {
   WaveFiles out;
   std::vector<std::filesystem::path> paths;

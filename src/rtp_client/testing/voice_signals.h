@@ -50,6 +50,9 @@ double HeardHz(const std::vector<float>& samples, uint32_t rate, size_t count);
 double ToneShare(const std::vector<float>& samples, size_t count);
 // Largest absolute sample of the last `count` samples.
 float Peak(const std::vector<float>& samples, size_t count);
+// The longest run of samples below a twentieth of full scale after `from`: a tone of 0.5 has none
+// longer than a few samples around its zero crossings.
+size_t LongestSilence(const std::vector<float>& samples, size_t from);
 
 // Channel 0 of the 16-bit WAVE files below the folder, in name order, as float. files: how many
 // were found; rate: the last one's; whole: whether every file's data size is what its header says.
