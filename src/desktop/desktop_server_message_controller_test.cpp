@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,7 +34,6 @@
 namespace {
 
 using namespace CrvDesktop;
-using namespace std::chrono_literals;
 using DesktopTest::RecordingJsonClient;
 
 class ServerLinksTest : public DesktopTest::ServerLinksFixture, public ::testing::WithParamInterface<bool> {
@@ -224,16 +222,7 @@ TEST_P(ServerLinksTest, ARefusingServerIsLoggedOnceThenCountedOnceAMinute) {
   cmn::SetProcessLog(processLog);
   for (auto& s : servers_) s->Stop();
   Make(Config(), /*start=*/false);
-  std::atomic<size_t> drops{0};
-  brain_->Subscribe(CrvClient::EventIdServerTcpDisconnect, [&](const Sync::Event&) { drops.fetch_add(1); });
-  ASSERT_TRUE(brain_->Start().IsOk());
-  started_ = true;
-  // The client retries every 50 ms of real time; the controller's minutes pass on the test clock.
-  for (int minute = 0; minute <= 10; ++minute) {
-    const size_t before = drops.load();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return drops.load() >= before + 3; })) << Dumps();
-    if (minute < 10) clock_.Advance(60s);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartAndRefuseFor(10));
   size_t bytes = 0;
   for (const std::wstring& line : log_->Lines()) bytes += line.size();
   EXPECT_LT(bytes, 20u * 1024) << Dumps();
@@ -269,15 +258,7 @@ TEST_F(RefusedTlsServerTest, IsLoggedOnceThenCountedOnceAMinute) {
   auto processLog = Network::net_testing::MakeLog(false, 2);
   cmn::SetProcessLog(processLog);
   Make(Config(), /*start=*/false);
-  std::atomic<size_t> drops{0};
-  brain_->Subscribe(CrvClient::EventIdServerTcpDisconnect, [&](const Sync::Event&) { drops.fetch_add(1); });
-  ASSERT_TRUE(brain_->Start().IsOk());
-  started_ = true;
-  for (int minute = 0; minute <= 10; ++minute) {
-    const size_t before = drops.load();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return drops.load() >= before + 3; })) << Dumps();
-    if (minute < 10) clock_.Advance(60s);
-  }
+  ASSERT_NO_FATAL_FAILURE(StartAndRefuseFor(10));
   const auto all = {log_, std::static_pointer_cast<testing_support::FakeProcessLog>(netLog_),
                     std::static_pointer_cast<testing_support::FakeProcessLog>(clientLog_), processLog};
   std::wstring dump;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -228,6 +229,19 @@ class ServerLinksFixture : public ::testing::Test {
     ASSERT_TRUE(testing_support::WaitUntil(
         [&] { return log_->Count(L"TCP notification: JSON/TCP connected. id=") == 3; }));
   }
+  // Starts a brain made without starting it, its servers refusing, and lets `minutes` minutes of the
+  // controller's clock pass, each once every link (three) has been dropped again. The client retries
+  // every 50 ms of real time.
+  void StartAndRefuseFor(int minutes) {
+    brain_->Subscribe(CrvClient::EventIdServerTcpDisconnect, [this](const Sync::Event&) { drops_.fetch_add(1); });
+    ASSERT_TRUE(brain_->Start().IsOk());
+    started_ = true;
+    for (int minute = 0; minute <= minutes; ++minute) {
+      const size_t before = drops_.load();
+      ASSERT_TRUE(testing_support::WaitUntil([&] { return drops_.load() >= before + 3; })) << Dumps();
+      if (minute < minutes) clock_.Advance(std::chrono::minutes(1));
+    }
+  }
   // Runs fn on the brain thread and returns when it and everything queued before it have run.
   void OnBrain(const std::function<void()>& fn) { ASSERT_TRUE(brain_->DoVoidFuncSync(fn)); }
   // Posts as the GUI bridge does, then waits until the brain has handled it.
@@ -308,6 +322,8 @@ class ServerLinksFixture : public ::testing::Test {
   std::shared_ptr<CrvClient::IAbonentJsonClient> client_;
   std::unique_ptr<CrvDesktop::DesktopServerMessageController> controller_;
   bool started_ = false;
+  // Links dropped, as the brain announced them; a member, as the brain runs until TearDown.
+  std::atomic<size_t> drops_{0};
 
  private:
   void RecordGuiEvent(const Sync::Event& event) {
