@@ -184,6 +184,20 @@ class RtpAudioClientTest : public rtp_client_testing::EngineFixture {
     const AP::AudioProcessorInfo info = EchoInfo(echo);
     engine_->SetAudioConfig(30, 30, engine, &info, uint32_t(AP::AudioProcMode::Sync));
   }
+  // A configured engine on the loop-back driver's devices (the driver set up before); how they open
+  // comes in the reports.
+  void MakeEngineOnTheLoopBackDriver() {
+    media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
+    const std::wstring name = cmn::Utf8ToWide(platform_testing::AsioLoopbackDriverName());
+    MakeEngine();
+    Configure();
+    ErrInfo capture =
+        engine_->SetCaptureDevice({name, media::AudioDeviceType::Capture, media::AudioDeviceDriverType::ASIO});
+    ErrInfo playback =
+        engine_->SetPlaybackDevice({name, media::AudioDeviceType::Playback, media::AudioDeviceDriverType::ASIO});
+    capture.SetChecked();
+    playback.SetChecked();
+  }
   // Both directions carry their tones: the server hears ~1 kHz, the tap ~440 Hz.
   void ExpectVoiceBothWays(double fillHz = 1000, double peerHz = 440) {
     EXPECT_TRUE(WaitUntil([&] { return HeardHz(server_->heard.Samples(), kRate, kSecond / 2) != 0; }))
@@ -490,15 +504,7 @@ TEST_F(RtpAudioClientTest, PlugInDevicesCarryTheVoiceBothWays) {
   config.sampleRate = kRate;
   config.realTime = 1;
   driver.Configure(config);
-  media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
-  const std::wstring name = cmn::Utf8ToWide(platform_testing::AsioLoopbackDriverName());
-  MakeEngine();
-  Configure();
-  ErrInfo capture = engine_->SetCaptureDevice({name, media::AudioDeviceType::Capture, media::AudioDeviceDriverType::ASIO});
-  ErrInfo playback =
-      engine_->SetPlaybackDevice({name, media::AudioDeviceType::Playback, media::AudioDeviceDriverType::ASIO});
-  capture.SetChecked();
-  playback.SetChecked();
+  MakeEngineOnTheLoopBackDriver();
   StartServer();
   ASSERT_TRUE(engine_->ResetRtp(EngineParams()).IsOk());
   EXPECT_TRUE(WaitUntil([&] { return reports_.Capture() == std::vector<Report>{{true, L""}}; }))
@@ -529,16 +535,7 @@ TEST_F(RtpAudioClientTest, APlugInDriverAtAnotherRateCarriesTheToneBothWays) {
     config.inputTypes[0] = config.outputTypes[0] = ASIOSTFloat32LSB;
     config.loopback = 0;
     driver.Configure(config);
-    media::SetAsioDriverFolder(platform_testing::AsioLoopbackDriverFolder());
-    const std::wstring name = cmn::Utf8ToWide(platform_testing::AsioLoopbackDriverName());
-    MakeEngine();
-    Configure();
-    ErrInfo capture =
-        engine_->SetCaptureDevice({name, media::AudioDeviceType::Capture, media::AudioDeviceDriverType::ASIO});
-    ErrInfo playback =
-        engine_->SetPlaybackDevice({name, media::AudioDeviceType::Playback, media::AudioDeviceDriverType::ASIO});
-    capture.SetChecked();
-    playback.SetChecked();
+    MakeEngineOnTheLoopBackDriver();
     // Generous receive delays: a busy machine's late network threads are not what is judged.
     Network::RtpIoInfo serverParams = ServerParams(stream), engineParams = EngineParams(stream);
     for (Network::RtpIoInfo* p : {&serverParams, &engineParams}) {
