@@ -46,7 +46,6 @@ const QString kServerAddresses[] = {QStringLiteral("serverIpAddrA1"), QStringLit
                                     QStringLiteral("serverIpAddrB1"), QStringLiteral("serverIpAddrB2")};
 // Server A's port, then server B's: each serves the two addresses of its server above.
 const QString kServerPorts[] = {QStringLiteral("serverJsonPortA"), QStringLiteral("serverJsonPortB")};
-constexpr int kMaxServerPort = 65535;
 
 // The platform device of this name, when one is found; an empty name or none found leaves the target.
 void PickDevice(const QString& name, media::AudioDeviceType type, media::AudioDeviceRef& target) {
@@ -399,8 +398,9 @@ void Settings::checkServerPorts() {
     const bool configured = !rows_.value(kServerAddresses[2 * server]).toString().isEmpty() ||
                             !rows_.value(kServerAddresses[2 * server + 1]).toString().isEmpty();
     const bool refused = configured && rows_.value(kServerPorts[server]).toInt() == 0;
-    rows_.setNotice(kServerPorts[server],
-                    refused ? ValidationNoticeTranslator::intervalNotice(1, kMaxServerPort) : QString());
+    rows_.setNotice(kServerPorts[server], refused ? ValidationNoticeTranslator::intervalNotice(
+                                                        1, int(SettingsListModel::kMaxPort))
+                                                  : QString());
   }
 }
 

@@ -10,7 +10,6 @@ namespace CrvDesktop::Ui {
 
 namespace {
 
-constexpr uint32_t kMaxPort = 65535;
 constexpr uint32_t kMaxQueueSizeMs = 9999;
 
 // A text the address validator takes: a whole address or the beginning of one.

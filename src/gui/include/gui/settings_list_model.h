@@ -62,6 +62,8 @@ class SettingsListModel : public QAbstractListModel {
     ModifiedRole,
     ChoicesRole,
   };
+  // The highest number a port row takes.
+  static constexpr uint32_t kMaxPort = 65535;
   // In the order of the settings screen's SettingType, which the row delegates choose by.
   enum class Editor { Label, TextArea, Text, Number, CheckBox, Spacer, Chooser };
   Q_ENUM(Editor)
