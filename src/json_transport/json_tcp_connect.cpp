@@ -402,15 +402,15 @@ ErrInfo JsonTcpConnect::Post(std::unique_ptr<Packet>& packet) {
 // logged. Other failures are logged when dropped.
 void JsonTcpConnect::OnPipePacket(std::unique_ptr<Packet>& packet) {
   const bool wasOk = errorState_.IsOk();
-  ErrInfo result = Post(packet);
-  if (result.IsOk() || open_.load()) return;
-  result.SetChecked();
-  if (wasOk) LogLine(2, L"Binary packets are not sent: the link is closed");
+  OnPipePostDone(Post(packet), wasOk);
 }
 
 void JsonTcpConnect::OnPipePublishedPacket(const std::shared_ptr<Packet>& packet) {
   const bool wasOk = errorState_.IsOk();
-  ErrInfo result = Post(packet);
+  OnPipePostDone(Post(packet), wasOk);
+}
+
+void JsonTcpConnect::OnPipePostDone(ErrInfo result, bool wasOk) {
   if (result.IsOk() || open_.load()) return;
   result.SetChecked();
   if (wasOk) LogLine(2, L"Binary packets are not sent: the link is closed");

@@ -175,6 +175,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void OnBinaryFrameOverBudget() override;
   bool OnFrameDone() override;
   void CloseForBound(const ErrInfo& err);
+  // What became of a pipe packet's post; wasOk: the link had no error before it.
+  void OnPipePostDone(ErrInfo result, bool wasOk);
   // The budget of partly received frames needs room and this link has held its frame the longest.
   void CloseForBudget();
   // Feeds a received packet from offset until the socket's pass is over or the budget of partly
