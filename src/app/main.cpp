@@ -11,6 +11,7 @@
 #include "desktop/headless_gui_controller.h"
 #include "desktop/intercom_desktop_app_gui_wrapper.h"
 #include "gui/gui_controller.h"
+#include "platform/termination_signal.h"
 #include "program_form.h"
 #include "rtp_client/rtp_audio_client.h"
 #include "uicommon/ui_debug_log_sniffer.h"
@@ -64,9 +65,18 @@ Core::BrainParams MakeBrainParams() {
   return params;
 }
 
+// The libraries' initialisers take a noticeable part of the start; a stop signal meanwhile waits for
+// the waiter that main makes first.
+void HoldStopSignalsBeforeInitialisers(int, char**, char**) { platform::HoldTerminationSignals(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldStopSignals)(int, char**, char**) =
+    &HoldStopSignalsBeforeInitialisers;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A stop signal during the start is kept until the user interface runs, which then ends at once
+  // and in order; it also stays caught while everything stops.
+  platform::TerminationSignalWaiter stopSignals;
   // Options are matched exactly, left to right; the first help or version option ends the scan.
   bool verbose = false;
   bool headless = false;

@@ -274,6 +274,38 @@ TEST(Program, RunsUntilSignalledOncePerFolder) {
   EXPECT_LT(out.find("GUI returned  OK"), out.find("Corvane Abonent application destroyed"));
 }
 
+// A stop signal at any step of the start ends the program in order with 0, not by the signal, and
+// leaves the folder to the next start.
+TEST(Program, AStopSignalDuringTheStartEndsItInOrder) {
+  Installed app;
+  const struct {
+    const char* seen;  // the signal follows this console line at once
+    int signal;
+  } cases[] = {
+      {"\n", SIGTERM},  // the first line
+      {"Corvane Abonent application created", SIGTERM},
+      {"Corvane Abonent application initialization", SIGINT},
+      {"Corvane Abonent application is about to start", SIGTERM},
+      {"DesktopBrain initialized", SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seen);
+    Launch run(app, {"--verbose"});
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.child.WaitForOutput(c.seen, kLimit)) << run.child.Output();
+    ASSERT_TRUE(run.child.Signal(c.signal));
+    EXPECT_EQ(run.child.WaitExit(kLimit), 0) << Tail(run.child.Output());
+    EXPECT_EQ(Count(run.child.Output(), "Corvane Abonent application destroyed"), 1u) << Tail(run.child.Output());
+  }
+  Launch last(app, {"--verbose"});
+  ASSERT_TRUE(last.started);
+  ASSERT_TRUE(last.child.WaitForOutput(kRunning, kLimit)) << last.child.Output();
+  ASSERT_TRUE(last.child.Signal(SIGTERM));
+  EXPECT_EQ(last.child.WaitExit(kLimit), 0);
+  EXPECT_EQ(last.child.Output().find("Error:"), std::string::npos) << Tail(last.child.Output());
+  EXPECT_TRUE(app.Has("storage/DesktopConfig-DesktopConfig0.json"));
+}
+
 TEST(Program, StoredRecordsAreRepairedAtStart) {
   Installed app;
   auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,7 +13,8 @@ namespace platform {
 
 namespace {
 
-std::atomic<bool> g_active{false};
+// Instances alive; the first sets the pipe and handlers up, the last takes them down.
+std::atomic<int> g_instances{0};
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
@@ -26,13 +28,37 @@ void OnSignal(int signal) {
   errno = saved;
 }
 
+sigset_t TerminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Held signals are taken once the handlers are in place; a pending one is delivered here.
+void ReleaseTerminationSignals() {
+  const sigset_t set = TerminationSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 }  // namespace
 
+void HoldTerminationSignals() {
+  const sigset_t set = TerminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 TerminationSignalWaiter::TerminationSignalWaiter() {
-  bool expected = false;
-  if (!g_active.compare_exchange_strong(expected, true)) return;
+  if (g_instances.load() > 0) {
+    ++g_instances;
+    valid_ = true;
+    ReleaseTerminationSignals();
+    return;
+  }
   if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_active = false;
+    ReleaseTerminationSignals();  // uncaught, they end the process as before
     return;
   }
   struct sigaction action {};
@@ -42,18 +68,19 @@ TerminationSignalWaiter::TerminationSignalWaiter() {
   ::sigaction(SIGINT, &action, &g_previousInt);
   ::sigaction(SIGTERM, &action, &g_previousTerm);
   ::sigaction(SIGHUP, &action, &g_previousHup);
+  g_instances = 1;
   valid_ = true;
+  ReleaseTerminationSignals();
 }
 
 TerminationSignalWaiter::~TerminationSignalWaiter() {
-  if (!valid_) return;
+  if (!valid_ || --g_instances > 0) return;
   ::sigaction(SIGINT, &g_previousInt, nullptr);
   ::sigaction(SIGTERM, &g_previousTerm, nullptr);
   ::sigaction(SIGHUP, &g_previousHup, nullptr);
   ::close(g_pipe[0]);
   ::close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;
-  g_active = false;
 }
 
 int TerminationSignalWaiter::ReadyHandle() const { return valid_ ? g_pipe[0] : -1; }
