@@ -120,14 +120,27 @@ ServerRig::ServerRig(const std::function<void(CrvDesktop::DesktopConfig&)>& conf
           b->applyUserAuthorizationRequest(fields, show, hide);
         }, Qt::QueuedConnection);
   }));
+  // And the connection state, whose "connected" the server's "connect" sets.
+  connectionListener = brain->GetStorage()->AddKeyChangeListener(
+      CrvDesktop::DesktopBrain::GetDesktopConnectionStateKey(), [b](const Storage::NotifyBatch& batch) {
+        if (batch.empty()) return;
+        const auto state = Storage::ValueCast<CrvDesktop::DesktopConnectionState>(batch.front().NewValue);
+        if (!state) return;
+        QMetaObject::invokeMethod(
+            b, [b, up = state->Record().ConnectedToServer] { b->setConnectedToServer(up); },
+            Qt::QueuedConnection);
+      });
   probe = std::make_unique<ServerProbe>(*server, *brain, *bridge);
   cells = std::make_unique<ServerCells>(*this);
   ready = brain->Start().IsOk();
 }
 
 ServerRig::~ServerRig() {
-  if (brain)
+  if (brain) {
     for (const auto& h : handles) brain->Unsubscribe(h);
+    if (connectionListener)
+      brain->DoVoidFuncSync([this] { brain->GetStorage()->RemoveChangeListener(connectionListener); });
+  }
   cells.reset();
   probe.reset();
   manager.reset();

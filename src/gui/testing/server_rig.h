@@ -73,6 +73,7 @@ struct ServerRig {
   std::unique_ptr<ServerProbe> probe;
   std::unique_ptr<ServerCells> cells;
   std::vector<Sync::SubscriptionHandle> handles;
+  uint64_t connectionListener = 0;
   bool initialised = false, ready = false;
 };
 

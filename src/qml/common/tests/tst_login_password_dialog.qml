@@ -9,7 +9,9 @@ TestHost {
 
     Component {
         id: dialogComponent
-        CrvCommonUi.LoginPasswordDialogWindow {}
+        CrvCommonUi.LoginPasswordDialogWindow {
+            connectedToServer: true
+        }
     }
 
     CrvTestCase {
@@ -312,6 +314,68 @@ TestHost {
             compare(tip.contentItem.textFormat, Text.PlainText)
             mouseMove(host, 5, 5)
             tryCompare(tip, "visible", false)
+        }
+
+        // Without a server nothing is sent: the notice says why in the window's language, the dialog
+        // stays open and the error line keeps what it said; a link coming up takes the notice away.
+        function test_no_server_data() {
+            const en = "The password cannot be checked while no server is connected."
+            const ru = "Пароль нельзя проверить, пока нет подключения к серверу."
+            return [
+                { tag: "authorisation, en_US", lang: "en_US", auth: true, notice: en,
+                  sent: ["login", "operator", "pw"] },
+                { tag: "authorisation, ru_RU", lang: "ru_RU", auth: true, notice: ru,
+                  sent: ["login", "operator", "pw"] },
+                { tag: "password change, en_US", lang: "en_US", auth: false, notice: en,
+                  sent: ["change", "operator", "new", "old"] },
+                { tag: "password change, ru_RU", lang: "ru_RU", auth: false, notice: ru,
+                  sent: ["change", "operator", "new", "old"] },
+            ]
+        }
+
+        function test_no_server(d) {
+            if (d.lang !== "en_US")
+                compare(TestKit.setLanguage(d.lang) > 0, true)
+            dlg.connectedToServer = false
+            if (d.auth) {
+                openAuth("operator")
+                type("pw")
+            } else {
+                openChange("operator")
+                fillChange("old", "new", "new")
+            }
+            dlg.showError("Wrong login or password")
+            const notice = findChild(popup.contentItem, "noServerNotice")
+            verify(!notice.visible)
+            mouseClick(findChild(popup.contentItem, "applyButton"))
+            keyClick(Qt.Key_Return)
+            compare(events, [])
+            verify(popup.opened)
+            verify(notice.visible)
+            compare(notice.text, d.notice)
+            compare(dlg.exceptionDetail, "Wrong login or password")
+            waitForRendering(popup.contentItem)
+            saveScreenshot(popup.background.parent, "login_dialog_no_server_" + (d.auth ? "auth_" : "change_")
+                           + d.lang)
+            // The whole notice fits inside the dialog, above the error line.
+            const errorLine = findChild(popup.contentItem, "errorLine")
+            verify(notice.y + notice.height <= errorLine.y, "notice above the error line")
+            verify(notice.contentWidth <= notice.width)
+
+            dlg.connectedToServer = true
+            verify(!notice.visible)
+            compare(dlg.exceptionDetail, "Wrong login or password")
+            mouseClick(findChild(popup.contentItem, "applyButton"))
+            compare(events, [d.sent])
+            verify(!notice.visible)
+
+            // A close forgets the notice: the next opening starts without it.
+            dlg.connectedToServer = false
+            keyClick(Qt.Key_Return)
+            verify(notice.visible)
+            keyClick(Qt.Key_Escape)
+            tryCompare(popup, "visible", false)
+            verify(!notice.visible)
         }
 
         function test_light_palette_and_screenshots_data() {

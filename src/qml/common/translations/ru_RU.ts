@@ -36,6 +36,10 @@
         <translation>Пароли не совпадают!</translation>
     </message>
     <message>
+        <source>The password cannot be checked while no server is connected.</source>
+        <translation>Пароль нельзя проверить, пока нет подключения к серверу.</translation>
+    </message>
+    <message>
         <source>Apply</source>
         <translation>Применить</translation>
     </message>

@@ -59,6 +59,10 @@ TestHost {
         // One run in order: the server demands the login before its first list, which flags a SIP row.
         function test_login_before_the_first_list_then_dialers_and_password_change() {
             tryVerify(() => server.loggedIn(), 20000, "logged in")
+            // The server answers the login with "connect": only then can it check a password.
+            verify(server.send(JSON.stringify({msg: "connect", msg_id: nextMsgId++, "rtp-port": 6800,
+                                               "redund-role": 0, "sampling-rate": 16000})))
+            tryCompare(TestKit.bridge, "connectedToServer", true, 5000)
             TestKit.bridge.settings.rows.setValue("abonentCellWidth", 300)
             TestKit.bridge.settings.rows.setValue("abonentCellHeight", 150)
             const w = createTemporaryObject(window_component, null)

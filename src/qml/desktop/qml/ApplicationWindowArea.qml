@@ -179,6 +179,7 @@ Item {
         id: pasword_change_dialog
         objectName: "loginDialog"
         z: 10
+        connectedToServer: QmlBridge.connectedToServer
         onSendLoginAndPassToServer: (login, password) => QmlBridge.sendLoginAndPassToServer(login, password)
         onSendNewPasswordToServer: (login, new_pass, old_pass) => QmlBridge.sendPasswordToServer(login, new_pass,
                                                                                                    old_pass)

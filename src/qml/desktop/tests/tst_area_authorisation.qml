@@ -54,6 +54,7 @@ TestHost {
                                 sipStatus: CrvCommonUi.Enums.SipStatus.Online, openSipDialer: false}])
             host.bridge.passwordPolicyConfig = {}
             host.bridge.set("hasEverLoggedIn", true)
+            host.bridge.set("connectedToServer", true)
             host.bridge.setResult("getUserLogin", "stored-op")
             host.bridge.setResult("getAudioLogShareFolderUrl", "")
             host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
@@ -62,6 +63,10 @@ TestHost {
             host.bridge.finishSettingsCheck(true, "")
             host.bridge.clearCalls()
             TestKit.clearOpenedUrls()
+        }
+
+        function cleanup() {
+            TestKit.setLanguage("en_US")
         }
 
         function makeWindow(width) {
@@ -205,6 +210,57 @@ TestHost {
             tryCompare(dialogPopup(w), "visible", false)
             compare(w.stack.currentItem.passwordProtection, true)
             compare(w.area.isSettingsButtonPressed, false)
+            w.stack.currentItem.popFromStackView()
+            tryCompare(w.stack, "depth", 1)
+            tryCompare(w.stack, "busy", false)
+        }
+
+        // Under protection with the server gone the gear's dialog says why the password goes unchecked,
+        // stays open and keeps Settings shut; once the link is back the login goes as before.
+        function test_settings_entry_without_server_data() {
+            return [
+                {tag: "en_US", lang: "en_US", notice: "The password cannot be checked while no server is connected."},
+                {tag: "ru_RU", lang: "ru_RU", notice: "Пароль нельзя проверить, пока нет подключения к серверу."},
+            ]
+        }
+
+        function test_settings_entry_without_server(data) {
+            if (data.lang !== "en_US")
+                compare(TestKit.setLanguage(data.lang) > 0, true)
+            const w = makeWindow(900)
+            host.bridge.needUserAuthorization("op-1")
+            host.bridge.userAuthorizationResult(true, "")
+            tryCompare(dialogPopup(w), "visible", false)
+            host.bridge.set("connectedToServer", false)
+            host.bridge.clearCalls()
+
+            clickSettings(w)
+            tryCompare(dialogPopup(w), "opened", true)
+            submitLogin(w, "secret-1")
+            compare(host.bridge.callCount("sendLoginAndPassToServer"), 0)
+            const notice = field(w, "noServerNotice")
+            verify(notice && notice.visible, "the notice")
+            compare(notice.text, data.notice)
+            verify(dialogPopup(w).opened)
+            compare(w.stack.depth, 1)
+            compare(w.area.isSettingsButtonPressed, true)
+            waitForRendering(w.contentItem)
+            saveScreenshot(w.contentItem, "area_login_without_server_" + data.lang)
+
+            // A wrong password keeps the server's text; the link coming up takes the notice away.
+            host.bridge.set("connectedToServer", true)
+            verify(!notice.visible)
+            mouseClick(field(w, "applyButton"))
+            compare(host.bridge.lastCall("sendLoginAndPassToServer"), ["stored-op", "secret-1"])
+            host.bridge.userAuthorizationResult(false, "Wrong password")
+            compare(findChild(w.area, "loginDialog").exceptionDetail, "Wrong password")
+            verify(!notice.visible)
+            compare(w.stack.depth, 1)
+            mouseClick(field(w, "applyButton"))
+            compare(host.bridge.callCount("sendLoginAndPassToServer"), 2)
+            host.bridge.userAuthorizationResult(true, "")
+            tryCompare(w.stack, "depth", 2)
+            tryCompare(dialogPopup(w), "visible", false)
             w.stack.currentItem.popFromStackView()
             tryCompare(w.stack, "depth", 1)
             tryCompare(w.stack, "busy", false)

@@ -21,11 +21,15 @@ Item {
     property color commonButtonColor: Style.palette.button
     property color commonButtonBorderColor: Style.palette.mid
     property color labelColor: Style.palette.windowText
+    // The host's word that a server link is up: only a server can check the password.
+    required property bool connectedToServer
 
     property bool needAuthorization: false
     property string userlogin: ""
     property string passwordCharacter: "*"
     property string exceptionDetail: ""
+    // Apply found no server; the notice goes when a link comes up or the dialog closes.
+    property bool noServerNotice: false
     readonly property bool authorizInputValid: login_field.is_not_empty && old_pass_field.is_not_empty
     readonly property bool inputValid: old_pass_field.is_not_empty && new_pass_field.is_not_empty
                                        && confirm_pass_field.is_not_empty
@@ -33,6 +37,11 @@ Item {
     signal sendLoginAndPassToServer(string login, string password)
     signal sendNewPasswordToServer(string login, string new_pass, string old_pass)
     signal userCloseDialog()
+
+    onConnectedToServerChanged: {
+        if (connectedToServer)
+            noServerNotice = false
+    }
 
     function needUserAuthorization(usr_login, title) {
         if (!passwordPolicyHideLiterals)
@@ -77,26 +86,33 @@ Item {
         new_pass_field.clear()
         confirm_pass_field.clear()
         exceptionDetail = ""
+        noServerNotice = false
     }
 
     // The two comparisons concern password change only: in authorisation mode the change fields are
-    // hidden and may still hold an earlier attempt.
+    // hidden and may still hold an earlier attempt. Without a server nothing is sent: the error line
+    // keeps what it says and the notice tells why.
     function apply() {
         if (!apply_button.enabled)
             return
-        if (needAuthorization) {
+        if (!needAuthorization) {
+            if (old_pass_field.text === new_pass_field.text) {
+                exceptionDetail = qsTr("The new password is the same as the old one!")
+                return
+            }
+            if (new_pass_field.text !== confirm_pass_field.text) {
+                exceptionDetail = qsTr("Passwords do not match!")
+                return
+            }
+        }
+        if (!connectedToServer) {
+            noServerNotice = true
+            return
+        }
+        if (needAuthorization)
             sendLoginAndPassToServer(login_field.text, old_pass_field.text)
-            return
-        }
-        if (old_pass_field.text === new_pass_field.text) {
-            exceptionDetail = qsTr("The new password is the same as the old one!")
-            return
-        }
-        if (new_pass_field.text !== confirm_pass_field.text) {
-            exceptionDetail = qsTr("Passwords do not match!")
-            return
-        }
-        sendNewPasswordToServer(userlogin, new_pass_field.text, old_pass_field.text)
+        else
+            sendNewPasswordToServer(userlogin, new_pass_field.text, old_pass_field.text)
     }
 
     // The parts below take the dialog explicitly: an inline component does not see this file's ids.
@@ -248,6 +264,17 @@ Item {
                     objectName: "confirm_pass_field"
                     visible: !root.needAuthorization
                 }
+            }
+
+            DialogLabel {
+                dialog: root
+                objectName: "noServerNotice"
+                Layout.fillWidth: true
+                visible: root.noServerNotice
+                text: qsTr("The password cannot be checked while no server is connected.")
+                color: "red"
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
             }
 
             // The server's text is shown as plain text: no markup, no image fetched.
