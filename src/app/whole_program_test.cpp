@@ -113,7 +113,7 @@ class Server {
   std::string Output() const { return process_ ? process_->Output() : std::string(); }
   // Waits for the client's login; when it came.
   std::optional<Clock::time_point> WaitLogin() const {
-    if (process_->WaitForOutput("request: {\"msg\":\"login\"}", kLinkBack) == std::string::npos) return std::nullopt;
+    if (process_->WaitForOutput("request: {\"msg\":\"login\"", kLinkBack) == std::string::npos) return std::nullopt;
     return Clock::now();
   }
   // The requests of one name received so far.

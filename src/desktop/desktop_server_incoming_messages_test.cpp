@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
+#include "desktop_testing/fake_intercom_server.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "desktop_testing/server_links_fixture.h"
 #include "intercom/messages/conversation_list_messages.h"
@@ -535,6 +538,96 @@ TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalC
   }
   server.reset();
   serverNet.reset();
+}
+
+// The whole application core against the fake server: a changed RTP port or own address goes out in
+// a new login, the server's list fills the grid again, and the audio engine then receives where that
+// login said and sends to the server's RTP port.
+TEST(DesktopBrainWithServer, VoiceMovesToThePortAndAddressOfTheNewLogin) {
+  constexpr size_t kAbonents = 20;
+  const struct {
+    const char* field;
+    std::function<void(DesktopConfig&)> change;
+  } cases[] = {
+      {"DesktopRtpPort", [](DesktopConfig& c) { c.DesktopRtpPort = 5006; }},
+      {"DesktopIpAddr1", [](DesktopConfig& c) { c.DesktopIpAddr1 = L"127.0.0.5"; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    os::Mutex mutex;
+    std::vector<std::pair<std::wstring, int32_t>> logins;  // each login's RTP address and port
+    DesktopTest::FakeIntercomServer::Options options;
+    for (size_t i = 0; i < kAbonents; ++i) options.abonents.push_back(L"Abonent " + std::to_wstring(i));
+    DesktopTest::FakeIntercomServer server(options);
+    server.onMessage = [&](const Network::JsonMsg& message) {
+      if (const auto* login = dynamic_cast<const JsonMsgLogin*>(&message)) {
+        os::MutexLock lock(mutex);
+        logins.emplace_back(login->RtpAddr, login->RtpPort);
+      }
+    };
+    ASSERT_TRUE(server.Start().IsOk());
+
+    DesktopConfig config;
+    config.InitNew(L"h", L"u");
+    config.ServerSecureTCP = false;
+    config.ServerIpAddrA1 = L"127.0.0.1";
+    config.ServerJsonPortA = config.ServerJsonPortB = uint32_t(server.JsonPort());
+    config.DesktopIpAddr1 = L"127.0.0.1";
+    config.DesktopRtpPort = 5004;
+    testing_support::TempFolder folder;
+    ::Core::BrainParams params;
+    params.BaseFolder = folder.wpath();
+    params.SuppressTimeEvents = true;
+    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    auto engine = std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
+    DesktopBrain brain(params);
+    brain.SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine));
+    brain.SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    ASSERT_TRUE(brain.Init().IsOk());
+    ASSERT_TRUE(brain.Start().IsOk());
+
+    const auto filled = [&] {
+      size_t n = 0;
+      EXPECT_TRUE(brain.DoVoidFuncSync([&] { n = brain.GetConnectionsController()->occupiedSlots().size(); }));
+      return n;
+    };
+    // The engine's last RTP set-up receives on own:port and sends to the server's RTP port.
+    const auto voiceAt = [&](const std::wstring& own, uint32_t port) {
+      os::MutexLock lock(engine->mutex);
+      if (engine->rtpResets.empty()) return false;
+      const Network::RtpIoInfo& rtp = engine->rtpResets.back();
+      return rtp.RecvTransport.IpAddress1 == Network::SockAddr(own, int(port)) &&
+             rtp.SendTransport.IpAddress1 == Network::SockAddr(L"127.0.0.1", server.RtpPort());
+    };
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return server.Logins() == 1 && filled() == kAbonents && voiceAt(L"127.0.0.1", 5004); }));
+
+    ASSERT_TRUE(brain.DoVoidFuncSync([&] {
+      config = brain.GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
+      c.change(config);
+      brain.GetStorage()->SetTypedValue(L"DesktopConfig0", Storage::MakeValue(config),
+                                        Storage::MakeOperationInfo(L"test"));
+    }));
+    // The change emptied the grid at once; the new login brings its list.
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+      return server.Logins() == 2 && filled() == kAbonents && voiceAt(config.DesktopIpAddr1, config.DesktopRtpPort);
+    })) << server.Logins() << " logins, " << filled() << " slots";
+    {
+      os::MutexLock lock(mutex);
+      ASSERT_EQ(logins.size(), 2u);
+      EXPECT_EQ(logins.back().first, config.DesktopIpAddr1);
+      EXPECT_EQ(logins.back().second, int32_t(config.DesktopRtpPort));
+    }
+    std::optional<DesktopConnectionState> state;
+    ASSERT_TRUE(brain.DoVoidFuncSync([&] {
+      state = brain.GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0")->Record();
+    }));
+    EXPECT_TRUE(state->ConnectedToServer);
+    EXPECT_EQ(state->ClientRtpPort, config.DesktopRtpPort);
+    EXPECT_EQ(state->ClientIpAddr1, config.DesktopIpAddr1);
+    brain.Stop();
+    brain.Deinit();
+  }
 }
 
 }  // namespace

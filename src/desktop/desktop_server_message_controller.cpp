@@ -138,16 +138,17 @@ void DesktopServerMessageController::_StartJsonEngine() {
   started.SetChecked();
 }
 
-void DesktopServerMessageController::_ApplyNetworkConfig(const DesktopConfig* config) {
-  if (!config) return;
+bool DesktopServerMessageController::_ApplyNetworkConfig(const DesktopConfig* config) {
+  if (!config) return false;
   DesktopNetworkSettings network = config->NetworkSettings();
   const bool changed = config->ClientUniq != _clientUniq || network != _network;
   _clientUniq = config->ClientUniq;
   _clientName = config->ClientName;
   _network = std::move(network);
-  if (changed) _SetupJsonConnections();
+  const bool remade = changed && _SetupJsonConnections();
   // No link to be made (no address, or a port of 0): no server is connected, whatever was before.
   if (!_HasUsableServer()) _ClearServerConnectionState();
+  return remade;
 }
 
 bool DesktopServerMessageController::_HasUsableServer() const {
@@ -158,7 +159,7 @@ bool DesktopServerMessageController::_HasUsableServer() const {
          usable(_network.ServerIpAddrB2, _network.ServerJsonPortB);
 }
 
-void DesktopServerMessageController::_SetupJsonConnections() {
+bool DesktopServerMessageController::_SetupJsonConnections() {
   _Log(2, L"Begin setup JSON/TCP connections");
   struct Row {
     const wchar_t* server;
@@ -200,8 +201,11 @@ void DesktopServerMessageController::_SetupJsonConnections() {
     params.fromTcpPipeName = Corvane::Core::MakeFromTcpPipeName(kAudioPipeBase);
     list.push_back(std::move(params));
   }
+  const bool remade = list != _links;
+  _links = list;
   if (_client) _client->SetConnections(list);
   _Log(2, L"JSON/TCP connections info passed to connection engine");
+  return remade;
 }
 
 void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& event) {
@@ -395,7 +399,7 @@ void DesktopServerMessageController::_OnConfigChanged(const Storage::NotifyBatch
 
 void DesktopServerMessageController::_ApplyConfigChange(const Storage::NotifyStruct& change) {
   const auto current = AsRecord<DesktopConfig>(change.NewValue);
-  if (current) _ApplyNetworkConfig(current.get());
+  const bool remade = current && _ApplyNetworkConfig(current.get());
   const auto previous = AsRecord<DesktopConfig>(change.OldValue);
   if (!previous || _clientStates.empty()) return;
   if (!current) return;  // deleted: nothing to compare with
@@ -405,9 +409,11 @@ void DesktopServerMessageController::_ApplyConfigChange(const Storage::NotifyStr
                             current->AbonentsLayout.Rows != previous->AbonentsLayout.Rows;
   if (tableChanged) _SendGuiActionsOnResize(*previous, *current);
 
+  // Every link logs in again with the new values: the view empties the table for the list that
+  // follows the login. A new list of links has made them anew already; a reconnect would do it twice.
   const uint32_t restarts = DesktopConfig::Fields().ChangedRestarts(*previous, *current);
-  if (restarts & Storage::Restart::ServerReconnect) {
-    if (_client) _client->RequestReconnect();
+  if (restarts & (Storage::Restart::ServerLinks | Storage::Restart::ServerReconnect)) {
+    if (!remade && _client) _client->RequestReconnect();
   } else if (restarts & Storage::Restart::ServerSetup) {
     _SendSetup();
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "desktop/operator_view.h"
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_records.h"
+#include "desktop_testing/fake_intercom_server.h"
 #include "desktop_testing/recording_json_client.h"
 #include "desktop_testing/server_links_fixture.h"
 #include "intercom/messages/conversation_list_messages.h"
@@ -348,44 +350,60 @@ TEST_P(ServerLinksTest, StoredConfigurationChangesBecomeSetupReconnectOrNewLinks
   ASSERT_TRUE(servers_[kB1]->WaitUntil([&] { return servers_[kB1]->Links().empty(); }));
 }
 
-// Every field of the network settings, and only those, makes the links anew, exactly once.
+// Every field of the network settings, and only those, makes the links anew, exactly once: by a new
+// list of links, or by a reconnect where the list stays as it was.
 TEST_P(ServerLinksTest, EachNetworkFieldMakesTheLinksAnewOnce) {
   Make(Config());
   WaitAllUp();
+  enum Remake { kNone, kNewList, kReconnect };
   const struct {
     const char* field;
     std::function<void(DesktopConfig&)> change;
+    Remake remake;
   } steps[] = {
-      {"ServerSecureTCP", [](DesktopConfig& c) { c.ServerSecureTCP = !c.ServerSecureTCP; }},
-      {"ServerIpAddrA1", [](DesktopConfig& c) { c.ServerIpAddrA1 = L"127.0.0.9"; }},
-      {"ServerIpAddrA2", [](DesktopConfig& c) { c.ServerIpAddrA2 = L"127.0.0.10"; }},
-      {"ServerJsonPortA", [](DesktopConfig& c) { c.ServerJsonPortA += 1; }},
-      {"ServerIpAddrB1", [](DesktopConfig& c) { c.ServerIpAddrB1 = L"127.0.0.11"; }},
-      {"ServerIpAddrB2", [](DesktopConfig& c) { c.ServerIpAddrB2 = L"127.0.0.12"; }},
-      {"ServerJsonPortB", [](DesktopConfig& c) { c.ServerJsonPortB += 1; }},
-      {"AutoSelfIpEnabled", [](DesktopConfig& c) { c.AutoSelfIpEnabled = !c.AutoSelfIpEnabled; }},
-      {"DesktopIpAddr1", [](DesktopConfig& c) { c.DesktopIpAddr1 = L"127.0.0.2"; }},
-      {"DesktopIpAddr2", [](DesktopConfig& c) { c.DesktopIpAddr2 = L"127.0.0.1"; }},
-      {"DesktopIpMask1", [](DesktopConfig& c) { c.DesktopIpMask1 = L"255.255.0.0"; }},
-      {"DesktopIpMask2", [](DesktopConfig& c) { c.DesktopIpMask2 = L"255.255.0.0"; }},
-      {"DesktopRtpPort", [](DesktopConfig& c) { c.DesktopRtpPort += 2; }},
-      {"ClientName (not a network field)", [](DesktopConfig& c) { c.ClientName = L"Other"; }},
+      {"ServerSecureTCP", [](DesktopConfig& c) { c.ServerSecureTCP = !c.ServerSecureTCP; }, kNewList},
+      {"ServerIpAddrA1", [](DesktopConfig& c) { c.ServerIpAddrA1 = L"127.0.0.9"; }, kNewList},
+      {"ServerIpAddrA2", [](DesktopConfig& c) { c.ServerIpAddrA2 = L"127.0.0.10"; }, kNewList},
+      {"ServerJsonPortA", [](DesktopConfig& c) { c.ServerJsonPortA += 1; }, kNewList},
+      {"ServerIpAddrB1", [](DesktopConfig& c) { c.ServerIpAddrB1 = L"127.0.0.11"; }, kNewList},
+      {"ServerIpAddrB2", [](DesktopConfig& c) { c.ServerIpAddrB2 = L"127.0.0.12"; }, kNewList},
+      {"ServerJsonPortB", [](DesktopConfig& c) { c.ServerJsonPortB += 1; }, kNewList},
+      {"AutoSelfIpEnabled", [](DesktopConfig& c) { c.AutoSelfIpEnabled = !c.AutoSelfIpEnabled; }, kReconnect},
+      {"DesktopIpAddr1", [](DesktopConfig& c) { c.DesktopIpAddr1 = L"127.0.0.2"; }, kNewList},
+      {"DesktopIpAddr2", [](DesktopConfig& c) { c.DesktopIpAddr2 = L"127.0.0.1"; }, kNewList},
+      {"DesktopIpMask1", [](DesktopConfig& c) { c.DesktopIpMask1 = L"255.255.0.0"; }, kReconnect},
+      {"DesktopIpMask2", [](DesktopConfig& c) { c.DesktopIpMask2 = L"255.255.0.0"; }, kReconnect},
+      {"DesktopRtpPort", [](DesktopConfig& c) { c.DesktopRtpPort += 2; }, kReconnect},
+      {"DesktopRtpPort and RtpAudioFormat",
+       [](DesktopConfig& c) {
+         c.DesktopRtpPort += 2;
+         c.RtpAudioFormat.SetNumChans(1);
+       },
+       kReconnect},
+      {"ServerIpAddrB2 and RtpAudioFormat",
+       [](DesktopConfig& c) {
+         c.ServerIpAddrB2.clear();
+         c.RtpAudioFormat.SetNumChans(2);
+       },
+       kNewList},
+      {"ClientName", [](DesktopConfig& c) { c.ClientName = L"Other"; }, kNone},
   };
   DesktopConfig config = Config();
   for (const auto& step : steps) {
-    const size_t lists = recorder_->Lists().size();
+    SCOPED_TRACE(step.field);
+    const auto before = recorder_->Lists();
     const int reconnects = recorder_->Reconnects();
     step.change(config);
     StoreConfig(config);
-    const bool network = std::string(step.field).find(' ') == std::string::npos;
-    EXPECT_EQ(recorder_->Lists().size(), lists + (network ? 1 : 0)) << step.field;
-    EXPECT_EQ(recorder_->Reconnects(), reconnects) << step.field;
-    const auto all = recorder_->Lists();
-    ASSERT_FALSE(all.empty());
-    const auto& made = all.back();
-    if (network && !made.empty()) {
-      EXPECT_EQ(made.front().secure, config.ServerSecureTCP) << step.field;
-      EXPECT_EQ(made.front().serverPort, int32_t(config.ServerJsonPortA)) << step.field;
+    const auto lists = recorder_->Lists();
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(lists.size(), before.size() + (step.remake == kNone ? 0 : 1));
+    EXPECT_EQ(lists.back() != before.back(), step.remake == kNewList);
+    EXPECT_EQ(recorder_->Reconnects(), reconnects + (step.remake == kReconnect ? 1 : 0));
+    const auto& made = lists.back();
+    if (step.remake != kNone && !made.empty()) {
+      EXPECT_EQ(made.front().secure, config.ServerSecureTCP);
+      EXPECT_EQ(made.front().serverPort, int32_t(config.ServerJsonPortA));
     }
   }
 }
@@ -461,6 +479,151 @@ INSTANTIATE_TEST_SUITE_P(PlainAndTls, ServerLinksTest, ::testing::Values(false, 
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Tls" : "Plain";
                          });
+
+// A change of the network settings while logged in: every link logs in again with the new values
+// and the servers' lists fill the grid again, while the client's clock stands still (a link that
+// waited for its retry period would never come back); a change outside them sends no login.
+struct NetworkChange {
+  const char* name;
+  // The settings logged in with, from the fixture's.
+  std::function<void(DesktopConfig&)> start;
+  std::function<void(DesktopConfig&)> change;
+  enum Remake { kNone, kNewList, kReconnect } remake;
+  // What the new login must carry, given the changed settings.
+  std::function<void(const Network::Corvane::JsonMsgLogin&, const DesktopConfig&)> check;
+};
+
+void PrintTo(const NetworkChange& c, std::ostream* out) { *out << c.name; }
+
+class NetworkChangeTest : public DesktopTest::ServerLinksFixture,
+                          public ::testing::WithParamInterface<NetworkChange> {
+ protected:
+  static constexpr size_t kAbonents = 20;
+
+  void SetUp() override {
+    ServerLinksFixture::SetUp();
+    if (HasFatalFailure()) return;
+    clientClock_ = &clock_;
+    std::vector<std::wstring> names;
+    for (size_t i = 0; i < kAbonents; ++i) names.push_back(L"Abonent " + std::to_wstring(i));
+    const auto list = DesktopTest::FakeIntercomServer::MakeConversations(names);
+    // As a server answers a login: "connect", then the whole list.
+    for (size_t i = 0; i < servers_.size(); ++i)
+      servers_[i]->onMessage = [i, list](const std::shared_ptr<Network::IJsonTcpConnect>& link,
+                                         const std::shared_ptr<Network::JsonMsg>& message) {
+        if (message->GetName() != L"login") return;
+        auto connect = std::make_shared<Network::Corvane::JsonMsgConnect>();
+        connect->RtpPort = 7000;
+        connect->SamplingRate = 16000;
+        connect->RedundRole = i == kB1 ? 1 : 0;
+        auto conversations = std::make_shared<Network::Corvane::JsonMsgConversationsList>();
+        conversations->Conversations = std::make_shared<Network::Corvane::JsonMsgConversationsList::List>(list);
+        link->Post(connect).SetChecked();
+        link->Post(conversations).SetChecked();
+      };
+  }
+
+  // The fake servers the configuration names.
+  static std::vector<size_t> Reached(const DesktopConfig& c) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < kHosts.size(); ++i)
+      for (const std::wstring* address : {&c.ServerIpAddrA1, &c.ServerIpAddrA2, &c.ServerIpAddrB1, &c.ServerIpAddrB2})
+        if (*address == kHosts[i] && std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    return out;
+  }
+  size_t Logins(size_t server) { return Of<Network::Corvane::JsonMsgLogin>(*servers_[server]).size(); }
+  size_t FilledSlots() {
+    size_t n = 0;
+    OnBrain([&] { n = connections_.occupiedSlots().size(); });
+    return n;
+  }
+};
+
+TEST_P(NetworkChangeTest, LogsInAgainAndTheGridFillsAgain) {
+  const NetworkChange& c = GetParam();
+  DesktopConfig config = Config();
+  if (c.start) c.start(config);
+  Make(config);
+  const std::vector<size_t> before = Reached(config);
+  for (size_t s : before) ASSERT_TRUE(servers_[s]->WaitUntil([&] { return Logins(s) == 1; })) << s << "\n" << Dumps();
+  // Every server's list has come.
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return GuiEvents<AbonentListResetEvent>().size() == before.size() && FilledSlots() == kAbonents;
+  })) << Dumps();
+  std::array<size_t, 3> accepted{};
+  for (size_t s = 0; s < servers_.size(); ++s) accepted[s] = servers_[s]->AcceptCount();
+  const size_t lists = GuiEvents<AbonentListResetEvent>().size();
+  const auto links = recorder_->Lists().back();
+  std::array<size_t, 3> setups{};
+  for (size_t s = 0; s < servers_.size(); ++s) setups[s] = CountNamed(*servers_[s], L"setup");
+
+  c.change(config);
+  StoreConfig(config);
+  EXPECT_EQ(recorder_->Lists().back() != links, c.remake == NetworkChange::kNewList);
+  EXPECT_EQ(recorder_->Reconnects(), c.remake == NetworkChange::kReconnect ? 1 : 0);
+  const std::vector<size_t> after = Reached(config);
+  if (c.remake == NetworkChange::kNone) {
+    // Its "setup" has gone out after anything the change could have asked of the links.
+    for (size_t s : after) ASSERT_TRUE(WaitNamed(s, L"setup", setups[s] + 1)) << s;
+    for (size_t s : after) {
+      EXPECT_EQ(Logins(s), 1u) << s;
+      EXPECT_EQ(servers_[s]->AcceptCount(), accepted[s]) << s;
+    }
+    EXPECT_EQ(FilledSlots(), kAbonents);
+    EXPECT_EQ(GuiEvents<AbonentListResetEvent>().size(), lists);
+    return;
+  }
+  for (size_t s : after) {
+    const size_t expected = std::find(before.begin(), before.end(), s) != before.end() ? 2 : 1;
+    ASSERT_TRUE(servers_[s]->WaitUntil([&] { return Logins(s) == expected; })) << s << "\n" << Dumps();
+    if (c.check) c.check(*Of<Network::Corvane::JsonMsgLogin>(*servers_[s]).back(), config);
+    // One new link each: the links were made anew once.
+    EXPECT_EQ(servers_[s]->AcceptCount(), accepted[s] + 1) << s;
+  }
+  // Each server's list came again, and the grid is whole.
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return GuiEvents<AbonentListResetEvent>().size() >= lists + after.size() && FilledSlots() == kAbonents;
+  })) << Dumps();
+}
+
+using Login = Network::Corvane::JsonMsgLogin;
+INSTANTIATE_TEST_SUITE_P(
+    Fields, NetworkChangeTest,
+    ::testing::Values(
+        NetworkChange{"DesktopRtpPort", nullptr, [](DesktopConfig& c) { c.DesktopRtpPort = 27161; },
+                      NetworkChange::kReconnect, [](const Login& l, const DesktopConfig&) { EXPECT_EQ(l.RtpPort, 27161); }},
+        NetworkChange{"AutoSelfIpEnabled", nullptr, [](DesktopConfig& c) { c.AutoSelfIpEnabled = true; },
+                      NetworkChange::kReconnect, nullptr},
+        NetworkChange{"DesktopIpMask1", nullptr, [](DesktopConfig& c) { c.DesktopIpMask1 = L"255.0.0.0"; },
+                      NetworkChange::kReconnect, nullptr},
+        NetworkChange{"DesktopIpMask2", nullptr, [](DesktopConfig& c) { c.DesktopIpMask2 = L"255.0.0.0"; },
+                      NetworkChange::kReconnect, nullptr},
+        NetworkChange{"ServerJsonPortBWithoutServerB", [](DesktopConfig& c) { c.ServerIpAddrB1.clear(); },
+                      [](DesktopConfig& c) { c.ServerJsonPortB += 1; }, NetworkChange::kReconnect,
+                      [](const Login& l, const DesktopConfig& c) {
+                        EXPECT_EQ(l.TcpAddrServerB, L"");
+                        EXPECT_EQ(uint32_t(l.TcpPortServerB), c.ServerJsonPortB);
+                      }},
+        NetworkChange{"DesktopIpAddr2WithoutReserves", [](DesktopConfig& c) { c.ServerIpAddrA2.clear(); },
+                      [](DesktopConfig& c) { c.DesktopIpAddr2 = L"127.0.0.7"; }, NetworkChange::kReconnect,
+                      [](const Login& l, const DesktopConfig&) { EXPECT_EQ(l.RtpAddr2, L"127.0.0.7"); }},
+        NetworkChange{"DesktopIpAddr1", nullptr, [](DesktopConfig& c) { c.DesktopIpAddr1 = L"127.0.0.5"; },
+                      NetworkChange::kNewList, [](const Login& l, const DesktopConfig&) { EXPECT_EQ(l.RtpAddr, L"127.0.0.5"); }},
+        NetworkChange{"ServerIpAddrA2AndRtpAudioFormat", nullptr,
+                      [](DesktopConfig& c) {
+                        c.ServerIpAddrA2.clear();
+                        c.RtpAudioFormat.SetNumChans(1);
+                      },
+                      NetworkChange::kNewList,
+                      [](const Login& l, const DesktopConfig&) {
+                        EXPECT_EQ(l.TcpAddrServerA2, L"");
+                        EXPECT_EQ(l.NumChans, 1);
+                      }},
+        NetworkChange{"AbonentsLayout", nullptr, [](DesktopConfig& c) { c.AbonentsLayout.Rows += 2; },
+                      NetworkChange::kNone, nullptr},
+        NetworkChange{"AbonentName", nullptr, [](DesktopConfig& c) { c.AbonentName = L"Other"; },
+                      NetworkChange::kNone, nullptr}),
+    [](const ::testing::TestParamInfo<NetworkChange>& info) { return std::string(info.param.name); });
 
 // The controller alone on a brain: no server is needed to see what it leaves behind.
 class ControllerLifetimeTest : public ::testing::Test {

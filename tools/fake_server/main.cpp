@@ -13,11 +13,11 @@
 //                       whole up to the last half second however the server ends
 //   --codec NAME        the RTP codec named in "connect" (OPUS, CompressedPCM, G726, ...)
 //   --codec-params JSON its settings, sent as given: '{"Bitrate":"32000"}' leaves every other key out
-// Prints each message received as "request: <JSON>" (logins without their JSON: they carry the
-// password), and twice a second, while RTP comes in, "rtp-in: <packets> packets, <Hz> Hz, <ms> ms after
-// the login" (Hz of the last half second; ms since the last login, -1 before one) and a line
-// "rtp-break: ..." for each place where the client's stream is not continuous (another source, a
-// lost packet, a timestamp that does not follow the audio before it).
+// Prints each message received as "request: <JSON>" (of a login only "rtp-addr", "rtp-addr2" and
+// "rtp-port": it carries the password), and twice a second, while RTP comes in, "rtp-in: <packets>
+// packets, <Hz> Hz, <ms> ms after the login" (Hz of the last half second; ms since the last login,
+// -1 before one) and a line "rtp-break: ..." for each place where the client's stream is not
+// continuous (another source, a lost packet, a timestamp that does not follow the audio before it).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -197,10 +197,19 @@ int main(int argc, char** argv) {
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
               .count());
     std::string text = "{\"msg\":\"" + cmn::WideToUtf8(message.GetName()) + "\"}";
-    if (message.GetName() != L"login") {
-      JSON::Value json;
-      if (ErrInfo written = message.Serialize(json); written.IsOk()) text = json.ToUtf8String();
-      else written.SetChecked();
+    JSON::Value json;
+    if (ErrInfo written = message.Serialize(json); written.IsOk()) {
+      if (message.GetName() == L"login") {
+        // Of a login only where the client takes voice.
+        JSON::Value shown;
+        shown[L"msg"] = message.GetName();
+        for (const wchar_t* key : {L"rtp-addr", L"rtp-addr2", L"rtp-port"})
+          if (const JSON::Value* item = json.FindItem(key)) shown[key] = *item;
+        json = shown;
+      }
+      text = json.ToUtf8String();
+    } else {
+      written.SetChecked();
     }
     ConsoleLog::Print("request: " + text);
   };

@@ -142,6 +142,7 @@ class ServerLinksFixture : public ::testing::Test {
     settings.log = clientLog_;
     settings.factory = factory_;
     settings.reconnectPeriod = std::chrono::milliseconds(50);
+    settings.clock = clientClock_;
     // The fixture owns the manager and outlives the client.
     std::shared_ptr<Network::INetManager> net(std::shared_ptr<void>(), net_.get());
     recorder_ = new RecordingJsonClient(std::unique_ptr<CrvClient::IAbonentJsonClient>(
@@ -310,6 +311,8 @@ class ServerLinksFixture : public ::testing::Test {
   std::shared_ptr<cmn::IProcessLog> netLog_ = Network::net_testing::MakeLog(true, 0);
   // Null: the controller writes to log_.
   std::shared_ptr<cmn::IProcessLog> controllerLog_;
+  // The server client's clock, which spaces its connect attempts; null: the system clock.
+  cmn::Clock* clientClock_ = nullptr;
   Network::IJsonMsgFactory* factory_ = &Network::Corvane::JsonMsgFactory::Instance();
   std::unique_ptr<Network::NetManagerMulti> net_;
   std::array<std::unique_ptr<FakeJsonServer>, 3> servers_;

@@ -89,8 +89,9 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   void _OnBrainStarted();
   void _OnBrainStopping();
   void _StartJsonEngine();
-  void _ApplyNetworkConfig(const DesktopConfig* config);
-  void _SetupJsonConnections();
+  // True when the client was handed a list of links other than the one it had: it makes them anew.
+  bool _ApplyNetworkConfig(const DesktopConfig* config);
+  bool _SetupJsonConnections();
   // True when at least one server address has a port to reach it at.
   bool _HasUsableServer() const;
   void _HandleTcpConnected(const Sync::Event& event);
@@ -159,6 +160,8 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   std::wstring _clientName;
   // What the links were last made from; the login and the link states read it too.
   DesktopNetworkSettings _network;
+  // The list of links last handed to the client.
+  std::vector<CrvClient::JsonClientParams> _links;
 
   std::vector<CrvClient::JsonClientState> _clientStates;
   // By link: a drop repeated unchanged (a server refusing every attempt) is written once; the
