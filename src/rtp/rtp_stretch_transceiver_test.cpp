@@ -720,10 +720,13 @@ TEST_F(TransceiverTest, G726IsReceivedOnlyWithItsPayloadType) {
     Tone tone(media::AudioFormat(media::PCM16Fixed, 8000, 1));
     for (int i = 0; i < 10; ++i) a->PushCapture(*tone.Next(80));
     ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter(device, ids::kParamPacketsCount, true) >= 5; }));
-    if (typed)
+    if (typed) {
       EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs(device) >= 5 * 20000; }));
-    else
+    } else {
       EXPECT_EQ(AudioUs(device), 0);
+      // The line says what is missing: the stream has no type of its own, not type 0.
+      EXPECT_TRUE(log_->Contains(L" dropped: payload type 97, and the stream (G726) has none set")) << log_->Dump();
+    }
   }
 }
 
