@@ -14,7 +14,6 @@
 #include "net/net_manager.h"
 #include "net/packet_pipe.h"
 #include "rtp/rtp_io_sync_names.h"
-#include "rtp/rtp_payload_type.h"
 #include "rtp/rtp_stretch_transceiver.h"
 
 namespace Media {
@@ -390,12 +389,6 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
   // A stream whose packet length nothing gives runs in 10 ms packets, the length of the devices'
   // blocks (BlockFrames), on every path: the senders, the channels renderer, the packet pipe.
   if (info.GetPacketSamples().value_or(0) == 0) info.RtpAudioDataLength = 10;
-  // A codec the payload-type rule gives no type (G.726) would go out as type 0, which no receiver
-  // takes: both directions use a type of its own.
-  if (!info.PayloadType && info.RtpFormat.IsCompressed() &&
-      info.ProtocolVersion >= Network::RtpProtocolCompressedLavx &&
-      Network::GetRtpPayloadType(info.RtpFormat, info.ProtocolVersion) == 0)
-    info.PayloadType = Network::kRtpUntypedCodecPayloadType;
   info.AltStretchMapping = false;
   info.InitReceiver = true;
   info.InitSender = true;

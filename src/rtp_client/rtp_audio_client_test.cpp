@@ -25,12 +25,10 @@
 #include "base_testing/wait_until.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
-#include "media/g726_parameters.h"
 #include "media/opus_parameters.h"
 #include "net/packet_pipe.h"
 #include "net_testing/udp_peer.h"
 #include "platform_testing/asio_loopback_control.h"
-#include "rtp/rtp_payload_type.h"
 #include "rtp/rtp_stretch_transceiver.h"
 #include "rtp_client_testing/engine_fixture.h"
 #include "rtp_client_testing/server_peer.h"
@@ -304,38 +302,6 @@ TEST_F(RtpAudioClientTest, OpusWithOnlyABitRateCarriesTheVoiceBothWays) {
   EXPECT_GT(Peak(server_->heard.Samples(), kSecond / 2), 0.3f);
   EXPECT_GT(Peak(played_.Samples(), kSecond / 2), 0.3f);
   EXPECT_FALSE(log_->Contains(L"Can't size the decode buffer")) << log_->Dump();
-}
-
-// G.726, for which the payload-type rule has no type, goes out under a type of its own that the
-// engine's receiver takes: a server that sends the packets back is heard.
-TEST_F(RtpAudioClientTest, G726ComesBackFromAServerThatSendsItBack) {
-  auto params = std::make_shared<media::G726AudioCodecParameters>();
-  params->FrameSizeSamples = 80;
-  const media::AudioFormat g726(media::G726, 8000, 1, params);
-  Network::net_testing::RawUdpPeer server("127.0.0.1", serverPort_.GetPort());
-  ASSERT_TRUE(server.Bound());
-  std::atomic<bool> running{true};
-  std::atomic<int> types{-1};  // the payload types seen: one, or -2 for several
-  std::thread echo([&] {
-    while (running.load()) {
-      const auto datagram = server.Receive(20);
-      if (!datagram || datagram->size() < 12) continue;
-      const int type = uint8_t((*datagram)[1]) & 0x7F;
-      int seen = -1;
-      if (!types.compare_exchange_strong(seen, type) && seen != type) types.store(-2);
-      server.SendBytes(enginePort_, *datagram);
-    }
-  });
-  MakeEngine();
-  Configure();
-  EXPECT_TRUE(engine_->ResetRtp(EngineParams(g726)).IsOk()) << log_->Dump();
-  // The devices run at the stream's rate.
-  EXPECT_TRUE(WaitUntil([&] { return std::abs(HeardHz(played_.Samples(), 8000, 4000) - 1000) < 30; }))
-      << log_->Dump();
-  running.store(false);
-  echo.join();
-  EXPECT_EQ(types.load(), Network::kRtpUntypedCodecPayloadType);
-  EXPECT_FALSE(log_->Contains(L"dropped: payload type")) << log_->Dump();
 }
 
 // Both directions of a device that opens only 16-bit PCM convert, and the audio stays the same.

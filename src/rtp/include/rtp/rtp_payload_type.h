@@ -9,8 +9,6 @@
 namespace Network {
 
 // Payload types are 7-bit numbers; 0 means none.
-// A dynamic type outside the catalogue, for a stream whose codec the rule below gives none (G.726).
-constexpr uint8_t kRtpUntypedCodecPayloadType = 126;
 uint8_t GetRtpPayloadType(const media::AudioFormat& format, uint32_t protocolVersion);
 uint8_t GetRtpPayloadType(const std::shared_ptr<media::AudioFormat>& format, uint32_t protocolVersion);
 
