@@ -102,7 +102,9 @@ void DesktopBrain::OnDesktopConfigChanged(const Storage::NotifyBatch& batch) {
   if (!before || formatChanged || before->RtpQueueParams != now->RtpQueueParams ||
       before->RtpAudioDataLength != now->RtpAudioDataLength) {
     const auto state = GetStorage()->GetValue<DesktopConnectionState>(GetDesktopConnectionStateKey());
-    if (state) {
+    // Without a server there is no stream to reset. A "connect" stores the codec before the
+    // connection; the connection state then brings both to the engine.
+    if (state && state->ConnectedToServer) {
       ErrInfo res = _rtpClient->ResetRtp(MakeClientRtpParams(*now, *state));
     }
   }

@@ -417,10 +417,20 @@ TEST_F(ReactionFixture, ConfigurationChangesReachTheEngineOnlyForAudioAndRtpFiel
     EXPECT_EQ(Calls(), step.calls) << step.what;
   }
 
+  // A state stored but not connected (before the server's "connect", or after the link dropped):
+  // no reset either; the connection brings the configuration to the engine.
   DesktopConnectionState state;
+  f.Write(L"DesktopConnectionState0", state);
+  f.engine->Clear();
+  config.RtpAudioDataLength = 30;
+  f.Write(L"DesktopConfig0", config);
+  EXPECT_TRUE(Calls().empty());
+
   state.ConnectedToServer = true;
   state.SamplingRate = 32000;
   f.Write(L"DesktopConnectionState0", state);
+  ASSERT_EQ(Calls(), (std::vector<std::string>{"ResetRtp"}));
+  EXPECT_EQ(f.engine->lastRtp->RtpAudioDataLength, std::optional<uint32_t>(30));
   f.engine->Clear();
   config.RtpAudioDataLength = 10;
   f.Write(L"DesktopConfig0", config);

@@ -22,6 +22,7 @@
 #include "intercom/messages/device_settings_messages.h"
 #include "intercom/messages/setup_messages.h"
 #include "intercom/messages/sip_status_messages.h"
+#include "media/audio_codec_sync.h"
 #include "net/ipv4_adapter_table.h"
 #include "net/net_manager_multi.h"
 #include "net_testing/net_test_log.h"
@@ -458,92 +459,116 @@ TEST_F(IncomingMessagesTest, EveryServerMessageIsTracedWithItsLinkAndName) {
 
 // The whole application core: the brain's own client and controller against one loopback server,
 // with a recording audio engine behind the brain's storage reactions.
-TEST(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalConnects) {
-  auto serverLog = Network::net_testing::MakeLog(true, 0);
-  Network::NetManagerOptions options;
-  options.log = serverLog;
-  auto serverNet = std::make_unique<Network::NetManagerMulti>(L"ConnectServerSide", true, 1, false, options);
-  auto server = std::make_unique<CrvClient::testing::FakeJsonServer>(
-      *serverNet, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), serverLog);
-  const int port = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server->Start(p); });
-  ASSERT_NE(port, 0);
+class DesktopBrainWithServer : public testing::Test {
+ protected:
+  void SetUp() override {
+    serverLog_ = Network::net_testing::MakeLog(true, 0);
+    Network::NetManagerOptions options;
+    options.log = serverLog_;
+    serverNet_ = std::make_unique<Network::NetManagerMulti>(L"ConnectServerSide", true, 1, false, options);
+    server_ = std::make_unique<CrvClient::testing::FakeJsonServer>(
+        *serverNet_, L"127.0.0.1", &Network::Corvane::JsonMsgFactory::Instance(), serverLog_);
+    port_ = Network::net_testing::StartOnFreeLoopbackPort([&](int p) { return server_->Start(p); });
+    ASSERT_NE(port_, 0);
+  }
+  void TearDown() override {
+    StopBrain();
+    brain_.reset();
+    server_.reset();
+    serverNet_.reset();
+  }
 
-  DesktopConfig config;
-  config.InitNew(L"h", L"u");
-  config.ServerSecureTCP = false;
-  // By name: the address RTP is accepted from is the link's peer.
-  config.ServerIpAddrA1 = L"localhost";
-  config.ServerJsonPortA = uint32_t(port);
-  config.ServerJsonPortB = uint32_t(port);  // no default TLS port left for the start-up repair to see
-  {
-    testing_support::TempFolder folder;
+  // A brain with a new configuration pointed at the server (by name: the address RTP is accepted
+  // from is the link's peer), logged in, its engine's calls cleared.
+  void StartBrain(uint32_t channels = 2) {
+    DesktopConfig config;
+    config.InitNew(L"h", L"u");
+    config.ServerSecureTCP = false;
+    config.ServerIpAddrA1 = L"localhost";
+    config.ServerJsonPortA = uint32_t(port_);
+    config.ServerJsonPortB = uint32_t(port_);  // no default TLS port left for the start-up repair to see
+    config.RtpAudioFormat.SetNumChans(channels);
     ::Core::BrainParams params;
-    params.BaseFolder = folder.wpath();
+    params.BaseFolder = folder_.wpath();
     params.SuppressTimeEvents = true;
     params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
-    std::atomic<int> handled{0};  // outlives the brain that counts into it
-    DesktopBrain brain(params);
-    auto engine = std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
-    brain.SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine));
-    brain.SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
-    ASSERT_TRUE(brain.Init().IsOk());
+    brain_ = std::make_unique<DesktopBrain>(params);
+    brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
+    brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    ASSERT_TRUE(brain_->Init().IsOk());
     // After the brain's own controller, so the count follows its handling.
-    brain.Subscribe(CrvClient::EventIdServerTcpMessage, [&](const Sync::Event&) { ++handled; });
-    ASSERT_TRUE(brain.Start().IsOk());
-    ASSERT_TRUE(server->WaitUntil([&] { return !server->Links().empty(); }));
-    ASSERT_TRUE(server->WaitUntil([&] {
-      for (const auto& m : server->Messages())
-        if (m->GetName() == L"login") return true;
-      return false;
-    }));
-    engine->Clear();
-
-    auto connect = [] {
-      auto m = std::make_shared<JsonMsgConnect>();
-      m->RtpPort = 7000;
-      m->SamplingRate = 16000;
-      m->RedundRole = 0;
-      return m;
-    };
-    ASSERT_TRUE(server->PostToLinks(connect()));
-    ASSERT_TRUE(testing_support::WaitUntil([&] {
-      os::MutexLock lock(engine->mutex);
-      return !engine->rtpResets.empty();
-    }));
-    std::optional<DesktopConnectionState> state;
-    std::optional<DesktopConfig> stored;
-    ASSERT_TRUE(brain.DoVoidFuncSync([&] {
-      state = brain.GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0")->Record();
-      stored = brain.GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
-    }));
-    EXPECT_TRUE(state->ConnectedToServer);
-    EXPECT_EQ(state->ActiveServerIpAddr1, L"localhost");
-    EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
-    const Corvane::Core::ClientRtpParams expected = brain.MakeClientRtpParams(*stored, *state);
-    {
-      os::MutexLock lock(engine->mutex);
-      ASSERT_EQ(engine->rtpResets.size(), 1u);
-      EXPECT_EQ(engine->rtpResets[0].SendTransport, expected.SendTransport);
-      EXPECT_EQ(engine->rtpResets[0].AcceptedSenders, std::vector<Network::SockAddr>{Network::SockAddr(L"127.0.0.1", 0)});
-      EXPECT_EQ(engine->rtpResets[0].RtpFormat.GetSampleFreq(), 16000u);
-    }
-
-    // The same connect again: nothing is written, so the engine is left alone.
-    ASSERT_TRUE(server->PostToLinks(connect()));
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return handled.load() == 2; }));
-    brain.Stop();
-    brain.Deinit();
-    os::MutexLock lock(engine->mutex);
-    EXPECT_EQ(engine->rtpResets.size(), 1u);
+    brain_->Subscribe(CrvClient::EventIdServerTcpMessage, [this](const Sync::Event&) { ++handled_; });
+    ASSERT_TRUE(brain_->Start().IsOk());
+    ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Links().empty(); }));
+    ASSERT_TRUE(server_->WaitUntil([&] { return Logins() >= 1; }));
+    engine_->Clear();
   }
-  server.reset();
-  serverNet.reset();
+  void StopBrain() {
+    if (!brain_ || stopped_) return;
+    stopped_ = true;
+    brain_->Stop();
+    brain_->Deinit();
+  }
+  size_t Logins() {
+    size_t n = 0;
+    for (const auto& m : server_->Messages()) n += m->GetName() == L"login" ? 1 : 0;
+    return n;
+  }
+  static std::shared_ptr<JsonMsgConnect> Connect(uint32_t rate = 16000) {
+    auto m = std::make_shared<JsonMsgConnect>();
+    m->RtpPort = 7000;
+    m->SamplingRate = rate;
+    m->RedundRole = 0;
+    return m;
+  }
+  std::vector<Network::RtpIoInfo> Resets() {
+    os::MutexLock lock(engine_->mutex);
+    return engine_->rtpResets;
+  }
+
+  std::shared_ptr<testing_support::FakeProcessLog> serverLog_;
+  std::unique_ptr<Network::NetManagerMulti> serverNet_;
+  std::unique_ptr<CrvClient::testing::FakeJsonServer> server_;
+  int port_ = 0;
+  testing_support::TempFolder folder_;
+  std::atomic<int> handled_{0};  // outlives the brain that counts into it
+  std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
+      std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
+  std::unique_ptr<DesktopBrain> brain_;
+  bool stopped_ = false;
+};
+
+TEST_F(DesktopBrainWithServer, AConnectReconfiguresTheAudioEngineOnceForIdenticalConnects) {
+  ASSERT_NO_FATAL_FAILURE(StartBrain());
+  ASSERT_TRUE(server_->PostToLinks(Connect()));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Resets().empty(); }));
+  std::optional<DesktopConnectionState> state;
+  std::optional<DesktopConfig> stored;
+  ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+    state = brain_->GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0")->Record();
+    stored = brain_->GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
+  }));
+  EXPECT_TRUE(state->ConnectedToServer);
+  EXPECT_EQ(state->ActiveServerIpAddr1, L"localhost");
+  EXPECT_EQ(state->ActiveServerRtpPort, 7000u);
+  const Corvane::Core::ClientRtpParams expected = brain_->MakeClientRtpParams(*stored, *state);
+  std::vector<Network::RtpIoInfo> resets = Resets();
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets[0].SendTransport, expected.SendTransport);
+  EXPECT_EQ(resets[0].AcceptedSenders, std::vector<Network::SockAddr>{Network::SockAddr(L"127.0.0.1", 0)});
+  EXPECT_EQ(resets[0].RtpFormat.GetSampleFreq(), 16000u);
+
+  // The same connect again: nothing is written, so the engine is left alone.
+  ASSERT_TRUE(server_->PostToLinks(Connect()));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return handled_.load() == 2; }));
+  StopBrain();
+  EXPECT_EQ(Resets().size(), 1u);
 }
 
 // The whole application core against the fake server: a changed RTP port or own address goes out in
 // a new login, the server's list fills the grid again, and the audio engine then receives where that
 // login said and sends to the server's RTP port.
-TEST(DesktopBrainWithServer, VoiceMovesToThePortAndAddressOfTheNewLogin) {
+TEST(DesktopBrainNetworkChange, VoiceMovesToThePortAndAddressOfTheNewLogin) {
   constexpr size_t kAbonents = 20;
   const struct {
     const char* field;
@@ -629,5 +654,40 @@ TEST(DesktopBrainWithServer, VoiceMovesToThePortAndAddressOfTheNewLogin) {
     brain.Deinit();
   }
 }
+
+// A "connect" that names a codec and leaves its settings out: the engine gets the stream once,
+// complete (never the codec before the connection), with the codec's settings, which its coders take.
+class CodecInConnect : public DesktopBrainWithServer,
+                       public testing::WithParamInterface<std::pair<media::AudioCodecType, uint32_t>> {};
+
+TEST_P(CodecInConnect, ReachesTheEngineOnceCompleteWithTheCodecsSettings) {
+  const auto [codec, rate] = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartBrain(1));
+  auto connect = Connect(rate);
+  connect->RtpAudioCodecType = codec;
+  ASSERT_TRUE(server_->PostToLinks(connect));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Resets().empty(); }));
+  // The new codec makes the link log in again; the engine has heard all it will of this connect.
+  ASSERT_TRUE(server_->WaitUntil([&] { return Logins() >= 2; }));
+  StopBrain();
+  const std::vector<Network::RtpIoInfo> resets = Resets();
+  ASSERT_FALSE(resets.empty());
+  for (const Network::RtpIoInfo& reset : resets) EXPECT_TRUE(reset.RtpFormat.IsValid());
+  EXPECT_EQ(resets.size(), 1u);
+  const media::AudioFormat& format = resets.back().RtpFormat;
+  EXPECT_EQ(format.GetCodecType(), codec);
+  EXPECT_EQ(format.GetSampleFreq(), rate);
+  ASSERT_TRUE(format.GetCodecParameters());
+  const auto encoder = media::CreateAudioStreamEncoderSync(codec);
+  const auto decoder = media::CreateAudioStreamDecoderSync(codec);
+  ASSERT_TRUE(encoder && decoder);
+  EXPECT_TRUE(encoder->Init(format));
+  EXPECT_TRUE(decoder->Init(format));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CodecInConnect,
+                         testing::Values(std::pair{media::OPUS, 16000u}, std::pair{media::CompressedPCM, 16000u},
+                                         std::pair{media::G726, 8000u}),
+                         [](const auto& info) { return cmn::WideToUtf8(media::AudioCodecTypeToString(info.param.first)); });
 
 }  // namespace

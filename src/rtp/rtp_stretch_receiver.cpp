@@ -352,6 +352,10 @@ bool RtpStretchReceiver::Admit(Packet& packet, const SockAddr* source, cmn::Cloc
   const uint8_t pt = GetRtpPacketPayloadType(packet.Data());
   if (!Accepts(pt)) {
     drops_->Drop(RtpDropCause::PayloadType, source, now, [&] {
+      // 0 is no type: a format the payload-type rule has none for (G.726) needs one set.
+      if (!params_.PayloadType && expectedPayloadType_ == 0)
+        return StringFormat(L"payload type %u, and the stream (%ls) has none set", unsigned(pt),
+                            media::AudioCodecTypeToString(params_.RtpFormat.GetCodecType()).c_str());
       return StringFormat(L"payload type %u, the stream's is %u", unsigned(pt),
                           unsigned(params_.PayloadType ? (*params_.PayloadType & 0x7F) : expectedPayloadType_));
     });

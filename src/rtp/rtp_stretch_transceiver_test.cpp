@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -702,17 +703,27 @@ TEST_F(TransceiverTest, G726IsReceivedOnlyWithItsPayloadType) {
   g726params->Bitrate = media::G726Rate32k;
   g726params->FrameSizeSamples = 160;
   const media::AudioFormat g726(media::G726, 8000, 1, g726params);
-  for (bool typed : {false, true}) {
-    SCOPED_TRACE(typed);
-    const std::string device = typed ? "B1" : "B0";
+  // The sender writes 0 without a type of its own; the line names what is missing, not "type 0".
+  const struct {
+    std::optional<uint16_t> sent, taken;
+    const wchar_t* line;  // null: played
+  } cases[] = {
+      {97, std::nullopt, L" dropped: payload type 97, and the stream (G726) has none set"},
+      {std::nullopt, std::nullopt, L" dropped: payload type 0, and the stream (G726) has none set"},
+      {97, 97, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string device = "B" + std::to_string(n++);
+    SCOPED_TRACE(device);
     RawUdpPeer unused;
     const SockAddr port = net_testing::FreeUdpLoopbackAddr();
     auto a = Make(L"TA");
     auto b = Make(L"TB");
     auto ai = Info(L"A", net_testing::FreeUdpLoopbackAddr(), port, g726, 20);
-    ai.PayloadType = 97;
+    ai.PayloadType = c.sent;
     auto bi = Info(cmn::Utf8ToWide(device), port, unused.Addr(), g726, 20);
-    if (typed) bi.PayloadType = 97;
+    bi.PayloadType = c.taken;
     ASSERT_TRUE(a->Init(ai).IsOk()) << log_->Dump();
     ASSERT_TRUE(b->Init(bi).IsOk()) << log_->Dump();
     ASSERT_TRUE(a->Start().IsOk());
@@ -720,10 +731,12 @@ TEST_F(TransceiverTest, G726IsReceivedOnlyWithItsPayloadType) {
     Tone tone(media::AudioFormat(media::PCM16Fixed, 8000, 1));
     for (int i = 0; i < 10; ++i) a->PushCapture(*tone.Next(80));
     ASSERT_TRUE(testing_support::WaitUntil([&] { return Counter(device, ids::kParamPacketsCount, true) >= 5; }));
-    if (typed)
+    if (!c.line) {
       EXPECT_TRUE(testing_support::WaitUntil([&] { return AudioUs(device) >= 5 * 20000; }));
-    else
+    } else {
       EXPECT_EQ(AudioUs(device), 0);
+      EXPECT_TRUE(log_->Contains(c.line)) << log_->Dump();
+    }
   }
 }
 

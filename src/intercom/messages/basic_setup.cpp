@@ -105,15 +105,17 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   }
   UseOwnRtpQueueParams = source.TryGetBool(L"use-own-rtp-queue-params");
   RtpAudioDataLength = source.TryGetInt(L"rtp-audio-data-length");
-  if (auto codec = source.GetOptionalWString(L"rtp-audio-codec-type"))
-    RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
+  const std::optional<std::wstring> codec = source.GetOptionalWString(L"rtp-audio-codec-type");
+  if (codec) RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
   RtpAudioCodecParams.reset();
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
-  if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
+  if ((params || codec) && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
     RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
-    // The codec settings never cost the message: what cannot be read keeps the codec's defaults.
+    // A codec named without its settings has those of an empty object; the settings never cost
+    // the message: what cannot be read keeps the codec's defaults.
+    static const JSON::Object kNoSettings;
     try {
-      if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(*params);
+      if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(params ? *params : kNoSettings);
     } catch (const std::exception&) {
       RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
     }

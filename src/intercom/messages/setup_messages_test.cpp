@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "intercom_testing/message_test_util.h"
@@ -193,6 +194,53 @@ TEST(SetupMessages, CodecSettingsNeverDropTheSetup) {
     EXPECT_EQ(setup->RtpDelay, 40u);
     ASSERT_TRUE(setup->RtpAudioCodecParams);
     c.check(*setup->RtpAudioCodecParams);
+  }
+}
+
+// A codec named without its settings object has the settings of an empty one, in "setup" and in
+// "connect", for every codec type; settings given are read; a type without settings has none.
+TEST(SetupMessages, ACodecNamedWithoutSettingsHasThoseOfAnEmptyObject) {
+  const std::map<int32_t, const char*> given = {
+      {media::MP2, R"({"BitRate":128})"},
+      {media::MP3, R"({"BitRate":128})"},
+      {media::OPUS, R"({"FrameSize":"20","Bitrate":"32000"})"},
+      {media::CompressedPCM, R"({"FrameLengthMs":10})"},
+      {media::G726, R"({"Bitrate":"32Kbit_s","FrameSizeSamples":160})"},
+  };
+  const auto read = [](const char* name, const std::string& codec,
+                       const char* settings) -> std::shared_ptr<media::CodecParameters> {
+    std::string text = std::string(R"({"msg":")") + name +
+                       R"(","msg_id":1,"sampling-rate":16000,"rtp-port":6800,"rtp-audio-codec-type":")" + codec +
+                       "\"";
+    if (settings) text += std::string(R"(,"rtp-audio-codec-params":)") + settings;
+    std::unique_ptr<JsonMsg> read =
+        JsonMsg::CreateFromValue(Json(text + "}"), &JsonMsgFactory::Instance(), nullptr);
+    const auto* setup = dynamic_cast<const Core::JsonMsgBasicSetup*>(read.get());
+    EXPECT_TRUE(setup) << text;
+    return setup ? setup->RtpAudioCodecParams : nullptr;
+  };
+  const auto written = [](const media::CodecParameters& params) {
+    JSON::Value json;
+    json.MakeObject();
+    params.ToJson(json);
+    return cmn::WideToUtf8(json.ToString());
+  };
+  for (int32_t type = media::AudioCodecUndefined; type <= media::AC_OTHER; ++type) {
+    const std::string codec = cmn::WideToUtf8(media::AudioCodecTypeToString(type));
+    const bool hasSettings = media::CreateCodecParameters(type) != nullptr;
+    const char* full = given.count(type) ? given.at(type) : R"({"Bitrate":"32000"})";
+    for (const char* name : {"setup", "connect"}) {
+      SCOPED_TRACE(codec + " in \"" + name + "\"");
+      const auto absent = read(name, codec, nullptr);
+      const auto empty = read(name, codec, "{}");
+      const auto set = read(name, codec, full);
+      ASSERT_EQ(absent != nullptr, hasSettings);
+      ASSERT_EQ(empty != nullptr, hasSettings);
+      ASSERT_EQ(set != nullptr, hasSettings);
+      if (!hasSettings) continue;
+      EXPECT_EQ(written(*absent), written(*empty));
+      EXPECT_NE(written(*set), written(*empty)) << written(*set);
+    }
   }
 }
 

@@ -52,6 +52,8 @@ class JsonMsgBasicSetup : public JsonMsg {
   std::optional<bool> UseOwnRtpQueueParams;
   std::optional<uint32_t> RtpAudioDataLength;
   std::optional<media::AudioCodecType> RtpAudioCodecType;
+  // Read beside a compressed codec type that has settings; named without them, it has those of
+  // an empty object.
   std::shared_ptr<media::CodecParameters> RtpAudioCodecParams;
   std::wstring BuildVer;
   std::wstring BuildDate;
