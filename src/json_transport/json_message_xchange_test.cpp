@@ -455,9 +455,13 @@ TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
       ASSERT_TRUE(client.xchange->Init(*net_, params).IsOk());
       // Dropped inside the pass, before the socket's notice could reach the link.
       std::atomic<size_t> droppedByPass{0};
+      // The link's connect call has returned: a pass before it leaves the link, which it made but
+      // had not opened yet, alone.
+      std::atomic<bool> made{false};
       std::optional<BeforeOwnerHears> pass;
       if (managerFirst)
         pass.emplace(*this, [&] {
+          if (!WaitUntil([&] { return made.load(); })) return;
           const size_t before = client.DisconnectCount();
           client.xchange->ServicePass();
           droppedByPass.fetch_add(client.DisconnectCount() - before);
@@ -470,11 +474,13 @@ TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
           port = gone.Port();
         }
         ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", false).IsOk());
+        made.store(true);
       } else if (name == "tls refused") {
         tls_testing::RawTlsPeer server({.server = true, .certPem = cert.certPem, .keyPem = cert.keyPem});
         const int port = server.Listen();
         ASSERT_NE(port, 0);
         ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", true).IsOk());
+        made.store(true);
         ASSERT_TRUE(server.Accept());
         EXPECT_FALSE(server.Handshake());
         ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
@@ -482,6 +488,7 @@ TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
         net_testing::RawTcpListener listener;
         ASSERT_TRUE(
             client.xchange->ConnectToJsonServer(link, L"127.0.0.1", listener.Port(), L"raw", false).IsOk());
+        made.store(true);
         std::unique_ptr<net_testing::RawTcpConn> peer = listener.Accept();
         ASSERT_TRUE(peer);
         ASSERT_TRUE(WaitUntil([&] { return client.ConnectCount() == 1; }));

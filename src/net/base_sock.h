@@ -145,7 +145,7 @@ class BaseSock {
  private:
   void Queue(Notification notification);
   // Queues the owner's OnError / OnClose bound to err, keeping the first. Lock held.
-  void QueueNotice(Notification bound, const ErrInfo& err);
+  void QueueNotice(Notification bound, const ErrInfo& err) REQUIRES(mutex_);
 
   mutable NamedMutex mutex_;
   std::optional<ErrInfo> firstNotice_ GUARDED_BY(mutex_);
