@@ -4,7 +4,9 @@
 
 #include "base/process_log.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -374,12 +376,29 @@ class JsonXchangeRawTest : public ::testing::Test {
     log_ = net_testing::MakeLog(true, 4);
     NetManagerOptions options;
     options.log = log_;
+    options.beforeOwnerHears = [this] {
+      os::MutexLock lock(betweenMutex_);
+      if (between_) between_();
+    };
     net_ = std::make_unique<NetManagerMulti>(L"JsonRaw", true, 2, false, options);
   }
   void TearDown() override {
     client_.xchange.reset();
     net_.reset();
   }
+  // While it lives, `between` runs on the service thread after each socket's event pass, before the
+  // socket's owner hears what the pass queued.
+  struct BeforeOwnerHears {
+    BeforeOwnerHears(JsonXchangeRawTest& test, std::function<void()> between) : test_(test) {
+      os::MutexLock lock(test_.betweenMutex_);
+      test_.between_ = std::move(between);
+    }
+    ~BeforeOwnerHears() {
+      os::MutexLock lock(test_.betweenMutex_);
+      test_.between_ = nullptr;
+    }
+    JsonXchangeRawTest& test_;
+  };
   void Connect(JsonXchangeParams params) {
     client_.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
     ASSERT_TRUE(client_.xchange->Init(*net_, params).IsOk());
@@ -397,11 +416,15 @@ class JsonXchangeRawTest : public ::testing::Test {
   net_testing::RawTcpListener listener_;
   std::unique_ptr<net_testing::RawTcpConn> peer_;
   std::shared_ptr<IJsonTcpConnect> link_;
+  os::Mutex betweenMutex_;
+  std::function<void()> between_ GUARDED_BY(betweenMutex_);
 };
 
 // The disconnect handler hears why a link ended: a refused connect, a reset and a refused TLS
 // handshake give their reason, which is then the handler's to report (the error writes no line of
-// its own); a plain close by the peer is no error, and the link says who closed it.
+// its own); a plain close by the peer is no error, and the link says who closed it. So it is when
+// the manager's pass closes the link after its socket closed itself and before the socket's notice
+// arrives (which that close drops); the drop is reported once.
 TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
   cmn::SetProcessLog(log_);  // where an error dropped unreported writes itself
   TempFolder certs;  // no ca.pem: a self-signed server is refused
@@ -420,50 +443,75 @@ TEST_F(JsonXchangeRawTest, ADisconnectSaysWhy) {
       {"closed", nullptr},
       {"tls refused", L"certificate refused: self-signed certificate"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string name = c.name;
-    Endpoint client;
-    client.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
-    ASSERT_TRUE(client.xchange->Init(*net_, client.Params(&factory_)).IsOk());
-    std::shared_ptr<IJsonTcpConnect> link;
-    if (name == "refused") {
-      int port = 0;
-      {
-        net_testing::RawTcpListener gone;
-        port = gone.Port();
+  for (const bool managerFirst : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (managerFirst ? ", the manager's pass first" : ""));
+      const std::string name = c.name;
+      Endpoint client;
+      JsonXchangeParams params = client.Params(&factory_);
+      params.servicePeriod = 1h;  // the passes are the test's
+      params.idleTimeout = 1h;    // a pass looks at links with a time-out only
+      client.xchange.reset(JsonMessageXchange::Create(L"client", 0, log_));
+      ASSERT_TRUE(client.xchange->Init(*net_, params).IsOk());
+      // Dropped inside the pass, before the socket's notice could reach the link.
+      std::atomic<size_t> droppedByPass{0};
+      // The link's connect call has returned: a pass before it leaves the link, which it made but
+      // had not opened yet, alone.
+      std::atomic<bool> made{false};
+      std::optional<BeforeOwnerHears> pass;
+      if (managerFirst)
+        pass.emplace(*this, [&] {
+          if (!WaitUntil([&] { return made.load(); })) return;
+          const size_t before = client.DisconnectCount();
+          client.xchange->ServicePass();
+          droppedByPass.fetch_add(client.DisconnectCount() - before);
+        });
+      std::shared_ptr<IJsonTcpConnect> link;
+      if (name == "refused") {
+        int port = 0;
+        {
+          net_testing::RawTcpListener gone;
+          port = gone.Port();
+        }
+        ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", false).IsOk());
+        made.store(true);
+      } else if (name == "tls refused") {
+        tls_testing::RawTlsPeer server({.server = true, .certPem = cert.certPem, .keyPem = cert.keyPem});
+        const int port = server.Listen();
+        ASSERT_NE(port, 0);
+        ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", true).IsOk());
+        made.store(true);
+        ASSERT_TRUE(server.Accept());
+        EXPECT_FALSE(server.Handshake());
+        ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
+      } else {
+        net_testing::RawTcpListener listener;
+        ASSERT_TRUE(
+            client.xchange->ConnectToJsonServer(link, L"127.0.0.1", listener.Port(), L"raw", false).IsOk());
+        made.store(true);
+        std::unique_ptr<net_testing::RawTcpConn> peer = listener.Accept();
+        ASSERT_TRUE(peer);
+        ASSERT_TRUE(WaitUntil([&] { return client.ConnectCount() == 1; }));
+        if (name == "reset")
+          peer->Reset();
+        else
+          peer->Close();
       }
-      ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", false).IsOk());
-    } else if (name == "tls refused") {
-      tls_testing::RawTlsPeer server({.server = true, .certPem = cert.certPem, .keyPem = cert.keyPem});
-      const int port = server.Listen();
-      ASSERT_NE(port, 0);
-      ASSERT_TRUE(client.xchange->ConnectToJsonServer(link, L"127.0.0.1", port, L"raw", true).IsOk());
-      ASSERT_TRUE(server.Accept());
-      EXPECT_FALSE(server.Handshake());
       ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
-    } else {
-      net_testing::RawTcpListener listener;
-      ASSERT_TRUE(
-          client.xchange->ConnectToJsonServer(link, L"127.0.0.1", listener.Port(), L"raw", false).IsOk());
-      std::unique_ptr<net_testing::RawTcpConn> peer = listener.Accept();
-      ASSERT_TRUE(peer);
-      ASSERT_TRUE(WaitUntil([&] { return client.ConnectCount() == 1; }));
-      if (name == "reset")
-        peer->Reset();
-      else
-        peer->Close();
-    }
-    ASSERT_TRUE(WaitUntil([&] { return client.DisconnectCount() == 1; })) << log_->Dump();
-    os::MutexLock lock(client.mutex);
-    const std::optional<std::wstring>& reason = client.disconnects[0];
-    if (!c.reason) {
-      EXPECT_FALSE(reason.has_value()) << cmn::WideToUtf8(*reason);
-      EXPECT_EQ(link->GetCloseReason(), L"closed by peer");
-    } else if (!reason.has_value()) {
-      ADD_FAILURE() << "no reason given";
-    } else {
-      EXPECT_NE(reason->find(c.reason), std::wstring::npos) << cmn::WideToUtf8(*reason);
+      pass.reset();
+      client.xchange->ServicePass();
+      EXPECT_EQ(client.DisconnectCount(), 1u);
+      EXPECT_EQ(droppedByPass.load(), managerFirst ? 1u : 0u);
+      os::MutexLock lock(client.mutex);
+      const std::optional<std::wstring>& reason = client.disconnects[0];
+      if (!c.reason) {
+        EXPECT_FALSE(reason.has_value()) << cmn::WideToUtf8(*reason);
+        EXPECT_EQ(link->GetCloseReason(), L"closed by peer");
+      } else if (!reason.has_value()) {
+        ADD_FAILURE() << "no reason given; the link says: " << cmn::WideToUtf8(link->GetCloseReason());
+      } else {
+        EXPECT_NE(reason->find(c.reason), std::wstring::npos) << cmn::WideToUtf8(*reason);
+      }
     }
   }
   EXPECT_EQ(log_->Count(L"Method=Network::TcpSock::OnCloseEvent"), 0) << log_->Dump();

@@ -88,6 +88,7 @@ JsonTcpConnect::JsonTcpConnect(std::weak_ptr<JsonTcpManager> manager, std::share
     : socket_(std::move(socket)),
       errorState_(L"JsonTcpConnect."),
       outgoing_(outgoing),
+      socketOpened_(!outgoing),
       manager_(manager),
       splitter_(encoder, TextBound(manager), AttachmentBound(manager), Budget(manager), ClockOf(manager)),
       encoder_(encoder),
@@ -264,8 +265,10 @@ ErrInfo JsonTcpConnect::Send(const std::shared_ptr<JsonMsg>& request, std::share
   return result;
 }
 
-void JsonTcpConnect::Disconnect() {
-  if (!open_.exchange(false)) return;
+void JsonTcpConnect::Disconnect() { CloseLink(); }
+
+bool JsonTcpConnect::CloseLink() {
+  if (!open_.exchange(false)) return false;
   if (auto m = manager_.lock()) m->RetireConnect(*this);
   LogLine(2, L"Peer disconnected.");
   if (socket_) socket_->Close();
@@ -276,6 +279,7 @@ void JsonTcpConnect::Disconnect() {
     held_.clear();
   }
   if (log_) peerLog_->Flush(log_.get(), 0);
+  return true;
 }
 
 void JsonTcpConnect::SetMsgFilter(MsgFilter filter) {
@@ -492,12 +496,13 @@ bool JsonTcpConnect::OnFrameDone() {
 void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get() || !open_.load()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnError" + err.ToStringNoLocation());
+  // Whoever closes the link reports the drop, once.
+  if (!CloseLink()) return;
   auto m = manager_.lock();
   if (m && m->GetReceiver() && m->IsStarted()) {
     m->GetReceiver()->OnError(shared_from_this(), err);
     MarkReported(err);
   }
-  Disconnect();
 }
 
 void JsonTcpConnect::MarkReported(const ErrInfo& err) {
@@ -511,6 +516,8 @@ void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
   if (socket != socket_.get()) return;
   LogLine(2, L"Disconnect peer. TCP notification OnClose" +
                  (err.IsOk() ? std::wstring() : L": " + err.ToStringNoLocation()));
+  // The manager's pass may have closed the link first, hearing this notice from the socket.
+  if (!CloseLink()) return;
   if (err.IsOk()) SetCloseReason(L"closed by peer");
   auto m = manager_.lock();
   if (m && m->GetReceiver()) {
@@ -523,7 +530,6 @@ void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
       m->GetReceiver()->OnDisconnected(shared_from_this());
     }
   }
-  Disconnect();
 }
 
 IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, size_t count,

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <future>
+#include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,6 +33,7 @@ class FakeTcpSock : public ITcpSock {
   INetManager& GetNetManager() override { std::abort(); }
   ErrInfo Open(const TcpSockParams& params) override {
     params_ = params;
+    if (onOpen) onOpen();
     return ERR_INFO_HERE("FakeTcpSock::Open");
   }
   void Close() override { state = Disconnected; }
@@ -44,12 +49,56 @@ class FakeTcpSock : public ITcpSock {
   void Log(const std::wstring&) const override {}
   size_t GetPendingOutputCount() const override { return queued; }
   bool IsOpen() const override { return state != Disconnected; }
+  std::optional<ErrInfo> GetCloseNotice() const override { return notice; }
 
   std::atomic<int> state{Connected};
+  std::function<void()> onOpen;
+  std::optional<ErrInfo> notice;
   size_t queued = 0;
   std::atomic<int> sendCalls{0};
   std::vector<std::shared_ptr<Packet>> sent;
   TcpSockParams params_;
+};
+
+// Makes every TCP socket a FakeTcpSock, closed until its Open, which first runs onOpen.
+class FakeNet : public INetManager {
+ public:
+  bool Start() override { return true; }
+  bool Stop() override { return true; }
+  bool IsRunning() const override { return true; }
+  std::shared_ptr<IUdpSock> CreateUdpSock() override { return nullptr; }
+  std::shared_ptr<ITcpSock> CreateTcpSock() override {
+    auto s = std::make_shared<FakeTcpSock>();
+    s->state = ITcpSock::Disconnected;
+    s->onOpen = [this, raw = s.get()] {
+      if (onOpen) onOpen();
+      raw->state = ITcpSock::Connecting;
+    };
+    sockets.push_back(s);
+    return s;
+  }
+  std::shared_ptr<ITcpSock> CreateTcpSecureSock() override { return CreateTcpSock(); }
+  std::shared_ptr<ITcpListenSock> CreateTcpListenSock() override { return nullptr; }
+  bool IsLogging() const override { return false; }
+  size_t GetNumSockets() const override { return sockets.size(); }
+  uint64_t GetLoad() const override { return 0; }
+
+  std::function<void()> onOpen;
+  std::vector<std::shared_ptr<FakeTcpSock>> sockets;
+};
+
+// Records the drops the manager reports, with their reasons, by peer.
+struct DropReceiver : IJsonTcpReceiver {
+  void OnAccepted(const std::shared_ptr<IJsonTcpConnect>&) override {}
+  void OnConnected(const std::shared_ptr<IJsonTcpConnect>&) override {}
+  void OnDisconnected(const std::shared_ptr<IJsonTcpConnect>& c) override {
+    drops[c->GetPeerId()].push_back(c->GetCloseReason());
+  }
+  void OnMessage(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&) override {}
+  void OnError(const std::shared_ptr<IJsonTcpConnect>& c, const ErrInfo& err) override {
+    drops[c->GetPeerId()].push_back(err.ToStringNoLocation());
+  }
+  std::map<std::wstring, std::vector<std::wstring>> drops;
 };
 
 std::unique_ptr<Packet> Bytes(size_t n) {
@@ -260,6 +309,41 @@ TEST(JsonTcpManagerTest, InitHalvesAPeriodThatIsTooLong) {
     ASSERT_TRUE(manager->Init(params).IsOk());
     EXPECT_EQ(manager->GetParams().idlePeriod, std::chrono::milliseconds(c[2])) << c[0] << "/" << c[1];
   }
+}
+
+// A link is listed before its socket is opened: a pass in that moment leaves it alone. A socket that
+// closed itself is swept by the next pass, which reports the drop once, with the socket's own notice
+// when it made one (which the sweep's close would drop), else as "socket closed" (a TLS handshake
+// time-out tells its link nothing).
+TEST(JsonTcpManagerTest, APassSweepsALinkWhoseSocketClosedAndSaysWhy) {
+  FakeNet net;
+  DropReceiver receiver;
+  auto manager = JsonTcpManager::Create(ComponentInfo{L"m"}, 0, net, nullptr, net_testing::MakeLog(true, 4));
+  JsonTcpManagerParams params;
+  params.idleTimeout = 60s;
+  params.receiver = &receiver;
+  ASSERT_TRUE(manager->Init(params).IsOk());
+  ASSERT_TRUE(manager->Start().IsOk());
+  net.onOpen = [&] { manager->ServicePass(); };
+  std::shared_ptr<IJsonTcpConnect> quiet, refused;
+  const SockAddr server(L"127.0.0.1", 15351);
+  ASSERT_TRUE(manager->CreateClientConnect(quiet, SockAddr(), server, L"quiet", false).IsOk());
+  ASSERT_TRUE(manager->CreateClientConnect(refused, SockAddr(), server, L"refused", false).IsOk());
+  net.onOpen = nullptr;
+  EXPECT_TRUE(receiver.drops.empty());
+  EXPECT_EQ(manager->GetConnectCount(), 2u);
+
+  ErrInfo why = ERR_INFO_HERE("test");
+  why.SetError(ECONNREFUSED, L"TCP socket disconnected");
+  net.sockets[1]->notice = why.SetChecked();
+  for (auto& s : net.sockets) s->state = ITcpSock::Disconnected;
+  manager->ServicePass();
+  manager->ServicePass();
+  using Drops = std::map<std::wstring, std::vector<std::wstring>>;
+  EXPECT_EQ(receiver.drops,
+            (Drops{{L"quiet", {L"socket closed"}}, {L"refused", {why.ToStringNoLocation()}}}));
+  EXPECT_EQ(manager->GetConnectCount(), 0u);
+  manager->Stop();
 }
 
 TEST(JsonTcpManagerTest, AClosedLinkIsReleasedOnlyAfterTheDelay) {

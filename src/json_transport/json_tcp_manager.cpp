@@ -1,5 +1,6 @@
 #include "json_transport/json_tcp_manager.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/mutex.h"
@@ -106,6 +107,7 @@ ErrInfo JsonTcpManager::CreateClientConnect(std::shared_ptr<IJsonTcpConnect>& co
     connect.reset();
     return opened;
   }
+  created->MarkSocketOpened();
   created->TouchActivity();
   return result;
 }
@@ -201,6 +203,7 @@ void JsonTcpManager::ServicePass() {
     std::shared_ptr<JsonTcpConnect> victim;
     const wchar_t* reason = L"Peer idle timeout";
     std::wstring closeReason;
+    bool socketClosed = false;
     std::vector<std::shared_ptr<JsonTcpConnect>> keepAlive;
     {
       const cmn::Clock::SteadyTime now = GetClock().SteadyNow();
@@ -228,8 +231,9 @@ void JsonTcpManager::ServicePass() {
           }
           if (periodOn && c.GetLastSendTime() + idleParams.period < now) keepAlive.push_back(entry.second);
         } else if (state == ITcpSock::Disconnected) {
+          if (!c.IsSocketOpened()) continue;  // listed just before its socket's Open
           victim = entry.second;
-          closeReason = L"socket closed";  // without a word to the link (a TLS handshake time-out)
+          socketClosed = true;
           break;
         } else {
           c.TouchActivity();  // a slow connect is not silence
@@ -245,15 +249,27 @@ void JsonTcpManager::ServicePass() {
     }
     if (!victim) return;
     if (LevelOn(2)) log_->Write(2, prefix_ + victim->GetPeerAddrString() + L" : Disconnect peer. " + reason);
-    if (!closeReason.empty()) victim->SetCloseReason(closeReason);
-    victim->Disconnect();
+    // The socket closed itself and its notice (why) may still be on its way, which this close would
+    // drop: the link hears it now, as it would have.
+    const std::shared_ptr<ITcpSock> socket = victim->GetSocket();
+    std::optional<ErrInfo> notice = socketClosed && socket ? socket->GetCloseNotice() : std::nullopt;
+    bool closed = false;
+    if (notice) {
+      victim->OnClose(socket.get(), *notice);
+    } else {
+      // Closed without a word to the link (a TLS handshake time-out).
+      if (socketClosed) closeReason = L"socket closed";
+      if (!closeReason.empty()) victim->SetCloseReason(closeReason);
+      closed = victim->CloseLink();
+    }
     {
       // A link that was closed already is still dropped, so the scan cannot meet it again.
       NamedLockGuard lock(connectsMutex_, L"ServicePass");
-      auto it = connects_.find(victim->GetSocket().get());
+      auto it = connects_.find(socket.get());
       if (it != connects_.end() && it->second == victim) connects_.erase(it);
     }
-    if (params_.receiver) params_.receiver->OnDisconnected(victim);
+    // Whoever closed the link reports the drop; OnClose has reported its own.
+    if (closed && params_.receiver) params_.receiver->OnDisconnected(victim);
   }
 }
 

@@ -48,12 +48,27 @@ void BaseSock::Log(const std::wstring& text) const {
 
 void BaseSock::ReportError(const ErrInfo& err) {
   NamedLockGuard lock(mutex_, L"");
-  Queue(BindError(err));
+  QueueNotice(BindError(err), err);
 }
 
 void BaseSock::ReportClose(const ErrInfo& err) {
   NamedLockGuard lock(mutex_, L"");
-  Queue(BindClose(err));
+  QueueNotice(BindClose(err), err);
+}
+
+void BaseSock::QueueNotice(Notification bound, const ErrInfo& err) {
+  // Only a notice an owner was to hear is kept; the bound one took the duty to report, the kept
+  // copy has none.
+  if (bound && !firstNotice_) {
+    firstNotice_ = err;
+    firstNotice_->SetChecked();
+  }
+  Queue(std::move(bound));
+}
+
+std::optional<ErrInfo> BaseSock::GetFirstNotice() const {
+  NamedLockGuard lock(mutex_, L"");
+  return firstNotice_;
 }
 
 void BaseSock::Queue(Notification notification) {
@@ -106,6 +121,10 @@ bool BaseSock::NotificationsStopped() const {
 }
 
 void BaseSock::ResumeNotifications() {
+  {
+    NamedLockGuard lock(mutex_, L"");
+    firstNotice_.reset();
+  }
   os::MutexLock lock(notifyMutex_);
   stopped_ = false;
 }

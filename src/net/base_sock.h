@@ -6,6 +6,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -74,6 +75,10 @@ class BaseSock {
   // Queue the owner's OnError / OnClose (any thread, lock held or not).
   void ReportError(const ErrInfo& err);
   void ReportClose(const ErrInfo& err);
+  // The first close or error notice queued for the owner since the socket was opened (checked: the
+  // notice itself carries the duty to report). An owner that closes the socket drops what is still
+  // queued; this tells it why the socket had closed itself.
+  std::optional<ErrInfo> GetFirstNotice() const;
   // Queues a call to the owner; an empty one is ignored, as is every one after StopNotifications.
   void QueueNotification(Notification notification) { Queue(std::move(notification)); }
   // The manager marks the thread that handles this socket's events while it does.
@@ -115,7 +120,7 @@ class BaseSock {
   // dropped, and one running on another thread is waited for. The socket's own close after it
   // reported a failure leaves the queue to be delivered.
   void StopNotifications();
-  // An Open after a Close: notifications flow again.
+  // An Open after a Close: notifications flow again, the first notice is to come.
   void ResumeNotifications();
   // True once a Close wants no further callback; a notification that calls out several times
   // looks before each call.
@@ -139,8 +144,11 @@ class BaseSock {
 
  private:
   void Queue(Notification notification);
+  // Queues the owner's OnError / OnClose bound to err, keeping the first. Lock held.
+  void QueueNotice(Notification bound, const ErrInfo& err) REQUIRES(mutex_);
 
   mutable NamedMutex mutex_;
+  std::optional<ErrInfo> firstNotice_ GUARDED_BY(mutex_);
   // Never held while a notification runs or while the socket's lock is taken.
   mutable os::Mutex notifyMutex_;
   std::deque<Notification> notifications_ GUARDED_BY(notifyMutex_);

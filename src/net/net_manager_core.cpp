@@ -423,6 +423,7 @@ bool NetManagerCore::HandleSocketEvents(BaseSock* socket) {
   socket->SetEventThread(true);
   const bool handled = ProcessSocketEvents(socket);
   socket->SetEventThread(false);
+  if (options_.beforeOwnerHears) options_.beforeOwnerHears();
   // The owner hears of the pass only now, with no lock of the socket held.
   socket->DeliverNotifications();
   return handled;

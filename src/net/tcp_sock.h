@@ -39,6 +39,7 @@ class TcpSock : public ITcpSock, public BaseSock {
   void Log(const std::wstring& text) const override { BaseSock::Log(text); }
   size_t GetPendingOutputCount() const override;
   bool IsOpen() const override { return BaseSock::IsOpen(); }
+  std::optional<ErrInfo> GetCloseNotice() const override { return GetFirstNotice(); }
   bool CountReceivedUnits(size_t units) override;
   void PauseReceive() override;
   void ResumeReceive() override;

@@ -246,6 +246,37 @@ TEST_F(TcpTest, RefusedConnectClosesWithoutConnect) {
   EXPECT_EQ(manager->GetNumSockets(), 0u);
 }
 
+// Why the socket closed itself stays with it until the next Open, for an owner that closes it before
+// that notice arrives; the kept copy has no duty to report (the notice has it), and a socket with no
+// owner to tell keeps none.
+TEST_F(TcpTest, TheFirstNoticeStaysUntilTheNextOpen) {
+  SockAddr closedPort;
+  {
+    Peer gone;
+    closedPort = gone.Addr();
+  }
+  auto s = manager->CreateTcpSock();
+  EXPECT_FALSE(s->GetCloseNotice().has_value());
+  ASSERT_TRUE(s->Open(Params(closedPort)).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return owner->CloseCount() == 1; }));
+  std::optional<ErrInfo> notice = s->GetCloseNotice();
+  ASSERT_TRUE(notice.has_value());
+  EXPECT_EQ(notice->GetCode(), static_cast<uint32_t>(ECONNREFUSED));
+  EXPECT_EQ(notice->GetText(), owner->closes[0]);
+  EXPECT_TRUE(notice->IsChecked());
+  Peer live;
+  ASSERT_TRUE(s->Open(Params(live.Addr())).IsOk());
+  EXPECT_FALSE(s->GetCloseNotice().has_value());
+  s->Close();
+
+  auto unowned = manager->CreateTcpSock();
+  TcpSockParams nobody = Params(closedPort);
+  nobody.Manager.reset();
+  ASSERT_TRUE(unowned->Open(nobody).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return !unowned->IsOpen(); }));
+  EXPECT_FALSE(unowned->GetCloseNotice().has_value());
+}
+
 // Connected and reset before the service thread saw the connect: the kernel reports both at once,
 // as a failed connect, and the reset's error must still reach the owner.
 TEST_F(TcpTest, AResetBeforeTheConnectIsHandledCarriesTheSocketError) {

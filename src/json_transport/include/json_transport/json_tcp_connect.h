@@ -144,7 +144,8 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void ReleasePipes() override;
   std::wstring GetCloseReason() const override;
 
-  // ITcpSockManager: network manager thread.
+  // ITcpSockManager: network manager thread; OnClose also from the manager's pass, for a socket
+  // that closed itself before its notice arrived.
   void OnConnect(ITcpSock* socket) override;
   void OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) override;
   void OnError(ITcpSock* socket, const ErrInfo& err) override;
@@ -156,6 +157,12 @@ class JsonTcpConnect : public IJsonTcpConnect,
   void OnPipePublishedPacket(const std::shared_ptr<Packet>& packet) override;
 
   bool IsOpen() const { return open_.load(); }
+  // Disconnect that tells whether this call closed the link: only that caller reports the drop.
+  bool CloseLink();
+  // The manager made the link before opening its socket: until then (MarkSocketOpened), the
+  // socket's Disconnected state says nothing of the link. An accepted link is opened from the start.
+  void MarkSocketOpened() { socketOpened_.store(true); }
+  bool IsSocketOpened() const { return socketOpened_.load(); }
   void TouchActivity();
   // The first reason given is kept.
   void SetCloseReason(const std::wstring& reason);
@@ -221,6 +228,7 @@ class JsonTcpConnect : public IJsonTcpConnect,
   ErrorState errorState_;
   const bool outgoing_;
   std::atomic<bool> open_{true};
+  std::atomic<bool> socketOpened_;
   std::weak_ptr<JsonTcpManager> manager_;
   NamedMutex requestsMutex_{L"JsonTcpConnect::RequestsMutex"};
   std::map<uint32_t, std::shared_ptr<JsonTcpRequest>> requests_;

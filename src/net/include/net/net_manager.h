@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "base/clock.h"
@@ -18,6 +19,9 @@ struct NetManagerOptions {
   // statistics; null: the system clock. Must outlive the manager.
   cmn::Clock* clock = nullptr;
   std::chrono::milliseconds maxWait{3000};  // longest wait of the service thread
+  // Runs on the service thread after each socket's event pass, before its owner hears what the pass
+  // queued: lets a test act in that window (a close of the owner's own racing the socket's notice).
+  std::function<void()> beforeOwnerHears;
 };
 
 class NetManagerCore;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/err_info.h"
 #include "net/net_interfaces.h"
@@ -64,6 +65,10 @@ class ITcpSock {
   virtual void Log(const std::wstring& text) const = 0;
   virtual size_t GetPendingOutputCount() const = 0;
   virtual bool IsOpen() const = 0;
+  // The first OnClose or OnError the socket queued for its owner since Open: why it closed itself
+  // (a refused connect, a reset, a refused certificate, the peer's close); none when it queued none.
+  // For an owner that closes the socket before that notice reached it (its Close drops the notice).
+  virtual std::optional<ErrInfo> GetCloseNotice() const { return std::nullopt; }
   // For an owner that bounds one service pass by units of its own as well as by bytes (the
   // messages it hands on): counts units handed on in this pass; false once the pass's bound is
   // reached. The owner then keeps the rest of what it was given and is called on OnReceiveHeld
