@@ -64,6 +64,7 @@ struct Endpoint {
   std::vector<std::shared_ptr<JsonMsg>> messages;
   std::vector<std::optional<std::wstring>> disconnects;
   std::function<void(const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&)> onMessage;
+  std::function<void()> onDisconnect;
 
   JsonXchangeParams Params(IJsonMsgFactory* factory) {
     JsonXchangeParams p;
@@ -81,8 +82,11 @@ struct Endpoint {
       if (onMessage) onMessage(c, m);
     };
     p.DisconnectHandler = [this](const std::shared_ptr<IJsonTcpConnect>&, const std::wstring* text) {
-      os::MutexLock lock(mutex);
-      disconnects.push_back(text ? std::optional<std::wstring>(*text) : std::nullopt);
+      {
+        os::MutexLock lock(mutex);
+        disconnects.push_back(text ? std::optional<std::wstring>(*text) : std::nullopt);
+      }
+      if (onDisconnect) onDisconnect();
     };
     return p;
   }
@@ -361,6 +365,41 @@ TEST_P(JsonXchangeHandlerTest, AHandlerMayCallTheBrainSynchronously) {
   server_.onMessage = nullptr;
   brain.Stop();
   brain.Deinit();
+}
+
+// The owner destroys its handlers' objects once Stop returns: a handler still running then, here
+// the one that hears a peer's close, would run in freed memory. A handler may stop its own exchange.
+TEST_P(JsonXchangeHandlerTest, StopWaitsForAHandlerInProgressAndAHandlerMayStopItsOwn) {
+  StartTwoClients();
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  server_.onDisconnect = [&] {
+    entered.set_value();
+    released.wait();
+    handled_.fetch_add(1);
+  };
+  secondLink_->Disconnect();
+  entered.get_future().wait();
+  auto stopped = std::async(std::launch::async, [&] { server_.xchange->Stop(); });
+  EXPECT_EQ(stopped.wait_for(200ms), std::future_status::timeout);
+  release.set_value();
+  stopped.wait();
+  EXPECT_EQ(handled_.load(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return client_.DisconnectCount() == 1; }));
+  EXPECT_EQ(server_.DisconnectCount(), 1u);  // the first link closed by its own side's stop, unheard
+  server_.onDisconnect = nullptr;
+
+  ASSERT_TRUE(server_.xchange->Init(*net_, ServerParams()).IsOk());
+  ASSERT_TRUE(server_.xchange->StartJsonServer(L"127.0.0.1", static_cast<uint16_t>(port_), Secure()).IsOk());
+  ASSERT_TRUE(client_.xchange->ConnectToJsonServer(link_, L"127.0.0.1", port_, L"srv", Secure()).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return server_.ConnectCount() == 3 && client_.ConnectCount() == 2; }));
+  server_.onMessage = [&](const std::shared_ptr<IJsonTcpConnect>&, const std::shared_ptr<JsonMsg>&) {
+    server_.xchange->Stop();
+    handled_.fetch_add(1);
+  };
+  ASSERT_TRUE(link_->Post(Echo(L"stop")).IsOk());
+  ASSERT_TRUE(WaitUntil([&] { return handled_.load() == 2 && client_.DisconnectCount() == 2; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, JsonXchangeHandlerTest, ::testing::Values(false, true),

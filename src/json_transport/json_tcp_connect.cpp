@@ -424,7 +424,7 @@ void JsonTcpConnect::OnConnect(ITcpSock* socket) {
   if (socket != socket_.get()) return;
   LogLine(2, L"Connect peer. TCP notification OnConnect");
   auto m = manager_.lock();
-  if (m && m->GetReceiver()) m->GetReceiver()->OnConnected(shared_from_this());
+  if (m) m->CallReceiver([&](IJsonTcpReceiver& receiver) { receiver.OnConnected(shared_from_this()); });
 }
 
 void JsonTcpConnect::OnDataReceived(ITcpSock* socket, std::shared_ptr<Packet> packet) {
@@ -499,9 +499,11 @@ void JsonTcpConnect::OnError(ITcpSock* socket, const ErrInfo& err) {
   // Whoever closes the link reports the drop, once.
   if (!CloseLink()) return;
   auto m = manager_.lock();
-  if (m && m->GetReceiver() && m->IsStarted()) {
-    m->GetReceiver()->OnError(shared_from_this(), err);
-    MarkReported(err);
+  if (m) {
+    m->CallReceiver([&](IJsonTcpReceiver& receiver) {
+      receiver.OnError(shared_from_this(), err);
+      MarkReported(err);
+    });
   }
 }
 
@@ -520,15 +522,17 @@ void JsonTcpConnect::OnClose(ITcpSock* socket, const ErrInfo& err) {
   if (!CloseLink()) return;
   if (err.IsOk()) SetCloseReason(L"closed by peer");
   auto m = manager_.lock();
-  if (m && m->GetReceiver()) {
+  if (m) {
     // A close forced by a failure (a refused connect, a reset, a refused TLS handshake) passes the
     // error on, so the owner can say why; a plain close is no error.
-    if (!err.IsOk()) {
-      m->GetReceiver()->OnError(shared_from_this(), err);
-      MarkReported(err);
-    } else {
-      m->GetReceiver()->OnDisconnected(shared_from_this());
-    }
+    m->CallReceiver([&](IJsonTcpReceiver& receiver) {
+      if (!err.IsOk()) {
+        receiver.OnError(shared_from_this(), err);
+        MarkReported(err);
+      } else {
+        receiver.OnDisconnected(shared_from_this());
+      }
+    });
   }
 }
 
@@ -561,7 +565,8 @@ void JsonTcpConnect::CloseForBound(const ErrInfo& err) {
   // A bound was passed: the frame is dropped and the link closed.
   if (log_) log_->WriteAlways(Prefix() + L"Disconnect peer. " + err.GetText());
   auto m = manager_.lock();
-  if (m && m->GetReceiver() && m->IsStarted() && open_.load()) m->GetReceiver()->OnError(shared_from_this(), err);
+  if (m && open_.load())
+    m->CallReceiver([&](IJsonTcpReceiver& receiver) { receiver.OnError(shared_from_this(), err); });
   Disconnect();
 }
 
@@ -609,10 +614,9 @@ void JsonTcpConnect::DeliverValue(const JSON::Value& value, std::vector<uint8_t>
       return;
     }
   }
-  IJsonTcpReceiver* receiver = m->GetReceiver();
-  if (!receiver || msg->name == L"idle") return;
+  if (msg->name == L"idle") return;
   if (LevelOn(4)) LogLine(4, L"<== recv: " + msg->ToString());
-  receiver->OnMessage(shared_from_this(), msg);
+  m->CallReceiver([&](IJsonTcpReceiver& receiver) { receiver.OnMessage(shared_from_this(), msg); });
 }
 
 void JsonTcpConnect::OnBinaryFrame(std::unique_ptr<Packet> packet, uint8_t) {

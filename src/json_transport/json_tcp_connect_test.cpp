@@ -238,6 +238,7 @@ TEST(JsonTcpConnectTest, RepliesEndTheWaitAndIdleIsNeverDelivered) {
   params.receiver = &receiver;
   params.replyTimeout = 5000ms;
   ASSERT_TRUE(manager->Init(params).IsOk());
+  ASSERT_TRUE(manager->Start().IsOk());  // a stopped manager calls no receiver
   auto socket = std::make_shared<FakeTcpSock>();
   auto c = JsonTcpConnect::Create(manager, socket, nullptr, true);
 

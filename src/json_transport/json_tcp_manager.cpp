@@ -1,5 +1,6 @@
 #include "json_transport/json_tcp_manager.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -67,8 +68,36 @@ ErrInfo JsonTcpManager::Start() {
   return ERR_INFO_HERE("Network::JsonTcpManager::Start");
 }
 
+namespace {
+// The managers whose receiver this thread is calling now (a handler may stop its own manager).
+thread_local std::vector<const JsonTcpManager*> t_receiverCalls;
+}  // namespace
+
+bool JsonTcpManager::EnterReceiverCall() {
+  if (!params_.receiver) return false;
+  os::MutexLock lock(callsMutex_);
+  if (!started_.load()) return false;
+  ++callsInProgress_;
+  t_receiverCalls.push_back(this);
+  return true;
+}
+
+void JsonTcpManager::LeaveReceiverCall() {
+  t_receiverCalls.erase(std::find(t_receiverCalls.rbegin(), t_receiverCalls.rend(), this).base() - 1);
+  os::MutexLock lock(callsMutex_);
+  --callsInProgress_;
+  callsDone_.NotifyAll();
+}
+
 void JsonTcpManager::Stop() {
   started_.store(false);
+  {
+    // A call that began before the flag fell may still be in the receiver, which its owner may
+    // destroy once this returns.
+    const auto own = std::count(t_receiverCalls.begin(), t_receiverCalls.end(), this);
+    os::MutexLock lock(callsMutex_);
+    while (callsInProgress_ > own) callsDone_.Wait(callsMutex_);
+  }
   StopListen();
   std::map<const ITcpSock*, std::shared_ptr<JsonTcpConnect>> taken;
   {
@@ -153,7 +182,7 @@ std::shared_ptr<ITcpSockManager> JsonTcpManager::OnAccept(ITcpListenSock*, std::
     NamedLockGuard lock(connectsMutex_, L"OnAccept");
     connects_[socket.get()] = created;
   }
-  if (params_.receiver) params_.receiver->OnAccepted(created);
+  CallReceiver([&](IJsonTcpReceiver& receiver) { receiver.OnAccepted(created); });
   return created;
 }
 
@@ -269,7 +298,7 @@ void JsonTcpManager::ServicePass() {
       if (it != connects_.end() && it->second == victim) connects_.erase(it);
     }
     // Whoever closed the link reports the drop; OnClose has reported its own.
-    if (closed && params_.receiver) params_.receiver->OnDisconnected(victim);
+    if (closed) CallReceiver([&](IJsonTcpReceiver& receiver) { receiver.OnDisconnected(victim); });
   }
 }
 

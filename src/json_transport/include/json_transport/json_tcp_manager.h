@@ -114,7 +114,17 @@ class JsonTcpManager : public IJsonTcpManager,
 
   // Used by the connections.
   void RetireConnect(const JsonTcpConnect& connect);
-  IJsonTcpReceiver* GetReceiver() const { return params_.receiver; }
+  // Calls `call(receiver)` unless there is no receiver or the manager stopped. Stop waits for the
+  // calls in progress (not for those of its own thread), so none reaches a receiver gone with it.
+  template <class Call>
+  void CallReceiver(Call&& call) {
+    if (!EnterReceiverCall()) return;
+    struct Leave {
+      JsonTcpManager* manager;
+      ~Leave() { manager->LeaveReceiverCall(); }
+    } leave{this};
+    call(*params_.receiver);
+  }
   IJsonMsgFactory* GetFactory() const { return params_.factory; }
   const JsonTcpManagerParams& GetParams() const { return params_; }
   IdleParams GetIdleParams() const { return {params_.idleTimeout, params_.idlePeriod}; }
@@ -135,6 +145,8 @@ class JsonTcpManager : public IJsonTcpManager,
   JsonTcpManager(const ComponentInfo& component, uint64_t userContext, INetManager& netManager,
                  INetworkEncoder* encoder, std::shared_ptr<cmn::IProcessLog> log);
   bool LevelOn(int level) const;
+  bool EnterReceiverCall();
+  void LeaveReceiverCall();
 
   std::shared_ptr<cmn::IProcessLog> log_;
   std::wstring prefix_;
@@ -147,6 +159,9 @@ class JsonTcpManager : public IJsonTcpManager,
   mutable NamedMutex connectsMutex_{L"JsonTcpManager::ConnectsMutex"};
   std::map<const ITcpSock*, std::shared_ptr<JsonTcpConnect>> connects_;
   std::atomic<bool> started_{false};
+  os::Mutex callsMutex_;
+  os::ConditionVariable callsDone_;
+  int callsInProgress_ GUARDED_BY(callsMutex_) = 0;
   INetworkEncoder* encoder_;
   mutable NamedMutex closedMutex_{L"JsonTcpManager::DestroyedConnectsMutex"};
   std::deque<std::pair<cmn::Clock::SteadyTime, std::shared_ptr<JsonTcpConnect>>> closed_;
