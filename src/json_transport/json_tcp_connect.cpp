@@ -564,10 +564,10 @@ IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, siz
 void JsonTcpConnect::CloseForBound(const ErrInfo& err) {
   // A bound was passed: the frame is dropped and the link closed.
   if (log_) log_->WriteAlways(Prefix() + L"Disconnect peer. " + err.GetText());
-  auto m = manager_.lock();
-  if (m && open_.load())
+  // Whoever closes the link reports the drop, once: another thread may be closing it too.
+  if (!CloseLink()) return;
+  if (auto m = manager_.lock())
     m->CallReceiver([&](IJsonTcpReceiver& receiver) { receiver.OnError(shared_from_this(), err); });
-  Disconnect();
 }
 
 void JsonTcpConnect::OnBinaryFrameOverBudget() {
