@@ -13,6 +13,9 @@
 //                       whole up to the last half second however the server ends
 //   --codec NAME        the RTP codec named in "connect" (OPUS, CompressedPCM, G726, ...)
 //   --codec-params JSON its settings, sent as given: '{"Bitrate":"32000"}' leaves every other key out
+//   --setup JSON        a "setup" with these keys (sent as given) after each "connect"
+//   --setup-every MS    that "setup" again every MS ms on every link
+//   --answer-setup      that "setup" in answer to each "setup" of the client
 // Prints each message received as "request: <JSON>" (of a login only "rtp-addr", "rtp-addr2" and
 // "rtp-port": it carries the password), and twice a second, while RTP comes in, "rtp-in: <packets>
 // packets, <Hz> Hz, <ms> ms after the login" (Hz of the last half second; ms since the last login,
@@ -63,7 +66,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: fake_server [--host A] [--json-port N] [--tls DIR] [--rtp-port N] [--client-rtp-port N]\n"
                "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n"
-               "                   [--record FILE] [--codec NAME] [--codec-params JSON]\n");
+               "                   [--record FILE] [--codec NAME] [--codec-params JSON]\n"
+               "                   [--setup JSON] [--setup-every MS] [--answer-setup]\n");
 }
 
 // A mono 16-bit WAVE file that grows; its header is written again after each append, so that a
@@ -153,10 +157,15 @@ int main(int argc, char** argv) {
   options.rtpPort = 6800;
   std::string tlsFolder, names, record;
   size_t abonents = 0;
+  long setupEveryMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     auto number = [&] { return std::strtol(argv[++i], nullptr, 10); };
+    if (arg == "--answer-setup") {
+      options.answerSetup = true;
+      continue;
+    }
     if (!hasValue) return Usage(), 2;
     else if (arg == "--host") options.host = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--json-port") options.jsonPort = int(number());
@@ -172,6 +181,8 @@ int main(int argc, char** argv) {
       record = argv[++i];
     else if (arg == "--codec") options.codec = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--codec-params") options.codecParams = cmn::Utf8ToWide(argv[++i]);
+    else if (arg == "--setup") options.setup = cmn::Utf8ToWide(argv[++i]);
+    else if (arg == "--setup-every") setupEveryMs = number();
     else return Usage(), 2;
   }
   if (!names.empty()) options.abonents = SplitNames(names);
@@ -230,8 +241,21 @@ int main(int argc, char** argv) {
   // keeps would hold its lock long enough to delay the echo.
   const size_t kept = options.samplingRate / 2;
   std::vector<float> recent;
+  constexpr auto kReportPeriod = std::chrono::milliseconds(500);
+  const auto setupPeriod = std::chrono::milliseconds(std::max(setupEveryMs, 0L));
+  auto nextReport = std::chrono::steady_clock::now() + kReportPeriod;
+  auto nextSetup = std::chrono::steady_clock::now() + setupPeriod;
   while (!g_stop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_until(setupPeriod.count() > 0 ? std::min(nextReport, nextSetup) : nextReport);
+    const auto now = std::chrono::steady_clock::now();
+    if (setupPeriod.count() > 0 && now >= nextSetup) {
+      server.SendSetup();
+      nextSetup += setupPeriod;
+      if (nextSetup < now) nextSetup = now + setupPeriod;
+    }
+    if (now < nextReport) continue;
+    nextReport += kReportPeriod;
+    if (nextReport < now) nextReport = now + kReportPeriod;
     if (server.Packets() == reported) continue;
     reported = server.Packets();
     const std::vector<float> heard = server.HeardSince(heardAt);
@@ -240,13 +264,11 @@ int main(int argc, char** argv) {
     if (recent.size() > kept) recent.erase(recent.begin(), recent.end() - std::ptrdiff_t(kept));
     PrintBreaks(server.ArrivalsSince(checked), previous);
     const double hz = rtp_client_testing::HeardHz(recent, options.samplingRate, kept);
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
+    const int64_t sinceStart = std::chrono::duration_cast<std::chrono::milliseconds>(now - started).count();
     const int64_t login = loginMs.load();
     ConsoleLog::Print("rtp-in: " + std::to_string(reported) + " packets, " +
                       std::to_string(int(std::lround(hz))) + " Hz, " +
-                      std::to_string(login < 0 ? -1 : now - login) + " ms after the login");
+                      std::to_string(login < 0 ? -1 : sinceStart - login) + " ms after the login");
   }
   return 0;
 }

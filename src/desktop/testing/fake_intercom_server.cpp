@@ -34,6 +34,21 @@ class ConnectMessage : public Network::Corvane::JsonMsgConnect {
   }
   JSON::Value rawCodecParams;
 };
+// A message of the given name whose keys are written as given.
+class RawMessage : public Network::JsonMsg {
+ public:
+  RawMessage(std::wstring name, JSON::Value keys) : JsonMsg(std::move(name)), keys_(std::move(keys)) {}
+  ErrInfo Serialize(JSON::Value& target) const override {
+    ErrInfo result = JsonMsg::Serialize(target);
+    if (result.IsOk())
+      keys_.ForEachItem([&target](const std::wstring& key, const JSON::Value& value) { target[key] = value; });
+    return result;
+  }
+
+ private:
+  JSON::Value keys_;
+};
+
 constexpr size_t kRtpHeader = 12;
 constexpr size_t kKeptSamples = 10 * 48000;
 constexpr size_t kKeptArrivals = 60 * 100;
@@ -168,6 +183,12 @@ void FakeIntercomServer::OnMessage(const std::shared_ptr<Network::IJsonTcpConnec
     Greet(link);
     return;
   }
+  if (message->GetName() == L"setup") {
+    setups_.fetch_add(1);
+    if (options_.answerSetup)
+      if (auto setup = SetupMessage()) link->Post(setup).SetChecked();
+    return;
+  }
   ApplyRequest(*message);
 }
 
@@ -183,8 +204,20 @@ void FakeIntercomServer::Greet(const std::shared_ptr<Network::IJsonTcpConnect>& 
   connect->Enabled = true;
   connect->ChanEnabled = {true};
   ErrInfo posted = link->Post(connect);
+  if (auto setup = SetupMessage(); setup && posted.IsOk()) posted = link->Post(setup);
   if (posted.IsOk()) posted = link->Post(ListMessage());
   posted.SetChecked();
+}
+
+std::shared_ptr<Network::JsonMsg> FakeIntercomServer::SetupMessage() const {
+  if (options_.setup.empty()) return nullptr;
+  JSON::Value keys;
+  if (!JSON::ParseText(options_.setup, keys)) return nullptr;
+  return std::make_shared<RawMessage>(L"setup", std::move(keys));
+}
+
+void FakeIntercomServer::SendSetup() {
+  if (auto setup = SetupMessage(); setup && server_) server_->PostToLinks(setup);
 }
 
 std::shared_ptr<Network::JsonMsg> FakeIntercomServer::ListMessage() const {

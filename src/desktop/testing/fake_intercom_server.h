@@ -47,6 +47,11 @@ class FakeIntercomServer {
     // Named in "connect" when set: the codec and its settings as the server's JSON text.
     std::wstring codec;
     std::wstring codecParams;
+    // A "setup" sent after each "connect", as the server's JSON text of its keys, sent as given
+    // (keys left out stay out); empty: none.
+    std::wstring setup;
+    // Answers each "setup" of the client with that "setup", as a server that insists does.
+    bool answerSetup = false;
     std::vector<std::wstring> abonents;  // the conversation list: abonent i in slot i
   };
 
@@ -56,10 +61,14 @@ class FakeIntercomServer {
   FakeIntercomServer& operator=(const FakeIntercomServer&) = delete;
 
   ErrInfo Start();
+  // Sends the "setup" of the options on every link (nothing without one).
+  void SendSetup();
 
   int JsonPort() const;
   uint16_t RtpPort() const;
   size_t Logins() const EXCLUDES(mutex_);
+  // The "setup" messages received from the client.
+  size_t Setups() const { return setups_.load(); }
   uint64_t Packets() const { return packets_.load(); }
   uint64_t SentPackets() const { return sent_.load(); }
   // Datagrams the kernel dropped at the RTP socket because this peer read too late.
@@ -96,6 +105,7 @@ class FakeIntercomServer {
   void OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& link, const std::shared_ptr<Network::JsonMsg>& message);
   void Greet(const std::shared_ptr<Network::IJsonTcpConnect>& link) EXCLUDES(mutex_);
   std::shared_ptr<Network::JsonMsg> ListMessage() const EXCLUDES(mutex_);
+  std::shared_ptr<Network::JsonMsg> SetupMessage() const;
   void ApplyRequest(const Network::JsonMsg& message) EXCLUDES(mutex_);
   void Receive();
   void SendTone();
@@ -108,6 +118,7 @@ class FakeIntercomServer {
   std::atomic<bool> running_{false};
   std::atomic<uint64_t> packets_{0};
   std::atomic<uint64_t> sent_{0};
+  std::atomic<size_t> setups_{0};
   std::atomic<int> lastType_{-1};
   std::thread receiver_;
   std::thread toneSender_;
