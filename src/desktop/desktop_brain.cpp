@@ -94,7 +94,7 @@ ErrInfo DesktopBrain::Init() {
 
   _pipes = std::make_shared<Network::PacketPipeManager>();
   _netManager = Network::CreateNetManager(L"DesktopIntercomClientNetmanager", true, 0, false);
-  _serverClient.reset(CrvClient::CreateAbonentJsonClient(this, _netManager, _pipes.get()));
+  _serverClient.reset(CrvClient::CreateAbonentJsonClient(this, _netManager, _pipes.get(), _serverClientSettings));
 
   InitDeviceState();
   InitConfig();

@@ -70,19 +70,27 @@ void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& eve
   }
 
   using Controller = DesktopServerMessageController;
-  using Handler = std::function<void(Controller&, const Network::JsonMsg&)>;
+  using Link = std::shared_ptr<Network::IJsonTcpConnect>;
+  using Handler = std::function<void(Controller&, const Network::JsonMsg&, const Link&)>;
   // One table, built once: the name selects the handler, and a message of another class under a
   // known name is ignored. "error" and "ok" need nothing.
   static const std::unordered_map<std::wstring, Handler> handlers = [] {
     std::unordered_map<std::wstring, Handler> table;
     auto add = [&table]<class M>(const wchar_t* messageName, void (Controller::*handle)(const M&)) {
-      table.emplace(messageName, [handle](Controller& controller, const Network::JsonMsg& m) {
+      table.emplace(messageName, [handle](Controller& controller, const Network::JsonMsg& m, const Link&) {
         if (const auto* typed = dynamic_cast<const M*>(&m)) (controller.*handle)(*typed);
       });
     };
-    table.emplace(L"get_metrics", [](Controller& c, const Network::JsonMsg&) { c._HandleServerMsgGetMetrics(); });
-    add(L"connect", &Controller::_HandleServerMsgConnect);
-    add(L"setup", &Controller::_HandleServerMsgSetup);
+    auto addWithLink = [&table]<class M>(const wchar_t* messageName,
+                                         void (Controller::*handle)(const M&, const Link&)) {
+      table.emplace(messageName, [handle](Controller& controller, const Network::JsonMsg& m, const Link& link) {
+        if (const auto* typed = dynamic_cast<const M*>(&m)) (controller.*handle)(*typed, link);
+      });
+    };
+    table.emplace(L"get_metrics",
+                  [](Controller& c, const Network::JsonMsg&, const Link&) { c._HandleServerMsgGetMetrics(); });
+    addWithLink(L"connect", &Controller::_HandleServerMsgConnect);
+    addWithLink(L"setup", &Controller::_HandleServerMsgSetup);
     add(L"server_mode", &Controller::_HandleServerMsgServerMode);
     add(L"conversations-list", &Controller::_HandleServerMsgConversationsList);
     add(L"conversations-list-update", &Controller::_HandleServerMsgConversationsListUpdate);
@@ -91,7 +99,7 @@ void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& eve
     add(L"user-authorization", &Controller::_HandleServerMsgUserAuthorization);
     return table;
   }();
-  if (const auto it = handlers.find(name); it != handlers.end()) it->second(*this, message);
+  if (const auto it = handlers.find(name); it != handlers.end()) it->second(*this, message, received->Connection);
 }
 
 void DesktopServerMessageController::_HandleServerMsgGetMetrics() {
@@ -99,7 +107,7 @@ void DesktopServerMessageController::_HandleServerMsgGetMetrics() {
 }
 
 void DesktopServerMessageController::_HandleServerMsgConnect(
-    const Network::Corvane::Core::JsonMsgBasicConnect& message) {
+    const Network::Corvane::Core::JsonMsgBasicConnect& message, const std::shared_ptr<Network::IJsonTcpConnect>& link) {
   auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!config || !stored) return;
@@ -113,7 +121,7 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
   state.SamplingRate = message.SamplingRate;
   state.ActiveServer = role;
   changed = _UpdateActiveServerAddresses(state) || changed;
-  _HandleServerSetup(message, std::move(state), changed);
+  _HandleServerSetup(message, link, std::move(state), changed);
 }
 
 bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnectionState& state) const {
@@ -141,54 +149,72 @@ bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnect
 }
 
 void DesktopServerMessageController::_HandleServerMsgSetup(
-    const Network::Corvane::Core::JsonMsgBasicSetup& message) {
+    const Network::Corvane::Core::JsonMsgBasicSetup& message, const std::shared_ptr<Network::IJsonTcpConnect>& link) {
   auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored) return;
-  _HandleServerSetup(message, stored->Record(), false);
+  _HandleServerSetup(message, link, stored->Record(), false);
 }
 
-void DesktopServerMessageController::_HandleServerSetup(
-    const Network::Corvane::Core::JsonMsgBasicSetup& message, DesktopConnectionState state, bool changed) {
-  bool corrected = false;
+std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
+    const Network::Corvane::Core::JsonMsgBasicSetup& message, const DesktopConfig& current,
+    uint32_t& corrections) const {
+  LazyCopy<DesktopConfig> copy(current);
+  if (!message.DeviceName.empty() && message.DeviceName != current.ClientName)
+    copy.Edit().ClientName = message.DeviceName;
+  if (auto name = First(message.ChanName); name && *name != current.AbonentName)
+    copy.Edit().AbonentName = *name;
+  if (message.UseOwnRtpQueueParams && *message.UseOwnRtpQueueParams != current.UseOwnRtpQueueParams)
+    copy.Edit().UseOwnRtpQueueParams = *message.UseOwnRtpQueueParams;
+  if (message.RtpDelay && *message.RtpDelay != current.RtpQueueParams.RecvDelay)
+    copy.Edit().RtpQueueParams.RecvDelay = *message.RtpDelay;
+  if (message.RtpDelayMax && *message.RtpDelayMax != current.RtpQueueParams.RecvDelayMax)
+    copy.Edit().RtpQueueParams.RecvDelayMax = *message.RtpDelayMax;
+  if (message.RtpAudioDataLength && *message.RtpAudioDataLength != current.RtpAudioDataLength)
+    copy.Edit().RtpAudioDataLength = *message.RtpAudioDataLength;
+  if (message.RtpAudioCodecType && *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType()) {
+    media::AudioFormat& format = copy.Edit().RtpAudioFormat;
+    format.SetCodecType(int32_t(*message.RtpAudioCodecType));
+    // Another codec named without its settings has its own, not those of the codec before.
+    if (!message.RtpAudioCodecParams)
+      format.SetCodecParameters(Network::Corvane::Core::ReadCodecSettings(*message.RtpAudioCodecType, nullptr));
+  }
+  if (message.RtpAudioCodecParams) {
+    const auto held = current.RtpAudioFormat.GetCodecParameters();
+    if (!held || !held->IsEqual(*message.RtpAudioCodecParams))
+      copy.Edit().RtpAudioFormat.SetCodecParameters(message.RtpAudioCodecParams->Clone());
+  }
+  if (message.StretchBufferType) {
+    Corvane::Core::StretchBufferParams stretch = current.RtpQueueParams.StretchBuffer;
+    stretch.Type = CorvaneCommon::StretchBufferType(*message.StretchBufferType);
+    if (stretch != current.RtpQueueParams.StretchBuffer) copy.Edit().RtpQueueParams.StretchBuffer = stretch;
+  }
+  if (!copy.Changed()) return std::nullopt;
+  // A value the validation corrects differs from the server's each time it comes: what counts is
+  // what would be stored.
+  const uint32_t found = copy.Copy()->ValidateRtpParams();
+  if (*copy.Copy() == current) return std::nullopt;
+  corrections = found;
+  return std::move(copy.Copy());
+}
+
+void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                                                        const std::shared_ptr<Network::IJsonTcpConnect>& link,
+                                                        DesktopConnectionState state, bool changed) {
+  uint32_t corrections = 0;
   if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
-    LazyCopy<DesktopConfig> copy(current);
-    if (!message.DeviceName.empty() && message.DeviceName != current.ClientName)
-      copy.Edit().ClientName = message.DeviceName;
-    if (auto name = First(message.ChanName); name && *name != current.AbonentName)
-      copy.Edit().AbonentName = *name;
-    if (message.UseOwnRtpQueueParams && *message.UseOwnRtpQueueParams != current.UseOwnRtpQueueParams)
-      copy.Edit().UseOwnRtpQueueParams = *message.UseOwnRtpQueueParams;
-    if (message.RtpDelay && *message.RtpDelay != current.RtpQueueParams.RecvDelay)
-      copy.Edit().RtpQueueParams.RecvDelay = *message.RtpDelay;
-    if (message.RtpDelayMax && *message.RtpDelayMax != current.RtpQueueParams.RecvDelayMax)
-      copy.Edit().RtpQueueParams.RecvDelayMax = *message.RtpDelayMax;
-    if (message.RtpAudioDataLength && *message.RtpAudioDataLength != current.RtpAudioDataLength)
-      copy.Edit().RtpAudioDataLength = *message.RtpAudioDataLength;
-    if (message.RtpAudioCodecType && *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType())
-      copy.Edit().RtpAudioFormat.SetCodecType(int32_t(*message.RtpAudioCodecType));
-    if (message.RtpAudioCodecParams) {
-      const auto held = current.RtpAudioFormat.GetCodecParameters();
-      if (!held || !held->IsEqual(*message.RtpAudioCodecParams))
-        copy.Edit().RtpAudioFormat.SetCodecParameters(message.RtpAudioCodecParams->Clone());
-    }
-    if (message.StretchBufferType) {
-      Corvane::Core::StretchBufferParams stretch = current.RtpQueueParams.StretchBuffer;
-      stretch.Type = CorvaneCommon::StretchBufferType(*message.StretchBufferType);
-      if (stretch != current.RtpQueueParams.StretchBuffer) copy.Edit().RtpQueueParams.StretchBuffer = stretch;
-    }
-
-    if (copy.Changed()) {
-      DesktopConfig& edited = *copy.Copy();
-      const uint32_t errors = edited.ValidateRtpParams();
-      if (errors != 0)
-        _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(errors));
+    if (std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, corrections)) {
+      const std::wstring server = link ? link->GetPeerAddrString() : std::wstring();
+      if (corrections != 0)
+        _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
+      if (edited->RtpAudioFormat != current.RtpAudioFormat)
+        _Log(1, L"RTP audio format named by the server at " + server + L": " + edited->RtpAudioFormat.ToString() +
+                    L" (was " + current.RtpAudioFormat.ToString() + L")");
       _ownWrite = true;
       _Storage().SetTypedValue(
-          DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue<DesktopConfig>(std::move(edited)),
+          DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue<DesktopConfig>(std::move(*edited)),
           Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
       _ownWrite = false;
-      corrected = errors != 0;
     }
   }
 
@@ -219,7 +245,9 @@ void DesktopServerMessageController::_HandleServerSetup(
         Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
     _ownWrite = false;
   }
-  if (corrected) _SendSetup();
+  // The server whose values were corrected learns the stored ones, once: the same values again
+  // store nothing.
+  if (corrections != 0) _SendSetup(link);
 }
 
 void DesktopServerMessageController::_HandleServerMsgServerMode(

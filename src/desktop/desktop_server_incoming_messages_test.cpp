@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/string_utils.h"
+#include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
@@ -23,6 +27,7 @@
 #include "intercom/messages/setup_messages.h"
 #include "intercom/messages/sip_status_messages.h"
 #include "media/audio_codec_sync.h"
+#include "media/opus_parameters.h"
 #include "net/ipv4_adapter_table.h"
 #include "net/net_manager_multi.h"
 #include "net_testing/net_test_log.h"
@@ -206,7 +211,9 @@ TEST_F(IncomingMessagesTest, ASetupBeforeAnyConnectIsAppliedAndAnEqualValueWrite
   EXPECT_EQ(SetupsSent(), 0u);
 }
 
-TEST_F(IncomingMessagesTest, RtpValuesOutOfRangeAreCorrectedLoggedStoredAndSentBack) {
+// Corrected values go back to the server that sent them, once: the same values again, which the
+// validation corrects the same way, leave the record as it is.
+TEST_F(IncomingMessagesTest, RtpValuesOutOfRangeAreCorrectedLoggedStoredAndToldToTheirServerOnce) {
   auto setup = std::make_shared<JsonMsgSetup>();
   setup->UseOwnRtpQueueParams = true;
   setup->RtpDelay = 100000;
@@ -220,40 +227,79 @@ TEST_F(IncomingMessagesTest, RtpValuesOutOfRangeAreCorrectedLoggedStoredAndSentB
   expected.RtpAudioDataLength = 7;
   const uint32_t errors = expected.ValidateRtpParams();
   ASSERT_NE(errors, 0u);
+  const std::wstring logged =
+      L"DesktopServerMessageController: Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(errors);
 
   FromServer(kB1, setup);
   const auto config = StoredConfig();
   EXPECT_EQ(config->RtpQueueParams, expected.RtpQueueParams);
   EXPECT_EQ(config->RtpAudioDataLength, expected.RtpAudioDataLength);
-  EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: Rtp parameters validated with errors: " +
-                             CorvaneCommon::RtpParamsErrorsToString(errors)))
-      << cmn::WideToUtf8(log_->Dump());
+  EXPECT_EQ(log_->Count(logged), 1) << cmn::WideToUtf8(log_->Dump());
   bool atLevel0 = false;
   for (const auto& [level, text, at] : log_->Entries())
     atLevel0 = atLevel0 ||
                (level == 0 && text.find(L"Rtp parameters validated with errors: ") != std::wstring::npos);
   EXPECT_TRUE(atLevel0);
 
-  // One corrected "setup" to every link; the stored change itself does not echo.
-  for (size_t i = 0; i < servers_.size(); ++i) {
-    ASSERT_TRUE(WaitCount<JsonMsgSetup>(i, 1)) << i;
-    const auto back = Of<JsonMsgSetup>(*servers_[i]).back();
-    EXPECT_EQ(back->RtpDelay, expected.RtpQueueParams.RecvDelay);
-    EXPECT_EQ(back->RtpDelayMax, expected.RtpQueueParams.RecvDelayMax);
-    EXPECT_EQ(back->RtpAudioDataLength, expected.RtpAudioDataLength);
-  }
-  EXPECT_EQ(SetupsSent(), 1u);
+  // One corrected "setup", to server B; the stored change itself does not echo.
+  ASSERT_TRUE(WaitCount<JsonMsgSetup>(kB1, 1));
+  const auto back = Of<JsonMsgSetup>(*servers_[kB1]).back();
+  EXPECT_EQ(back->RtpDelay, expected.RtpQueueParams.RecvDelay);
+  EXPECT_EQ(back->RtpDelayMax, expected.RtpQueueParams.RecvDelayMax);
+  EXPECT_EQ(back->RtpAudioDataLength, expected.RtpAudioDataLength);
+  EXPECT_EQ(configWrites_.Names().size(), 1u);
+
+  // The server says it again, as a server that insists does: nothing is stored, logged or sent.
+  FromServer(kB1, setup);
+  FromServer(kB1, setup);
+  // A message that comes after any "setup" the client could still send.
+  FromServer(kB1, std::make_shared<Network::JsonMsgGetMetrics>());
+  ASSERT_TRUE(WaitNamed(kB1, L"metrics", 1));
+  EXPECT_EQ(configWrites_.Names().size(), 1u);
+  EXPECT_EQ(log_->Count(logged), 1);
+  for (size_t i = 0; i < servers_.size(); ++i)
+    EXPECT_EQ(Of<JsonMsgSetup>(*servers_[i]).size(), i == kB1 ? 1u : 0u) << i;
+  EXPECT_EQ(SetupsSent(), 0u);
 }
 
-TEST_F(IncomingMessagesTest, ACodecChangeIsStoredAndMakesEveryLinkLogInAgain) {
-  auto setup = std::make_shared<JsonMsgSetup>();
-  setup->RtpAudioCodecType = media::OPUS;
-  setup->StretchBufferType = uint32_t(CorvaneCommon::StretchBufferType::Soxr);
-  FromServer(kA1, setup);
-  const auto config = StoredConfig();
+// A codec the server names without its settings: another codec gets its own settings, not those of
+// the codec before; the stored codec named again keeps the stored settings. Either way the format
+// goes to the audio engine and no link logs in again.
+TEST_F(IncomingMessagesTest, ACodecNamedWithoutSettingsKeepsTheStoredOnesAndMakesNoLogin) {
+  // A new message each time: server A's copies of one message over its two links count once.
+  const auto opus = [] {
+    auto m = std::make_shared<JsonMsgSetup>();
+    m->RtpAudioCodecType = media::OPUS;
+    m->StretchBufferType = uint32_t(CorvaneCommon::StretchBufferType::Soxr);
+    return m;
+  };
+  FromServer(kA1, opus());
+  auto config = StoredConfig();
   EXPECT_EQ(config->RtpAudioFormat.GetCodecType(), media::OPUS);
+  ASSERT_TRUE(config->RtpAudioFormat.GetCodecParameters());
+  EXPECT_TRUE(config->RtpAudioFormat.GetCodecParameters()->IsEqual(*Network::Corvane::Core::ReadCodecSettings(media::OPUS, nullptr)));
   EXPECT_EQ(config->RtpQueueParams.StretchBuffer.Type, CorvaneCommon::StretchBufferType::Soxr);
-  EXPECT_EQ(recorder_->Reconnects(), 1);
+  EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: RTP audio format named by the server at "));
+
+  // Settings of its own, then the codec named again without them: they stay.
+  auto settings = std::make_shared<JsonMsgSetup>();
+  settings->RtpAudioCodecType = media::OPUS;
+  settings->RtpAudioCodecParams = media::CreateCodecParameters(media::OPUS);
+  settings->RtpAudioCodecParams->AsOpus()->Bitrate = 32000;
+  FromServer(kA1, settings);
+  const size_t writes = configWrites_.Names().size();
+  FromServer(kA2, opus());
+  EXPECT_EQ(configWrites_.Names().size(), writes);
+  EXPECT_TRUE(StoredConfig()->RtpAudioFormat.GetCodecParameters()->IsEqual(*settings->RtpAudioCodecParams));
+
+  // Back to 16-bit PCM: no settings left over from the codec before.
+  auto pcm = std::make_shared<JsonMsgSetup>();
+  pcm->RtpAudioCodecType = media::PCM16Fixed;
+  FromServer(kB1, pcm);
+  config = StoredConfig();
+  EXPECT_EQ(config->RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
+  EXPECT_FALSE(config->RtpAudioFormat.GetCodecParameters());
+  EXPECT_EQ(recorder_->Reconnects(), 0);
   EXPECT_EQ(SetupsSent(), 0u);
 }
 
@@ -666,10 +712,12 @@ TEST_P(CodecInConnect, ReachesTheEngineOnceCompleteWithTheCodecsSettings) {
   auto connect = Connect(rate);
   connect->RtpAudioCodecType = codec;
   ASSERT_TRUE(server_->PostToLinks(connect));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Resets().empty(); }));
-  // The new codec makes the link log in again; the engine has heard all it will of this connect.
-  ASSERT_TRUE(server_->WaitUntil([&] { return Logins() >= 2; }));
+  // The brain has handled the connect: the engine has heard all it will of it.
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return handled_.load() == 1; }));
+  ASSERT_TRUE(brain_->DoVoidFuncSync([] {}));
   StopBrain();
+  // A codec a server names is no reason to log in again.
+  EXPECT_EQ(Logins(), 1u);
   const std::vector<Network::RtpIoInfo> resets = Resets();
   ASSERT_FALSE(resets.empty());
   for (const Network::RtpIoInfo& reset : resets) EXPECT_TRUE(reset.RtpFormat.IsValid());
@@ -689,5 +737,252 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CodecInConnect,
                          testing::Values(std::pair{media::OPUS, 16000u}, std::pair{media::CompressedPCM, 16000u},
                                          std::pair{media::G726, 8000u}),
                          [](const auto& info) { return cmn::WideToUtf8(media::AudioCodecTypeToString(info.param.first)); });
+
+
+// Servers that disagree, with each other or with what the client corrects, through the whole core
+// and the fake servers while the client's clock runs ten reconnect periods: the client follows their
+// messages one for one and adds no login, "setup" or write of its own; the audio engine runs what is
+// stored.
+struct Disagreement {
+  const char* name;
+  DesktopTest::FakeIntercomServer::Options a;
+  std::optional<DesktopTest::FakeIntercomServer::Options> b;
+  bool repeatSetup = false;  // server A says its "setup" again every period
+  // The operator's change of the stored configuration, in the fifth period.
+  std::function<void(DesktopConfig&)> operatorChange;
+  size_t logins = 1;  // per server
+  // "setup" messages the client sends to A and B, and writes of the configuration record: at most.
+  size_t setupsA = 0, setupsB = 0, writes = 0;
+  // The stored configuration and connection state at the end.
+  std::function<void(const DesktopConfig&, const DesktopConnectionState&)> check;
+};
+
+void PrintTo(const Disagreement& d, std::ostream* out) { *out << d.name; }
+
+DesktopTest::FakeIntercomServer::Options Server(const wchar_t* codec = L"", const wchar_t* params = L"",
+                                                const wchar_t* setup = L"", bool answerSetup = false) {
+  DesktopTest::FakeIntercomServer::Options o;
+  o.codec = codec;
+  o.codecParams = params;
+  o.setup = setup;
+  o.answerSetup = answerSetup;
+  return o;
+}
+
+int32_t OpusBitrate(const DesktopConfig& c) {
+  const auto params = c.RtpAudioFormat.GetCodecParameters();
+  return params && params->AsOpus() ? params->AsOpus()->Bitrate : -1;
+}
+
+class ServersDisagree : public testing::TestWithParam<Disagreement> {
+ protected:
+  static constexpr auto kPeriod = std::chrono::seconds(5);
+
+  void TearDown() override {
+    if (brain_) {
+      brain_->Stop();
+      brain_->Deinit();
+    }
+    brain_.reset();
+  }
+
+  std::unique_ptr<DesktopTest::FakeIntercomServer> StartServer(DesktopTest::FakeIntercomServer::Options o,
+                                                               const wchar_t* host, uint32_t role) {
+    o.host = host;
+    o.role = role;
+    auto server = std::make_unique<DesktopTest::FakeIntercomServer>(o);
+    server->onMessage = [this](const Network::JsonMsg&) { received_.fetch_add(1); };
+    EXPECT_TRUE(server->Start().IsOk());
+    return server;
+  }
+
+  template <class T>
+  std::optional<T> Stored(const wchar_t* key) {
+    std::optional<T> out;
+    EXPECT_TRUE(brain_->DoVoidFuncSync([&] {
+      if (auto v = brain_->GetStorage()->GetValue<T>(key)) out = v->Record();
+    }));
+    return out;
+  }
+  size_t Resets() {
+    os::MutexLock lock(engine_->mutex);
+    return engine_->rtpResets.size();
+  }
+  size_t Writes() {
+    size_t n = 0;
+    EXPECT_TRUE(brain_->DoVoidFuncSync([&] { n = configWrites_.Names().size(); }));
+    return n;
+  }
+  // Until nothing has moved for a while: messages either way, writes, engine resets. A client in a
+  // loop never settles; the counts then tell.
+  void Settle() {
+    const auto snapshot = [&] {
+      return std::array<size_t, 4>{received_.load(), handled_.load(), Writes(), Resets()};
+    };
+    auto last = snapshot();
+    int quiet = 0;
+    for (int i = 0; i < 200 && quiet < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      const auto now = snapshot();
+      quiet = now == last ? quiet + 1 : 0;
+      last = now;
+    }
+  }
+
+  testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
+  testing_support::TempFolder folder_;
+  std::atomic<size_t> received_{0};  // by the servers
+  std::atomic<size_t> handled_{0};   // by the brain
+  WriteLog configWrites_;
+  std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
+      std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
+  std::unique_ptr<DesktopBrain> brain_;
+};
+
+TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
+  const Disagreement& d = GetParam();
+  auto a = StartServer(d.a, L"127.0.0.1", 0);
+  std::unique_ptr<DesktopTest::FakeIntercomServer> b;
+  if (d.b) b = StartServer(*d.b, L"127.0.0.3", 1);
+
+  DesktopConfig config;
+  config.InitNew(L"h", L"u");
+  config.ServerSecureTCP = false;
+  config.ServerIpAddrA1 = L"127.0.0.1";
+  config.ServerJsonPortA = uint32_t(a->JsonPort());
+  config.ServerIpAddrB1 = b ? L"127.0.0.3" : L"";
+  config.ServerJsonPortB = uint32_t(b ? b->JsonPort() : a->JsonPort());
+  config.DesktopIpAddr1 = L"127.0.0.1";
+  config.DesktopRtpPort = 5004;
+  ::Core::BrainParams params;
+  params.BaseFolder = folder_.wpath();
+  params.SuppressTimeEvents = true;
+  params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+  brain_ = std::make_unique<DesktopBrain>(params);
+  brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
+  brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+  CrvClient::AbonentJsonClientSettings client;
+  client.clock = &clock_;
+  client.reconnectPeriod = kPeriod;
+  brain_->SetServerClientSettings(client);
+  ASSERT_TRUE(brain_->Init().IsOk());
+  brain_->Subscribe(CrvClient::EventIdServerTcpMessage, [this](const Sync::Event&) { handled_.fetch_add(1); });
+  configWrites_.Attach(*brain_, L"DesktopConfig0");
+  ASSERT_TRUE(brain_->Start().IsOk());
+
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
+    return a->Logins() >= 1 && (!b || b->Logins() >= 1) && state && state->ConnectedToServer;
+  }));
+  for (int period = 0; period < 10; ++period) {
+    Settle();
+    if (d.repeatSetup) a->SendSetup();
+    if (period == 4 && d.operatorChange) {
+      ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+        DesktopConfig changed = brain_->GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
+        d.operatorChange(changed);
+        brain_->GetStorage()->SetTypedValue(L"DesktopConfig0", Storage::MakeValue(changed),
+                                            Storage::MakeOperationInfo(L"test"));
+      }));
+    }
+    clock_.Advance(kPeriod);
+  }
+  // A login the operator's change asked for has come, and its "connect" is handled.
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
+    return a->Logins() >= d.logins && state && state->ConnectedToServer;
+  }));
+  Settle();
+
+  EXPECT_EQ(a->Logins(), d.logins);
+  if (b) EXPECT_EQ(b->Logins(), 1u);
+  // A correction is told; what else is sent, at most this often.
+  EXPECT_GE(a->Setups(), std::min<size_t>(d.setupsA, 1));
+  EXPECT_LE(a->Setups(), d.setupsA);
+  if (b) EXPECT_LE(b->Setups(), d.setupsB);
+  EXPECT_LE(Writes(), d.writes);
+  const auto stored = Stored<DesktopConfig>(L"DesktopConfig0");
+  const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
+  ASSERT_TRUE(stored && state);
+  if (d.check) d.check(*stored, *state);
+  // The engine runs what is stored.
+  os::MutexLock lock(engine_->mutex);
+  ASSERT_FALSE(engine_->rtpResets.empty());
+  const Network::RtpIoInfo& running = engine_->rtpResets.back();
+  const Corvane::Core::ClientRtpParams expected = brain_->MakeClientRtpParams(*stored, *state);
+  EXPECT_EQ(running.RtpFormat, expected.RtpFormat) << cmn::WideToUtf8(running.RtpFormat.ToString());
+  EXPECT_EQ(running.RecvTransport.RecvDelay, expected.RecvTransport.RecvDelay);
+  EXPECT_EQ(running.RecvTransport.RecvDelayMax, expected.RecvTransport.RecvDelayMax);
+  EXPECT_EQ(running.RtpAudioDataLength, expected.RtpAudioDataLength);
+  EXPECT_EQ(running.SendTransport, expected.SendTransport);
+}
+
+const auto kOpus32000 = [](const DesktopConfig& c, const DesktopConnectionState&) {
+  EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::OPUS);
+  EXPECT_EQ(OpusBitrate(c), 32000);
+};
+const auto kQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
+  return [=](const DesktopConfig& c, const DesktopConnectionState&) {
+    EXPECT_TRUE(c.UseOwnRtpQueueParams);
+    EXPECT_EQ(c.RtpQueueParams.RecvDelay, delay);
+    EXPECT_EQ(c.RtpQueueParams.RecvDelayMax, delayMax);
+    EXPECT_EQ(c.RtpAudioDataLength, length);
+  };
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ServersDisagree,
+    testing::Values(
+        Disagreement{"SameFormatInBothMessages",
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
+                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"}})"),
+                     std::nullopt, false, nullptr, 1, 0, 0, 1, kOpus32000},
+        Disagreement{"OpusSettingsInConnectNoneInSetup",
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})", LR"({"rtp-audio-codec-type":"OPUS"})"),
+                     std::nullopt, true, nullptr, 1, 0, 0, 1, kOpus32000},
+        Disagreement{"OpusSettingsInConnectEmptyInSetup",
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
+                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{}})"),
+                     std::nullopt, false, nullptr, 1, 0, 0, 2,
+                     [](const DesktopConfig& c, const DesktopConnectionState&) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::OPUS);
+                       EXPECT_EQ(OpusBitrate(c), media::kOpusBitrateAuto);
+                     }},
+        Disagreement{"OtherCodecsInConnectAndSetup",
+                     Server(L"OPUS", L"", LR"({"rtp-audio-codec-type":"CompressedPCM"})"), std::nullopt, false,
+                     nullptr, 1, 0, 0, 2,
+                     [](const DesktopConfig& c, const DesktopConnectionState&) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::CompressedPCM);
+                       ASSERT_TRUE(c.RtpAudioFormat.GetCodecParameters());
+                       EXPECT_TRUE(c.RtpAudioFormat.GetCodecParameters()->AsCompressedPcm());
+                     }},
+        // The last "connect" received decides, as it decides the active server.
+        Disagreement{"ServersNameOtherCodecs", Server(L"OPUS"), Server(L"PCM16Fixed"), false, nullptr, 1, 0, 0, 2,
+                     [](const DesktopConfig& c, const DesktopConnectionState& s) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), s.ActiveServer == 0 ? media::OPUS : media::PCM16Fixed);
+                     }},
+        Disagreement{"DelayOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-delay":5})"), std::nullopt, true,
+                     nullptr, 1, 1, 0, 1, kQueue(50, 100, 10)},
+        Disagreement{"DelayMaxOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-delay-max":20000})"), std::nullopt,
+                     true, nullptr, 1, 1, 0, 1, kQueue(15, 9999, 10)},
+        Disagreement{"PacketLengthOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-audio-data-length":40})"),
+                     std::nullopt, true, nullptr, 1, 1, 0, 1, kQueue(100, 200, 20)},
+        // A's value is corrected and told to A alone; B's is stored as it is. Whichever came last is
+        // stored, corrected where it must be.
+        Disagreement{"OneServerOutOfRangeBothAnswering", Server(L"", L"", LR"({"rtp-delay":5})", true),
+                     Server(L"", L"", LR"({"rtp-delay":15})", true), false, nullptr, 1, 2, 0, 3,
+                     [](const DesktopConfig& c, const DesktopConnectionState&) {
+                       EXPECT_TRUE(c.RtpQueueParams.RecvDelay == 50 || c.RtpQueueParams.RecvDelay == 15)
+                           << c.RtpQueueParams.RecvDelay;
+                       EXPECT_EQ(c.RtpQueueParams.RecvDelayMax, 100u);
+                     }},
+        // The operator's change is the one that logs in again, with the new channels.
+        Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt, false,
+                     [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(1); }, 2, 0, 0, 2,
+                     [](const DesktopConfig& c, const DesktopConnectionState&) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetNumChans(), 1u);
+                       EXPECT_EQ(OpusBitrate(c), 32000);
+                     }}),
+    [](const testing::TestParamInfo<Disagreement>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -347,11 +347,14 @@ void DesktopServerMessageController::_FillSetupMessage(Network::Corvane::Core::J
   }
 }
 
-void DesktopServerMessageController::_SendSetup() {
+void DesktopServerMessageController::_SendSetup(const std::shared_ptr<Network::IJsonTcpConnect>& link) {
   if (_ownWrite) return;
   auto setup = std::make_shared<Network::Corvane::JsonMsgSetup>();
   _FillSetupMessage(*setup, *setup);
-  if (_client) _client->SendToAllServers(setup);
+  if (link)
+    link->Post(setup).SetChecked();
+  else if (_client)
+    _client->SendToAllServers(setup);
 }
 
 void DesktopServerMessageController::SendMetrics(const std::vector<metrics::MetricFamily>& snapshot) {
@@ -411,7 +414,12 @@ void DesktopServerMessageController::_ApplyConfigChange(const Storage::NotifyStr
 
   // Every link logs in again with the new values: the view empties the table for the list that
   // follows the login. A new list of links has made them anew already; a reconnect would do it twice.
-  const uint32_t restarts = DesktopConfig::Fields().ChangedRestarts(*previous, *current);
+  uint32_t restarts = DesktopConfig::Fields().ChangedRestarts(*previous, *current);
+  // A format a server named reaches the audio engine through the brain; a login carries only its
+  // channels, so it logs in again for those alone. Servers that name different formats would
+  // otherwise ask for each other's logins without end.
+  if (_ownWrite && previous->RtpAudioFormat.GetNumChans() == current->RtpAudioFormat.GetNumChans())
+    restarts &= ~Storage::Restart::ServerReconnect;
   if (restarts & (Storage::Restart::ServerLinks | Storage::Restart::ServerReconnect)) {
     if (!remade && _client) _client->RequestReconnect();
   } else if (restarts & Storage::Restart::ServerSetup) {

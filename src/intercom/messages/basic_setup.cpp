@@ -24,6 +24,19 @@ void WriteMaxChans(JSON::Value& target, size_t count) {
 
 namespace Core {
 
+std::shared_ptr<media::CodecParameters> ReadCodecSettings(media::AudioCodecType codec, const JSON::Value* settings) {
+  std::shared_ptr<media::CodecParameters> read = media::CreateCodecParameters(codec);
+  if (!read) return nullptr;
+  static const JSON::Object kNoSettings;
+  // The settings never cost the message.
+  try {
+    read->FromJson(settings ? *settings : kNoSettings);
+  } catch (const std::exception&) {
+    read = media::CreateCodecParameters(codec);
+  }
+  return read;
+}
+
 namespace {
 
 size_t WriteBits(JSON::Value& target, const wchar_t* prefix, const std::vector<bool>& bits) {
@@ -108,18 +121,10 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   const std::optional<std::wstring> codec = source.GetOptionalWString(L"rtp-audio-codec-type");
   if (codec) RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
   RtpAudioCodecParams.reset();
+  // Only settings given: whoever applies the message keeps its own where it names none.
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
-  if ((params || codec) && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
-    RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
-    // A codec named without its settings has those of an empty object; the settings never cost
-    // the message: what cannot be read keeps the codec's defaults.
-    static const JSON::Object kNoSettings;
-    try {
-      if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(params ? *params : kNoSettings);
-    } catch (const std::exception&) {
-      RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
-    }
-  }
+  if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType))
+    RtpAudioCodecParams = ReadCodecSettings(*RtpAudioCodecType, params);
   BuildVer = source.GetWStringOr(L"build-ver", L"");
   BuildDate = source.GetWStringOr(L"build-date", L"");
   HwFirmware = source.GetWStringOr(L"hw-firmware", L"");

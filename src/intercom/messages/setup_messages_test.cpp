@@ -197,9 +197,10 @@ TEST(SetupMessages, CodecSettingsNeverDropTheSetup) {
   }
 }
 
-// A codec named without its settings object has the settings of an empty one, in "setup" and in
-// "connect", for every codec type; settings given are read; a type without settings has none.
-TEST(SetupMessages, ACodecNamedWithoutSettingsHasThoseOfAnEmptyObject) {
+// A codec named without its settings object leaves them out of "setup" and "connect" (whoever
+// applies the message keeps its own); the codec's settings for that case are those of an empty
+// object; settings given are read; a type without settings has none.
+TEST(SetupMessages, ACodecNamedWithoutSettingsLeavesThemOut) {
   const std::map<int32_t, const char*> given = {
       {media::MP2, R"({"BitRate":128})"},
       {media::MP3, R"({"BitRate":128})"},
@@ -207,17 +208,17 @@ TEST(SetupMessages, ACodecNamedWithoutSettingsHasThoseOfAnEmptyObject) {
       {media::CompressedPCM, R"({"FrameLengthMs":10})"},
       {media::G726, R"({"Bitrate":"32Kbit_s","FrameSizeSamples":160})"},
   };
-  const auto read = [](const char* name, const std::string& codec,
-                       const char* settings) -> std::shared_ptr<media::CodecParameters> {
+  const auto read = [](const char* name, const std::string& codec, const char* settings) {
     std::string text = std::string(R"({"msg":")") + name +
                        R"(","msg_id":1,"sampling-rate":16000,"rtp-port":6800,"rtp-audio-codec-type":")" + codec +
                        "\"";
     if (settings) text += std::string(R"(,"rtp-audio-codec-params":)") + settings;
     std::unique_ptr<JsonMsg> read =
         JsonMsg::CreateFromValue(Json(text + "}"), &JsonMsgFactory::Instance(), nullptr);
-    const auto* setup = dynamic_cast<const Core::JsonMsgBasicSetup*>(read.get());
+    auto* setup = dynamic_cast<Core::JsonMsgBasicSetup*>(read.get());
     EXPECT_TRUE(setup) << text;
-    return setup ? setup->RtpAudioCodecParams : nullptr;
+    if (setup) read.release();
+    return std::shared_ptr<Core::JsonMsgBasicSetup>(setup);
   };
   const auto written = [](const media::CodecParameters& params) {
     JSON::Value json;
@@ -229,17 +230,26 @@ TEST(SetupMessages, ACodecNamedWithoutSettingsHasThoseOfAnEmptyObject) {
     const std::string codec = cmn::WideToUtf8(media::AudioCodecTypeToString(type));
     const bool hasSettings = media::CreateCodecParameters(type) != nullptr;
     const char* full = given.count(type) ? given.at(type) : R"({"Bitrate":"32000"})";
+    const auto defaults = Core::ReadCodecSettings(media::AudioCodecType(type), nullptr);
+    ASSERT_EQ(defaults != nullptr, hasSettings) << codec;
     for (const char* name : {"setup", "connect"}) {
       SCOPED_TRACE(codec + " in \"" + name + "\"");
       const auto absent = read(name, codec, nullptr);
       const auto empty = read(name, codec, "{}");
       const auto set = read(name, codec, full);
-      ASSERT_EQ(absent != nullptr, hasSettings);
-      ASSERT_EQ(empty != nullptr, hasSettings);
-      ASSERT_EQ(set != nullptr, hasSettings);
+      ASSERT_TRUE(absent && empty && set);
+      EXPECT_EQ(absent->RtpAudioCodecType, media::AudioCodecType(type));
+      EXPECT_FALSE(absent->RtpAudioCodecParams);
+      // Left out, they stay out when the message is written again.
+      JSON::Value again;
+      ASSERT_TRUE(absent->Serialize(again).IsOk());
+      EXPECT_FALSE(again.FindItem(L"rtp-audio-codec-params"));
+      ASSERT_EQ(empty->RtpAudioCodecParams != nullptr, hasSettings);
+      ASSERT_EQ(set->RtpAudioCodecParams != nullptr, hasSettings);
       if (!hasSettings) continue;
-      EXPECT_EQ(written(*absent), written(*empty));
-      EXPECT_NE(written(*set), written(*empty)) << written(*set);
+      EXPECT_EQ(written(*defaults), written(*empty->RtpAudioCodecParams));
+      EXPECT_NE(written(*set->RtpAudioCodecParams), written(*empty->RtpAudioCodecParams))
+          << written(*set->RtpAudioCodecParams);
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "desktop/desktop_config.h"
 #include "desktop/desktop_gui_controller.h"
 #include "desktop/desktop_records.h"
+#include "intercom/abonent_json_client.h"
 #include "intercom/client_rtp_params.h"
 #include "net/ipv4_adapter_table.h"
 #include "rtp_client/rtp_audio_client_interface.h"
@@ -23,10 +24,6 @@ namespace Network {
 class INetManager;
 class PacketPipeManager;
 }  // namespace Network
-namespace CrvClient {
-class IAbonentJsonClient;
-}
-
 namespace CrvDesktop {
 
 class ConnectionsController;
@@ -52,6 +49,10 @@ class DesktopBrain : public Core::BaseBrain {
   void SetRtpAudioClientFactory(Media::RtpAudioClientFactory factory) { _rtpFactory = std::move(factory); }
   // Before Init: where the self-address check reads the machine's adapters (tests inject a table).
   void SetAdapterTableSource(std::function<Ipv4AdapterTable()> source) { _adapters = std::move(source); }
+  // Before Init: the server client's clock and periods (tests drive its retries on a fake clock).
+  void SetServerClientSettings(CrvClient::AbonentJsonClientSettings settings) {
+    _serverClientSettings = std::move(settings);
+  }
 
   IDesktopGuiController* GetGuiController() const;
   // dB of the last block; silence (kNoLevelDb) before the first, so a meter shows no level until one
@@ -118,6 +119,7 @@ class DesktopBrain : public Core::BaseBrain {
   GuiControllerFactory _guiFactory = nullptr;
   Media::RtpAudioClientFactory _rtpFactory;
   std::function<Ipv4AdapterTable()> _adapters;
+  CrvClient::AbonentJsonClientSettings _serverClientSettings;
   std::vector<uint64_t> _listenerHandles;
 
   std::atomic<float> _captureLevel{kNoLevelDb};

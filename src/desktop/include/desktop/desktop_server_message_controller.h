@@ -100,10 +100,18 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   // Server messages (event 2).
   void _HandleServerMessage(const Sync::Event& event);
   void _HandleServerMsgGetMetrics();
-  void _HandleServerMsgConnect(const Network::Corvane::Core::JsonMsgBasicConnect& message);
-  void _HandleServerMsgSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message);
+  // `link` delivered the message: a correction of its values goes back to that server alone.
+  void _HandleServerMsgConnect(const Network::Corvane::Core::JsonMsgBasicConnect& message,
+                               const std::shared_ptr<Network::IJsonTcpConnect>& link);
+  void _HandleServerMsgSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                             const std::shared_ptr<Network::IJsonTcpConnect>& link);
   void _HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
-                          DesktopConnectionState state, bool changed);
+                          const std::shared_ptr<Network::IJsonTcpConnect>& link, DesktopConnectionState state,
+                          bool changed);
+  // The configuration as the server's "setup" part leaves it, corrected by the validation; nothing
+  // when it leaves the stored one as it is.
+  std::optional<DesktopConfig> _ConfigFromServer(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                                                 const DesktopConfig& current, uint32_t& corrections) const;
   // True when the active server's or the station's addresses in state had to change.
   bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
   // The own addresses of voice: the configured ones, an empty one found facing the servers.
@@ -134,7 +142,8 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   void _SendConnectionsState();
   void _FillSetupMessage(Network::Corvane::Core::JsonMsgBasicSetup& setup,
                          Network::Corvane::DeviceSpecificSetupData& device);
-  void _SendSetup();
+  // To every link, or to `link` alone.
+  void _SendSetup(const std::shared_ptr<Network::IJsonTcpConnect>& link = nullptr);
   void _ResetStaleConnectionState();
   void _CreateRtpConnectionState();
   void _ClearServerConnectionState();

@@ -26,6 +26,11 @@ void WriteMaxChans(JSON::Value& target, size_t count);
 
 namespace Core {
 
+// The settings of a codec as a message gives them in `settings`, or, when it leaves them out (null),
+// those of an empty object; what cannot be read keeps the codec's defaults. Null for a codec without
+// settings.
+std::shared_ptr<media::CodecParameters> ReadCodecSettings(media::AudioCodecType codec, const JSON::Value* settings);
+
 class JsonMsgBasicSetup : public JsonMsg {
  public:
   JsonMsgBasicSetup() : JsonMsgBasicSetup(L"setup") {}
@@ -52,8 +57,8 @@ class JsonMsgBasicSetup : public JsonMsg {
   std::optional<bool> UseOwnRtpQueueParams;
   std::optional<uint32_t> RtpAudioDataLength;
   std::optional<media::AudioCodecType> RtpAudioCodecType;
-  // Read beside a compressed codec type that has settings; named without them, it has those of
-  // an empty object.
+  // Read beside a compressed codec type that has settings, when "rtp-audio-codec-params" is present;
+  // null when the message leaves them out.
   std::shared_ptr<media::CodecParameters> RtpAudioCodecParams;
   std::wstring BuildVer;
   std::wstring BuildDate;
