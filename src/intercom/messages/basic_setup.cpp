@@ -109,17 +109,9 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   if (codec) RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
   RtpAudioCodecParams.reset();
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
-  if ((params || codec) && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
-    RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
-    // A codec named without its settings has those of an empty object; the settings never cost
-    // the message: what cannot be read keeps the codec's defaults.
-    static const JSON::Object kNoSettings;
-    try {
-      if (RtpAudioCodecParams) RtpAudioCodecParams->FromJson(params ? *params : kNoSettings);
-    } catch (const std::exception&) {
-      RtpAudioCodecParams = media::CreateCodecParameters(*RtpAudioCodecType);
-    }
-  }
+  // The settings never cost the message: what cannot be read keeps the codec's defaults.
+  if ((params || codec) && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType))
+    RtpAudioCodecParams = media::ReadCodecParameters(*RtpAudioCodecType, params);
   BuildVer = source.GetWStringOr(L"build-ver", L"");
   BuildDate = source.GetWStringOr(L"build-date", L"");
   HwFirmware = source.GetWStringOr(L"hw-firmware", L"");
