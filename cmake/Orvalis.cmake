@@ -49,6 +49,7 @@ function(orv_testing_kit name)
   file(MAKE_DIRECTORY ${inc})
   file(CREATE_LINK ${dir} ${inc}/${name}_testing SYMBOLIC)
   file(GLOB_RECURSE kit_src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER kit_src EXCLUDE REGEX "_test\\.cpp$")
   if(kit_src)
     add_library(${name}_testing STATIC ${kit_src})
     target_include_directories(${name}_testing PUBLIC ${inc} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -65,7 +66,7 @@ endfunction()
 
 # orv_subsystem(<name> LABEL <label> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...] [LONG_TESTS <file>...])
 # The usual shape of a library folder: every .cpp below src/<name> (headers in include/<name>/)
-# goes into the static library orv_<name>, except *_test.cpp, which make up the test program
+# goes into the static library orv_<name>, except *_test.cpp (a test kit's included), which make up the test program
 # <name>_tests (each test case registered with CTest under the label, which is <name>), and testing/*.cpp, the kit
 # <name>_testing that the tests link. LONG_TESTS (test files relative to the folder) make up <name>_long_tests,
 # whose cases simulate long stretches of time and get a longer timeout, so a busy machine does not cut them off.
@@ -100,12 +101,13 @@ function(orv_subsystem name)
     if(in_sub)
       continue()
     endif()
-    if(rel MATCHES "(^|/)testing/")
-      list(APPEND testing_src ${f})
-    elseif(rel IN_LIST ARG_LONG_TESTS)
+    if(rel IN_LIST ARG_LONG_TESTS)
       list(APPEND long_test_src ${f})
     elseif(rel MATCHES "_test\\.cpp$")
+      # A test kit's own tests too: they run with the library's.
       list(APPEND test_src ${f})
+    elseif(rel MATCHES "(^|/)testing/")
+      list(APPEND testing_src ${f})
     elseif(NOT rel MATCHES "(^|/)tools/" AND NOT rel STREQUAL "main.cpp")
       list(APPEND lib_src ${f})
     endif()

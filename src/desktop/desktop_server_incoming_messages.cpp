@@ -176,7 +176,7 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
     format.SetCodecType(int32_t(*message.RtpAudioCodecType));
     // Another codec named without its settings has its own, not those of the codec before.
     if (!message.RtpAudioCodecParams)
-      format.SetCodecParameters(Network::Corvane::Core::ReadCodecSettings(*message.RtpAudioCodecType, nullptr));
+      format.SetCodecParameters(media::ReadCodecParameters(*message.RtpAudioCodecType, nullptr));
   }
   if (message.RtpAudioCodecParams) {
     const auto held = current.RtpAudioFormat.GetCodecParameters();

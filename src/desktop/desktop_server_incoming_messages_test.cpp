@@ -277,7 +277,7 @@ TEST_F(IncomingMessagesTest, ACodecNamedWithoutSettingsKeepsTheStoredOnesAndMake
   auto config = StoredConfig();
   EXPECT_EQ(config->RtpAudioFormat.GetCodecType(), media::OPUS);
   ASSERT_TRUE(config->RtpAudioFormat.GetCodecParameters());
-  EXPECT_TRUE(config->RtpAudioFormat.GetCodecParameters()->IsEqual(*Network::Corvane::Core::ReadCodecSettings(media::OPUS, nullptr)));
+  EXPECT_TRUE(config->RtpAudioFormat.GetCodecParameters()->IsEqual(*media::ReadCodecParameters(media::OPUS, nullptr)));
   EXPECT_EQ(config->RtpQueueParams.StretchBuffer.Type, CorvaneCommon::StretchBufferType::Soxr);
   EXPECT_TRUE(log_->Contains(L"DesktopServerMessageController: RTP audio format named by the server at "));
 

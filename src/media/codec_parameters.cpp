@@ -1,6 +1,9 @@
 #include "media/codec_parameters.h"
 
+#include <exception>
 #include <typeinfo>
+
+#include "json/value.h"
 
 #include "media/audio_codec_type.h"
 #include "media/compressed_pcm_parameters.h"
@@ -33,6 +36,18 @@ std::shared_ptr<CodecParameters> CreateCodecParameters(int32_t codecType) {
     default:
       return nullptr;
   }
+}
+
+std::shared_ptr<CodecParameters> ReadCodecParameters(int32_t codecType, const JSON::Value* json) {
+  static const JSON::Object kNoSettings;
+  std::shared_ptr<CodecParameters> params = CreateCodecParameters(codecType);
+  if (!params) return nullptr;
+  try {
+    params->FromJson(json ? *json : kNoSettings);
+  } catch (const std::exception&) {
+    params = CreateCodecParameters(codecType);
+  }
+  return params;
 }
 
 }  // namespace media

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "json/parsing_builder.h"
+#include "json/value.h"
 #include "media/audio_codec_type.h"
+#include "media/compressed_pcm_parameters.h"
+#include "media/mpeg_parameters.h"
+#include "media/opus_parameters.h"
 
 namespace media {
 namespace {
@@ -35,6 +43,42 @@ TEST(CodecParametersTest, FactoryMakesOneClassPerCompressedType) {
     EXPECT_EQ(kinds, 1) << type;
     EXPECT_TRUE(p->Clone()->IsEqual(*p)) << type;
   }
+}
+
+// What a peer names is read as given; no settings read as an empty object's, which differ from a
+// new object's defaults; unreadable settings leave the defaults.
+TEST(CodecParametersTest, ReadsTheSettingsAPeerNames) {
+  struct Case {
+    int32_t type;
+    const wchar_t* json;  // null: none named
+    std::function<void(const CodecParameters&)> check;
+  } cases[] = {
+      {OPUS, LR"({"Bitrate":"32000"})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->Bitrate, 32000);
+         EXPECT_EQ(p.AsOpus()->FrameSize, OpusFrameDefault);
+       }},
+      {OPUS, nullptr,
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->FrameSize, OpusFrameDefault);
+         EXPECT_NE(OpusAudioCodecParameters().FrameSize, OpusFrameDefault);
+       }},
+      {CompressedPCM, nullptr,
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsCompressedPcm()->FrameLengthMs, 1u); }},
+      {CompressedPCM, LR"({"FrameLengthMs":10})",
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsCompressedPcm()->FrameLengthMs, 10u); }},
+      {MP3, LR"({"BitRate":128,"Flags":[7]})",
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsMp3()->BitRate, 0u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AudioCodecTypeToString(c.type) + L" " + (c.json ? c.json : L"(none)"));
+    JSON::Value json;
+    if (c.json) ASSERT_TRUE(JSON::ParseText(c.json, json));
+    const auto params = ReadCodecParameters(c.type, c.json ? &json : nullptr);
+    ASSERT_TRUE(params);
+    c.check(*params);
+  }
+  EXPECT_EQ(ReadCodecParameters(PCM16Fixed, nullptr), nullptr);
 }
 
 }  // namespace

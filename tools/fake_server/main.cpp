@@ -121,18 +121,8 @@ class WaveRecord {
 void PrintBreaks(const std::vector<DesktopTest::FakeIntercomServer::Arrival>& arrivals,
                  std::optional<DesktopTest::FakeIntercomServer::Arrival>& previous) {
   for (const auto& b : arrivals) {
-    if (previous) {
-      const auto& a = *previous;
-      const uint16_t step = uint16_t(b.sequence - a.sequence);
-      const uint32_t expected = a.timestamp + uint32_t(step) * a.frames;
-      if (a.ssrc != b.ssrc || step != 1 || b.timestamp != a.timestamp + a.frames)
-        ConsoleLog::Print("rtp-break: ssrc " + std::to_string(a.ssrc) + " -> " + std::to_string(b.ssrc) +
-                          ", sequence " + std::to_string(a.sequence) + " -> " + std::to_string(b.sequence) +
-                          ", timestamp " + std::to_string(a.timestamp) + " -> " +
-                          std::to_string(b.timestamp) + " (" +
-                          std::to_string(int64_t(b.timestamp) - int64_t(expected)) +
-                          " off the sequence's), " + std::to_string(a.frames) + " frames before");
-    }
+    if (previous)
+      if (auto line = DesktopTest::RtpStreamReader::Break(*previous, b)) ConsoleLog::Print(*line);
     previous = b;
   }
 }

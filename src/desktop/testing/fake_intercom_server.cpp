@@ -94,7 +94,11 @@ FakeIntercomServer::FakeIntercomServer(Options options)
     : options_(std::move(options)),
       clientHost_("127.0.0.1"),
       clientRtpPort_(options_.clientRtpPort),
-      conversations_(MakeConversations(options_.abonents)) {}
+      reader_(options_.samplingRate, options_.codec, options_.codecParams),
+      conversations_(MakeConversations(options_.abonents)) {
+  // Until a login names the client's own.
+  reader_.SetChannels(options_.channels);
+}
 
 FakeIntercomServer::~FakeIntercomServer() {
   running_.store(false);
@@ -179,6 +183,7 @@ void FakeIntercomServer::OnMessage(const std::shared_ptr<Network::IJsonTcpConnec
       if (!login->RtpAddr.empty()) clientHost_ = cmn::WideToUtf8(login->RtpAddr);
       if (login->RtpPort > 0 && login->RtpPort <= 0xFFFF) clientRtpPort_ = uint16_t(login->RtpPort);
       if (!login->ChanId.empty() && login->ChanId.front()) ownAbonent_ = *login->ChanId.front();
+      if (login->NumChans > 0) reader_.SetChannels(uint32_t(login->NumChans));
     }
     Greet(link);
     return;
@@ -320,29 +325,14 @@ void FakeIntercomServer::SendTone() {
 
 void FakeIntercomServer::Decode(const std::string& datagram) {
   if (datagram.size() < kRtpHeader) return;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(datagram.data());
-  const uint8_t type = bytes[1] & 0x7F;
-  lastType_.store(type);
-  Arrival arrival;
-  arrival.sequence = uint16_t(bytes[2] << 8 | bytes[3]);
-  arrival.timestamp =
-      uint32_t(bytes[4]) << 24 | uint32_t(bytes[5]) << 16 | uint32_t(bytes[6]) << 8 | bytes[7];
-  arrival.ssrc = uint32_t(bytes[8]) << 24 | uint32_t(bytes[9]) << 16 | uint32_t(bytes[10]) << 8 | bytes[11];
-  const size_t header = kRtpHeader + 4 * size_t(bytes[0] & 0x0F);
-  // A type without a fixed layout (80) carries the client's configured format: 16-bit PCM here.
-  const bool fixed = Network::GetRtpPayloadSampleBytes(type) != 0;
-  const uint32_t channels = fixed ? Network::GetRtpPayloadChannels(type) : options_.channels;
-  const bool pcm16 =
-      (!fixed || Network::GetRtpPayloadSampleBytes(type) == 2) && channels != 0 && datagram.size() > header;
-  const size_t frameBytes = 2 * size_t(channels);
+  lastType_.store(uint8_t(datagram[1]) & 0x7F);
   os::MutexLock lock(mutex_);
-  if (pcm16) {
-    for (size_t at = header; at + frameBytes <= datagram.size(); at += frameBytes, ++arrival.frames)
-      heard_.push_back(float(int16_t(bytes[at] | (bytes[at + 1] << 8))) / 32768.0f);
-    heardCount_ += arrival.frames;
-    if (heard_.size() > 2 * kKeptSamples) heard_.erase(heard_.begin(), heard_.end() - kKeptSamples);
-  }
-  arrivals_.push_back(arrival);
+  const auto read = reader_.Read(datagram);
+  if (!read) return;
+  heard_.insert(heard_.end(), read->samples.begin(), read->samples.end());
+  heardCount_ += read->samples.size();
+  if (heard_.size() > 2 * kKeptSamples) heard_.erase(heard_.begin(), heard_.end() - kKeptSamples);
+  arrivals_.push_back(read->arrival);
   ++arrivalCount_;
   if (arrivals_.size() > 2 * kKeptArrivals)
     arrivals_.erase(arrivals_.begin(), arrivals_.end() - kKeptArrivals);

@@ -16,6 +16,7 @@
 #include "base/err_info.h"
 #include "base/mutex.h"
 #include "base/thread_annotations.h"
+#include "desktop_testing/rtp_stream_reader.h"
 #include "intercom/conversation_info.h"
 
 namespace Network {
@@ -75,19 +76,14 @@ class FakeIntercomServer {
   uint64_t RtpKernelDrops() const;
   // The payload type of the last datagram.
   int LastPayloadType() const { return lastType_.load(); }
-  // Channel 0 of the received 16-bit PCM packets (little-endian), as float; the last ten seconds
+  // Channel 0 of the client's audio as the stream reader decodes it, as float; the last ten seconds
   // at most.
   std::vector<float> Heard() const EXCLUDES(mutex_);
   // What was heard from sample `position` on (counted from the first packet; samples no longer
   // kept are skipped); `position` becomes the count heard so far.
   std::vector<float> HeardSince(uint64_t& position) const EXCLUDES(mutex_);
-  // The RTP header of a received packet and the frames it carried (0 when not 16-bit PCM).
-  struct Arrival {
-    uint16_t sequence = 0;
-    uint32_t timestamp = 0;
-    uint32_t ssrc = 0;
-    uint32_t frames = 0;
-  };
+  // The RTP header of a received packet and the frames it carried.
+  using Arrival = RtpStreamReader::Arrival;
   // The packets received from packet `position` on, in order of arrival (the last minute's worth
   // at most); `position` becomes the count received so far.
   std::vector<Arrival> ArrivalsSince(uint64_t& position) const EXCLUDES(mutex_);
@@ -127,6 +123,7 @@ class FakeIntercomServer {
   std::string clientHost_ GUARDED_BY(mutex_);
   uint16_t clientRtpPort_ GUARDED_BY(mutex_);
   std::wstring ownAbonent_ GUARDED_BY(mutex_);
+  RtpStreamReader reader_ GUARDED_BY(mutex_);
   std::vector<float> heard_ GUARDED_BY(mutex_);
   uint64_t heardCount_ GUARDED_BY(mutex_) = 0;
   std::vector<Arrival> arrivals_ GUARDED_BY(mutex_);

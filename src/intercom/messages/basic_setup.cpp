@@ -24,19 +24,6 @@ void WriteMaxChans(JSON::Value& target, size_t count) {
 
 namespace Core {
 
-std::shared_ptr<media::CodecParameters> ReadCodecSettings(media::AudioCodecType codec, const JSON::Value* settings) {
-  std::shared_ptr<media::CodecParameters> read = media::CreateCodecParameters(codec);
-  if (!read) return nullptr;
-  static const JSON::Object kNoSettings;
-  // The settings never cost the message.
-  try {
-    read->FromJson(settings ? *settings : kNoSettings);
-  } catch (const std::exception&) {
-    read = media::CreateCodecParameters(codec);
-  }
-  return read;
-}
-
 namespace {
 
 size_t WriteBits(JSON::Value& target, const wchar_t* prefix, const std::vector<bool>& bits) {
@@ -124,7 +111,7 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   // Only settings given: whoever applies the message keeps its own where it names none.
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
   if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType))
-    RtpAudioCodecParams = ReadCodecSettings(*RtpAudioCodecType, params);
+    RtpAudioCodecParams = media::ReadCodecParameters(*RtpAudioCodecType, params);
   BuildVer = source.GetWStringOr(L"build-ver", L"");
   BuildDate = source.GetWStringOr(L"build-date", L"");
   HwFirmware = source.GetWStringOr(L"hw-firmware", L"");

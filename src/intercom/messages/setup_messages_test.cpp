@@ -230,7 +230,7 @@ TEST(SetupMessages, ACodecNamedWithoutSettingsLeavesThemOut) {
     const std::string codec = cmn::WideToUtf8(media::AudioCodecTypeToString(type));
     const bool hasSettings = media::CreateCodecParameters(type) != nullptr;
     const char* full = given.count(type) ? given.at(type) : R"({"Bitrate":"32000"})";
-    const auto defaults = Core::ReadCodecSettings(media::AudioCodecType(type), nullptr);
+    const auto defaults = media::ReadCodecParameters(type, nullptr);
     ASSERT_EQ(defaults != nullptr, hasSettings) << codec;
     for (const char* name : {"setup", "connect"}) {
       SCOPED_TRACE(codec + " in \"" + name + "\"");

@@ -44,5 +44,8 @@ class CodecParameters {
 // A new parameters object with its defaults for MP2, MP3, OPUS, CompressedPCM and G726; null for
 // every other type.
 std::shared_ptr<CodecParameters> CreateCodecParameters(int32_t codecType);
+// The settings of a codec named by a peer: read from `json`, or from an empty object when there is
+// none; settings that cannot be read at all leave the codec's defaults. Null as above.
+std::shared_ptr<CodecParameters> ReadCodecParameters(int32_t codecType, const JSON::Value* json);
 
 }  // namespace media

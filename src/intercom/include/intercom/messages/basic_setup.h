@@ -26,11 +26,6 @@ void WriteMaxChans(JSON::Value& target, size_t count);
 
 namespace Core {
 
-// The settings of a codec as a message gives them in `settings`, or, when it leaves them out (null),
-// those of an empty object; what cannot be read keeps the codec's defaults. Null for a codec without
-// settings.
-std::shared_ptr<media::CodecParameters> ReadCodecSettings(media::AudioCodecType codec, const JSON::Value* settings);
-
 class JsonMsgBasicSetup : public JsonMsg {
  public:
   JsonMsgBasicSetup() : JsonMsgBasicSetup(L"setup") {}
