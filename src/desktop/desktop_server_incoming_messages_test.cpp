@@ -61,6 +61,22 @@ class WriteLog {
   std::vector<std::wstring> names_;
 };
 
+// The whole application core on a stored configuration, with a recording audio engine and no
+// adapters; not yet initialised.
+std::unique_ptr<DesktopBrain> MakeBrain(const testing_support::TempFolder& folder, const DesktopConfig& config,
+                                        std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine,
+                                        CrvClient::AbonentJsonClientSettings client = {}) {
+  ::Core::BrainParams params;
+  params.BaseFolder = folder.wpath();
+  params.SuppressTimeEvents = true;
+  params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+  auto brain = std::make_unique<DesktopBrain>(params);
+  brain->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(std::move(engine)));
+  brain->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+  brain->SetServerClientSettings(std::move(client));
+  return brain;
+}
+
 class IncomingMessagesTest : public DesktopTest::ServerLinksFixture {
  protected:
   void SetUp() override {
@@ -534,13 +550,7 @@ class DesktopBrainWithServer : public testing::Test {
     config.ServerJsonPortA = uint32_t(port_);
     config.ServerJsonPortB = uint32_t(port_);  // no default TLS port left for the start-up repair to see
     config.RtpAudioFormat.SetNumChans(channels);
-    ::Core::BrainParams params;
-    params.BaseFolder = folder_.wpath();
-    params.SuppressTimeEvents = true;
-    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
-    brain_ = std::make_unique<DesktopBrain>(params);
-    brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
-    brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    brain_ = MakeBrain(folder_, config, engine_);
     ASSERT_TRUE(brain_->Init().IsOk());
     // After the brain's own controller, so the count follows its handling.
     brain_->Subscribe(CrvClient::EventIdServerTcpMessage, [this](const Sync::Event&) { ++handled_; });
@@ -646,14 +656,9 @@ TEST(DesktopBrainNetworkChange, VoiceMovesToThePortAndAddressOfTheNewLogin) {
     config.DesktopIpAddr1 = L"127.0.0.1";
     config.DesktopRtpPort = 5004;
     testing_support::TempFolder folder;
-    ::Core::BrainParams params;
-    params.BaseFolder = folder.wpath();
-    params.SuppressTimeEvents = true;
-    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
     auto engine = std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
-    DesktopBrain brain(params);
-    brain.SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine));
-    brain.SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    const std::unique_ptr<DesktopBrain> made = MakeBrain(folder, config, engine);
+    DesktopBrain& brain = *made;
     ASSERT_TRUE(brain.Init().IsOk());
     ASSERT_TRUE(brain.Start().IsOk());
 
@@ -854,17 +859,10 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
   config.ServerJsonPortB = uint32_t(b ? b->JsonPort() : a->JsonPort());
   config.DesktopIpAddr1 = L"127.0.0.1";
   config.DesktopRtpPort = 5004;
-  ::Core::BrainParams params;
-  params.BaseFolder = folder_.wpath();
-  params.SuppressTimeEvents = true;
-  params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
-  brain_ = std::make_unique<DesktopBrain>(params);
-  brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
-  brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
   CrvClient::AbonentJsonClientSettings client;
   client.clock = &clock_;
   client.reconnectPeriod = kPeriod;
-  brain_->SetServerClientSettings(client);
+  brain_ = MakeBrain(folder_, config, engine_, client);
   ASSERT_TRUE(brain_->Init().IsOk());
   brain_->Subscribe(CrvClient::EventIdServerTcpMessage, [this](const Sync::Event&) { handled_.fetch_add(1); });
   configWrites_.Attach(*brain_, L"DesktopConfig0");
