@@ -204,12 +204,11 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
   if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
     if (std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, corrections)) {
-      const std::wstring server = link ? link->GetPeerAddrString() : std::wstring();
       if (corrections != 0)
         _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
       if (edited->RtpAudioFormat != current.RtpAudioFormat)
-        _Log(1, L"RTP audio format named by the server at " + server + L": " + edited->RtpAudioFormat.ToString() +
-                    L" (was " + current.RtpAudioFormat.ToString() + L")");
+        _Log(1, L"RTP audio format named by the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
+                    L": " + edited->RtpAudioFormat.ToString() + L" (was " + current.RtpAudioFormat.ToString() + L")");
       _ownWrite = true;
       _Storage().SetTypedValue(
           DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue<DesktopConfig>(std::move(*edited)),

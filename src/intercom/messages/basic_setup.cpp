@@ -105,8 +105,8 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   }
   UseOwnRtpQueueParams = source.TryGetBool(L"use-own-rtp-queue-params");
   RtpAudioDataLength = source.TryGetInt(L"rtp-audio-data-length");
-  const std::optional<std::wstring> codec = source.GetOptionalWString(L"rtp-audio-codec-type");
-  if (codec) RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
+  if (auto codec = source.GetOptionalWString(L"rtp-audio-codec-type"))
+    RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
   RtpAudioCodecParams.reset();
   // Only settings given: whoever applies the message keeps its own where it names none.
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
