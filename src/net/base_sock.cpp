@@ -57,9 +57,15 @@ void BaseSock::ReportClose(const ErrInfo& err) {
 }
 
 void BaseSock::QueueNotice(Notification bound, const ErrInfo& err) {
+  // No owner to hear it (it closed the socket or let go first): as for a queued notice it never
+  // hears, nobody is left to report it. The copy takes the duty and drops it.
+  if (!bound) {
+    ErrInfo(err).SetChecked();
+    return;
+  }
   // Only a notice an owner was to hear is kept; the bound one took the duty to report, the kept
   // copy has none.
-  if (bound && !firstNotice_) {
+  if (!firstNotice_) {
     firstNotice_ = err;
     firstNotice_->SetChecked();
   }

@@ -299,7 +299,8 @@ TEST_F(TcpTest, AResetBeforeTheConnectIsHandledCarriesTheSocketError) {
 }
 
 // An error queued for an owner reaches nobody when the owner closes the socket or lets go of it
-// first, and then writes no line; one the owner hears stays the owner's to report.
+// first, and then writes no line; the same for one reported once the owner has done so (a socket
+// whose connect failed while its owner closed it); one the owner hears stays the owner's to report.
 TEST_F(TcpTest, AQueuedErrorWritesALineOnlyWhenItsOwnerHearsAndDropsIt) {
   manager->Stop();
   manager = std::make_unique<NetManagerCore>(L"T", false, false, NetManagerOptions{log});  // nothing delivers
@@ -331,6 +332,19 @@ TEST_F(TcpTest, AQueuedErrorWritesALineOnlyWhenItsOwnerHearsAndDropsIt) {
   heldBy.reset();
   dynamic_cast<TcpSock&>(*letGo).DeliverNotifications();
 
+  auto closedBefore = manager->CreateTcpSock();
+  ASSERT_TRUE(closedBefore->Open(Params(peer.Addr())).IsOk());
+  closedBefore->Close();
+  queue(*closedBefore, L"after the close");
+
+  auto goneBefore = std::make_shared<Owner>();
+  TcpSockParams goneParams = Params(peer.Addr());
+  goneParams.Manager = goneBefore;
+  auto letGoBefore = manager->CreateTcpSock();
+  ASSERT_TRUE(letGoBefore->Open(goneParams).IsOk());
+  goneBefore.reset();
+  queue(*letGoBefore, L"after letting go");
+
   auto heard = manager->CreateTcpSock();
   ASSERT_TRUE(heard->Open(Params(peer.Addr())).IsOk());
   queue(*heard, L"heard");
@@ -339,9 +353,11 @@ TEST_F(TcpTest, AQueuedErrorWritesALineOnlyWhenItsOwnerHearsAndDropsIt) {
 
   EXPECT_EQ(processLog->Count(L"closed first"), 0) << cmn::WideToUtf8(processLog->Dump());
   EXPECT_EQ(processLog->Count(L"let go"), 0) << cmn::WideToUtf8(processLog->Dump());
+  EXPECT_EQ(processLog->Count(L"after the close"), 0) << cmn::WideToUtf8(processLog->Dump());
+  EXPECT_EQ(processLog->Count(L"after letting go"), 0) << cmn::WideToUtf8(processLog->Dump());
   EXPECT_EQ(processLog->Count(L"Error: heard close"), 1) << cmn::WideToUtf8(processLog->Dump());
   EXPECT_EQ(processLog->Count(L"Error: heard error"), 1) << cmn::WideToUtf8(processLog->Dump());
-  for (auto& s : {closed, letGo, heard}) s->Close();
+  for (auto& s : {closed, letGo, closedBefore, letGoBefore, heard}) s->Close();
   cmn::SetProcessLog(nullptr);
 }
 
