@@ -16,6 +16,7 @@
 //   --setup JSON        a "setup" with these keys (sent as given) after each "connect"
 //   --setup-every MS    that "setup" again every MS ms on every link
 //   --answer-setup      that "setup" in answer to each "setup" of the client
+//   --answer-setup-after MS  the same, MS ms after the client's "setup" came
 // Prints each message received as "request: <JSON>" (of a login only "rtp-addr", "rtp-addr2" and
 // "rtp-port": it carries the password), and twice a second, while RTP comes in, "rtp-in: <packets>
 // packets, <Hz> Hz, <ms> ms after the login" (Hz of the last half second; ms since the last login,
@@ -67,7 +68,8 @@ void Usage() {
                "usage: fake_server [--host A] [--json-port N] [--tls DIR] [--rtp-port N] [--client-rtp-port N]\n"
                "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n"
                "                   [--record FILE] [--codec NAME] [--codec-params JSON]\n"
-               "                   [--setup JSON] [--setup-every MS] [--answer-setup]\n");
+               "                   [--setup JSON] [--setup-every MS] [--answer-setup]\n"
+               "                   [--answer-setup-after MS]\n");
 }
 
 // A mono 16-bit WAVE file that grows; its header is written again after each append, so that a
@@ -173,7 +175,10 @@ int main(int argc, char** argv) {
     else if (arg == "--codec-params") options.codecParams = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--setup") options.setup = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--setup-every") setupEveryMs = number();
-    else return Usage(), 2;
+    else if (arg == "--answer-setup-after") {
+      options.answerSetup = true;
+      options.answerDelay = std::chrono::milliseconds(std::max(number(), 0L));
+    } else return Usage(), 2;
   }
   if (!names.empty()) options.abonents = SplitNames(names);
   for (size_t i = options.abonents.size(); i < abonents; ++i)

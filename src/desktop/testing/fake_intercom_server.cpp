@@ -101,6 +101,7 @@ FakeIntercomServer::FakeIntercomServer(Options options)
 }
 
 FakeIntercomServer::~FakeIntercomServer() {
+  if (answers_) answers_->Stop(false);
   running_.store(false);
   if (receiver_.joinable()) receiver_.join();
   if (toneSender_.joinable()) toneSender_.join();
@@ -115,6 +116,9 @@ ErrInfo FakeIntercomServer::Start() {
   rtp_ = std::make_unique<Network::net_testing::RawUdpPeer>(host.c_str(), options_.rtpPort);
   if (!rtp_->Bound())
     return result.SetErrorText(L"cannot bind the RTP port " + std::to_wstring(options_.rtpPort));
+  // Before the first message can come.
+  if (options_.answerSetup && options_.answerDelay.count() > 0)
+    answers_ = std::make_unique<os::TaskQueue>("fake-answers");
   net_ = Network::CreateNetManager(L"FakeIntercomServer", true, 0, false);
   server_ = std::make_unique<CrvClient::testing::FakeJsonServer>(
       *net_, options_.host, &Network::Corvane::JsonMsgFactory::Instance(), cmn::GetProcessLog());
@@ -190,8 +194,17 @@ void FakeIntercomServer::OnMessage(const std::shared_ptr<Network::IJsonTcpConnec
   }
   if (message->GetName() == L"setup") {
     setups_.fetch_add(1);
-    if (options_.answerSetup)
-      if (auto setup = SetupMessage()) link->Post(setup).SetChecked();
+    auto setup = options_.answerSetup ? SetupMessage() : nullptr;
+    if (!setup) return;
+    if (!answers_) {
+      link->Post(setup).SetChecked();
+      return;
+    }
+    answers_->PostDelayedTask(
+        [setup, weak = std::weak_ptr<Network::IJsonTcpConnect>(link)] {
+          if (auto open = weak.lock()) open->Post(setup).SetChecked();
+        },
+        options_.answerDelay);
     return;
   }
   ApplyRequest(*message);

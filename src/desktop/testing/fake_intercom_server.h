@@ -15,6 +15,7 @@
 
 #include "base/err_info.h"
 #include "base/mutex.h"
+#include "base/task_queue.h"
 #include "base/thread_annotations.h"
 #include "desktop_testing/rtp_stream_reader.h"
 #include "intercom/conversation_info.h"
@@ -51,8 +52,10 @@ class FakeIntercomServer {
     // A "setup" sent after each "connect", as the server's JSON text of its keys, sent as given
     // (keys left out stay out); empty: none.
     std::wstring setup;
-    // Answers each "setup" of the client with that "setup", as a server that insists does.
+    // Answers each "setup" of the client with that "setup", as a server that insists does, this long
+    // after it came (real time; 0: at once).
     bool answerSetup = false;
+    std::chrono::milliseconds answerDelay{0};
     std::vector<std::wstring> abonents;  // the conversation list: abonent i in slot i
   };
 
@@ -118,6 +121,8 @@ class FakeIntercomServer {
   std::atomic<int> lastType_{-1};
   std::thread receiver_;
   std::thread toneSender_;
+  // Sends the delayed answers; only with an answer delay.
+  std::unique_ptr<os::TaskQueue> answers_;
   mutable os::Mutex mutex_;
   size_t logins_ GUARDED_BY(mutex_) = 0;
   std::string clientHost_ GUARDED_BY(mutex_);
