@@ -191,21 +191,34 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
   if (!copy.Changed()) return std::nullopt;
   // A value the validation corrects differs from the server's each time it comes: what counts is
   // what would be stored.
-  const uint32_t found = copy.Copy()->ValidateRtpParams();
+  corrections = copy.Copy()->ValidateRtpParams();
   if (*copy.Copy() == current) return std::nullopt;
-  corrections = found;
   return std::move(copy.Copy());
+}
+
+bool DesktopServerMessageController::_FirstCorrectionOf(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                                                        const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+  const NamedRtpValues named{message.UseOwnRtpQueueParams, message.RtpDelay, message.RtpDelayMax,
+                             message.RtpAudioDataLength};
+  const auto [told, first] = _toldCorrections.try_emplace(link ? CrvClient::ServerNameOf(*link) : std::wstring(), named);
+  if (!first && told->second == named) return false;
+  told->second = named;
+  return true;
 }
 
 void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                                                         const std::shared_ptr<Network::IJsonTcpConnect>& link,
                                                         DesktopConnectionState state, bool changed) {
-  uint32_t corrections = 0;
+  bool tell = false;
   if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
-    if (std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, corrections)) {
-      if (corrections != 0)
-        _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
+    uint32_t corrections = 0;
+    std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, corrections);
+    // A server is told the correction of the values it names once, whatever else another server
+    // changes in the record meanwhile; told each time, two servers would answer each other for ever.
+    tell = corrections != 0 && _FirstCorrectionOf(message, link);
+    if (tell) _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
+    if (edited) {
       if (edited->RtpAudioFormat != current.RtpAudioFormat)
         _Log(1, L"RTP audio format named by the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
                     L": " + edited->RtpAudioFormat.ToString() + L" (was " + current.RtpAudioFormat.ToString() + L")");
@@ -244,9 +257,8 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
         Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerSetup"));
     _ownWrite = false;
   }
-  // The server whose values were corrected learns the stored ones, once: the same values again
-  // store nothing.
-  if (corrections != 0) _SendSetup(link);
+  // The server whose values were corrected learns the stored ones.
+  if (tell) _SendSetup(link);
 }
 
 void DesktopServerMessageController::_HandleServerMsgServerMode(

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/string_utils.h"
+#include "base_log/environment.h"
+#include "base_log_testing/recording_sniffer.h"
 #include "base_testing/fake_clock.h"
 #include "base_testing/temp_folder.h"
 #include "desktop/desktop_brain.h"
@@ -276,6 +278,69 @@ TEST_F(IncomingMessagesTest, RtpValuesOutOfRangeAreCorrectedLoggedStoredAndToldT
   for (size_t i = 0; i < servers_.size(); ++i)
     EXPECT_EQ(Of<JsonMsgSetup>(*servers_[i]).size(), i == kB1 ? 1u : 0u) << i;
   EXPECT_EQ(SetupsSent(), 0u);
+}
+
+// Two servers that name other formats, each with a value the client corrects: every message changes
+// the stored format, yet each server is told its correction once while its links live. A value that
+// needs another correction is told once more, and so is the first correction after a new login.
+TEST_F(IncomingMessagesTest, ACorrectionIsToldToEachServerOnceWhateverTheOtherChanges) {
+  const auto named = [](media::AudioCodecType codec, uint32_t delay) {
+    auto m = std::make_shared<JsonMsgSetup>();
+    m->RtpAudioCodecType = codec;
+    m->RtpDelay = delay;
+    return m;
+  };
+  const std::wstring line = L"DesktopServerMessageController: Rtp parameters validated with errors: ";
+  const auto setupsTo = [&](size_t server) { return Of<JsonMsgSetup>(*servers_[server]).size(); };
+  // A message from each server after any "setup" the client could still send to it.
+  const auto drain = [&] {
+    for (size_t server : {kA1, kB1}) {
+      const size_t before = CountNamed(*servers_[server], L"metrics");
+      FromServer(server, std::make_shared<Network::JsonMsgGetMetrics>());
+      ASSERT_TRUE(WaitNamed(server, L"metrics", before + 1));
+    }
+  };
+
+  for (int round = 0; round < 4; ++round) {
+    FromServer(kA1, named(media::OPUS, 5));
+    FromServer(kB1, named(media::PCM16Fixed, 5));
+  }
+  drain();
+  EXPECT_EQ(setupsTo(kA1), 1u);
+  EXPECT_EQ(setupsTo(kA2), 0u);
+  EXPECT_EQ(setupsTo(kB1), 1u);
+  EXPECT_EQ(log_->Count(line), 2) << cmn::WideToUtf8(log_->Dump());
+  // Each message was stored as it came: the format flipped every time, the delay stayed corrected.
+  EXPECT_EQ(configWrites_.Names().size(), 8u);
+  EXPECT_EQ(StoredConfig()->RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
+  EXPECT_EQ(StoredConfig()->RtpQueueParams.RecvDelay, 50u);
+
+  // Server A names another value that needs correcting, on either of its links: told once more.
+  FromServer(kA1, named(media::OPUS, 7));
+  FromServer(kA2, named(media::PCM16Fixed, 7));
+  FromServer(kB1, named(media::PCM16Fixed, 5));
+  drain();
+  EXPECT_EQ(setupsTo(kA1), 2u);
+  EXPECT_EQ(setupsTo(kA2), 0u);
+  EXPECT_EQ(setupsTo(kB1), 1u);
+  EXPECT_EQ(log_->Count(line), 3);
+
+  // Server B's link logs in again: its first correction is told again, even one that leaves the
+  // stored record as it is.
+  const size_t logins = Of<JsonMsgLogin>(*servers_[kB1]).size();
+  servers_[kB1]->Stop();
+  ASSERT_TRUE(servers_[kB1]->Start(port_).IsOk());
+  ASSERT_TRUE(WaitCount<JsonMsgLogin>(kB1, logins + 1)) << Dumps();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 3; }));
+  const size_t writes = configWrites_.Names().size();
+  FromServer(kB1, named(media::PCM16Fixed, 5));
+  FromServer(kB1, named(media::PCM16Fixed, 5));
+  drain();
+  EXPECT_EQ(configWrites_.Names().size(), writes);
+  EXPECT_EQ(setupsTo(kA1), 2u);
+  EXPECT_EQ(setupsTo(kB1), 2u);
+  EXPECT_EQ(log_->Count(line), 4);
+  EXPECT_EQ(recorder_->Reconnects(), 0);
 }
 
 // A codec the server names without its settings: another codec gets its own settings, not those of
@@ -752,11 +817,12 @@ struct Disagreement {
   const char* name;
   DesktopTest::FakeIntercomServer::Options a;
   std::optional<DesktopTest::FakeIntercomServer::Options> b;
-  bool repeatSetup = false;  // server A says its "setup" again every period
+  bool repeatSetup = false;  // the servers say their "setup" again every period
   // The operator's change of the stored configuration, in the fifth period.
   std::function<void(DesktopConfig&)> operatorChange;
   size_t logins = 1;  // per server
   // "setup" messages the client sends to A and B, and writes of the configuration record: at most.
+  // A server that is sent any is told its correction, once, with one line in the log.
   size_t setupsA = 0, setupsB = 0, writes = 0;
   // The stored configuration and connection state at the end.
   std::function<void(const DesktopConfig&, const DesktopConnectionState&)> check;
@@ -764,15 +830,21 @@ struct Disagreement {
 
 void PrintTo(const Disagreement& d, std::ostream* out) { *out << d.name; }
 
+// answerAfter: the server answers each "setup" of the client with its own, this long after.
 DesktopTest::FakeIntercomServer::Options Server(const wchar_t* codec = L"", const wchar_t* params = L"",
-                                                const wchar_t* setup = L"", bool answerSetup = false) {
+                                                const wchar_t* setup = L"", bool answerSetup = false,
+                                                std::chrono::milliseconds answerAfter = {}) {
   DesktopTest::FakeIntercomServer::Options o;
   o.codec = codec;
   o.codecParams = params;
   o.setup = setup;
   o.answerSetup = answerSetup;
+  o.answerDelay = answerAfter;
   return o;
 }
+
+// Late enough for the other server's message to come between the client's "setup" and the answer.
+constexpr std::chrono::milliseconds kLate{100};
 
 int32_t OpusBitrate(const DesktopConfig& c) {
   const auto params = c.RtpAudioFormat.GetCodecParameters();
@@ -783,12 +855,14 @@ class ServersDisagree : public testing::TestWithParam<Disagreement> {
  protected:
   static constexpr auto kPeriod = std::chrono::seconds(5);
 
+  void SetUp() override { sniffing_ = EnvironmentRef().Get()->GetDebugLog()->AddSniffer(&sniffer_); }
   void TearDown() override {
     if (brain_) {
       brain_->Stop();
       brain_->Deinit();
     }
     brain_.reset();
+    EnvironmentRef().Get()->GetDebugLog()->RemoveSniffer(sniffing_);
   }
 
   std::unique_ptr<DesktopTest::FakeIntercomServer> StartServer(DesktopTest::FakeIntercomServer::Options o,
@@ -834,6 +908,15 @@ class ServersDisagree : public testing::TestWithParam<Disagreement> {
     }
   }
 
+  size_t CorrectionLines() const {
+    size_t n = 0;
+    for (const auto& text : sniffer_.Texts())
+      n += text.find(L"Rtp parameters validated with errors: ") != std::wstring::npos ? 1 : 0;
+    return n;
+  }
+
+  testing_support::RecordingSniffer sniffer_;
+  uint64_t sniffing_ = 0;
   testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
   testing_support::TempFolder folder_;
   std::atomic<size_t> received_{0};  // by the servers
@@ -874,7 +957,10 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
   }));
   for (int period = 0; period < 10; ++period) {
     Settle();
-    if (d.repeatSetup) a->SendSetup();
+    if (d.repeatSetup) {
+      a->SendSetup();
+      if (b) b->SendSetup();
+    }
     if (period == 4 && d.operatorChange) {
       ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
         DesktopConfig changed = brain_->GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")->Record();
@@ -897,7 +983,11 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
   // A correction is told; what else is sent, at most this often.
   EXPECT_GE(a->Setups(), std::min<size_t>(d.setupsA, 1));
   EXPECT_LE(a->Setups(), d.setupsA);
-  if (b) EXPECT_LE(b->Setups(), d.setupsB);
+  if (b) {
+    EXPECT_GE(b->Setups(), std::min<size_t>(d.setupsB, 1));
+    EXPECT_LE(b->Setups(), d.setupsB);
+  }
+  EXPECT_LE(CorrectionLines(), std::min<size_t>(d.setupsA, 1) + std::min<size_t>(d.setupsB, 1));
   EXPECT_LE(Writes(), d.writes);
   const auto stored = Stored<DesktopConfig>(L"DesktopConfig0");
   const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
@@ -925,6 +1015,15 @@ const auto kQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
     EXPECT_EQ(c.RtpQueueParams.RecvDelay, delay);
     EXPECT_EQ(c.RtpQueueParams.RecvDelayMax, delayMax);
     EXPECT_EQ(c.RtpAudioDataLength, length);
+  };
+};
+
+// The corrected queue, with the codec of whichever server spoke last.
+const auto kEitherCodecQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
+  return [=](const DesktopConfig& c, const DesktopConnectionState& s) {
+    kQueue(delay, delayMax, length)(c, s);
+    const media::AudioCodecType codec = c.RtpAudioFormat.GetCodecType();
+    EXPECT_TRUE(codec == media::OPUS || codec == media::PCM16Fixed) << int(codec);
   };
 };
 
@@ -968,11 +1067,33 @@ INSTANTIATE_TEST_SUITE_P(
         // A's value is corrected and told to A alone; B's is stored as it is. Whichever came last is
         // stored, corrected where it must be.
         Disagreement{"OneServerOutOfRangeBothAnswering", Server(L"", L"", LR"({"rtp-delay":5})", true),
-                     Server(L"", L"", LR"({"rtp-delay":15})", true), false, nullptr, 1, 2, 0, 3,
+                     Server(L"", L"", LR"({"rtp-delay":15})", true), false, nullptr, 1, 1, 0, 3,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_TRUE(c.RtpQueueParams.RecvDelay == 50 || c.RtpQueueParams.RecvDelay == 15)
                            << c.RtpQueueParams.RecvDelay;
                        EXPECT_EQ(c.RtpQueueParams.RecvDelayMax, 100u);
+                     }},
+        // Each server's message changes what the other stored, so every one is written; each server
+        // is told its own correction once all the same.
+        Disagreement{"OtherCodecsEachDelayOutOfRangeRepeated",
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
+                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})"),
+                     Server(L"PCM16Fixed", L"", LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})"), true,
+                     nullptr, 1, 1, 1, 24, kEitherCodecQueue(50, 100, 10)},
+        Disagreement{"OtherCodecsEachDelayOutOfRangeBothAnswering",
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
+                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})",
+                            true, kLate),
+                     Server(L"PCM16Fixed", L"", LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})", true, kLate),
+                     false,
+                     nullptr, 1, 1, 1, 8, kEitherCodecQueue(50, 100, 10)},
+        Disagreement{"OtherDeviceNamesEachDelayOutOfRangeBothAnswering",
+                     Server(L"", L"", LR"({"device-name":"Alpha","rtp-delay":5})", true, kLate),
+                     Server(L"", L"", LR"({"device-name":"Beta","rtp-delay":5})", true, kLate), false, nullptr, 1, 1, 1,
+                     8,
+                     [](const DesktopConfig& c, const DesktopConnectionState& s) {
+                       kQueue(50, 100, 10)(c, s);
+                       EXPECT_TRUE(c.ClientName == L"Alpha" || c.ClientName == L"Beta") << cmn::WideToUtf8(c.ClientName);
                      }},
         // The operator's change is the one that logs in again, with the new channels.
         Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt, false,

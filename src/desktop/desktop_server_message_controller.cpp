@@ -211,6 +211,8 @@ bool DesktopServerMessageController::_SetupJsonConnections() {
 void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& event) {
   const auto* connected = dynamic_cast<const CrvClient::ServerTcpConnectEvent*>(&event);
   if (!connected || !_client) return;
+  // The login tells the server the stored values; a correction it then needs is told again.
+  if (connected->Connection) _toldCorrections.erase(CrvClient::ServerNameOf(*connected->Connection));
   _SendLogin(connected->Connection);
   const uint32_t n = _client->GetClientStates(&_clientStates);
   if (_log) {

@@ -522,6 +522,8 @@ void AbonentJsonClient::ConnectPass() {
 
 }  // namespace
 
+std::wstring ServerNameOf(const Network::IJsonTcpConnect& link) { return JsonMsgFilter::ServerOf(link.GetPeerId()); }
+
 IAbonentJsonClient* CreateAbonentJsonClient(Sync::IEventSender* sender,
                                             std::shared_ptr<Network::INetManager> netManager,
                                             Network::PacketPipeManager* pipes,

@@ -109,9 +109,14 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
                           const std::shared_ptr<Network::IJsonTcpConnect>& link, DesktopConnectionState state,
                           bool changed);
   // The configuration as the server's "setup" part leaves it, corrected by the validation; nothing
-  // when it leaves the stored one as it is.
+  // when it leaves the stored one as it is. corrections: what the validation found in the server's
+  // values, also when the corrected result is the stored one.
   std::optional<DesktopConfig> _ConfigFromServer(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                                                  const DesktopConfig& current, uint32_t& corrections) const;
+  // True when the server behind `link` is to be told a correction of these values: it has not been
+  // told one of the same values since its link logged in. Remembers them.
+  bool _FirstCorrectionOf(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                          const std::shared_ptr<Network::IJsonTcpConnect>& link);
   // True when the active server's or the station's addresses in state had to change.
   bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
   // The own addresses of voice: the configured ones, an empty one found facing the servers.
@@ -179,6 +184,16 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   LinkStates _reportedLinkStates;
   bool _ownWrite = false;
   bool _authorizationRequested = false;
+  // The RTP values, as the server named them, of the last correction each server was told, by server
+  // name. Another server's changes to the record meanwhile are no reason to tell it again.
+  struct NamedRtpValues {
+    std::optional<bool> useOwnQueue;
+    std::optional<uint32_t> delay;
+    std::optional<uint32_t> delayMax;
+    std::optional<uint32_t> packetLength;
+    bool operator==(const NamedRtpValues&) const = default;
+  };
+  std::map<std::wstring, NamedRtpValues> _toldCorrections;
 
   std::vector<Sync::SubscriptionHandle> _subscriptions;
   std::vector<uint64_t> _listeners;

@@ -150,6 +150,10 @@ class IAbonentJsonClient {
   }
 };
 
+// The name of the connection-list entry a link of the client was made for (JsonClientParams::name):
+// the server it reaches, whichever of that server's addresses it uses. Empty for another link.
+std::wstring ServerNameOf(const Network::IJsonTcpConnect& link);
+
 // Starts nothing; the caller owns the result (wrap it in a shared pointer). pipes may be null.
 IAbonentJsonClient* CreateAbonentJsonClient(Sync::IEventSender* sender,
                                             std::shared_ptr<Network::INetManager> netManager,
