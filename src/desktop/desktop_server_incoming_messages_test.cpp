@@ -290,26 +290,26 @@ TEST_F(IncomingMessagesTest, ACorrectionIsToldToEachServerOnceWhateverTheOtherCh
     m->RtpDelay = delay;
     return m;
   };
-  const std::wstring line = L"DesktopServerMessageController: Rtp parameters validated with errors: ";
-  const auto setupsTo = [&](size_t server) { return Of<JsonMsgSetup>(*servers_[server]).size(); };
-  // A message from each server after any "setup" the client could still send to it.
-  const auto drain = [&] {
+  // The "setup" messages that reached A's main address and B, and the correction lines, once a
+  // message from each server has come after any "setup" the client could still send it.
+  const auto expectTold = [&](size_t toA, size_t toB, int lines) {
     for (size_t server : {kA1, kB1}) {
       const size_t before = CountNamed(*servers_[server], L"metrics");
       FromServer(server, std::make_shared<Network::JsonMsgGetMetrics>());
       ASSERT_TRUE(WaitNamed(server, L"metrics", before + 1));
     }
+    EXPECT_EQ(Of<JsonMsgSetup>(*servers_[kA1]).size(), toA);
+    EXPECT_EQ(Of<JsonMsgSetup>(*servers_[kA2]).size(), 0u);
+    EXPECT_EQ(Of<JsonMsgSetup>(*servers_[kB1]).size(), toB);
+    EXPECT_EQ(log_->Count(L"DesktopServerMessageController: Rtp parameters validated with errors: "), lines)
+        << cmn::WideToUtf8(log_->Dump());
   };
 
   for (int round = 0; round < 4; ++round) {
     FromServer(kA1, named(media::OPUS, 5));
     FromServer(kB1, named(media::PCM16Fixed, 5));
   }
-  drain();
-  EXPECT_EQ(setupsTo(kA1), 1u);
-  EXPECT_EQ(setupsTo(kA2), 0u);
-  EXPECT_EQ(setupsTo(kB1), 1u);
-  EXPECT_EQ(log_->Count(line), 2) << cmn::WideToUtf8(log_->Dump());
+  expectTold(1, 1, 2);
   // Each message was stored as it came: the format flipped every time, the delay stayed corrected.
   EXPECT_EQ(configWrites_.Names().size(), 8u);
   EXPECT_EQ(StoredConfig()->RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
@@ -319,11 +319,7 @@ TEST_F(IncomingMessagesTest, ACorrectionIsToldToEachServerOnceWhateverTheOtherCh
   FromServer(kA1, named(media::OPUS, 7));
   FromServer(kA2, named(media::PCM16Fixed, 7));
   FromServer(kB1, named(media::PCM16Fixed, 5));
-  drain();
-  EXPECT_EQ(setupsTo(kA1), 2u);
-  EXPECT_EQ(setupsTo(kA2), 0u);
-  EXPECT_EQ(setupsTo(kB1), 1u);
-  EXPECT_EQ(log_->Count(line), 3);
+  expectTold(2, 1, 3);
 
   // Server B's link logs in again: its first correction is told again, even one that leaves the
   // stored record as it is.
@@ -335,11 +331,8 @@ TEST_F(IncomingMessagesTest, ACorrectionIsToldToEachServerOnceWhateverTheOtherCh
   const size_t writes = configWrites_.Names().size();
   FromServer(kB1, named(media::PCM16Fixed, 5));
   FromServer(kB1, named(media::PCM16Fixed, 5));
-  drain();
+  expectTold(2, 2, 4);
   EXPECT_EQ(configWrites_.Names().size(), writes);
-  EXPECT_EQ(setupsTo(kA1), 2u);
-  EXPECT_EQ(setupsTo(kB1), 2u);
-  EXPECT_EQ(log_->Count(line), 4);
   EXPECT_EQ(recorder_->Reconnects(), 0);
 }
 
