@@ -196,11 +196,13 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
   return std::move(copy.Copy());
 }
 
-bool DesktopServerMessageController::_FirstCorrectionOf(const Network::Corvane::Core::JsonMsgBasicSetup& message,
-                                                        const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+bool DesktopServerMessageController::_FirstCorrectionOf(
+    const Network::Corvane::Core::JsonMsgBasicSetup& message,
+    const std::shared_ptr<Network::IJsonTcpConnect>& link) {
   const NamedRtpValues named{message.UseOwnRtpQueueParams, message.RtpDelay, message.RtpDelayMax,
                              message.RtpAudioDataLength};
-  const auto [told, first] = _toldCorrections.try_emplace(link ? CrvClient::ServerNameOf(*link) : std::wstring(), named);
+  const auto [told, first] =
+      _toldCorrections.try_emplace(link ? CrvClient::ServerNameOf(*link) : std::wstring(), named);
   if (!first && told->second == named) return false;
   told->second = named;
   return true;
@@ -217,7 +219,9 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
     // A server is told the correction of the values it names once, whatever else another server
     // changes in the record meanwhile; told each time, two servers would answer each other for ever.
     tell = corrections != 0 && _FirstCorrectionOf(message, link);
-    if (tell) _Log(0, L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
+    if (tell)
+      _Log(0,
+           L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
     if (edited) {
       if (edited->RtpAudioFormat != current.RtpAudioFormat)
         _Log(1, L"RTP audio format named by the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +

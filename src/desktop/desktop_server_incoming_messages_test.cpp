@@ -1011,6 +1011,11 @@ const auto kQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
   };
 };
 
+// Two servers' "setup": other codecs, the same delay out of range.
+constexpr const wchar_t* kOpusDelay5 =
+    LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})";
+constexpr const wchar_t* kPcmDelay5 = LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})";
+
 // The corrected queue, with the codec of whichever server spoke last.
 const auto kEitherCodecQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
   return [=](const DesktopConfig& c, const DesktopConnectionState& s) {
@@ -1069,24 +1074,21 @@ INSTANTIATE_TEST_SUITE_P(
         // Each server's message changes what the other stored, so every one is written; each server
         // is told its own correction once all the same.
         Disagreement{"OtherCodecsEachDelayOutOfRangeRepeated",
-                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
-                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})"),
-                     Server(L"PCM16Fixed", L"", LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})"), true,
-                     nullptr, 1, 1, 1, 24, kEitherCodecQueue(50, 100, 10)},
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})", kOpusDelay5),
+                     Server(L"PCM16Fixed", L"", kPcmDelay5), true, nullptr, 1, 1, 1, 24,
+                     kEitherCodecQueue(50, 100, 10)},
         Disagreement{"OtherCodecsEachDelayOutOfRangeBothAnswering",
-                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
-                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})",
-                            true, kLate),
-                     Server(L"PCM16Fixed", L"", LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})", true, kLate),
-                     false,
-                     nullptr, 1, 1, 1, 8, kEitherCodecQueue(50, 100, 10)},
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})", kOpusDelay5, true, kLate),
+                     Server(L"PCM16Fixed", L"", kPcmDelay5, true, kLate), false, nullptr, 1, 1, 1, 8,
+                     kEitherCodecQueue(50, 100, 10)},
         Disagreement{"OtherDeviceNamesEachDelayOutOfRangeBothAnswering",
                      Server(L"", L"", LR"({"device-name":"Alpha","rtp-delay":5})", true, kLate),
-                     Server(L"", L"", LR"({"device-name":"Beta","rtp-delay":5})", true, kLate), false, nullptr, 1, 1, 1,
-                     8,
+                     Server(L"", L"", LR"({"device-name":"Beta","rtp-delay":5})", true, kLate), false, nullptr,
+                     1, 1, 1, 8,
                      [](const DesktopConfig& c, const DesktopConnectionState& s) {
                        kQueue(50, 100, 10)(c, s);
-                       EXPECT_TRUE(c.ClientName == L"Alpha" || c.ClientName == L"Beta") << cmn::WideToUtf8(c.ClientName);
+                       EXPECT_TRUE(c.ClientName == L"Alpha" || c.ClientName == L"Beta")
+                           << cmn::WideToUtf8(c.ClientName);
                      }},
         // The operator's change is the one that logs in again, with the new channels.
         Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt, false,

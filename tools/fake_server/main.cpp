@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
   std::string tlsFolder, names, record;
   size_t abonents = 0;
   long setupEveryMs = 0;
+  std::optional<long> answerAfterMs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -175,10 +176,12 @@ int main(int argc, char** argv) {
     else if (arg == "--codec-params") options.codecParams = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--setup") options.setup = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--setup-every") setupEveryMs = number();
-    else if (arg == "--answer-setup-after") {
-      options.answerSetup = true;
-      options.answerDelay = std::chrono::milliseconds(std::max(number(), 0L));
-    } else return Usage(), 2;
+    else if (arg == "--answer-setup-after") answerAfterMs = number();
+    else return Usage(), 2;
+  }
+  if (answerAfterMs) {
+    options.answerSetup = true;
+    options.answerDelay = std::chrono::milliseconds(std::max(*answerAfterMs, 0L));
   }
   if (!names.empty()) options.abonents = SplitNames(names);
   for (size_t i = options.abonents.size(); i < abonents; ++i)

@@ -522,7 +522,9 @@ void AbonentJsonClient::ConnectPass() {
 
 }  // namespace
 
-std::wstring ServerNameOf(const Network::IJsonTcpConnect& link) { return JsonMsgFilter::ServerOf(link.GetPeerId()); }
+std::wstring ServerNameOf(const Network::IJsonTcpConnect& link) {
+  return JsonMsgFilter::ServerOf(link.GetPeerId());
+}
 
 IAbonentJsonClient* CreateAbonentJsonClient(Sync::IEventSender* sender,
                                             std::shared_ptr<Network::INetManager> netManager,
