@@ -307,6 +307,8 @@ TEST(DesktopConfig, ValidateRtpParamsCorrectsLengthAndQueue) {
       {10, true, 3, 5, 0x3, 10, true, 100, 50},       {10, true, 10, 5, 0x1, 10, true, 100, 50},
       {10, true, 20000, 15, 0x4, 10, true, 9999, 15}, {10, false, 20000, 15, 0x4, 10, true, 9999, 15},
       {10, true, 30, 15, 0, 10, true, 30, 15},
+      {10, true, 4000000000, 4000000000, 0x6, 10, true, 100, 50},
+      {10, false, 2147483647, 2147483647, 0x6, 10, true, 100, 50},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(testing::Message() << tc.length << " own " << tc.ownQueue << " " << tc.recvDelayMax << "/"

@@ -86,15 +86,19 @@ TEST(RtpParamRulesTest, QueueCorrection) {
     uint32_t newDelay, newMax, errors;
   } cases[] = {
       {30, 15, 20, 3, true, 100, 200, 0x2},  {1, 300, 2, 4, true, 10, 200, 0x5},
-      {300, 400, 2, 4, true, 300, 200, 0x4}, {50, 100, 20, 3, false, 50, 100, 0},
+      {300, 400, 2, 4, true, 10, 20, 0x6},   {50, 100, 20, 3, false, 50, 100, 0},
       {5, 9, 20, 3, true, 100, 200, 0x1},    {10, 5, 50, 4, true, 250, 200, 0x3},
       {20, 200, 2, 4, false, 20, 200, 0},
+      // Capped, the maximum ends below a delay that was not corrected: corrected as one below it.
+      {2147483647, 2147483647, 10, 3, true, 50, 100, 0x6}, {10000, 10000, 20, 3, true, 100, 200, 0x6},
+      {9999, 20000, 10, 3, true, 9999, 9999, 0x4},
   };
   for (const Case& c : cases) {
     const QueueParams in{c.delayMax, c.delay, 42};
     const auto result = ValidateRtpQueueParams(in, c.length, c.type);
     ASSERT_EQ(result.has_value(), c.corrected) << c.delay << "/" << c.delayMax;
     if (!result) continue;
+    SCOPED_TRACE(testing::Message() << c.delay << "/" << c.delayMax);
     EXPECT_EQ(result->params.RecvDelay, c.newDelay);
     EXPECT_EQ(result->params.RecvDelayMax, c.newMax);
     EXPECT_EQ(result->params.stretchType, 42);

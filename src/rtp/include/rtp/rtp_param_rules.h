@@ -59,6 +59,12 @@ std::optional<RtpQueueCorrection<QueueParams>> ValidateRtpQueueParams(const Queu
   if (params.RecvDelayMax > cap) {
     out.params.RecvDelayMax = cap;
     out.errors |= RtpErrRecvDelayMaxAboveQueue;
+    // A delay the cap leaves above the maximum is corrected as one above the maximum from the start.
+    if (out.params.RecvDelay > out.params.RecvDelayMax && !delayShort && !maxShort) {
+      out.params.RecvDelay = 5 * lengthMs;
+      out.params.RecvDelayMax = std::min(10 * lengthMs, cap);
+      out.errors |= RtpErrRecvDelayMaxBelowRecvDelay;
+    }
   }
   if (out.errors == 0) return std::nullopt;
   return out;
