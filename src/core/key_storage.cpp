@@ -132,7 +132,23 @@ ValuePtr KeyStorage::StoreKey(const std::wstring& key, ValuePtr value) {
   return old;
 }
 
+ValuePtr KeyStorage::Checked(const std::wstring& key, ValuePtr value, const OperationInfoPtr& info) {
+  if (!value || _writeChecks.empty()) return value;
+  const auto it = _writeChecks.find(key);
+  if (it == _writeChecks.end()) return value;
+  const std::shared_ptr<const WriteCheck> check = it->second;
+  return (*check)(value, GetValue(key), info ? info : _currentOperation);
+}
+
+void KeyStorage::SetKeyWriteCheck(const std::wstring& key, WriteCheck check) {
+  if (check)
+    _writeChecks[key] = std::make_shared<const WriteCheck>(std::move(check));
+  else
+    _writeChecks.erase(key);
+}
+
 bool KeyStorage::SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) {
+  if (value && !(value = Checked(key, std::move(value), info))) return false;
   if (!WithinRecordBound(key, value)) return false;
   ValuePtr old = StoreKey(key, value);
   if (!value && !old) return true;
@@ -154,6 +170,10 @@ bool KeyStorage::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr in
   std::set<std::wstring> typeIds;
   bool all = true;
   for (auto& [key, value] : values) {
+    if (value && !(value = Checked(key, std::move(value), _currentOperation))) {
+      all = false;
+      continue;
+    }
     if (!WithinRecordBound(key, value)) {
       all = false;
       continue;
@@ -292,6 +312,7 @@ void KeyStorage::Reset() {
   _typeListeners.clear();
   _typeListenerIndex.clear();
   _changeListeners.clear();
+  _writeChecks.clear();
 }
 
 void KeyStorage::DeleteAllValues() {

@@ -80,6 +80,13 @@ bool KeyStorageProxy::RemoveChangeListener(uint64_t handle) {
   return Call(false, [handle](IKeyStorage& s) { return s.RemoveChangeListener(handle); });
 }
 
+void KeyStorageProxy::SetKeyWriteCheck(const std::wstring& key, WriteCheck check) {
+  Call(Nothing(), [key, check = std::move(check)](IKeyStorage& s) {
+    s.SetKeyWriteCheck(key, check);
+    return Nothing();
+  });
+}
+
 size_t KeyStorageProxy::GetCount() {
   return Call(size_t(0), [](IKeyStorage& s) { return s.GetCount(); });
 }

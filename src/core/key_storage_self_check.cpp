@@ -81,6 +81,11 @@ bool KeyStorageSelfCheck::RemoveChangeListener(uint64_t handle) {
   return _storage->RemoveChangeListener(handle);
 }
 
+void KeyStorageSelfCheck::SetKeyWriteCheck(const std::wstring& key, WriteCheck check) {
+  SelfCheck();
+  _storage->SetKeyWriteCheck(key, std::move(check));
+}
+
 size_t KeyStorageSelfCheck::GetCount() {
   SelfCheck();
   return _storage->GetCount();

@@ -270,6 +270,50 @@ TEST(KeyStorage, ListenerExceptionLeavesTheValueStoredAndTheScopeClosed) {
   EXPECT_FALSE(s.GetCurrentOperation());
 }
 
+// The key's check sees every write of it, whichever call makes it, and what it gives is what is
+// stored and heard; other keys and deletions pass unchecked.
+TEST(KeyStorage, WriteCheckDecidesWhatIsStoredUnderItsKey) {
+  KeyStorage s;
+  std::vector<std::pair<int, int>> seen;  // written, current (-1: none)
+  std::vector<std::wstring> operations;
+  s.SetKeyWriteCheck(L"k", [&](const Storage::ValuePtr& written, const Storage::ValuePtr& current,
+                               const Storage::OperationInfoPtr& info) -> Storage::ValuePtr {
+    seen.emplace_back(NumOf(written), current ? NumOf(current) : -1);
+    operations.push_back(info ? info->Operation : L"");
+    const int n = NumOf(written);
+    if (n < 0) return nullptr;
+    return n > 100 ? Num(100) : written;
+  });
+  std::vector<int> heard;
+  s.AddKeyChangeListener(L"k", [&](const NotifyBatch& b) { heard.push_back(b[0].NewValue ? NumOf(b[0].NewValue) : -1); });
+
+  EXPECT_TRUE(s.SetValue(L"k", Num(5), Storage::MakeOperationInfo(L"One")));
+  EXPECT_TRUE(s.SetValue(L"k", Num(500), nullptr));
+  EXPECT_FALSE(s.SetValue(L"k", Num(-1), nullptr));  // refused: the key keeps its value
+  EXPECT_EQ(NumOf(s.GetValue(L"k")), 100);
+  {
+    auto scope = s.ScopedOperation(Storage::MakeOperationInfo(L"Batch"));
+    EXPECT_FALSE(s.SetValues({{L"k", Num(700)}, {L"other", Num(700)}, {L"k", Num(-2)}}, nullptr));
+  }
+  EXPECT_EQ(NumOf(s.GetValue(L"k")), 100);
+  EXPECT_EQ(NumOf(s.GetValue(L"other")), 700);
+  EXPECT_TRUE(s.SetValue(L"k", nullptr, nullptr));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{5, -1}, {500, 5}, {-1, 100}, {700, 100}, {-2, 100}}));
+  EXPECT_EQ(operations, (std::vector<std::wstring>{L"One", L"", L"", L"Batch", L"Batch"}));
+  EXPECT_EQ(heard, (std::vector<int>{5, 100, 100, -1}));
+
+  // Removed, or dropped with the rest by a reset: writes pass as given.
+  s.SetKeyWriteCheck(L"k", nullptr);
+  s.SetValue(L"k", Num(900), nullptr);
+  EXPECT_EQ(NumOf(s.GetValue(L"k")), 900);
+  s.SetKeyWriteCheck(L"k", [](const Storage::ValuePtr&, const Storage::ValuePtr&, const Storage::OperationInfoPtr&) {
+    return Num(1);
+  });
+  s.Reset();
+  s.SetValue(L"k", Num(900), nullptr);
+  EXPECT_EQ(NumOf(s.GetValue(L"k")), 900);
+}
+
 TEST(KeyStorage, VisitorsStopOnFalseAndAnEmptyVisitorThrows) {
   KeyStorage s;
   for (int i = 0; i < 5; ++i) s.SetValue(std::to_wstring(i), Num(i), nullptr);

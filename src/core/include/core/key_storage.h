@@ -29,6 +29,10 @@ using ChangeListener = std::function<void(const NotifyBatch&)>;
 // Returns false to stop the walk.
 using ValueVisitor = std::function<bool(const std::wstring&, ValuePtr)>;
 using KeyValuePair = std::pair<std::wstring, ValuePtr>;
+// Given a value written under a key and the value it replaces (empty when none), gives the value to
+// store: the written one, a corrected copy, or empty to refuse the write.
+using WriteCheck = std::function<ValuePtr(const ValuePtr& written, const ValuePtr& current,
+                                          const OperationInfoPtr& info)>;
 
 // Handles: listener position << 2 with the kind in the low bits.
 enum ListenerKind : uint64_t { ListenerKindChange = 0, ListenerKindType = 1, ListenerKindKey = 3 };
@@ -80,9 +84,12 @@ class IKeyStorage : public IKeyStorageContext {
   virtual uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) = 0;
   virtual uint64_t AddChangeListener(ChangeListener listener) = 0;
   virtual bool RemoveChangeListener(uint64_t handle) = 0;
+  // The check every write of the key passes, whoever writes, before its size bound and its
+  // listeners; a deletion passes unchecked. One per key; an empty check removes it.
+  virtual void SetKeyWriteCheck(const std::wstring& key, WriteCheck check) = 0;
   virtual size_t GetCount() = 0;
   virtual bool IsEmpty() = 0;
-  // Drops values and listeners without notifying; the current operation stays.
+  // Drops values, listeners and write checks without notifying; the current operation stays.
   virtual void Reset() = 0;
   virtual void DeleteAllValues() = 0;
   virtual void ForEachValue(ValueVisitor visitor) = 0;
@@ -122,6 +129,7 @@ class KeyStorage final : public IKeyStorage {
   uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
   uint64_t AddChangeListener(ChangeListener listener) override;
   bool RemoveChangeListener(uint64_t handle) override;
+  void SetKeyWriteCheck(const std::wstring& key, WriteCheck check) override;
   size_t GetCount() override { return _slots.size(); }
   bool IsEmpty() override { return _slots.empty(); }
   void Reset() override;
@@ -138,6 +146,8 @@ class KeyStorage final : public IKeyStorage {
   };
 
   ValuePtr StoreKey(const std::wstring& key, ValuePtr value);
+  // The value the key's write check lets through; empty when it refuses.
+  ValuePtr Checked(const std::wstring& key, ValuePtr value, const OperationInfoPtr& info);
   void RemoveSlot(size_t pos);
   void RebuildIndexes();
   void Notify(const NotifyBatch& batch, const std::set<std::wstring>& typeIds);
@@ -157,6 +167,8 @@ class KeyStorage final : public IKeyStorage {
   std::vector<NamedListener> _typeListeners;
   std::map<std::wstring, std::vector<size_t>> _typeListenerIndex;
   std::vector<ListenerPtr> _changeListeners;
+  // Shared so that a check in progress stays alive if it is replaced meanwhile.
+  std::map<std::wstring, std::shared_ptr<const WriteCheck>> _writeChecks;
   OperationInfoPtr _currentOperation;
 };
 

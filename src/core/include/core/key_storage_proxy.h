@@ -32,6 +32,7 @@ class KeyStorageProxy final : public IKeyStorage {
   uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
   uint64_t AddChangeListener(ChangeListener listener) override;
   bool RemoveChangeListener(uint64_t handle) override;
+  void SetKeyWriteCheck(const std::wstring& key, WriteCheck check) override;
   size_t GetCount() override;
   bool IsEmpty() override;
   void Reset() override;

@@ -32,6 +32,11 @@ inline constexpr uint32_t ServerSetup = 4;      // a "setup" goes to the servers
 enum class FieldEditor { None, Label, Text, Number, CheckBox };
 enum class FieldCheck { None, IpAddress, Port, QueueMs };
 
+// The highest number a field under the check takes, on every way in; UINT32_MAX: no bound.
+inline constexpr uint32_t FieldCheckMax(FieldCheck check) {
+  return check == FieldCheck::Port ? 65535 : check == FieldCheck::QueueMs ? 9999 : UINT32_MAX;
+}
+
 // The group and label are the settings screen's catalogue source texts.
 struct FieldUi {
   const char* group = nullptr;
@@ -59,6 +64,10 @@ struct RecordField {
   // Whether two records differ for the restart rule; null: the equality.
   std::function<bool(const R&, const R&)> differsForRestart;
   FieldUi ui;
+  // Gives `to` the field's value of `from`.
+  std::function<void(R& to, const R& from)> copy;
+  // Set where the check bounds the field's number (FieldCheckMax): whether the record's lies within.
+  std::function<bool(const R&)> withinBound;
 };
 
 namespace detail {
@@ -325,6 +334,10 @@ class Member {
     }
     if constexpr (detail::kComparable<T>)
       if (compared_) f.equal = [m](const R& a, const R& b) { return a.*m == b.*m; };
+    f.copy = [m = member_](R& to, const R& from) { to.*m = from.*m; };
+    if constexpr (std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
+      if (const uint32_t most = FieldCheckMax(f.ui.check); most != UINT32_MAX)
+        f.withinBound = [m, most](const R& r) { return r.*m <= most; };
     return f;
   }
 
