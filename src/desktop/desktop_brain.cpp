@@ -6,6 +6,7 @@
 #include "base/string_format.h"
 #include "base_log/environment.h"
 #include "desktop/build_version_info.h"
+#include "desktop/desktop_config_check.h"
 #include "desktop/operator_view.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_server_message_controller.h"
@@ -13,7 +14,6 @@
 #include "net/host_names.h"
 #include "net/net_manager.h"
 #include "net/packet_pipe.h"
-#include "rtp/rtp_param_rules.h"
 
 namespace CrvDesktop {
 
@@ -98,6 +98,8 @@ ErrInfo DesktopBrain::Init() {
 
   InitDeviceState();
   InitConfig();
+  // From here on every write of the configuration, whoever makes it, is checked before it is stored.
+  storage.SetKeyWriteCheck(kDesktopConfigKey, CheckDesktopConfigWrite);
   EnsureRecord<UserPreferences>(storage, kUserPreferencesKey, L"DesktopBrain::CreateNewUserPreferences");
   InitRtpAudioClient();
   EnsureRecord<AppWindowProperties>(storage, kAppWindowPropertiesKey,
@@ -149,11 +151,11 @@ void DesktopBrain::InitConfig() {
   DesktopConfig config;
   if (auto stored = storage.GetValue<DesktopConfig>(kDesktopConfigKey)) {
     config = stored->Record();
-    if (const uint32_t errors = config.ValidateRtpParams()) {
+    const ConfigCheck check = CheckDesktopConfig(config, nullptr, ConfigRoute::Start, L"the stored record");
+    if (check.Changed()) {
       if (_log)
-        _log->Write(_prefix + L"Rtp parameters are validated. Errors: " +
-                        CorvaneCommon::RtpParamsErrorsToString(errors),
-                    0);
+        for (const std::wstring& line : check.Lines(L"Rtp parameters are validated. Errors: "))
+          _log->Write(_prefix + line, 0);
       Store(storage, kDesktopConfigKey, config, L"ConfigValidation");
     }
   } else {

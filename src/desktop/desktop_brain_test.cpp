@@ -422,7 +422,7 @@ TEST_F(ReactionFixture, ConfigurationChangesReachTheEngineOnlyForAudioAndRtpFiel
   DesktopConnectionState state;
   f.Write(L"DesktopConnectionState0", state);
   f.engine->Clear();
-  config.RtpAudioDataLength = 30;
+  config.RtpAudioDataLength = 15;
   f.Write(L"DesktopConfig0", config);
   EXPECT_TRUE(Calls().empty());
 
@@ -430,7 +430,7 @@ TEST_F(ReactionFixture, ConfigurationChangesReachTheEngineOnlyForAudioAndRtpFiel
   state.SamplingRate = 32000;
   f.Write(L"DesktopConnectionState0", state);
   ASSERT_EQ(Calls(), (std::vector<std::string>{"ResetRtp"}));
-  EXPECT_EQ(f.engine->lastRtp->RtpAudioDataLength, std::optional<uint32_t>(30));
+  EXPECT_EQ(f.engine->lastRtp->RtpAudioDataLength, std::optional<uint32_t>(15));
   f.engine->Clear();
   config.RtpAudioDataLength = 10;
   f.Write(L"DesktopConfig0", config);

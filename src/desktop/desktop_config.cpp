@@ -20,12 +20,6 @@ using Media::AudioProcessing::AudioProcModeToString;
 
 constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(CorvaneCommon::DeviceType::Desktop);
 
-void SetProcessorChannels(Media::AudioProcessing::AudioProcessorInfo& info, uint32_t channels) {
-  info.nearEndFormat.SetNumChans(channels);
-  info.farEndFormat.SetNumChans(channels);
-  info.outputFormat.SetNumChans(channels);
-}
-
 void SetDefaultRtpFormat(media::AudioFormat& format, uint32_t channels) {
   format.Set(media::PCM16Fixed, 16000, channels, nullptr);
 }
@@ -202,7 +196,8 @@ const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
           .WhenMissing(10)
           .New(10)
           .Restarts(Restart::ServerSetup)
-          .Shown(Ui(kNetwork, "RTP audio data length (ms)", FieldEditor::Number, FieldCheck::QueueMs)),
+          // The RTP rule bounds it, with the receive delays.
+          .Shown(Ui(kNetwork, "RTP audio data length (ms)", FieldEditor::Number)),
       Member(L"RtpSyncProtocolVersion", &C::RtpSyncProtocolVersion).WhenMissing(1).New(1).NotCompared(),
       Member(L"RecordQueueSizeMs", &C::RecordQueueSizeMs)
           .Reset(50)
@@ -318,12 +313,12 @@ const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
 
 void DesktopConfig::ResetToDefaults() {
   Fields().Reset(*this);
-  SetProcessorChannels(AudioProcessorInfo, RtpAudioFormat.GetNumChans());
+  MatchProcessorChannels();
 }
 
 void DesktopConfig::InitNew(const std::wstring& clientName, const std::wstring& abonentName) {
   Fields().MakeNew(*this);
-  SetProcessorChannels(AudioProcessorInfo, RtpAudioFormat.GetNumChans());
+  MatchProcessorChannels();
   ClientUniq = CorvaneCommon::NewShortUniqueId();
   ClientName = clientName;
   AbonentUniq = ClientUniq + L".00";
@@ -347,9 +342,15 @@ bool DesktopConfig::RepairJsonPorts() {
 
 bool DesktopConfig::FromJson(const JSON::Value& source) {
   Fields().Read(source, *this);
-  // The processor works on the stream's channels.
-  SetProcessorChannels(AudioProcessorInfo, RtpAudioFormat.GetNumChans());
+  MatchProcessorChannels();
   return true;
+}
+
+void DesktopConfig::MatchProcessorChannels() {
+  const uint32_t channels = RtpAudioFormat.GetNumChans();
+  AudioProcessorInfo.nearEndFormat.SetNumChans(channels);
+  AudioProcessorInfo.farEndFormat.SetNumChans(channels);
+  AudioProcessorInfo.outputFormat.SetNumChans(channels);
 }
 
 uint32_t DesktopConfig::ValidateRtpParams() {

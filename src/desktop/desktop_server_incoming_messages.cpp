@@ -8,6 +8,7 @@
 #include "desktop/operator_view.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
+#include "desktop/desktop_config_check.h"
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
 #include "desktop/desktop_server_message_controller.h"
@@ -114,11 +115,22 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
   DesktopConnectionState state = stored->Record();
   const uint32_t rtpPort = uint32_t(message.RtpPort);
   const int32_t role = int32_t(message.RedundRole);
-  bool changed = !(rtpPort == state.ActiveServerRtpPort && message.SamplingRate == state.SamplingRate &&
+  uint32_t rate = message.SamplingRate;
+  if (rate > kMaxSamplingRate) {
+    // The engine would ask for buffers of that many frames a second.
+    ConfigCheck check;
+    check.refusals.push_back(
+        {L"sampling-rate", L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) + L" from the server at " +
+                               (link ? link->GetPeerAddrString() : std::wstring()) + L" refused (at most " +
+                               std::to_wstring(kMaxSamplingRate) + L"); it keeps " + std::to_wstring(state.SamplingRate)});
+    _LogRefusals(link, check);
+    rate = state.SamplingRate;
+  }
+  bool changed = !(rtpPort == state.ActiveServerRtpPort && rate == state.SamplingRate &&
                    role == state.ActiveServer && state.ConnectedToServer);
   state.ConnectedToServer = true;
   state.ActiveServerRtpPort = rtpPort;
-  state.SamplingRate = message.SamplingRate;
+  state.SamplingRate = rate;
   state.ActiveServer = role;
   changed = _UpdateActiveServerAddresses(state) || changed;
   _HandleServerSetup(message, link, std::move(state), changed);
@@ -156,8 +168,8 @@ void DesktopServerMessageController::_HandleServerMsgSetup(
 }
 
 std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
-    const Network::Corvane::Core::JsonMsgBasicSetup& message, const DesktopConfig& current,
-    uint32_t& corrections) const {
+    const Network::Corvane::Core::JsonMsgBasicSetup& message, const DesktopConfig& current, const std::wstring& origin,
+    ConfigCheck& check) const {
   LazyCopy<DesktopConfig> copy(current);
   if (!message.DeviceName.empty() && message.DeviceName != current.ClientName)
     copy.Edit().ClientName = message.DeviceName;
@@ -189,22 +201,30 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
     if (stretch != current.RtpQueueParams.StretchBuffer) copy.Edit().RtpQueueParams.StretchBuffer = stretch;
   }
   if (!copy.Changed()) return std::nullopt;
-  // A value the validation corrects differs from the server's each time it comes: what counts is
-  // what would be stored.
-  corrections = copy.Copy()->ValidateRtpParams();
+  // A value the check corrects differs from the server's each time it comes: what counts is what
+  // would be stored.
+  check = CheckDesktopConfig(*copy.Copy(), &current, ConfigRoute::Server, origin);
   if (*copy.Copy() == current) return std::nullopt;
   return std::move(copy.Copy());
 }
 
-bool DesktopServerMessageController::_FirstCorrectionOf(
-    const Network::Corvane::Core::JsonMsgBasicSetup& message,
-    const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+bool DesktopServerMessageController::_TellCorrection(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                                                     const std::shared_ptr<Network::IJsonTcpConnect>& link,
+                                                     bool corrected) {
   const NamedRtpValues named{message.UseOwnRtpQueueParams, message.RtpDelay, message.RtpDelayMax,
                              message.RtpAudioDataLength};
-  const auto [told, first] =
-      _toldCorrections.try_emplace(link ? CrvClient::ServerNameOf(*link) : std::wstring(), named);
-  if (!first && told->second == named) return false;
-  told->second = named;
+  const std::wstring server = link ? CrvClient::ServerNameOf(*link) : std::wstring();
+  if (!corrected) {
+    // Values that need no correction: the server knows what runs, until it names others.
+    if (named != NamedRtpValues{}) _toldCorrections.erase(server);
+    return false;
+  }
+  ToldServer& told = _toldCorrections[server];
+  // Each link keeps what it was told: two processes behind one server's addresses are told their
+  // own values once each, and the same values named on the server's other link send nothing.
+  std::optional<NamedRtpValues>& onLink = told.byLink[link ? link->GetPeerId() : std::wstring()];
+  if (onLink == named || told.last == named) return false;
+  onLink = told.last = named;
   return true;
 }
 
@@ -214,14 +234,14 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
   bool tell = false;
   if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
-    uint32_t corrections = 0;
-    std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, corrections);
+    const std::wstring origin = L"the server at " + (link ? link->GetPeerAddrString() : std::wstring());
+    ConfigCheck check;
+    std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, origin, check);
     // A server is told the correction of the values it names once, whatever else another server
     // changes in the record meanwhile; told each time, two servers would answer each other for ever.
-    tell = corrections != 0 && _FirstCorrectionOf(message, link);
-    if (tell)
-      _Log(0,
-           L"Rtp parameters validated with errors: " + CorvaneCommon::RtpParamsErrorsToString(corrections));
+    tell = _TellCorrection(message, link, check.rtpErrors != 0);
+    if (tell) _Log(0, L"Rtp parameters validated with errors: " + check.RtpLine());
+    _LogRefusals(link, check);
     if (edited) {
       if (edited->RtpAudioFormat != current.RtpAudioFormat)
         _Log(1, L"RTP audio format named by the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
@@ -263,6 +283,20 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
   }
   // The server whose values were corrected learns the stored ones.
   if (tell) _SendSetup(link);
+}
+
+void DesktopServerMessageController::_LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
+                                                  const ConfigCheck& check) {
+  // A server that says the same again every period is not logged each time: a field's line is
+  // written when it differs from the one last written for that server.
+  std::map<std::wstring, std::wstring>& logged =
+      _loggedRefusals[link ? CrvClient::ServerNameOf(*link) : std::wstring()];
+  for (const ConfigCheck::Refusal& refusal : check.refusals) {
+    std::wstring& last = logged[refusal.field];
+    if (last == refusal.line) continue;
+    last = refusal.line;
+    _Log(0, refusal.line);
+  }
 }
 
 void DesktopServerMessageController::_HandleServerMsgServerMode(

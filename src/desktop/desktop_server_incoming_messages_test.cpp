@@ -336,6 +336,90 @@ TEST_F(IncomingMessagesTest, ACorrectionIsToldToEachServerOnceWhateverTheOtherCh
   EXPECT_EQ(recorder_->Reconnects(), 0);
 }
 
+// A server learns what runs: told its correction again once what it last heard or said has changed,
+// never again for the same values on the same footing.
+class WhatAServerLastHeard : public IncomingMessagesTest {
+ protected:
+  static std::shared_ptr<JsonMsgSetup> Delay(uint32_t delay) {
+    auto m = std::make_shared<JsonMsgSetup>();
+    m->RtpDelay = delay;
+    return m;
+  }
+  // The delays of the "setup" messages a server's link got.
+  std::vector<uint32_t> DelaysSentTo(size_t server) {
+    std::vector<uint32_t> out;
+    for (const auto& m : Of<JsonMsgSetup>(*servers_[server])) out.push_back(m->RtpDelay.value_or(0));
+    return out;
+  }
+  // Once a later message of every server has come, any "setup" sent before it has arrived too.
+  void Settled() {
+    for (size_t server : {kA1, kA2, kB1}) {
+      const size_t before = CountNamed(*servers_[server], L"metrics");
+      FromServer(server, std::make_shared<Network::JsonMsgGetMetrics>());
+      ASSERT_TRUE(WaitNamed(server, L"metrics", before + 1));
+    }
+  }
+};
+
+// Values that needed no correction in between: the same out-of-range value is told again.
+TEST_F(WhatAServerLastHeard, ValuesNeedingNoCorrectionInBetween) {
+  FromServer(kA1, Delay(5));
+  FromServer(kA1, Delay(5));
+  FromServer(kA1, Delay(100));
+  EXPECT_EQ(StoredConfig()->RtpQueueParams.RecvDelay, 100u);
+  FromServer(kA1, Delay(5));
+  FromServer(kA1, Delay(5));
+  ASSERT_NO_FATAL_FAILURE(Settled());
+  EXPECT_EQ(DelaysSentTo(kA1), (std::vector<uint32_t>{50, 50}));
+  EXPECT_EQ(StoredConfig()->RtpQueueParams.RecvDelay, 50u);
+  EXPECT_EQ(log_->Count(L"DesktopServerMessageController: Rtp parameters validated with errors: "), 2);
+}
+
+// The operator's values went to every server; A, answering with its own, is told what runs once.
+TEST_F(WhatAServerLastHeard, AnOperatorsChangeInBetween) {
+  FromServer(kA1, Delay(5));
+  DesktopConfig changed = *StoredConfig();
+  changed.RtpQueueParams.RecvDelay = 80;
+  changed.RtpQueueParams.RecvDelayMax = 160;
+  StoreConfig(changed);
+  ASSERT_TRUE(WaitCount<JsonMsgSetup>(kA1, 2));
+  FromServer(kA1, Delay(5));
+  FromServer(kA1, Delay(5));
+  ASSERT_NO_FATAL_FAILURE(Settled());
+  EXPECT_EQ(DelaysSentTo(kA1), (std::vector<uint32_t>{50, 80, 50}));
+  EXPECT_EQ(DelaysSentTo(kB1), (std::vector<uint32_t>{80}));
+  const auto last = Of<JsonMsgSetup>(*servers_[kA1]).back();
+  EXPECT_EQ(last->RtpDelayMax, 100u);
+  EXPECT_EQ(StoredConfig()->RtpQueueParams.RecvDelay, 50u);
+}
+
+// Two processes behind server A's two addresses, each with its own value and message ids: each is
+// told its correction once, however often they take turns.
+TEST_F(WhatAServerLastHeard, TwoProcessesBehindOneServersAddresses) {
+  for (int round = 0; round < 4; ++round) {
+    FromServer(kA1, Delay(5));
+    FromServer(kA2, Delay(7));
+  }
+  ASSERT_NO_FATAL_FAILURE(Settled());
+  EXPECT_EQ(DelaysSentTo(kA1), (std::vector<uint32_t>{50}));
+  EXPECT_EQ(DelaysSentTo(kA2), (std::vector<uint32_t>{50}));
+  EXPECT_TRUE(DelaysSentTo(kB1).empty());
+}
+
+// A sampling rate beyond the audio engine's is refused: the connection keeps its rate, with one
+// line however often the server names it.
+TEST_F(IncomingMessagesTest, ASamplingRateBeyondTheEnginesIsRefused) {
+  FromServer(kA1, Connect(6800, 16000, 0));
+  FromServer(kA1, Connect(6800, 4294967295u, 0));
+  FromServer(kA1, Connect(6800, 192001, 0));
+  FromServer(kA1, Connect(6800, 192001, 0));
+  EXPECT_EQ(StoredState()->SamplingRate, 16000u);
+  EXPECT_EQ(log_->Count(L"sampling-rate 4294967295 from the server at "), 1);
+  EXPECT_EQ(log_->Count(L"refused (at most 192000); it keeps 16000"), 2);
+  FromServer(kA1, Connect(6800, 48000, 0));
+  EXPECT_EQ(StoredState()->SamplingRate, 48000u);
+}
+
 // A codec the server names without its settings: another codec gets its own settings, not those of
 // the codec before; the stored codec named again keeps the stored settings. Either way the format
 // goes to the audio engine and no link logs in again.
@@ -819,6 +903,10 @@ struct Disagreement {
   size_t setupsA = 0, setupsB = 0, writes = 0;
   // The stored configuration and connection state at the end.
   std::function<void(const DesktopConfig&, const DesktopConnectionState&)> check;
+  // Another process behind A's second address, with its own message ids; the "setup" messages it
+  // gets, at most.
+  std::optional<DesktopTest::FakeIntercomServer::Options> a2;
+  size_t setupsA2 = 0;
 };
 
 void PrintTo(const Disagreement& d, std::ostream* out) { *out << d.name; }
@@ -923,7 +1011,12 @@ class ServersDisagree : public testing::TestWithParam<Disagreement> {
 TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
   const Disagreement& d = GetParam();
   auto a = StartServer(d.a, L"127.0.0.1", 0);
-  std::unique_ptr<DesktopTest::FakeIntercomServer> b;
+  std::unique_ptr<DesktopTest::FakeIntercomServer> a2, b;
+  if (d.a2) {
+    DesktopTest::FakeIntercomServer::Options second = *d.a2;
+    second.jsonPort = a->JsonPort();
+    a2 = StartServer(second, L"127.0.0.2", 0);
+  }
   if (d.b) b = StartServer(*d.b, L"127.0.0.3", 1);
 
   DesktopConfig config;
@@ -931,6 +1024,7 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
   config.ServerSecureTCP = false;
   config.ServerIpAddrA1 = L"127.0.0.1";
   config.ServerJsonPortA = uint32_t(a->JsonPort());
+  config.ServerIpAddrA2 = a2 ? L"127.0.0.2" : L"";
   config.ServerIpAddrB1 = b ? L"127.0.0.3" : L"";
   config.ServerJsonPortB = uint32_t(b ? b->JsonPort() : a->JsonPort());
   config.DesktopIpAddr1 = L"127.0.0.1";
@@ -946,12 +1040,14 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
 
   ASSERT_TRUE(testing_support::WaitUntil([&] {
     const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
-    return a->Logins() >= 1 && (!b || b->Logins() >= 1) && state && state->ConnectedToServer;
+    return a->Logins() >= 1 && (!a2 || a2->Logins() >= 1) && (!b || b->Logins() >= 1) && state &&
+           state->ConnectedToServer;
   }));
   for (int period = 0; period < 10; ++period) {
     Settle();
     if (d.repeatSetup) {
       a->SendSetup();
+      if (a2) a2->SendSetup();
       if (b) b->SendSetup();
     }
     if (period == 4 && d.operatorChange) {
@@ -980,7 +1076,13 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
     EXPECT_GE(b->Setups(), std::min<size_t>(d.setupsB, 1));
     EXPECT_LE(b->Setups(), d.setupsB);
   }
-  EXPECT_LE(CorrectionLines(), std::min<size_t>(d.setupsA, 1) + std::min<size_t>(d.setupsB, 1));
+  if (a2) {
+    EXPECT_EQ(a2->Logins(), 1u);
+    EXPECT_GE(a2->Setups(), std::min<size_t>(d.setupsA2, 1));
+    EXPECT_LE(a2->Setups(), d.setupsA2);
+  }
+  EXPECT_LE(CorrectionLines(), std::min<size_t>(d.setupsA, 1) + std::min<size_t>(d.setupsB, 1) +
+                                   std::min<size_t>(d.setupsA2, 1));
   EXPECT_LE(Writes(), d.writes);
   const auto stored = Stored<DesktopConfig>(L"DesktopConfig0");
   const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
@@ -1089,6 +1191,27 @@ INSTANTIATE_TEST_SUITE_P(
                        kQueue(50, 100, 10)(c, s);
                        EXPECT_TRUE(c.ClientName == L"Alpha" || c.ClientName == L"Beta")
                            << cmn::WideToUtf8(c.ClientName);
+                     }},
+        // Two processes behind A's addresses, each naming its own codec and delay and answering every
+        // "setup": each is told its correction once.
+        Disagreement{"TwoProcessesBehindAEachDelayOutOfRangeBothAnswering",
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})", kOpusDelay5, true, kLate), std::nullopt, false,
+                     nullptr, 1, 1, 0, 8, kEitherCodecQueue(50, 100, 10),
+                     Server(L"PCM16Fixed", L"", LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":7})", true,
+                            kLate),
+                     1},
+        // A format the client cannot run is refused, and the stored one runs; a codec whose settings
+        // fail their check runs with its defaults.
+        Disagreement{"UnknownCodecRepeated", Server(L"", L"", LR"({"rtp-audio-codec-type":"Bogus"})"), std::nullopt,
+                     true, nullptr, 1, 0, 0, 0,
+                     [](const DesktopConfig& c, const DesktopConnectionState&) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
+                     }},
+        Disagreement{"OpusSettingsFailingTheirCheck", Server(L"OPUS", LR"({"Bitrate":"Max","Multistream":{}})"),
+                     std::nullopt, true, nullptr, 1, 0, 0, 1,
+                     [](const DesktopConfig& c, const DesktopConnectionState&) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::OPUS);
+                       EXPECT_EQ(OpusBitrate(c), media::kOpusBitrateAuto);
                      }},
         // The operator's change is the one that logs in again, with the new channels.
         Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt, false,

@@ -212,7 +212,11 @@ void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& even
   const auto* connected = dynamic_cast<const CrvClient::ServerTcpConnectEvent*>(&event);
   if (!connected || !_client) return;
   // The login tells the server the stored values; a correction it then needs is told again.
-  if (connected->Connection) _toldCorrections.erase(CrvClient::ServerNameOf(*connected->Connection));
+  if (connected->Connection) {
+    const std::wstring server = CrvClient::ServerNameOf(*connected->Connection);
+    _toldCorrections.erase(server);
+    _loggedRefusals.erase(server);
+  }
   _SendLogin(connected->Connection);
   const uint32_t n = _client->GetClientStates(&_clientStates);
   if (_log) {
@@ -353,10 +357,17 @@ void DesktopServerMessageController::_SendSetup(const std::shared_ptr<Network::I
   if (_ownWrite) return;
   auto setup = std::make_shared<Network::Corvane::JsonMsgSetup>();
   _FillSetupMessage(*setup, *setup);
-  if (link)
+  const NamedRtpValues sent{setup->UseOwnRtpQueueParams, setup->RtpDelay, setup->RtpDelayMax,
+                            setup->RtpAudioDataLength};
+  if (link) {
+    if (auto told = _toldCorrections.find(CrvClient::ServerNameOf(*link)); told != _toldCorrections.end())
+      told->second.heard = sent;
     link->Post(setup).SetChecked();
-  else if (_client)
+  } else if (_client) {
+    // A server that now hears other values than it was told is told again when it names its own.
+    std::erase_if(_toldCorrections, [&sent](const auto& told) { return told.second.heard != sent; });
     _client->SendToAllServers(setup);
+  }
 }
 
 void DesktopServerMessageController::SendMetrics(const std::vector<metrics::MetricFamily>& snapshot) {

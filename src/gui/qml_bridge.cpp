@@ -16,9 +16,9 @@
 #include "desktop/connections_controller.h"
 #include "desktop/operator_view.h"
 #include "desktop/desktop_brain.h"
+#include "desktop/desktop_config_check.h"
 #include "desktop/desktop_events.h"
 #include "intercom/device_enums.h"
-#include "rtp/rtp_param_rules.h"
 #include "uicommon/core_ui_enum_maps.h"
 #include "uicommon/qstring_convert.h"
 
@@ -614,9 +614,10 @@ void QmlBridge::writeSettingsToStorage() {
     const wchar_t* operation = L"QmlBridge::writeSettingsToStorage";
     auto storedConfig = storage->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
     if (!storedConfig || !(storedConfig->Record() == config->Record())) {
-      if (const uint32_t errors = config->Record().ValidateRtpParams(); errors != 0)
-        if (auto log = cmn::GetProcessLog())
-          log->Write(0, L"Tried to set incorrect rtp params: " + ::CorvaneCommon::RtpParamsErrorsToString(errors));
+      const ConfigCheck check = CheckDesktopConfig(config->Record(), storedConfig ? &storedConfig->Record() : nullptr,
+                                                   ConfigRoute::Write, L"the settings window");
+      if (auto log = cmn::GetProcessLog())
+        for (const std::wstring& line : check.Lines(L"Tried to set incorrect rtp params: ")) log->Write(0, line);
       Store(*brain, DesktopBrain::GetDesktopConfigKey(), config, operation);
     }
     auto storedState = storage->GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());

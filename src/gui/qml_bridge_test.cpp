@@ -474,6 +474,7 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   OnBrain([] {});
   cmn::SetProcessLog(previous);
   EXPECT_TRUE(log->Contains(L"Tried to set incorrect rtp params: Rtp packet length is more than maximal"));
+  EXPECT_TRUE(log->Contains(L"RtpAudioDataLength 30 -> 20 (from the settings window)"));
   EXPECT_EQ(WritesOf(DesktopBrain::GetDesktopConfigKey(), kSave), 1u);
   const auto stored = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   EXPECT_LE(stored->Record().RtpAudioDataLength, 20u);

@@ -204,10 +204,7 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
                     recvDelayMax.first, recvDelayMax.second)
       .With(whenConnected)
       .Place(L"RtpAudioDataLength")
-      .With([whenConnected](Row& row) {
-        row.check = Storage::FieldCheck::None;
-        whenConnected(row);
-      })
+      .With(whenConnected)
       .Derived<int, DesktopConnectionState>(
           kStreamingProtocol, network, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Streaming protocol")),
           Editor::Chooser,

@@ -10,8 +10,6 @@ namespace CrvDesktop::Ui {
 
 namespace {
 
-constexpr uint32_t kMaxQueueSizeMs = 9999;
-
 // A text the address validator takes: a whole address or the beginning of one.
 bool AddressTyping(QString text) {
   static const QRegularExpressionValidator validator(Ipv4Pattern());
@@ -182,10 +180,7 @@ bool SettingsListModel::edit(int at, const QVariant& value) {
       const int number = value.toInt();
       if (number == row.value.toInt()) return true;
       next = number;
-      const uint32_t limit = row.check == Storage::FieldCheck::Port      ? kMaxPort
-                             : row.check == Storage::FieldCheck::QueueMs ? kMaxQueueSizeMs
-                                                                         : UINT32_MAX;
-      accepted = static_cast<uint32_t>(number) <= limit;
+      accepted = static_cast<uint32_t>(number) <= Storage::FieldCheckMax(row.check);
       break;
     }
     case Editor::CheckBox:

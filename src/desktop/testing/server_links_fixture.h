@@ -114,7 +114,7 @@ class ServerLinksFixture : public ::testing::Test {
     c.ServerJsonPortB = uint32_t(port_);
     c.DesktopIpAddr1 = L"127.0.0.1";
     c.DesktopRtpPort = 5004;
-    c.RtpAudioFormat.SetNumChans(2);
+    c.RtpAudioFormat = media::AudioFormat(media::PCM16Fixed, 16000, 2);
     return c;
   }
 

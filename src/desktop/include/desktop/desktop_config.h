@@ -132,6 +132,8 @@ struct DesktopConfig {
 
   // Corrects the packet length and receive queue in place; the RTP parameter error bits (0 = fine).
   uint32_t ValidateRtpParams();
+  // The audio processor works on the stream's channels: its formats take those of RtpAudioFormat.
+  void MatchProcessorChannels();
   // Plain TCP on the TLS port or TLS on the plain port: both ports go back to the protocol's
   // default. True when a port changed.
   bool RepairJsonPorts();

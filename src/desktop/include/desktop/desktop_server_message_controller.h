@@ -18,6 +18,7 @@
 #include "core/base_brain.h"
 #include "core/metric_family.h"
 #include "desktop/desktop_config.h"
+#include "desktop/desktop_config_check.h"
 #include "desktop/operator_view.h"
 #include "intercom/abonent_json_client.h"
 #include "intercom/abonent_ref.h"
@@ -108,15 +109,19 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   void _HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                           const std::shared_ptr<Network::IJsonTcpConnect>& link, DesktopConnectionState state,
                           bool changed);
-  // The configuration as the server's "setup" part leaves it, corrected by the validation; nothing
-  // when it leaves the stored one as it is. corrections: what the validation found in the server's
-  // values, also when the corrected result is the stored one.
+  // The configuration as the server's "setup" part leaves it, through the configuration check;
+  // nothing when it leaves the stored one as it is. check: what the check found in the server's
+  // values, also when the checked result is the stored one.
   std::optional<DesktopConfig> _ConfigFromServer(const Network::Corvane::Core::JsonMsgBasicSetup& message,
-                                                 const DesktopConfig& current, uint32_t& corrections) const;
-  // True when the server behind `link` is to be told a correction of these values: it has not been
-  // told one of the same values since its link logged in. Remembers them.
-  bool _FirstCorrectionOf(const Network::Corvane::Core::JsonMsgBasicSetup& message,
-                          const std::shared_ptr<Network::IJsonTcpConnect>& link);
+                                                 const DesktopConfig& current, const std::wstring& origin,
+                                                 ConfigCheck& check) const;
+  // True when the server behind `link` is to be told the correction of the RTP values it names:
+  // neither this link nor the server was told it since what the server last heard or said changed
+  // (a login, other values sent to it, values of its own that needed no correction). Remembers them.
+  bool _TellCorrection(const Network::Corvane::Core::JsonMsgBasicSetup& message,
+                       const std::shared_ptr<Network::IJsonTcpConnect>& link, bool corrected);
+  // The check's refusals of a server's values, each field's line once while the server repeats it.
+  void _LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link, const ConfigCheck& check);
   // True when the active server's or the station's addresses in state had to change.
   bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
   // The own addresses of voice: the configured ones, an empty one found facing the servers.
@@ -184,8 +189,7 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   LinkStates _reportedLinkStates;
   bool _ownWrite = false;
   bool _authorizationRequested = false;
-  // The RTP values, as the server named them, of the last correction each server was told, by server
-  // name. Another server's changes to the record meanwhile are no reason to tell it again.
+  // The RTP values a server names or is sent.
   struct NamedRtpValues {
     std::optional<bool> useOwnQueue;
     std::optional<uint32_t> delay;
@@ -193,7 +197,17 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
     std::optional<uint32_t> packetLength;
     bool operator==(const NamedRtpValues&) const = default;
   };
-  std::map<std::wstring, NamedRtpValues> _toldCorrections;
+  // What a server was told of its RTP values, by server name: as each of its links named them when
+  // told, the last told, and what the client's "setup" carried. Another server's changes to the
+  // record meanwhile are no reason to tell it again.
+  struct ToldServer {
+    std::map<std::wstring, std::optional<NamedRtpValues>> byLink;  // by the link's peer id
+    std::optional<NamedRtpValues> last;
+    NamedRtpValues heard;
+  };
+  std::map<std::wstring, ToldServer> _toldCorrections;
+  // By server name and field: the refusal line last written.
+  std::map<std::wstring, std::map<std::wstring, std::wstring>> _loggedRefusals;
 
   std::vector<Sync::SubscriptionHandle> _subscriptions;
   std::vector<uint64_t> _listeners;

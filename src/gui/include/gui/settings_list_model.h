@@ -63,7 +63,7 @@ class SettingsListModel : public QAbstractListModel {
     ChoicesRole,
   };
   // The highest number a port row takes.
-  static constexpr uint32_t kMaxPort = 65535;
+  static constexpr uint32_t kMaxPort = Storage::FieldCheckMax(Storage::FieldCheck::Port);
   // In the order of the settings screen's SettingType, which the row delegates choose by.
   enum class Editor { Label, TextArea, Text, Number, CheckBox, Spacer, Chooser };
   Q_ENUM(Editor)

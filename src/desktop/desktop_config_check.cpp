@@ -1,0 +1,180 @@
+#include "desktop/desktop_config_check.h"
+
+#include "base/process_log.h"
+#include "core/record_fields.h"
+#include "json/value.h"
+#include "media/audio_codec_type.h"
+#include "media/codec_parameters.h"
+#include "media/compressed_pcm_parameters.h"
+#include "intercom/device_enums.h"
+#include "rtp/rtp_param_rules.h"
+
+namespace CrvDesktop {
+
+namespace {
+
+constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(CorvaneCommon::DeviceType::Desktop);
+// The settings window's stereo switch: one channel or two.
+constexpr uint32_t kMaxChannels = 2;
+// The abonent table holds a cell for each slot: ten thousand at most.
+constexpr uint32_t kMaxLayoutSide = 100;
+
+// The codecs the client's audio engine sends and receives: PCM of 16 bits and more, and the three
+// it has coders for.
+bool EngineRunsCodec(media::AudioCodecType type) {
+  if (media::IsPcmAudioCodecType(type)) return media::GetSampleTypeInfo(type).bytesPerSample >= 2;
+  return type == media::OPUS || type == media::CompressedPCM || type == media::G726;
+}
+
+// The field's value as the record's JSON gives it.
+std::wstring FieldText(const Storage::RecordField<DesktopConfig>& field, const DesktopConfig& config) {
+  JSON::Value object;
+  field.write(config, object);
+  const JSON::Value* item = object.FindItem(field.key);
+  return item ? item->ToString() : std::wstring();
+}
+
+std::wstring FormatText(const media::AudioFormat& format) {
+  const std::wstring text = format.ToString();
+  if (!text.empty()) return text;
+  return media::AudioCodecTypeToString(format.GetCodecType()) + L" " + std::to_wstring(format.GetSampleFreq()) +
+         L"Hz " + std::to_wstring(format.GetNumChans()) + L" chans";
+}
+
+// What a refused field falls back to: `previous` where that is within range, else a new record's.
+DesktopConfig NewConfigLike(const DesktopConfig& config) {
+  DesktopConfig fresh;
+  fresh.ResetToDefaults();
+  fresh.ServerSecureTCP = config.ServerSecureTCP;
+  fresh.ServerJsonPortA = fresh.ServerJsonPortB = DefaultJsonPort(config.ServerSecureTCP);
+  return fresh;
+}
+
+template <class T>
+void AppendChange(std::wstring& changes, const wchar_t* field, T before, T after) {
+  if (before == after) return;
+  auto text = [](T value) {
+    if constexpr (std::is_same_v<T, bool>)
+      return std::wstring(value ? L"true" : L"false");
+    else
+      return std::to_wstring(value);
+  };
+  if (!changes.empty()) changes += L", ";
+  changes += std::wstring(field) + L" " + text(before) + L" -> " + text(after);
+}
+
+}  // namespace
+
+std::wstring ConfigCheck::RtpLine() const {
+  return CorvaneCommon::RtpParamsErrorsToString(rtpErrors) + L": " + rtpChanges + L" (from " + origin + L")";
+}
+
+std::vector<std::wstring> ConfigCheck::Lines(const std::wstring& rtpPrefix) const {
+  std::vector<std::wstring> lines;
+  if (rtpErrors != 0) lines.push_back(rtpPrefix + RtpLine());
+  for (const Refusal& refusal : refusals) lines.push_back(refusal.line);
+  return lines;
+}
+
+std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format) {
+  const media::AudioCodecType type = format.GetCodecType();
+  if (!media::IsValidAudioCodecType(type)) return L"no known codec";
+  if (!EngineRunsCodec(type)) return L"a codec the client does not run";
+  if (format.GetSampleFreq() == 0 || format.GetSampleFreq() > kMaxSamplingRate)
+    return L"a sampling rate outside 1 to " + std::to_wstring(kMaxSamplingRate) + L" Hz";
+  if (format.GetNumChans() == 0 || format.GetNumChans() > kMaxChannels) return L"channels other than 1 or 2";
+  const std::shared_ptr<media::CodecParameters> params = format.GetCodecParameters();
+  if (!params) {
+    if (media::CreateCodecParameters(type)) return L"no codec settings";
+    return std::nullopt;
+  }
+  if (!params->IsValid(format)) return L"codec settings that fail their check";
+  if (type == media::G726 && format.GetNumChans() != 1) return L"G.726 on more than one channel";
+  // A compressed-PCM frame is one packet: as long as a packet may be.
+  if (const media::CompressedPcmAudioCodecParameters* pcm = params->AsCompressedPcm();
+      pcm && (pcm->FrameLengthMs == 0 || pcm->FrameLengthMs > CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)))
+    return L"a frame length outside 1 to " +
+           std::to_wstring(CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)) + L" ms";
+  return std::nullopt;
+}
+
+ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previous, ConfigRoute route,
+                               const std::wstring& origin) {
+  ConfigCheck out;
+  out.origin = origin;
+  const DesktopConfig fresh = NewConfigLike(config);
+  auto refuse = [&](const std::wstring& field, const std::wstring& value, const std::wstring& why,
+                    const std::wstring& kept) {
+    out.refusals.push_back({field, L"DesktopConfig: " + field + L" " + value + L" from " + origin + L" refused (" +
+                                       why + L"); it keeps " + kept});
+  };
+
+  for (const Storage::RecordField<DesktopConfig>& field : DesktopConfig::Fields().Fields()) {
+    if (!field.withinBound || field.withinBound(config)) continue;
+    const std::wstring value = FieldText(field, config);
+    field.copy(config, previous && field.withinBound(*previous) ? *previous : fresh);
+    refuse(field.key, value, L"at most " + std::to_wstring(Storage::FieldCheckMax(field.ui.check)),
+           FieldText(field, config));
+  }
+
+  for (uint32_t AbonentsLayoutInfo::*side : {&AbonentsLayoutInfo::Columns, &AbonentsLayoutInfo::Rows}) {
+    uint32_t& value = config.AbonentsLayout.*side;
+    if (value <= kMaxLayoutSide) continue;
+    const uint32_t refused = value;
+    value = previous && (previous->AbonentsLayout.*side) <= kMaxLayoutSide ? previous->AbonentsLayout.*side
+                                                                            : fresh.AbonentsLayout.*side;
+    refuse(side == &AbonentsLayoutInfo::Columns ? L"AbonentsLayout.Columns" : L"AbonentsLayout.Rows",
+           std::to_wstring(refused), L"at most " + std::to_wstring(kMaxLayoutSide), std::to_wstring(value));
+  }
+
+  if (const std::optional<std::wstring> why = WhyFormatCannotRun(config.RtpAudioFormat)) {
+    const std::wstring value = FormatText(config.RtpAudioFormat);
+    media::AudioFormat withDefaults = config.RtpAudioFormat;
+    withDefaults.SetCodecParameters(media::CreateCodecParameters(withDefaults.GetCodecType()));
+    // A codec without its settings runs with its defaults; so does a server's codec whose settings
+    // fail, and a stored one at the start, rather than not at all.
+    const bool defaults = !config.RtpAudioFormat.GetCodecParameters() || route != ConfigRoute::Write;
+    if (defaults && withDefaults.GetCodecParameters() && !WhyFormatCannotRun(withDefaults)) {
+      config.RtpAudioFormat = withDefaults;
+      out.refusals.push_back({L"RtpAudioFormat", L"DesktopConfig: RtpAudioFormat " + value + L" from " + origin +
+                                                     L" has " + *why + L"; the codec's defaults run: " +
+                                                     FormatText(withDefaults)});
+    } else {
+      const bool keepPrevious = previous && !WhyFormatCannotRun(previous->RtpAudioFormat);
+      config.RtpAudioFormat = keepPrevious ? previous->RtpAudioFormat : fresh.RtpAudioFormat;
+      refuse(L"RtpAudioFormat", value, L"it has " + *why, FormatText(config.RtpAudioFormat));
+    }
+    config.MatchProcessorChannels();
+  }
+
+  const DesktopConfig before = config;
+  out.rtpErrors = config.ValidateRtpParams();
+  if (out.rtpErrors != 0) {
+    AppendChange(out.rtpChanges, L"RtpAudioDataLength", before.RtpAudioDataLength, config.RtpAudioDataLength);
+    AppendChange(out.rtpChanges, L"UseOwnRtpQueueParams", before.UseOwnRtpQueueParams, config.UseOwnRtpQueueParams);
+    AppendChange(out.rtpChanges, L"RecvDelay", before.RtpQueueParams.RecvDelay, config.RtpQueueParams.RecvDelay);
+    AppendChange(out.rtpChanges, L"RecvDelayMax", before.RtpQueueParams.RecvDelayMax,
+                 config.RtpQueueParams.RecvDelayMax);
+  }
+  return out;
+}
+
+Storage::ValuePtr CheckDesktopConfigWrite(const Storage::ValuePtr& written, const Storage::ValuePtr& current,
+                                          const Storage::OperationInfoPtr& info) {
+  const auto value = Storage::ValueCast<DesktopConfig>(written);
+  if (!value) return written;
+  const auto held = Storage::ValueCast<DesktopConfig>(current);
+  DesktopConfig config = value->Record();
+  std::wstring origin = info ? info->Operation : std::wstring(L"a write");
+  // The import names its file at the end of its description.
+  constexpr std::wstring_view kFrom = L"from file: ";
+  if (const size_t at = info ? info->Description.rfind(kFrom) : std::wstring::npos; at != std::wstring::npos)
+    origin = L"the edit file " + info->Description.substr(at + kFrom.size());
+  const ConfigCheck check = CheckDesktopConfig(config, held ? &held->Record() : nullptr, ConfigRoute::Write, origin);
+  if (!check.Changed()) return written;
+  if (auto log = cmn::GetProcessLog())
+    for (const std::wstring& line : check.Lines(L"DesktopConfig: Rtp parameters corrected: ")) log->Write(0, line);
+  return Storage::MakeValue<DesktopConfig>(std::move(config));
+}
+
+}  // namespace CrvDesktop

@@ -1,0 +1,283 @@
+// Values out of range on each way into the stored configuration (the start, an edit file, a server's
+// message), through the whole core with a fake server and a recording audio engine: the record is
+// stored and run within range, the servers hear what runs, and one line names the field, the value
+// and where it came from.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/mutex.h"
+#include "base/string_utils.h"
+#include "base_log/environment.h"
+#include "base_log_testing/recording_sniffer.h"
+#include "base_testing/temp_folder.h"
+#include "base_testing/wait_until.h"
+#include "core/key_storage_filer.h"
+#include "desktop/desktop_brain.h"
+#include "desktop/desktop_config.h"
+#include "desktop/desktop_config_check.h"
+#include "desktop/desktop_records.h"
+#include "desktop_testing/fake_intercom_server.h"
+#include "desktop_testing/recording_rtp_audio_client.h"
+#include "intercom/messages/setup_messages.h"
+#include "json/parsing_builder.h"
+#include "json/value.h"
+#include "media/opus_parameters.h"
+#include "net/ipv4_adapter_table.h"
+#include "platform/net_adapters.h"
+
+namespace {
+
+using namespace CrvDesktop;
+
+enum class Route { Start, Edit, Server };
+
+struct Row {
+  const char* name;
+  Route route;
+  // The record's keys (the start, an edit file) or the server's "setup" keys, as JSON.
+  const wchar_t* values;
+  std::function<void(const DesktopConfig&)> check;
+  const wchar_t* line;  // a part of the line the log shows
+  // For an edit: the RTP delay the servers are sent afterwards.
+  std::optional<uint32_t> delaySent;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// Nested objects of `patch` are merged into those of `target`; other items replace.
+void Merge(JSON::Value& target, const JSON::Value& patch) {
+  patch.ForEachItem([&](const std::wstring& key, const JSON::Value& item) {
+    const JSON::Value* held = target.FindItem(key);
+    if (held && held->GetType() == JSON::ValueType::Object && item.GetType() == JSON::ValueType::Object)
+      Merge(target[key], item);
+    else
+      target[key] = item;
+  });
+}
+
+JSON::Value Parse(const wchar_t* text) {
+  JSON::Value json;
+  EXPECT_TRUE(JSON::ParseUtf8Text(cmn::WideToUtf8(text), json)) << cmn::WideToUtf8(text);
+  return json;
+}
+
+class ConfigRoutes : public testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override { sniffing_ = EnvironmentRef().Get()->GetDebugLog()->AddSniffer(&sniffer_); }
+  void TearDown() override {
+    if (brain_) {
+      brain_->Stop();
+      brain_->Deinit();
+    }
+    brain_.reset();
+    EnvironmentRef().Get()->GetDebugLog()->RemoveSniffer(sniffing_);
+  }
+
+  DesktopConfig Base(int jsonPort) const {
+    DesktopConfig config;
+    config.InitNew(L"h", L"u");
+    config.ServerSecureTCP = false;
+    config.ServerIpAddrA1 = L"127.0.0.1";
+    config.ServerJsonPortA = config.ServerJsonPortB = uint32_t(jsonPort);
+    config.DesktopIpAddr1 = L"127.0.0.1";
+    config.DesktopRtpPort = 5004;
+    config.RecordQueueSizeMs = config.PlaybackQueueSizeMs = 80;
+    return config;
+  }
+  // The record's JSON with the row's keys in it.
+  static JSON::Value Edited(const DesktopConfig& config, const wchar_t* values) {
+    JSON::Value json;
+    config.ToJson(json);
+    Merge(json, Parse(values));
+    return json;
+  }
+
+  void StartBrain(const DesktopConfig& config) {
+    Core::BrainParams params;
+    params.BaseFolder = folder_.wpath();
+    params.SuppressTimeEvents = true;
+    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    Storage::FilerTiming timing;
+    timing.IdleWait = std::chrono::milliseconds(50);
+    params.Filer = Storage::KeyStorageFiler::Create(timing);
+    std::filesystem::create_directories(folder_.File("storage-edit"));
+    brain_ = std::make_unique<DesktopBrain>(params);
+    brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
+    brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    ASSERT_TRUE(brain_->Init().IsOk());
+    ASSERT_TRUE(brain_->Start().IsOk());
+  }
+  std::optional<DesktopConfig> Stored() {
+    std::optional<DesktopConfig> out;
+    EXPECT_TRUE(brain_->DoVoidFuncSync([&] {
+      if (auto v = brain_->GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")) out = v->Record();
+    }));
+    return out;
+  }
+  std::optional<Network::RtpIoInfo> Running() {
+    os::MutexLock lock(engine_->mutex);
+    return engine_->lastRtp;
+  }
+  bool Logged(const wchar_t* part) const {
+    for (const std::wstring& text : sniffer_.Texts())
+      if (text.find(part) != std::wstring::npos) return true;
+    return false;
+  }
+
+  testing_support::RecordingSniffer sniffer_;
+  uint64_t sniffing_ = 0;
+  testing_support::TempFolder folder_;
+  std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
+      std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
+  std::unique_ptr<DesktopBrain> brain_;
+};
+
+TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
+  const Row& row = GetParam();
+  // Before the server, whose thread fills them until it ends.
+  os::Mutex mutex;
+  std::vector<uint32_t> delaysSent;
+  DesktopTest::FakeIntercomServer::Options options;
+  if (row.route == Route::Server) options.setup = row.values;
+  DesktopTest::FakeIntercomServer server(options);
+  server.onMessage = [&](const Network::JsonMsg& message) {
+    if (const auto* setup = dynamic_cast<const Network::Corvane::JsonMsgSetup*>(&message); setup && setup->RtpDelay) {
+      os::MutexLock lock(mutex);
+      delaysSent.push_back(*setup->RtpDelay);
+    }
+  };
+  ASSERT_TRUE(server.Start().IsOk());
+  DesktopConfig config = Base(server.JsonPort());
+  if (row.route == Route::Start) config.FromJson(Edited(config, row.values));
+  ASSERT_NO_FATAL_FAILURE(StartBrain(config));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Logins() >= 1 && Running(); }));
+
+  if (row.route == Route::Edit) {
+    JSON::Value file;
+    file[L"key"] = L"DesktopConfig0";
+    file[L"type"] = L"DesktopConfig";
+    file[L"value"] = Edited(*Stored(), row.values);
+    folder_.Write("hostile.json.part", file.ToUtf8String());
+    std::filesystem::rename(folder_.File("hostile.json.part"), folder_.File("storage-edit/hostile.json"));
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+      return !std::filesystem::exists(folder_.File("storage-edit/hostile.json"));
+    }));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("storage-edit/refused")));
+  }
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(row.line); })) << "no line with: "
+                                                                             << cmn::WideToUtf8(row.line);
+  const std::optional<DesktopConfig> stored = Stored();
+  ASSERT_TRUE(stored);
+  row.check(*stored);
+  // Within every range, and run as stored.
+  DesktopConfig again = *stored;
+  EXPECT_FALSE(CheckDesktopConfig(again, &*stored, ConfigRoute::Write, L"the test").Changed());
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    const auto running = Running();
+    return running && running->RtpFormat.GetCodecType() == stored->RtpAudioFormat.GetCodecType() &&
+           running->RecvTransport.RecvDelay == stored->RtpQueueParams.RecvDelay &&
+           running->RtpAudioDataLength == stored->RtpAudioDataLength;
+  }));
+  EXPECT_FALSE(WhyFormatCannotRun(Running()->RtpFormat));
+  for (const std::string& call : engine_->Calls()) {
+    unsigned recordMs = 0, playbackMs = 0;
+    if (std::sscanf(call.c_str(), "SetAudioConfig(%u,%u,", &recordMs, &playbackMs) != 2) continue;
+    EXPECT_LE(recordMs, 9999u) << call;
+    EXPECT_LE(playbackMs, 9999u) << call;
+  }
+  if (row.delaySent) {
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+      os::MutexLock lock(mutex);
+      return !delaysSent.empty() && delaysSent.back() == *row.delaySent;
+    }));
+    os::MutexLock lock(mutex);
+    for (uint32_t delay : delaysSent) EXPECT_GE(delay, stored->RtpAudioDataLength);
+  }
+}
+
+const auto kQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
+  return [=](const DesktopConfig& c) {
+    EXPECT_TRUE(c.UseOwnRtpQueueParams);
+    EXPECT_EQ(c.RtpQueueParams.RecvDelay, delay);
+    EXPECT_EQ(c.RtpQueueParams.RecvDelayMax, delayMax);
+    EXPECT_EQ(c.RtpAudioDataLength, length);
+  };
+};
+const auto kQueueSizes = [](uint32_t ms) {
+  return [=](const DesktopConfig& c) {
+    EXPECT_EQ(c.RecordQueueSizeMs, ms);
+    EXPECT_EQ(c.PlaybackQueueSizeMs, ms);
+  };
+};
+const auto kCodec = [](media::AudioCodecType codec, std::optional<int32_t> opusBitrate = std::nullopt) {
+  return [=](const DesktopConfig& c) {
+    EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), codec);
+    EXPECT_EQ(c.RtpAudioFormat.GetNumChans(), 2u);
+    if (opusBitrate) {
+      ASSERT_TRUE(c.RtpAudioFormat.GetCodecParameters());
+      EXPECT_EQ(c.RtpAudioFormat.GetCodecParameters()->AsOpus()->Bitrate, *opusBitrate);
+    }
+  };
+};
+
+constexpr const wchar_t* kHugeDelays = LR"({"rtp-delay":2147483647,"rtp-delay-max":2147483647})";
+constexpr const wchar_t* kHugeOwnQueue =
+    LR"({"UseOwnRtpQueueParams":true,"RtpQueueParams":{"RecvDelay":4000000000,"RecvDelayMax":4000000000}})";
+constexpr const wchar_t* kHugeQueueSizes = LR"({"RecordQueueSizeMs":4294967295,"PlaybackQueueSizeMs":4294967295})";
+constexpr const wchar_t* kOpusMax =
+    LR"({"RtpAudioFormat":{"CodecType":"OPUS","CodecPars":{"Bitrate":"Max","Multistream":{}}}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConfigRoutes,
+    testing::Values(
+        Row{"ServerDelaysAtTheTop", Route::Server, kHugeDelays, kQueue(50, 100, 10),
+            L"Rtp parameters validated with errors: Max receive delay is less than receive delay; Max receive "
+            L"delay is more than rtp queue length: UseOwnRtpQueueParams false -> true, RecvDelay 2147483647 -> 50"},
+        Row{"ServerPacketLength", Route::Server, LR"({"rtp-audio-data-length":4294967295})", kQueue(100, 200, 20),
+            L"RtpAudioDataLength 4294967295 -> 20"},
+        Row{"StoredPacketLength", Route::Start, LR"({"RtpAudioDataLength":4294967295})", kQueue(100, 200, 20),
+            L"DesktopBrain: Rtp parameters are validated. Errors: "},
+        Row{"EditedPacketLength", Route::Edit, LR"({"RtpAudioDataLength":4294967295})", kQueue(100, 200, 20),
+            L"RtpAudioDataLength 4294967295 -> 20, UseOwnRtpQueueParams false -> true, RecvDelay 15 -> 100, "
+            L"RecvDelayMax 30 -> 200 (from the edit file "},
+        Row{"StoredOwnQueue", Route::Start, kHugeOwnQueue, kQueue(50, 100, 10), L"RecvDelay 4000000000 -> 50"},
+        Row{"EditedOwnQueue", Route::Edit, kHugeOwnQueue, kQueue(50, 100, 10), L"RecvDelay 4000000000 -> 50"},
+        Row{"StoredQueueSizes", Route::Start, kHugeQueueSizes, kQueueSizes(50),
+            L"RecordQueueSizeMs 4294967295 from the stored record refused (at most 9999); it keeps 50"},
+        Row{"EditedQueueSizes", Route::Edit, kHugeQueueSizes, kQueueSizes(80),
+            L"PlaybackQueueSizeMs 4294967295 from the edit file "},
+        // The servers hear the corrected delays, never one below the packet.
+        Row{"EditedDelayBelowThePacket", Route::Edit, LR"({"RtpQueueParams":{"RecvDelay":5,"RecvDelayMax":10}})",
+            kQueue(50, 100, 10), L"RecvDelay 5 -> 50, RecvDelayMax 10 -> 100 (from the edit file ", 50u},
+        Row{"EditedPort", Route::Edit, LR"({"DesktopRtpPort":70000})",
+            [](const DesktopConfig& c) { EXPECT_EQ(c.DesktopRtpPort, 5004u); },
+            L"DesktopRtpPort 70000 from the edit file "},
+        Row{"EditedNoChannels", Route::Edit, LR"({"RtpAudioFormat":{"NumChans":0}})", kCodec(media::PCM16Fixed),
+            L"refused (it has channels other than 1 or 2)"},
+        Row{"EditedUnknownCodec", Route::Edit, LR"({"RtpAudioFormat":{"CodecType":"Bogus"}})",
+            kCodec(media::PCM16Fixed), L"refused (it has no known codec)"},
+        Row{"EditedOpusAtMax", Route::Edit, kOpusMax, kCodec(media::PCM16Fixed),
+            L"refused (it has codec settings that fail their check)"},
+        Row{"StoredOpusAtMax", Route::Start, kOpusMax, kCodec(media::OPUS, media::kOpusBitrateAuto),
+            L"the codec's defaults run"},
+        Row{"ServerUnknownCodec", Route::Server, LR"({"rtp-audio-codec-type":"Bogus"})", kCodec(media::PCM16Fixed),
+            L"refused (it has no known codec)"},
+        Row{"ServerOpusAtMax", Route::Server,
+            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"Max","Multistream":{}}})",
+            kCodec(media::OPUS, media::kOpusBitrateAuto), L"the codec's defaults run"},
+        Row{"ServerCompressedPcmWithoutFrames", Route::Server,
+            LR"({"rtp-audio-codec-type":"CompressedPCM","rtp-audio-codec-params":{"FrameLengthMs":0,"NoiseGateParams":{}}})",
+            kCodec(media::CompressedPCM), L"a frame length outside 1 to 20 ms; the codec's defaults run"}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
