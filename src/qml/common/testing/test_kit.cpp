@@ -2,8 +2,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include "gui/qml_instances.h"
@@ -72,6 +74,26 @@ ItemImage* TestKit::grabItem(QQuickItem* item) const {
 void TestKit::typeText(QQuickItem* item, const QString& text) {
   if (!item || !item->window()) return;
   QTest::sendKeyEvent(QTest::Click, item->window(), Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+bool TestKit::waitForFrame(QQuickItem* item, int timeout) {
+  QQuickWindow* window = item ? item->window() : nullptr;
+  if (!window) return false;
+  QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+  // A frame is drawn only when something asks for one.
+  window->update();
+  // Waits as Qt's waitForRendering does: the events that the frame posts are handled too, and the
+  // objects left for deletion are deleted.
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (swapped.isEmpty()) {
+    const int remaining = timeout - static_cast<int>(elapsed.elapsed());
+    if (remaining <= 0) break;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, remaining);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qSleep(10);
+  }
+  return !swapped.isEmpty();
 }
 
 QObject* TestKit::bridge() const { return CrvDesktop::ProvidedQmlInstance(qmlEngine(this), "QmlBridge"); }

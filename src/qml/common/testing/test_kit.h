@@ -50,6 +50,9 @@ class TestKit : public QObject {
   // Types text into the item's window as one key click carrying it (an emoji is two UTF-16 units,
   // which TestCase.keyClick cannot send).
   Q_INVOKABLE void typeText(QQuickItem* item, const QString& text);
+  // Asks the item's window for a frame and waits up to timeout ms until it is shown. False when none
+  // came: no window, or one that renders nothing (hidden, minimised).
+  Q_INVOKABLE bool waitForFrame(QQuickItem* item, int timeout);
 
  private:
 

@@ -297,8 +297,12 @@ TestHost {
             host.bridge.settings.rows.setValue("dialerWindowBehavior", CrvCommonUi.Enums.WindowBehavior.Ordinary)
             compare(first.flags, baseFlags | (data.onTop ? Qt.WindowStaysOnTopHint : 0))
 
-            // Each polls once at once and then every second.
+            // Each polls once at once and then every second; the ticks are awaited at a tenth of that.
             compare(host.bridge.callCount("requestSipSessionInfo") >= 2, true)
+            for (const d of [first, second]) {
+                compare(d.dialerArea.sipController.pollInterval, 1000)
+                d.dialerArea.sipController.pollInterval = 100
+            }
             const n = host.bridge.callCount("requestSipSessionInfo")
             tryVerify(() => host.bridge.callCount("requestSipSessionInfo") >= n + 2, 3000)
 

@@ -82,6 +82,7 @@ TestHost {
             compare(w.atFirstFrame.height, 800)
             compare(w.atFirstFrame.viewportWidth, 1200 - 2 * DesktopUi.Style.marginDefault)
             verify(w.atFirstFrame.footer, "the wide footer in the first frame")
+            // Whatever came late (a timer, a queued layout) has had half a second to show.
             wait(500)
             waitForRendering(w.contentItem)
             verify(TestKit.saveWindowScreenshot(w, "desktop_root_window_settled") !== "")

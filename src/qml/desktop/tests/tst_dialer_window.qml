@@ -207,6 +207,10 @@ TestHost {
             const input = findChild(w.contentItem, "inputGainSlider")
             compare([output.from, output.to, output.height], [-12, 12, 80])
             compare([input.from, input.to, input.height], [-6, 6, 80])
+            // The real rest, shortened here: the slider's own test waits it out.
+            compare([output.applyDelay, input.applyDelay], [1500, 1500])
+            output.applyDelay = 300
+            input.applyDelay = 300
             mouseMove(input, input.width / 2, input.height / 2)
             tryCompare(input, "hovered", true)
             for (let i = 0; i < 8; ++i)
@@ -219,7 +223,7 @@ TestHost {
             const last = Date.now()
             compare(output.value, 5)
             tryVerify(() => host.bridge.callCount("sendOutputGain") === 1, 5000)
-            verify(Date.now() - last >= 1400, "sent " + (Date.now() - last) + " ms after the last change")
+            verify(Date.now() - last >= 280, "sent " + (Date.now() - last) + " ms after the last change")
             compare(host.bridge.lastCall("sendOutputGain"), [5])
             tryVerify(() => host.bridge.callCount("sendInputGain") === 1, 5000)
             compare(host.bridge.lastCall("sendInputGain"), [6])

@@ -20,6 +20,16 @@ TestCase {
         return TestKit.grabItem(item)
     }
 
+    // Qt's waitForRendering waits for the next frame; when nothing changed none comes and the whole
+    // timeout (5 s) passes. This one asks the item's window for a frame, so it returns once that is shown.
+    function waitForRendering(item, timeout) {
+        if (!(item instanceof Item)) {
+            fail("waitForRendering needs an Item")
+            return false
+        }
+        return TestKit.waitForFrame(item, timeout === undefined ? 5000 : timeout)
+    }
+
     // Saves a picture of item as <build>/artifacts/screenshots/<name>.png (kept by CI, never compared).
     function saveScreenshot(item, name) {
         let saved = false
