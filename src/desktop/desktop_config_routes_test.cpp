@@ -17,8 +17,6 @@
 
 #include "base/mutex.h"
 #include "base/string_utils.h"
-#include "base_log/environment.h"
-#include "base_log_testing/recording_sniffer.h"
 #include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
 #include "core/key_storage_filer.h"
@@ -27,6 +25,7 @@
 #include "desktop/desktop_config_check.h"
 #include "desktop/desktop_records.h"
 #include "desktop_testing/fake_intercom_server.h"
+#include "desktop_testing/logged_brain_test.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "intercom/messages/setup_messages.h"
 #include "json/parsing_builder.h"
@@ -71,18 +70,8 @@ JSON::Value Parse(const wchar_t* text) {
   return json;
 }
 
-class ConfigRoutes : public testing::TestWithParam<Row> {
+class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
  protected:
-  void SetUp() override { sniffing_ = EnvironmentRef().Get()->GetDebugLog()->AddSniffer(&sniffer_); }
-  void TearDown() override {
-    if (brain_) {
-      brain_->Stop();
-      brain_->Deinit();
-    }
-    brain_.reset();
-    EnvironmentRef().Get()->GetDebugLog()->RemoveSniffer(sniffing_);
-  }
-
   DesktopConfig Base(int jsonPort) const {
     DesktopConfig config;
     config.InitNew(L"h", L"u");
@@ -128,18 +117,9 @@ class ConfigRoutes : public testing::TestWithParam<Row> {
     os::MutexLock lock(engine_->mutex);
     return engine_->lastRtp;
   }
-  bool Logged(const wchar_t* part) const {
-    for (const std::wstring& text : sniffer_.Texts())
-      if (text.find(part) != std::wstring::npos) return true;
-    return false;
-  }
-
-  testing_support::RecordingSniffer sniffer_;
-  uint64_t sniffing_ = 0;
   testing_support::TempFolder folder_;
   std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
       std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
-  std::unique_ptr<DesktopBrain> brain_;
 };
 
 TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
@@ -174,7 +154,7 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
     }));
     EXPECT_FALSE(std::filesystem::exists(folder_.File("storage-edit/refused")));
   }
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(row.line); })) << "no line with: "
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(row.line) > 0; })) << "no line with: "
                                                                              << cmn::WideToUtf8(row.line);
   const std::optional<DesktopConfig> stored = Stored();
   ASSERT_TRUE(stored);

@@ -21,6 +21,7 @@
 #include "desktop/desktop_events.h"
 #include "desktop/desktop_records.h"
 #include "desktop_testing/fake_intercom_server.h"
+#include "desktop_testing/logged_brain_test.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "desktop_testing/server_links_fixture.h"
 #include "intercom/messages/conversation_list_messages.h"
@@ -932,19 +933,9 @@ int32_t OpusBitrate(const DesktopConfig& c) {
   return params && params->AsOpus() ? params->AsOpus()->Bitrate : -1;
 }
 
-class ServersDisagree : public testing::TestWithParam<Disagreement> {
+class ServersDisagree : public DesktopTest::LoggedBrainTest<Disagreement> {
  protected:
   static constexpr auto kPeriod = std::chrono::seconds(5);
-
-  void SetUp() override { sniffing_ = EnvironmentRef().Get()->GetDebugLog()->AddSniffer(&sniffer_); }
-  void TearDown() override {
-    if (brain_) {
-      brain_->Stop();
-      brain_->Deinit();
-    }
-    brain_.reset();
-    EnvironmentRef().Get()->GetDebugLog()->RemoveSniffer(sniffing_);
-  }
 
   std::unique_ptr<DesktopTest::FakeIntercomServer> StartServer(DesktopTest::FakeIntercomServer::Options o,
                                                                const wchar_t* host, uint32_t role) {
@@ -989,15 +980,8 @@ class ServersDisagree : public testing::TestWithParam<Disagreement> {
     }
   }
 
-  size_t CorrectionLines() const {
-    size_t n = 0;
-    for (const auto& text : sniffer_.Texts())
-      n += text.find(L"Rtp parameters validated with errors: ") != std::wstring::npos ? 1 : 0;
-    return n;
-  }
+  size_t CorrectionLines() const { return Logged(L"Rtp parameters validated with errors: "); }
 
-  testing_support::RecordingSniffer sniffer_;
-  uint64_t sniffing_ = 0;
   testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
   testing_support::TempFolder folder_;
   std::atomic<size_t> received_{0};  // by the servers
@@ -1005,7 +989,6 @@ class ServersDisagree : public testing::TestWithParam<Disagreement> {
   WriteLog configWrites_;
   std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
       std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
-  std::unique_ptr<DesktopBrain> brain_;
 };
 
 TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
