@@ -13,10 +13,13 @@
 //                       whole up to the last half second however the server ends
 //   --codec NAME        the RTP codec named in "connect" (OPUS, CompressedPCM, G726, ...)
 //   --codec-params JSON its settings, sent as given: '{"Bitrate":"32000"}' leaves every other key out
-//   --setup JSON        a "setup" with these keys (sent as given) after each "connect"
+//   --setup JSON        a "setup" with these keys (sent as given) after each "connect"; given again,
+//                       the later ones take its place in turn, one each --setup-every period
 //   --setup-every MS    that "setup" again every MS ms on every link
 //   --answer-setup      that "setup" in answer to each "setup" of the client
 //   --answer-setup-after MS  the same, MS ms after the client's "setup" came
+//   --first-msg-id N    number its messages from N (1), as a process of its own behind another of
+//                       a server's addresses would
 // Prints each message received as "request: <JSON>" (of a login only "rtp-addr", "rtp-addr2" and
 // "rtp-port": it carries the password), and twice a second, while RTP comes in, "rtp-in: <packets>
 // packets, <Hz> Hz, <ms> ms after the login" (Hz of the last half second; ms since the last login,
@@ -69,7 +72,7 @@ void Usage() {
                "                   [--rate N] [--role N] [--tone HZ] [--abonents N] [--names A,B,...]\n"
                "                   [--record FILE] [--codec NAME] [--codec-params JSON]\n"
                "                   [--setup JSON] [--setup-every MS] [--answer-setup]\n"
-               "                   [--answer-setup-after MS]\n");
+               "                   [--answer-setup-after MS] [--first-msg-id N]\n");
 }
 
 // A mono 16-bit WAVE file that grows; its header is written again after each append, so that a
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
   size_t abonents = 0;
   long setupEveryMs = 0;
   std::optional<long> answerAfterMs;
+  std::vector<std::wstring> setups;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -174,15 +178,17 @@ int main(int argc, char** argv) {
       record = argv[++i];
     else if (arg == "--codec") options.codec = cmn::Utf8ToWide(argv[++i]);
     else if (arg == "--codec-params") options.codecParams = cmn::Utf8ToWide(argv[++i]);
-    else if (arg == "--setup") options.setup = cmn::Utf8ToWide(argv[++i]);
+    else if (arg == "--setup") setups.push_back(cmn::Utf8ToWide(argv[++i]));
     else if (arg == "--setup-every") setupEveryMs = number();
     else if (arg == "--answer-setup-after") answerAfterMs = number();
+    else if (arg == "--first-msg-id") Network::JsonMsg::SetNextMsgId(uint32_t(number()));
     else return Usage(), 2;
   }
   if (answerAfterMs) {
     options.answerSetup = true;
     options.answerDelay = std::chrono::milliseconds(std::max(*answerAfterMs, 0L));
   }
+  if (!setups.empty()) options.setup = setups.front();
   if (!names.empty()) options.abonents = SplitNames(names);
   for (size_t i = options.abonents.size(); i < abonents; ++i)
     options.abonents.push_back(L"ABONENT " + std::to_wstring(i + 1));
@@ -243,10 +249,12 @@ int main(int argc, char** argv) {
   const auto setupPeriod = std::chrono::milliseconds(std::max(setupEveryMs, 0L));
   auto nextReport = std::chrono::steady_clock::now() + kReportPeriod;
   auto nextSetup = std::chrono::steady_clock::now() + setupPeriod;
+  size_t nextSetupIndex = 1;
   while (!g_stop) {
     std::this_thread::sleep_until(setupPeriod.count() > 0 ? std::min(nextReport, nextSetup) : nextReport);
     const auto now = std::chrono::steady_clock::now();
     if (setupPeriod.count() > 0 && now >= nextSetup) {
+      if (nextSetupIndex < setups.size()) server.SetSetup(setups[nextSetupIndex++]);
       server.SendSetup();
       nextSetup += setupPeriod;
       if (nextSetup < now) nextSetup = now + setupPeriod;

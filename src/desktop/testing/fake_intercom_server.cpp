@@ -93,6 +93,7 @@ std::vector<CorvaneCommon::ConversationInfo> FakeIntercomServer::MakeConversatio
 FakeIntercomServer::FakeIntercomServer(Options options)
     : options_(std::move(options)),
       clientHost_("127.0.0.1"),
+      setup_(options_.setup),
       clientRtpPort_(options_.clientRtpPort),
       reader_(options_.samplingRate, options_.codec, options_.codecParams),
       conversations_(MakeConversations(options_.abonents)) {
@@ -228,10 +229,20 @@ void FakeIntercomServer::Greet(const std::shared_ptr<Network::IJsonTcpConnect>& 
 }
 
 std::shared_ptr<Network::JsonMsg> FakeIntercomServer::SetupMessage() const {
-  if (options_.setup.empty()) return nullptr;
+  std::wstring text;
+  {
+    os::MutexLock lock(mutex_);
+    text = setup_;
+  }
+  if (text.empty()) return nullptr;
   JSON::Value keys;
-  if (!JSON::ParseText(options_.setup, keys)) return nullptr;
+  if (!JSON::ParseText(text, keys)) return nullptr;
   return std::make_shared<RawMessage>(L"setup", std::move(keys));
+}
+
+void FakeIntercomServer::SetSetup(std::wstring keys) {
+  os::MutexLock lock(mutex_);
+  setup_ = std::move(keys);
 }
 
 void FakeIntercomServer::SendSetup() {

@@ -67,6 +67,8 @@ class FakeIntercomServer {
   ErrInfo Start();
   // Sends the "setup" of the options on every link (nothing without one).
   void SendSetup();
+  // The "setup" keys sent from now on (after a "connect", in answer, by SendSetup), as Options::setup.
+  void SetSetup(std::wstring keys) EXCLUDES(mutex_);
 
   int JsonPort() const;
   uint16_t RtpPort() const;
@@ -104,7 +106,7 @@ class FakeIntercomServer {
   void OnMessage(const std::shared_ptr<Network::IJsonTcpConnect>& link, const std::shared_ptr<Network::JsonMsg>& message);
   void Greet(const std::shared_ptr<Network::IJsonTcpConnect>& link) EXCLUDES(mutex_);
   std::shared_ptr<Network::JsonMsg> ListMessage() const EXCLUDES(mutex_);
-  std::shared_ptr<Network::JsonMsg> SetupMessage() const;
+  std::shared_ptr<Network::JsonMsg> SetupMessage() const EXCLUDES(mutex_);
   void ApplyRequest(const Network::JsonMsg& message) EXCLUDES(mutex_);
   void Receive();
   void SendTone();
@@ -125,6 +127,7 @@ class FakeIntercomServer {
   std::unique_ptr<os::TaskQueue> answers_;
   mutable os::Mutex mutex_;
   size_t logins_ GUARDED_BY(mutex_) = 0;
+  std::wstring setup_ GUARDED_BY(mutex_);
   std::string clientHost_ GUARDED_BY(mutex_);
   uint16_t clientRtpPort_ GUARDED_BY(mutex_);
   std::wstring ownAbonent_ GUARDED_BY(mutex_);
