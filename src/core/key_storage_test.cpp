@@ -276,16 +276,18 @@ TEST(KeyStorage, WriteCheckDecidesWhatIsStoredUnderItsKey) {
   KeyStorage s;
   std::vector<std::pair<int, int>> seen;  // written, current (-1: none)
   std::vector<std::wstring> operations;
-  s.SetKeyWriteCheck(L"k", [&](const Storage::ValuePtr& written, const Storage::ValuePtr& current,
-                               const Storage::OperationInfoPtr& info) -> Storage::ValuePtr {
-    seen.emplace_back(NumOf(written), current ? NumOf(current) : -1);
-    operations.push_back(info ? info->Operation : L"");
-    const int n = NumOf(written);
-    if (n < 0) return nullptr;
-    return n > 100 ? Num(100) : written;
-  });
+  s.SetKeyWriteCheck(L"k",
+                     [&](const Storage::ValuePtr& written, const Storage::ValuePtr& current,
+                         const Storage::OperationInfoPtr& info) -> Storage::ValuePtr {
+                       seen.emplace_back(NumOf(written), current ? NumOf(current) : -1);
+                       operations.push_back(info ? info->Operation : L"");
+                       const int n = NumOf(written);
+                       if (n < 0) return nullptr;
+                       return n > 100 ? Num(100) : written;
+                     });
   std::vector<int> heard;
-  s.AddKeyChangeListener(L"k", [&](const NotifyBatch& b) { heard.push_back(b[0].NewValue ? NumOf(b[0].NewValue) : -1); });
+  s.AddKeyChangeListener(
+      L"k", [&](const NotifyBatch& b) { heard.push_back(b[0].NewValue ? NumOf(b[0].NewValue) : -1); });
 
   EXPECT_TRUE(s.SetValue(L"k", Num(5), Storage::MakeOperationInfo(L"One")));
   EXPECT_TRUE(s.SetValue(L"k", Num(500), nullptr));
@@ -306,9 +308,8 @@ TEST(KeyStorage, WriteCheckDecidesWhatIsStoredUnderItsKey) {
   s.SetKeyWriteCheck(L"k", nullptr);
   s.SetValue(L"k", Num(900), nullptr);
   EXPECT_EQ(NumOf(s.GetValue(L"k")), 900);
-  s.SetKeyWriteCheck(L"k", [](const Storage::ValuePtr&, const Storage::ValuePtr&, const Storage::OperationInfoPtr&) {
-    return Num(1);
-  });
+  s.SetKeyWriteCheck(L"k", [](const Storage::ValuePtr&, const Storage::ValuePtr&,
+                              const Storage::OperationInfoPtr&) { return Num(1); });
   s.Reset();
   s.SetValue(L"k", Num(900), nullptr);
   EXPECT_EQ(NumOf(s.GetValue(L"k")), 900);

@@ -37,8 +37,8 @@ std::wstring FieldText(const Storage::RecordField<DesktopConfig>& field, const D
 std::wstring FormatText(const media::AudioFormat& format) {
   const std::wstring text = format.ToString();
   if (!text.empty()) return text;
-  return media::AudioCodecTypeToString(format.GetCodecType()) + L" " + std::to_wstring(format.GetSampleFreq()) +
-         L"Hz " + std::to_wstring(format.GetNumChans()) + L" chans";
+  return media::AudioCodecTypeToString(format.GetCodecType()) + L" " +
+         std::to_wstring(format.GetSampleFreq()) + L"Hz " + std::to_wstring(format.GetNumChans()) + L" chans";
 }
 
 // What a refused field falls back to: `previous` where that is within range, else a new record's.
@@ -92,7 +92,8 @@ std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format)
   if (type == media::G726 && format.GetNumChans() != 1) return L"G.726 on more than one channel";
   // A compressed-PCM frame is one packet: as long as a packet may be.
   if (const media::CompressedPcmAudioCodecParameters* pcm = params->AsCompressedPcm();
-      pcm && (pcm->FrameLengthMs == 0 || pcm->FrameLengthMs > CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)))
+      pcm && (pcm->FrameLengthMs == 0 ||
+              pcm->FrameLengthMs > CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)))
     return L"a frame length outside 1 to " +
            std::to_wstring(CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)) + L" ms";
   return std::nullopt;
@@ -105,8 +106,8 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
   const DesktopConfig fresh = NewConfigLike(config);
   auto refuse = [&](const std::wstring& field, const std::wstring& value, const std::wstring& why,
                     const std::wstring& kept) {
-    out.refusals.push_back({field, L"DesktopConfig: " + field + L" " + value + L" from " + origin + L" refused (" +
-                                       why + L"); it keeps " + kept});
+    out.refusals.push_back({field, L"DesktopConfig: " + field + L" " + value + L" from " + origin +
+                                       L" refused (" + why + L"); it keeps " + kept});
   };
 
   for (const Storage::RecordField<DesktopConfig>& field : DesktopConfig::Fields().Fields()) {
@@ -122,7 +123,7 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     if (value <= kMaxLayoutSide) continue;
     const uint32_t refused = value;
     value = previous && (previous->AbonentsLayout.*side) <= kMaxLayoutSide ? previous->AbonentsLayout.*side
-                                                                            : fresh.AbonentsLayout.*side;
+                                                                           : fresh.AbonentsLayout.*side;
     refuse(side == &AbonentsLayoutInfo::Columns ? L"AbonentsLayout.Columns" : L"AbonentsLayout.Rows",
            std::to_wstring(refused), L"at most " + std::to_wstring(kMaxLayoutSide), std::to_wstring(value));
   }
@@ -136,9 +137,9 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     const bool defaults = !config.RtpAudioFormat.GetCodecParameters() || route != ConfigRoute::Write;
     if (defaults && withDefaults.GetCodecParameters() && !WhyFormatCannotRun(withDefaults)) {
       config.RtpAudioFormat = withDefaults;
-      out.refusals.push_back({L"RtpAudioFormat", L"DesktopConfig: RtpAudioFormat " + value + L" from " + origin +
-                                                     L" has " + *why + L"; the codec's defaults run: " +
-                                                     FormatText(withDefaults)});
+      out.refusals.push_back(
+          {L"RtpAudioFormat", L"DesktopConfig: RtpAudioFormat " + value + L" from " + origin + L" has " +
+                                  *why + L"; the codec's defaults run: " + FormatText(withDefaults)});
     } else {
       const bool keepPrevious = previous && !WhyFormatCannotRun(previous->RtpAudioFormat);
       config.RtpAudioFormat = keepPrevious ? previous->RtpAudioFormat : fresh.RtpAudioFormat;
@@ -151,8 +152,10 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
   out.rtpErrors = config.ValidateRtpParams();
   if (out.rtpErrors != 0) {
     AppendChange(out.rtpChanges, L"RtpAudioDataLength", before.RtpAudioDataLength, config.RtpAudioDataLength);
-    AppendChange(out.rtpChanges, L"UseOwnRtpQueueParams", before.UseOwnRtpQueueParams, config.UseOwnRtpQueueParams);
-    AppendChange(out.rtpChanges, L"RecvDelay", before.RtpQueueParams.RecvDelay, config.RtpQueueParams.RecvDelay);
+    AppendChange(out.rtpChanges, L"UseOwnRtpQueueParams", before.UseOwnRtpQueueParams,
+                 config.UseOwnRtpQueueParams);
+    AppendChange(out.rtpChanges, L"RecvDelay", before.RtpQueueParams.RecvDelay,
+                 config.RtpQueueParams.RecvDelay);
     AppendChange(out.rtpChanges, L"RecvDelayMax", before.RtpQueueParams.RecvDelayMax,
                  config.RtpQueueParams.RecvDelayMax);
   }
@@ -170,10 +173,12 @@ Storage::ValuePtr CheckDesktopConfigWrite(const Storage::ValuePtr& written, cons
   constexpr std::wstring_view kFrom = L"from file: ";
   if (const size_t at = info ? info->Description.rfind(kFrom) : std::wstring::npos; at != std::wstring::npos)
     origin = L"the edit file " + info->Description.substr(at + kFrom.size());
-  const ConfigCheck check = CheckDesktopConfig(config, held ? &held->Record() : nullptr, ConfigRoute::Write, origin);
+  const ConfigCheck check =
+      CheckDesktopConfig(config, held ? &held->Record() : nullptr, ConfigRoute::Write, origin);
   if (!check.Changed()) return written;
   if (auto log = cmn::GetProcessLog())
-    for (const std::wstring& line : check.Lines(L"DesktopConfig: Rtp parameters corrected: ")) log->Write(0, line);
+    for (const std::wstring& line : check.Lines(L"DesktopConfig: Rtp parameters corrected: "))
+      log->Write(0, line);
   return Storage::MakeValue<DesktopConfig>(std::move(config));
 }
 

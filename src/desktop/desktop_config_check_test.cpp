@@ -48,18 +48,26 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
       {"queue size", [](DesktopConfig& c) { c.PlaybackQueueSizeMs = 4294967295u; }, ConfigRoute::Write, true,
        [](const DesktopConfig& c) { EXPECT_EQ(c.PlaybackQueueSizeMs, 50u); },
        L"PlaybackQueueSizeMs 4294967295 from here refused (at most 9999); it keeps 50"},
-      {"queue size, previous kept", [](DesktopConfig& c) { c.RecordQueueSizeMs = 10000; }, ConfigRoute::Write, true,
-       [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 80u); }, L"RecordQueueSizeMs 10000"},
-      {"queue size at the start", [](DesktopConfig& c) { c.RecordQueueSizeMs = 10000; }, ConfigRoute::Start, false,
-       [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 50u); }, L"it keeps 50"},
-      {"ports", [](DesktopConfig& c) { c.DesktopRtpPort = 70000; c.ServerJsonPortB = 65536; }, ConfigRoute::Write,
-       true,
+      {"queue size, previous kept", [](DesktopConfig& c) { c.RecordQueueSizeMs = 10000; }, ConfigRoute::Write,
+       true, [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 80u); }, L"RecordQueueSizeMs 10000"},
+      {"queue size at the start", [](DesktopConfig& c) { c.RecordQueueSizeMs = 10000; }, ConfigRoute::Start,
+       false, [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 50u); }, L"it keeps 50"},
+      {"ports",
+       [](DesktopConfig& c) {
+         c.DesktopRtpPort = 70000;
+         c.ServerJsonPortB = 65536;
+       },
+       ConfigRoute::Write, true,
        [](const DesktopConfig& c) {
          EXPECT_EQ(c.DesktopRtpPort, 6799u);
          EXPECT_EQ(c.ServerJsonPortB, kJsonPortSecure);
        },
        L"DesktopRtpPort 70000 from here refused (at most 65535); it keeps 6799"},
-      {"abonent table", [](DesktopConfig& c) { c.AbonentsLayout.Columns = 100000; c.AbonentsLayout.Rows = 100; },
+      {"abonent table",
+       [](DesktopConfig& c) {
+         c.AbonentsLayout.Columns = 100000;
+         c.AbonentsLayout.Rows = 100;
+       },
        ConfigRoute::Start, false,
        [](const DesktopConfig& c) {
          EXPECT_EQ(c.AbonentsLayout.Columns, 4u);
@@ -71,57 +79,69 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
       {"no channels", [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(0); }, ConfigRoute::Write, true,
        [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
        L"refused (it has channels other than 1 or 2)"},
-      {"channels beyond the stereo switch", [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(4294967295u); },
-       ConfigRoute::Server, true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"RtpAudioFormat"},
+      {"channels beyond the stereo switch",
+       [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(4294967295u); }, ConfigRoute::Server, true,
+       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"RtpAudioFormat"},
       {"unknown codec", [](DesktopConfig& c) { c.RtpAudioFormat.SetCodecType(media::AudioCodecUndefined); },
        ConfigRoute::Server, true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
        L"RtpAudioFormat Undefined 16000Hz 2 chans from here refused (it has no known codec)"},
-      {"8-bit PCM", [](DesktopConfig& c) { c.RtpAudioFormat.SetCodecType(media::PCM8FixedU); }, ConfigRoute::Start,
-       false, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"a codec the client does not run"},
-      {"no sampling rate", [](DesktopConfig& c) { c.RtpAudioFormat.SetSampleFreq(0); }, ConfigRoute::Write, true,
-       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"a sampling rate outside 1 to 192000 Hz"},
+      {"8-bit PCM", [](DesktopConfig& c) { c.RtpAudioFormat.SetCodecType(media::PCM8FixedU); },
+       ConfigRoute::Start, false, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
+       L"a codec the client does not run"},
+      {"no sampling rate", [](DesktopConfig& c) { c.RtpAudioFormat.SetSampleFreq(0); }, ConfigRoute::Write,
+       true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
+       L"a sampling rate outside 1 to 192000 Hz"},
       // Opus at "Max" fails its own check: refused when written, its defaults from a server or the store.
-      {"failing settings written", [](DesktopConfig& c) { c.RtpAudioFormat = Opus(-1); }, ConfigRoute::Write, true,
-       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
+      {"failing settings written", [](DesktopConfig& c) { c.RtpAudioFormat = Opus(-1); }, ConfigRoute::Write,
+       true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
        L"refused (it has codec settings that fail their check)"},
       {"failing settings from a server", [](DesktopConfig& c) { c.RtpAudioFormat = Opus(-1); },
        ConfigRoute::Server, true, [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, Opus(-1000)); },
        L"has codec settings that fail their check; the codec's defaults run"},
-      {"failing settings stored", [](DesktopConfig& c) { c.RtpAudioFormat = Opus(-1, 1); }, ConfigRoute::Start,
-       false, [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, Opus(-1000, 1)); }, L"the codec's defaults run"},
+      {"failing settings stored", [](DesktopConfig& c) { c.RtpAudioFormat = Opus(-1, 1); },
+       ConfigRoute::Start, false, [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, Opus(-1000, 1)); },
+       L"the codec's defaults run"},
       {"no settings", [](DesktopConfig& c) { c.RtpAudioFormat = media::AudioFormat(media::OPUS, 16000, 2); },
        ConfigRoute::Write, true, [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, Opus(-1000)); },
        L"has no codec settings; the codec's defaults run"},
       {"compressed PCM without frames", [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(0); },
-       ConfigRoute::Server, true, [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(1)); },
+       ConfigRoute::Server, true,
+       [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(1)); },
        L"a frame length outside 1 to 20 ms"},
-      {"compressed PCM frames longer than a packet", [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(21); },
-       ConfigRoute::Write, true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"refused"},
+      {"compressed PCM frames longer than a packet",
+       [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(21); }, ConfigRoute::Write, true,
+       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"refused"},
       {"compressed PCM of 20 ms frames stays", [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(20); },
-       ConfigRoute::Write, true, [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(20)); },
-       nullptr},
+       ConfigRoute::Write, true,
+       [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(20)); }, nullptr},
       {"G.726 in stereo",
        [](DesktopConfig& c) {
-         c.RtpAudioFormat = media::AudioFormat(media::G726, 8000, 2, media::CreateCodecParameters(media::G726));
+         c.RtpAudioFormat =
+             media::AudioFormat(media::G726, 8000, 2, media::CreateCodecParameters(media::G726));
        },
        ConfigRoute::Server, true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
        L"G.726 on more than one channel"},
-      {"RTP rule", [](DesktopConfig& c) { c.RtpQueueParams.RecvDelay = 5; c.RtpQueueParams.RecvDelayMax = 10; },
+      {"RTP rule",
+       [](DesktopConfig& c) {
+         c.RtpQueueParams.RecvDelay = 5;
+         c.RtpQueueParams.RecvDelayMax = 10;
+       },
        ConfigRoute::Write, true,
        [](const DesktopConfig& c) {
          EXPECT_TRUE(c.UseOwnRtpQueueParams);
          EXPECT_EQ(c.RtpQueueParams.RecvDelay, 50u);
          EXPECT_EQ(c.RtpQueueParams.RecvDelayMax, 100u);
        },
-       L"Receive delay is less than rtp packet length: UseOwnRtpQueueParams false -> true, RecvDelay 5 -> 50, "
-       L"RecvDelayMax 10 -> 100 (from here)"},
+       L"Receive delay is less than rtp packet length: UseOwnRtpQueueParams false -> true, "
+       L"RecvDelay 5 -> 50, RecvDelayMax 10 -> 100 (from here)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const DesktopConfig previous = Valid();
     DesktopConfig config = previous;
     c.change(config);
-    const ConfigCheck check = CheckDesktopConfig(config, c.withPrevious ? &previous : nullptr, c.route, L"here");
+    const ConfigCheck check =
+        CheckDesktopConfig(config, c.withPrevious ? &previous : nullptr, c.route, L"here");
     c.expect(config);
     // The processor follows the stream's channels whatever the format became.
     EXPECT_EQ(config.AudioProcessorInfo.nearEndFormat.GetNumChans(), config.RtpAudioFormat.GetNumChans());
@@ -132,9 +152,9 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
       continue;
     }
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [&](const std::wstring& line) { return line.find(c.line) != std::wstring::npos; }))
-        << cmn::WideToUtf8(lines[0]);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+      return line.find(c.line) != std::wstring::npos;
+    })) << cmn::WideToUtf8(lines[0]);
     // Checked once more, nothing is left to do.
     DesktopConfig again = config;
     EXPECT_FALSE(CheckDesktopConfig(again, &config, c.route, L"here").Changed());

@@ -131,7 +131,8 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
   if (row.route == Route::Server) options.setup = row.values;
   DesktopTest::FakeIntercomServer server(options);
   server.onMessage = [&](const Network::JsonMsg& message) {
-    if (const auto* setup = dynamic_cast<const Network::Corvane::JsonMsgSetup*>(&message); setup && setup->RtpDelay) {
+    if (const auto* setup = dynamic_cast<const Network::Corvane::JsonMsgSetup*>(&message);
+        setup && setup->RtpDelay) {
       os::MutexLock lock(mutex);
       delaysSent.push_back(*setup->RtpDelay);
     }
@@ -149,13 +150,12 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
     file[L"value"] = Edited(*Stored(), row.values);
     folder_.Write("hostile.json.part", file.ToUtf8String());
     std::filesystem::rename(folder_.File("hostile.json.part"), folder_.File("storage-edit/hostile.json"));
-    ASSERT_TRUE(testing_support::WaitUntil([&] {
-      return !std::filesystem::exists(folder_.File("storage-edit/hostile.json"));
-    }));
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return !std::filesystem::exists(folder_.File("storage-edit/hostile.json")); }));
     EXPECT_FALSE(std::filesystem::exists(folder_.File("storage-edit/refused")));
   }
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(row.line) > 0; })) << "no line with: "
-                                                                             << cmn::WideToUtf8(row.line);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(row.line) > 0; }))
+      << "no line with: " << cmn::WideToUtf8(row.line);
   const std::optional<DesktopConfig> stored = Stored();
   ASSERT_TRUE(stored);
   row.check(*stored);
@@ -213,7 +213,8 @@ const auto kCodec = [](media::AudioCodecType codec, std::optional<int32_t> opusB
 constexpr const wchar_t* kHugeDelays = LR"({"rtp-delay":2147483647,"rtp-delay-max":2147483647})";
 constexpr const wchar_t* kHugeOwnQueue =
     LR"({"UseOwnRtpQueueParams":true,"RtpQueueParams":{"RecvDelay":4000000000,"RecvDelayMax":4000000000}})";
-constexpr const wchar_t* kHugeQueueSizes = LR"({"RecordQueueSizeMs":4294967295,"PlaybackQueueSizeMs":4294967295})";
+constexpr const wchar_t* kHugeQueueSizes =
+    LR"({"RecordQueueSizeMs":4294967295,"PlaybackQueueSizeMs":4294967295})";
 constexpr const wchar_t* kOpusMax =
     LR"({"RtpAudioFormat":{"CodecType":"OPUS","CodecPars":{"Bitrate":"Max","Multistream":{}}}})";
 
@@ -221,42 +222,46 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ConfigRoutes,
     testing::Values(
         Row{"ServerDelaysAtTheTop", Route::Server, kHugeDelays, kQueue(50, 100, 10),
-            L"Rtp parameters validated with errors: Max receive delay is less than receive delay; Max receive "
-            L"delay is more than rtp queue length: UseOwnRtpQueueParams false -> true, RecvDelay 2147483647 -> 50"},
-        Row{"ServerPacketLength", Route::Server, LR"({"rtp-audio-data-length":4294967295})", kQueue(100, 200, 20),
-            L"RtpAudioDataLength 4294967295 -> 20"},
+            L"Rtp parameters validated with errors: Max receive delay is less than receive delay; "
+            L"Max receive delay is more than rtp queue length: UseOwnRtpQueueParams false -> true, "
+            L"RecvDelay 2147483647 -> 50"},
+        Row{"ServerPacketLength", Route::Server, LR"({"rtp-audio-data-length":4294967295})",
+            kQueue(100, 200, 20), L"RtpAudioDataLength 4294967295 -> 20"},
         Row{"StoredPacketLength", Route::Start, LR"({"RtpAudioDataLength":4294967295})", kQueue(100, 200, 20),
             L"DesktopBrain: Rtp parameters are validated. Errors: "},
         Row{"EditedPacketLength", Route::Edit, LR"({"RtpAudioDataLength":4294967295})", kQueue(100, 200, 20),
             L"RtpAudioDataLength 4294967295 -> 20, UseOwnRtpQueueParams false -> true, RecvDelay 15 -> 100, "
             L"RecvDelayMax 30 -> 200 (from the edit file "},
-        Row{"StoredOwnQueue", Route::Start, kHugeOwnQueue, kQueue(50, 100, 10), L"RecvDelay 4000000000 -> 50"},
+        Row{"StoredOwnQueue", Route::Start, kHugeOwnQueue, kQueue(50, 100, 10),
+            L"RecvDelay 4000000000 -> 50"},
         Row{"EditedOwnQueue", Route::Edit, kHugeOwnQueue, kQueue(50, 100, 10), L"RecvDelay 4000000000 -> 50"},
         Row{"StoredQueueSizes", Route::Start, kHugeQueueSizes, kQueueSizes(50),
             L"RecordQueueSizeMs 4294967295 from the stored record refused (at most 9999); it keeps 50"},
         Row{"EditedQueueSizes", Route::Edit, kHugeQueueSizes, kQueueSizes(80),
             L"PlaybackQueueSizeMs 4294967295 from the edit file "},
         // The servers hear the corrected delays, never one below the packet.
-        Row{"EditedDelayBelowThePacket", Route::Edit, LR"({"RtpQueueParams":{"RecvDelay":5,"RecvDelayMax":10}})",
-            kQueue(50, 100, 10), L"RecvDelay 5 -> 50, RecvDelayMax 10 -> 100 (from the edit file ", 50u},
+        Row{"EditedDelayBelowThePacket", Route::Edit,
+            LR"({"RtpQueueParams":{"RecvDelay":5,"RecvDelayMax":10}})", kQueue(50, 100, 10),
+            L"RecvDelay 5 -> 50, RecvDelayMax 10 -> 100 (from the edit file ", 50u},
         Row{"EditedPort", Route::Edit, LR"({"DesktopRtpPort":70000})",
             [](const DesktopConfig& c) { EXPECT_EQ(c.DesktopRtpPort, 5004u); },
             L"DesktopRtpPort 70000 from the edit file "},
-        Row{"EditedNoChannels", Route::Edit, LR"({"RtpAudioFormat":{"NumChans":0}})", kCodec(media::PCM16Fixed),
-            L"refused (it has channels other than 1 or 2)"},
+        Row{"EditedNoChannels", Route::Edit, LR"({"RtpAudioFormat":{"NumChans":0}})",
+            kCodec(media::PCM16Fixed), L"refused (it has channels other than 1 or 2)"},
         Row{"EditedUnknownCodec", Route::Edit, LR"({"RtpAudioFormat":{"CodecType":"Bogus"}})",
             kCodec(media::PCM16Fixed), L"refused (it has no known codec)"},
         Row{"EditedOpusAtMax", Route::Edit, kOpusMax, kCodec(media::PCM16Fixed),
             L"refused (it has codec settings that fail their check)"},
         Row{"StoredOpusAtMax", Route::Start, kOpusMax, kCodec(media::OPUS, media::kOpusBitrateAuto),
             L"the codec's defaults run"},
-        Row{"ServerUnknownCodec", Route::Server, LR"({"rtp-audio-codec-type":"Bogus"})", kCodec(media::PCM16Fixed),
-            L"refused (it has no known codec)"},
+        Row{"ServerUnknownCodec", Route::Server, LR"({"rtp-audio-codec-type":"Bogus"})",
+            kCodec(media::PCM16Fixed), L"refused (it has no known codec)"},
         Row{"ServerOpusAtMax", Route::Server,
             LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"Max","Multistream":{}}})",
             kCodec(media::OPUS, media::kOpusBitrateAuto), L"the codec's defaults run"},
         Row{"ServerCompressedPcmWithoutFrames", Route::Server,
-            LR"({"rtp-audio-codec-type":"CompressedPCM","rtp-audio-codec-params":{"FrameLengthMs":0,"NoiseGateParams":{}}})",
+            LR"({"rtp-audio-codec-type":"CompressedPCM",)"
+            LR"("rtp-audio-codec-params":{"FrameLengthMs":0,"NoiseGateParams":{}}})",
             kCodec(media::CompressedPCM), L"a frame length outside 1 to 20 ms; the codec's defaults run"}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 

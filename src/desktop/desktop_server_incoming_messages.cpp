@@ -120,9 +120,10 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
     // The engine would ask for buffers of that many frames a second.
     ConfigCheck check;
     check.refusals.push_back(
-        {L"sampling-rate", L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) + L" from the server at " +
-                               (link ? link->GetPeerAddrString() : std::wstring()) + L" refused (at most " +
-                               std::to_wstring(kMaxSamplingRate) + L"); it keeps " + std::to_wstring(state.SamplingRate)});
+        {L"sampling-rate", L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) +
+                               L" from the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
+                               L" refused (at most " + std::to_wstring(kMaxSamplingRate) + L"); it keeps " +
+                               std::to_wstring(state.SamplingRate)});
     _LogRefusals(link, check);
     rate = state.SamplingRate;
   }
@@ -168,8 +169,8 @@ void DesktopServerMessageController::_HandleServerMsgSetup(
 }
 
 std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
-    const Network::Corvane::Core::JsonMsgBasicSetup& message, const DesktopConfig& current, const std::wstring& origin,
-    ConfigCheck& check) const {
+    const Network::Corvane::Core::JsonMsgBasicSetup& message, const DesktopConfig& current,
+    const std::wstring& origin, ConfigCheck& check) const {
   LazyCopy<DesktopConfig> copy(current);
   if (!message.DeviceName.empty() && message.DeviceName != current.ClientName)
     copy.Edit().ClientName = message.DeviceName;

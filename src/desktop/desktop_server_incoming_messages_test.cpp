@@ -1100,6 +1100,7 @@ const auto kQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
 constexpr const wchar_t* kOpusDelay5 =
     LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})";
 constexpr const wchar_t* kPcmDelay5 = LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})";
+constexpr const wchar_t* kPcmDelay7 = LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":7})";
 
 // The corrected queue, with the codec of whichever server spoke last.
 const auto kEitherCodecQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
@@ -1178,20 +1179,19 @@ INSTANTIATE_TEST_SUITE_P(
         // Two processes behind A's addresses, each naming its own codec and delay and answering every
         // "setup": each is told its correction once.
         Disagreement{"TwoProcessesBehindAEachDelayOutOfRangeBothAnswering",
-                     Server(L"OPUS", LR"({"Bitrate":"32000"})", kOpusDelay5, true, kLate), std::nullopt, false,
-                     nullptr, 1, 1, 0, 8, kEitherCodecQueue(50, 100, 10),
-                     Server(L"PCM16Fixed", L"", LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":7})", true,
-                            kLate),
-                     1},
+                     Server(L"OPUS", LR"({"Bitrate":"32000"})", kOpusDelay5, true, kLate), std::nullopt,
+                     false, nullptr, 1, 1, 0, 8, kEitherCodecQueue(50, 100, 10),
+                     Server(L"PCM16Fixed", L"", kPcmDelay7, true, kLate), 1},
         // A format the client cannot run is refused, and the stored one runs; a codec whose settings
         // fail their check runs with its defaults.
-        Disagreement{"UnknownCodecRepeated", Server(L"", L"", LR"({"rtp-audio-codec-type":"Bogus"})"), std::nullopt,
-                     true, nullptr, 1, 0, 0, 0,
+        Disagreement{"UnknownCodecRepeated", Server(L"", L"", LR"({"rtp-audio-codec-type":"Bogus"})"),
+                     std::nullopt, true, nullptr, 1, 0, 0, 0,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
                      }},
-        Disagreement{"OpusSettingsFailingTheirCheck", Server(L"OPUS", LR"({"Bitrate":"Max","Multistream":{}})"),
-                     std::nullopt, true, nullptr, 1, 0, 0, 1,
+        Disagreement{"OpusSettingsFailingTheirCheck",
+                     Server(L"OPUS", LR"({"Bitrate":"Max","Multistream":{}})"), std::nullopt, true, nullptr,
+                     1, 0, 0, 1,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::OPUS);
                        EXPECT_EQ(OpusBitrate(c), media::kOpusBitrateAuto);

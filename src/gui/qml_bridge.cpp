@@ -614,10 +614,12 @@ void QmlBridge::writeSettingsToStorage() {
     const wchar_t* operation = L"QmlBridge::writeSettingsToStorage";
     auto storedConfig = storage->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
     if (!storedConfig || !(storedConfig->Record() == config->Record())) {
-      const ConfigCheck check = CheckDesktopConfig(config->Record(), storedConfig ? &storedConfig->Record() : nullptr,
-                                                   ConfigRoute::Write, L"the settings window");
+      const ConfigCheck check =
+          CheckDesktopConfig(config->Record(), storedConfig ? &storedConfig->Record() : nullptr,
+                             ConfigRoute::Write, L"the settings window");
       if (auto log = cmn::GetProcessLog())
-        for (const std::wstring& line : check.Lines(L"Tried to set incorrect rtp params: ")) log->Write(0, line);
+        for (const std::wstring& line : check.Lines(L"Tried to set incorrect rtp params: "))
+          log->Write(0, line);
       Store(*brain, DesktopBrain::GetDesktopConfigKey(), config, operation);
     }
     auto storedState = storage->GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());

@@ -31,8 +31,8 @@ using ValueVisitor = std::function<bool(const std::wstring&, ValuePtr)>;
 using KeyValuePair = std::pair<std::wstring, ValuePtr>;
 // Given a value written under a key and the value it replaces (empty when none), gives the value to
 // store: the written one, a corrected copy, or empty to refuse the write.
-using WriteCheck = std::function<ValuePtr(const ValuePtr& written, const ValuePtr& current,
-                                          const OperationInfoPtr& info)>;
+using WriteCheck =
+    std::function<ValuePtr(const ValuePtr& written, const ValuePtr& current, const OperationInfoPtr& info)>;
 
 // Handles: listener position << 2 with the kind in the low bits.
 enum ListenerKind : uint64_t { ListenerKindChange = 0, ListenerKindType = 1, ListenerKindKey = 3 };
