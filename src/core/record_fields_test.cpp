@@ -206,6 +206,26 @@ struct Linked {
   }
 };
 
+// The entry of a number under a check says whether a record's lies within the check's bounds; every
+// entry copies its field from another record.
+TEST(RecordFields, BoundsOfACheckAndCopies) {
+  const auto* volume = Sample::Fields().Find(L"Volume");
+  ASSERT_TRUE(volume && volume->withinBound);
+  Sample s;
+  for (const auto& [value, within] : {std::pair{0u, false}, {1u, true}, {9999u, true}, {10000u, false}}) {
+    s.Volume = value;
+    EXPECT_EQ(volume->withinBound(s), within) << value;
+  }
+  EXPECT_FALSE(Sample::Fields().Find(L"Port")->withinBound);
+  Sample from;
+  from.Name = L"from";
+  from.Volume = 7;
+  Sample to;
+  for (const wchar_t* key : {L"Name", L"Volume"}) Sample::Fields().Find(key)->copy(to, from);
+  EXPECT_EQ(to.Name, L"from");
+  EXPECT_EQ(to.Volume, 7u);
+}
+
 TEST(RecordFields, EntriesAreHandedTheirKeyAndMember) {
   struct Case {
     const char* text;

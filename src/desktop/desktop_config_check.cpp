@@ -114,7 +114,9 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     if (!field.withinBound || field.withinBound(config)) continue;
     const std::wstring value = FieldText(field, config);
     field.copy(config, previous && field.withinBound(*previous) ? *previous : fresh);
-    refuse(field.key, value, L"at most " + std::to_wstring(Storage::FieldCheckMax(field.ui.check)),
+    const uint32_t least = Storage::FieldCheckMin(field.ui.check);
+    const std::wstring most = std::to_wstring(Storage::FieldCheckMax(field.ui.check));
+    refuse(field.key, value, least == 0 ? L"at most " + most : std::to_wstring(least) + L" to " + most,
            FieldText(field, config));
   }
 

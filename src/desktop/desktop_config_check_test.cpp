@@ -47,11 +47,17 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
   } cases[] = {
       {"queue size", [](DesktopConfig& c) { c.PlaybackQueueSizeMs = 4294967295u; }, ConfigRoute::Write, true,
        [](const DesktopConfig& c) { EXPECT_EQ(c.PlaybackQueueSizeMs, 50u); },
-       L"PlaybackQueueSizeMs 4294967295 from here refused (at most 9999); it keeps 50"},
+       L"PlaybackQueueSizeMs 4294967295 from here refused (1 to 9999); it keeps 50"},
       {"queue size, previous kept", [](DesktopConfig& c) { c.RecordQueueSizeMs = 10000; }, ConfigRoute::Write,
        true, [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 80u); }, L"RecordQueueSizeMs 10000"},
       {"queue size at the start", [](DesktopConfig& c) { c.RecordQueueSizeMs = 10000; }, ConfigRoute::Start,
        false, [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 50u); }, L"it keeps 50"},
+      // A queue of no time opens no device: the client would be silent from its next start.
+      {"no queue", [](DesktopConfig& c) { c.PlaybackQueueSizeMs = 0; }, ConfigRoute::Write, true,
+       [](const DesktopConfig& c) { EXPECT_EQ(c.PlaybackQueueSizeMs, 50u); },
+       L"PlaybackQueueSizeMs 0 from here refused (1 to 9999); it keeps 50"},
+      {"queue of 1 ms stays", [](DesktopConfig& c) { c.RecordQueueSizeMs = 1; }, ConfigRoute::Write, true,
+       [](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, 1u); }, nullptr},
       {"ports",
        [](DesktopConfig& c) {
          c.DesktopRtpPort = 70000;

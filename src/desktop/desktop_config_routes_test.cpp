@@ -172,8 +172,8 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
   for (const std::string& call : engine_->Calls()) {
     unsigned recordMs = 0, playbackMs = 0;
     if (std::sscanf(call.c_str(), "SetAudioConfig(%u,%u,", &recordMs, &playbackMs) != 2) continue;
-    EXPECT_LE(recordMs, 9999u) << call;
-    EXPECT_LE(playbackMs, 9999u) << call;
+    EXPECT_TRUE(recordMs >= 1 && recordMs <= 9999) << call;
+    EXPECT_TRUE(playbackMs >= 1 && playbackMs <= 9999) << call;
   }
   if (row.delaySent) {
     ASSERT_TRUE(testing_support::WaitUntil([&] {
@@ -236,7 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
             L"RecvDelay 4000000000 -> 50"},
         Row{"EditedOwnQueue", Route::Edit, kHugeOwnQueue, kQueue(50, 100, 10), L"RecvDelay 4000000000 -> 50"},
         Row{"StoredQueueSizes", Route::Start, kHugeQueueSizes, kQueueSizes(50),
-            L"RecordQueueSizeMs 4294967295 from the stored record refused (at most 9999); it keeps 50"},
+            L"RecordQueueSizeMs 4294967295 from the stored record refused (1 to 9999); it keeps 50"},
+        // A stored record without its queue sizes reads them as none.
+        Row{"StoredWithoutQueues", Route::Start, LR"({"RecordQueueSizeMs":0,"PlaybackQueueSizeMs":0})",
+            kQueueSizes(50), L"PlaybackQueueSizeMs 0 from the stored record refused (1 to 9999); it keeps 50"},
         Row{"EditedQueueSizes", Route::Edit, kHugeQueueSizes, kQueueSizes(80),
             L"PlaybackQueueSizeMs 4294967295 from the edit file "},
         // The servers hear the corrected delays, never one below the packet.

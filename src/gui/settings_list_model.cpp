@@ -180,7 +180,8 @@ bool SettingsListModel::edit(int at, const QVariant& value) {
       const int number = value.toInt();
       if (number == row.value.toInt()) return true;
       next = number;
-      accepted = static_cast<uint32_t>(number) <= Storage::FieldCheckMax(row.check);
+      accepted = static_cast<uint32_t>(number) >= Storage::FieldCheckMin(row.check) &&
+                 static_cast<uint32_t>(number) <= Storage::FieldCheckMax(row.check);
       break;
     }
     case Editor::CheckBox:

@@ -115,6 +115,7 @@ class ServerLinksFixture : public ::testing::Test {
     c.DesktopIpAddr1 = L"127.0.0.1";
     c.DesktopRtpPort = 5004;
     c.RtpAudioFormat = media::AudioFormat(media::PCM16Fixed, 16000, 2);
+    c.RecordQueueSizeMs = c.PlaybackQueueSizeMs = 50;
     return c;
   }
 

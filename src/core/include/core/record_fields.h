@@ -32,7 +32,9 @@ inline constexpr uint32_t ServerSetup = 4;      // a "setup" goes to the servers
 enum class FieldEditor { None, Label, Text, Number, CheckBox };
 enum class FieldCheck { None, IpAddress, Port, QueueMs };
 
-// The highest number a field under the check takes, on every way in; UINT32_MAX: no bound.
+// The numbers a field under the check takes, on every way in; 0 to UINT32_MAX: no bound. A queue of
+// no time opens no device.
+inline constexpr uint32_t FieldCheckMin(FieldCheck check) { return check == FieldCheck::QueueMs ? 1 : 0; }
 inline constexpr uint32_t FieldCheckMax(FieldCheck check) {
   return check == FieldCheck::Port ? 65535 : check == FieldCheck::QueueMs ? 9999 : UINT32_MAX;
 }
@@ -66,7 +68,8 @@ struct RecordField {
   FieldUi ui;
   // Gives `to` the field's value of `from`.
   std::function<void(R& to, const R& from)> copy;
-  // Set where the check bounds the field's number (FieldCheckMax): whether the record's lies within.
+  // Set where the check bounds the field's number (FieldCheckMin, FieldCheckMax): whether the
+  // record's lies within.
   std::function<bool(const R&)> withinBound;
 };
 
@@ -336,8 +339,9 @@ class Member {
       if (compared_) f.equal = [m](const R& a, const R& b) { return a.*m == b.*m; };
     f.copy = [m = member_](R& to, const R& from) { to.*m = from.*m; };
     if constexpr (std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-      if (const uint32_t most = FieldCheckMax(f.ui.check); most != UINT32_MAX)
-        f.withinBound = [m, most](const R& r) { return r.*m <= most; };
+      if (const uint32_t least = FieldCheckMin(f.ui.check), most = FieldCheckMax(f.ui.check);
+          least != 0 || most != UINT32_MAX)
+        f.withinBound = [m, least, most](const R& r) { return least <= r.*m && r.*m <= most; };
     return f;
   }
 

@@ -243,7 +243,9 @@ TestHost {
                 { tag: "queue 9999", category: DesktopUi.SettingsWindowArea.Category.Audio,
                   field: "recordQueueSizeMs", typed: "9999", shown: "9999", stored: 9999 },
                 { tag: "queue 10000", category: DesktopUi.SettingsWindowArea.Category.Audio,
-                  field: "recordQueueSizeMs", typed: "10000", shown: "1000", stored: 1000 }
+                  field: "recordQueueSizeMs", typed: "10000", shown: "1000", stored: 1000 },
+                { tag: "queue 0", category: DesktopUi.SettingsWindowArea.Category.Audio,
+                  field: "recordQueueSizeMs", typed: "0", shown: "100", stored: 100 }
             ]
         }
         function test_bounds_of_ports_and_queues(data) {
