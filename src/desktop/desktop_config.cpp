@@ -18,8 +18,6 @@ using Media::AudioProcessing::AudioProcEngineToString;
 using Media::AudioProcessing::AudioProcModeFromString;
 using Media::AudioProcessing::AudioProcModeToString;
 
-constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(CorvaneCommon::DeviceType::Desktop);
-
 void SetDefaultRtpFormat(media::AudioFormat& format, uint32_t channels) {
   format.Set(media::PCM16Fixed, 16000, channels, nullptr);
 }

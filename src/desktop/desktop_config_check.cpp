@@ -6,14 +6,12 @@
 #include "media/audio_codec_type.h"
 #include "media/codec_parameters.h"
 #include "media/compressed_pcm_parameters.h"
-#include "intercom/device_enums.h"
 #include "rtp/rtp_param_rules.h"
 
 namespace CrvDesktop {
 
 namespace {
 
-constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(CorvaneCommon::DeviceType::Desktop);
 // The settings window's stereo switch: one channel or two.
 constexpr uint32_t kMaxChannels = 2;
 // The abonent table holds a cell for each slot: ten thousand at most.

@@ -118,13 +118,11 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
   uint32_t rate = message.SamplingRate;
   if (rate > kMaxSamplingRate) {
     // The engine would ask for buffers of that many frames a second.
-    ConfigCheck check;
-    check.refusals.push_back(
-        {L"sampling-rate", L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) +
-                               L" from the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
-                               L" refused (at most " + std::to_wstring(kMaxSamplingRate) + L"); it keeps " +
-                               std::to_wstring(state.SamplingRate)});
-    _LogRefusals(link, check);
+    _LogRefusals(link, {{L"sampling-rate", L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) +
+                                               L" from the server at " +
+                                               (link ? link->GetPeerAddrString() : std::wstring()) +
+                                               L" refused (at most " + std::to_wstring(kMaxSamplingRate) +
+                                               L"); it keeps " + std::to_wstring(state.SamplingRate)}});
     rate = state.SamplingRate;
   }
   bool changed = !(rtpPort == state.ActiveServerRtpPort && rate == state.SamplingRate &&
@@ -242,7 +240,7 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
     // changes in the record meanwhile; told each time, two servers would answer each other for ever.
     tell = _TellCorrection(message, link, check.rtpErrors != 0);
     if (tell) _Log(0, L"Rtp parameters validated with errors: " + check.RtpLine());
-    _LogRefusals(link, check);
+    _LogRefusals(link, check.refusals);
     if (edited) {
       if (edited->RtpAudioFormat != current.RtpAudioFormat)
         _Log(1, L"RTP audio format named by the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
@@ -287,12 +285,12 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
 }
 
 void DesktopServerMessageController::_LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
-                                                  const ConfigCheck& check) {
+                                                  const std::vector<ConfigCheck::Refusal>& refusals) {
   // A server that says the same again every period is not logged each time: a field's line is
   // written when it differs from the one last written for that server.
   std::map<std::wstring, std::wstring>& logged =
       _loggedRefusals[link ? CrvClient::ServerNameOf(*link) : std::wstring()];
-  for (const ConfigCheck::Refusal& refusal : check.refusals) {
+  for (const ConfigCheck::Refusal& refusal : refusals) {
     std::wstring& last = logged[refusal.field];
     if (last == refusal.line) continue;
     last = refusal.line;

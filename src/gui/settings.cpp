@@ -18,8 +18,6 @@ namespace CrvDesktop::Ui {
 
 namespace {
 
-constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(::CorvaneCommon::DeviceType::Desktop);
-
 using QtCommon::QStringToWString;
 using QtCommon::WStringToQString;
 

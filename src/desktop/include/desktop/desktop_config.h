@@ -26,6 +26,9 @@ namespace CrvDesktop {
 
 inline constexpr const wchar_t* DesktopConfigTypeId = L"DesktopConfig";
 
+// The core device type the desktop's RTP rules are looked up under.
+inline constexpr uint32_t kDesktopDeviceType = static_cast<uint32_t>(CorvaneCommon::DeviceType::Desktop);
+
 inline constexpr uint32_t kJsonPortPlain = 15351;
 inline constexpr uint32_t kJsonPortSecure = kJsonPortPlain + 1;
 

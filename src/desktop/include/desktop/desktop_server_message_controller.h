@@ -120,8 +120,9 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   // (a login, other values sent to it, values of its own that needed no correction). Remembers them.
   bool _TellCorrection(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                        const std::shared_ptr<Network::IJsonTcpConnect>& link, bool corrected);
-  // The check's refusals of a server's values, each field's line once while the server repeats it.
-  void _LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link, const ConfigCheck& check);
+  // The refusals of a server's values, each field's line once while the server repeats it.
+  void _LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
+                    const std::vector<ConfigCheck::Refusal>& refusals);
   // True when the active server's or the station's addresses in state had to change.
   bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
   // The own addresses of voice: the configured ones, an empty one found facing the servers.

@@ -50,19 +50,21 @@ std::optional<RtpQueueCorrection<QueueParams>> ValidateRtpQueueParams(const Queu
   RtpQueueCorrection<QueueParams> out{params, 0};
   const bool delayShort = params.RecvDelay < lengthMs;
   const bool maxShort = params.RecvDelayMax < params.RecvDelay;
-  if (delayShort || maxShort) {
+  auto fromPacketLength = [&] {
     out.params.RecvDelay = 5 * lengthMs;
     out.params.RecvDelayMax = std::min(10 * lengthMs, cap);
+  };
+  if (delayShort || maxShort) {
+    fromPacketLength();
     out.errors =
         (delayShort ? RtpErrRecvDelayBelowPacket : 0u) | (maxShort ? RtpErrRecvDelayMaxBelowRecvDelay : 0u);
   }
   if (params.RecvDelayMax > cap) {
     out.params.RecvDelayMax = cap;
     out.errors |= RtpErrRecvDelayMaxAboveQueue;
-    // A delay the cap leaves above the maximum is corrected as one above the maximum from the start.
+    // A delay the cap leaves above the maximum is corrected as any delay above the maximum is.
     if (out.params.RecvDelay > out.params.RecvDelayMax && !delayShort && !maxShort) {
-      out.params.RecvDelay = 5 * lengthMs;
-      out.params.RecvDelayMax = std::min(10 * lengthMs, cap);
+      fromPacketLength();
       out.errors |= RtpErrRecvDelayMaxBelowRecvDelay;
     }
   }
