@@ -8,10 +8,16 @@ namespace Storage {
 
 namespace {
 
-// A record the loader would refuse is never stored: the previous value stays in memory and on disk.
+// A record the loader would refuse, or one no file can hold, is never stored: the previous value
+// stays in memory and on disk, so that a later write of the record is not lost with it.
 bool WithinRecordBound(const std::wstring& key, const ValuePtr& value) {
   if (!value) return true;
   const size_t bytes = value->ToRecordText(&key).size();
+  if (bytes == 0) {
+    Core::detail::LogWrite(0, L"Storage item cannot be written, refused (the previous value is kept): type:" +
+                                  value->TypeId() + L" key:" + key);
+    return false;
+  }
   if (bytes <= kMaxRecordBytes) return true;
   Core::detail::LogWrite(0, L"Storage item too large, refused (the previous value is kept): type:" +
                                 value->TypeId() + L" key:" + key + L" bytes:" + std::to_wstring(bytes) +

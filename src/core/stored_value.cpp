@@ -68,7 +68,14 @@ bool ValueBase::FromRecordJson(const JSON::Value& record) {
     if (!type || type->GetType() != JSON::ValueType::String || type->GetWString() != TypeId()) return false;
     const JSON::Value* value = record.FindItem(L"value");
     if (!value) return false;
-    return FromJson(*value);
+    JSON::UnfitItems unfit;
+    bool read;
+    {
+      const JSON::UnfitItems::Collect collect(unfit);
+      read = FromJson(*value);
+    }
+    _unfit = unfit.Items();
+    return read;
   } catch (...) {
     return false;
   }

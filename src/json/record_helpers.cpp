@@ -1,66 +1,72 @@
-// Lenient readers of JSON::Value: look up, convert strictly, catch everything, fall back.
+// Lenient readers of JSON::Value: look up, convert strictly, catch everything, fall back; an item
+// present but not taken is noted (NoteUnfitItem).
+#include "json/unfit_items.h"
 #include "json/value.h"
 
 namespace JSON {
 
 namespace {
 
+// The member converted, or nothing when it is missing or not taken (then noted as `takes` says).
 template <class T, class Fn>
-T MemberOr(const Value& value, std::wstring_view key, const T& def, Fn convert) noexcept {
+std::optional<T> Converted(const Value& value, std::wstring_view key, const wchar_t* takes, Fn convert) noexcept {
+  const Value* member = nullptr;
   try {
-    const Value* member = value.FindItem(key);
-    if (!member) return def;
+    member = value.FindItem(key);
+    if (!member) return std::nullopt;
     return convert(*member);
   } catch (...) {
-    return def;
+    if (member) NoteUnfitItem(key, *member, takes);
+    return std::nullopt;
   }
 }
 
 template <class T, class Fn>
-std::optional<T> TryMember(const Value& value, std::wstring_view key, Fn convert) noexcept {
-  try {
-    const Value* member = value.FindItem(key);
-    if (!member) return std::nullopt;
-    return convert(*member);
-  } catch (...) {
-    return std::nullopt;
-  }
+T MemberOr(const Value& value, std::wstring_view key, const T& def, const wchar_t* takes, Fn convert) noexcept {
+  std::optional<T> converted = Converted<T>(value, key, takes, convert);
+  return converted ? std::move(*converted) : def;
+}
+
+template <class T, class Fn>
+std::optional<T> TryMember(const Value& value, std::wstring_view key, const wchar_t* takes, Fn convert) noexcept {
+  return Converted<T>(value, key, takes, convert);
 }
 
 }  // namespace
 
 int32_t Value::GetInt32Or(std::wstring_view key, const int32_t& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetInt32(); });
+  return MemberOr(*this, key, def, kTakesInt32, [](const Value& v) { return v.GetInt32(); });
 }
 
 uint32_t Value::GetUInt32Or(std::wstring_view key, const uint32_t& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetUInt32(); });
+  return MemberOr(*this, key, def, kTakesUInt32, [](const Value& v) { return v.GetUInt32(); });
 }
 
 int64_t Value::GetInt64Or(std::wstring_view key, const int64_t& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetInt64(); });
+  return MemberOr(*this, key, def, kTakesInt64, [](const Value& v) { return v.GetInt64(); });
 }
 
 uint64_t Value::GetUInt64Or(std::wstring_view key, const uint64_t& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetUInt64(); });
+  return MemberOr(*this, key, def, kTakesInt64, [](const Value& v) { return v.GetUInt64(); });
 }
 
 float Value::GetFloatOr(std::wstring_view key, const float& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetFloat(); });
+  return MemberOr(*this, key, def, kTakesFloat, [](const Value& v) { return v.GetFloat(); });
 }
 
 double Value::GetDoubleOr(std::wstring_view key, const double& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetDouble(); });
+  return MemberOr(*this, key, def, kTakesDouble, [](const Value& v) { return v.GetDouble(); });
 }
 
 bool Value::GetBoolOr(std::wstring_view key, const bool& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return v.GetBool(); });
+  return MemberOr(*this, key, def, kTakesBool, [](const Value& v) { return v.GetBool(); });
 }
 
 std::wstring Value::GetWStringOr(std::wstring_view key, const std::wstring& def) const {
   try {
     const Value* member = FindItem(key);
     if (member && member->GetType() == String) return member->text_;
+    if (member) NoteUnfitItem(key, *member, kTakesText);
   } catch (...) {
   }
   return def;
@@ -76,22 +82,22 @@ Value Value::GetValueOr(std::wstring_view key, const Value& def) const {
 
 std::optional<bool> Value::GetOptionalBoolOr(std::wstring_view key,
                                              const std::optional<bool>& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return std::optional<bool>(v.GetBool()); });
+  return MemberOr(*this, key, def, kTakesBool, [](const Value& v) { return std::optional<bool>(v.GetBool()); });
 }
 
 std::optional<uint32_t> Value::GetOptionalUInt32Or(std::wstring_view key,
                                                    const std::optional<uint32_t>& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return std::optional<uint32_t>(v.GetUInt32()); });
+  return MemberOr(*this, key, def, kTakesUInt32, [](const Value& v) { return std::optional<uint32_t>(v.GetUInt32()); });
 }
 
 std::optional<uint64_t> Value::GetOptionalUInt64Or(std::wstring_view key,
                                                    const std::optional<uint64_t>& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return std::optional<uint64_t>(v.GetUInt64()); });
+  return MemberOr(*this, key, def, kTakesInt64, [](const Value& v) { return std::optional<uint64_t>(v.GetUInt64()); });
 }
 
 std::optional<float> Value::GetOptionalFloatOr(std::wstring_view key,
                                                const std::optional<float>& def) const noexcept {
-  return MemberOr(*this, key, def, [](const Value& v) { return std::optional<float>(v.GetFloat()); });
+  return MemberOr(*this, key, def, kTakesFloat, [](const Value& v) { return std::optional<float>(v.GetFloat()); });
 }
 
 std::optional<std::wstring> Value::GetOptionalWStringOr(std::wstring_view key,
@@ -99,6 +105,7 @@ std::optional<std::wstring> Value::GetOptionalWStringOr(std::wstring_view key,
   try {
     const Value* member = FindItem(key);
     if (member && member->GetType() == String) return member->text_;
+    if (member) NoteUnfitItem(key, *member, kTakesText);
   } catch (...) {
   }
   return def;
@@ -109,19 +116,19 @@ std::optional<std::wstring> Value::GetOptionalWString(std::wstring_view key) con
 }
 
 std::optional<uint32_t> Value::TryGetInt(std::wstring_view key) const noexcept {
-  return TryMember<uint32_t>(*this, key, [](const Value& v) { return v.GetUInt32(); });
+  return TryMember<uint32_t>(*this, key, kTakesUInt32, [](const Value& v) { return v.GetUInt32(); });
 }
 
 std::optional<int64_t> Value::TryGetInt64(std::wstring_view key) const noexcept {
-  return TryMember<int64_t>(*this, key, [](const Value& v) { return v.GetInt64(); });
+  return TryMember<int64_t>(*this, key, kTakesInt64, [](const Value& v) { return v.GetInt64(); });
 }
 
 std::optional<float> Value::TryGetFloat(std::wstring_view key) const noexcept {
-  return TryMember<float>(*this, key, [](const Value& v) { return v.GetFloat(); });
+  return TryMember<float>(*this, key, kTakesFloat, [](const Value& v) { return v.GetFloat(); });
 }
 
 std::optional<bool> Value::TryGetBool(std::wstring_view key) const noexcept {
-  return TryMember<bool>(*this, key, [](const Value& v) { return v.GetBool(); });
+  return TryMember<bool>(*this, key, kTakesBool, [](const Value& v) { return v.GetBool(); });
 }
 
 bool Value::ToUInt16Array(std::vector<uint16_t>& out) const noexcept {

@@ -3,6 +3,7 @@
 #include "members.h"
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -362,7 +363,11 @@ double Value::GetDouble() const {
 
 float Value::GetFloat() const {
   if (type_ == Integer) return static_cast<float>(static_cast<double>(num_.integer));
-  if (type_ == Real) return static_cast<float>(num_.real);
+  if (type_ == Real) {
+    // Beyond a float's range the number would become infinite, and no writer could give it back.
+    if (!(std::fabs(num_.real) <= std::numeric_limits<float>::max())) Throw("overflow 'float' value");
+    return static_cast<float>(num_.real);
+  }
   Throw("access 'double' value for object with another type");
 }
 

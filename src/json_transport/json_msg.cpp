@@ -284,11 +284,17 @@ std::unique_ptr<JsonMsg> JsonMsg::CreateFromValue(const JSON::Value& source, IJs
       msg = factory->Create(std::wstring(msgName));
       if (!msg) return nullptr;
     }
-    ErrInfo read = msg->Deserialize(source);
+    JSON::UnfitItems unfit;
+    ErrInfo read;
+    {
+      const JSON::UnfitItems::Collect collect(unfit);
+      read = msg->Deserialize(source);
+    }
     if (!read.IsOk()) {
       read.SetChecked();
       return nullptr;
     }
+    msg->unfit = unfit.Items();
     if (peer) msg->peer = *peer;
     return msg;
   } catch (...) {

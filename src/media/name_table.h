@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "json/unfit_items.h"
+
 namespace media::impl {
 
 class NameTable {
@@ -22,9 +24,13 @@ class NameTable {
     auto it = names_.find(number);
     return it == names_.end() ? empty : it->second;
   }
+  // Nothing for an unknown name, which is noted for whoever reads (JSON::NoteUnknownName).
   std::optional<int64_t> FromString(const std::wstring& name) const {
     auto it = numbers_.find(name);
-    if (it == numbers_.end()) return std::nullopt;
+    if (it == numbers_.end()) {
+      JSON::NoteUnknownName({}, name);
+      return std::nullopt;
+    }
     return it->second;
   }
 

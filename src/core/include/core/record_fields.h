@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "json/unfit_items.h"
 #include "json/value.h"
 
 namespace Storage {
@@ -118,10 +119,12 @@ inline constexpr bool kReadable = kPlain<T> || kNamed<T> || kHasOwnForm<T> || st
 
 // The member as an unsigned 16-bit integer; the fallback when missing or not one.
 inline uint16_t GetUInt16Or(const JSON::Value& object, const std::wstring& key, uint16_t fallback) noexcept {
+  const JSON::Value* item = nullptr;
   try {
-    const JSON::Value* item = object.GetType() == JSON::ValueType::Object ? object.FindItem(key) : nullptr;
+    item = object.GetType() == JSON::ValueType::Object ? object.FindItem(key) : nullptr;
     return item ? item->GetUInt16() : fallback;
   } catch (...) {
+    if (item) JSON::NoteUnfitItem(key, *item, JSON::kTakesUInt16);
     return fallback;
   }
 }
@@ -377,8 +380,10 @@ class RecordFields {
     for (const RecordField<R>& f : fields_) f.write(record, object);
   }
   // False when a field stopped the reading: the fields after it are not read.
+  // An item a field cannot take is noted under the field's key (JSON::UnfitItems).
   bool Read(const JSON::Value& object, R& record) const {
     for (const RecordField<R>& f : fields_) {
+      const JSON::UnfitItems::InField named(f.key);
       if (!f.readOrStop)
         f.read(object, record);
       else if (!f.readOrStop(object, record))

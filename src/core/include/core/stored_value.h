@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "json/unfit_items.h"
 
 namespace JSON {
 class Value;
@@ -33,6 +36,9 @@ class ValueBase {
   std::string ToRecordText(const std::wstring* key) const;
   // True only for an object whose "type" equals this type id and whose "value" reads.
   bool FromRecordJson(const JSON::Value& record);
+  // The items of the record text this value was read from (FromRecordJson) that its reader could
+  // not take; whoever stores the value refuses them and says so.
+  const std::vector<JSON::UnfitItem>& UnfitItems() const { return _unfit; }
 
  protected:
   ValueBase(const ValueBase&) = default;
@@ -40,6 +46,7 @@ class ValueBase {
 
  private:
   std::wstring _typeId;
+  std::vector<JSON::UnfitItem> _unfit;
 };
 
 using ValuePtr = std::shared_ptr<const ValueBase>;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/unfit_items.h"
 #include "json/value.h"
 
 namespace CorvaneCommon {
@@ -63,7 +64,12 @@ class EnumNameTable {
     auto it = _toName.find(static_cast<Underlying>(value));
     return it == _toName.end() ? _defaultName : it->second;
   }
-  E FromString(std::wstring_view text) const { return TryFromString(text).value_or(_defaultValue); }
+  // An unknown name is noted for whoever reads (JSON::NoteUnknownName) and gives the default.
+  E FromString(std::wstring_view text) const {
+    if (const std::optional<E> value = TryFromString(text)) return *value;
+    JSON::NoteUnknownName({}, text);
+    return _defaultValue;
+  }
   std::optional<E> TryFromString(std::wstring_view text) const {
     auto it = _fromName.find(text);
     if (it == _fromName.end()) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "base/err_info.h"
 #include "core/metric_family.h"
+#include "json/unfit_items.h"
 #include "net/sock_addr.h"
 
 namespace JSON {
@@ -104,6 +105,8 @@ class JsonMsg {
   uint32_t ack_msg_id = 0;
   uint64_t att = 0;
   std::vector<uint8_t> attachment;
+  // Items of the received text that the message's reader could not take (CreateFromValue).
+  std::vector<JSON::UnfitItem> unfit;
 };
 
 // Replaces, at any depth, the values of the keys that carry secrets ("password", "Password",

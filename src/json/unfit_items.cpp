@@ -1,0 +1,89 @@
+#include "json/unfit_items.h"
+
+#include "json/value.h"
+
+namespace JSON {
+
+namespace {
+
+thread_local UnfitItems* tCollecting = nullptr;
+
+std::wstring Cut(std::wstring text) {
+  if (text.size() > kMaxUnfitText) {
+    text.resize(kMaxUnfitText - 3);
+    text += L"...";
+  }
+  return text;
+}
+
+}  // namespace
+
+UnfitItems::Collect::Collect(UnfitItems& into) noexcept : outer_(tCollecting) { tCollecting = &into; }
+
+UnfitItems::Collect::~Collect() { tCollecting = outer_; }
+
+UnfitItems::InField::InField(std::wstring_view field) : items_(tCollecting) {
+  if (!items_) return;
+  outer_ = std::move(items_->field_);
+  items_->field_.assign(field);
+}
+
+UnfitItems::InField::~InField() {
+  if (items_) items_->field_ = std::move(outer_);
+}
+
+std::vector<UnfitItem> UnfitItems::OfField(std::wstring_view field) const {
+  std::vector<UnfitItem> found;
+  for (const UnfitItem& item : items_)
+    if (item.field == field) found.push_back(item);
+  return found;
+}
+
+void UnfitItems::Add(UnfitItem item) {
+  if (items_.size() >= kMaxUnfitItems) return;
+  if (item.field.empty()) item.field = field_;
+  items_.push_back(std::move(item));
+}
+
+bool CollectingUnfitItems() noexcept { return tCollecting != nullptr; }
+
+void NoteUnfitItem(std::wstring_view key, const Value& item, std::wstring_view expected) noexcept {
+  if (!tCollecting || tCollecting->Items().size() >= kMaxUnfitItems) return;
+  try {
+    std::wstring text;
+    // A list or an object is named by its kind: its text may be as long as the message.
+    switch (item.GetType()) {
+      case ValueType::Object:
+        text = L"an object";
+        break;
+      case ValueType::Array:
+        text = L"a list";
+        break;
+      case ValueType::String: {
+        Value head;
+        head = std::wstring(item.GetWStringView().substr(0, kMaxUnfitText));
+        text = head.ToString();
+        break;
+      }
+      case ValueType::Undefined:
+        text = L"nothing";
+        break;
+      default:
+        text = item.ToString();
+    }
+    tCollecting->Add({std::wstring(), std::wstring(key), Cut(std::move(text)), std::wstring(expected)});
+  } catch (...) {
+  }
+}
+
+void NoteUnknownName(std::wstring_view key, std::wstring_view name) noexcept {
+  if (!tCollecting) return;
+  try {
+    Value text;
+    text = std::wstring(name);
+    NoteUnfitItem(key, text, kTakesKnownName);
+  } catch (...) {
+  }
+}
+
+}  // namespace JSON
