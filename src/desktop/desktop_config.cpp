@@ -5,6 +5,7 @@
 #include "core/record_fields.h"
 #include "desktop/build_version_info.h"
 #include "intercom/device_enums.h"
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "rtp/rtp_param_rules.h"
 
@@ -63,8 +64,13 @@ void WriteLayout(const AbonentsLayoutInfo& l, JSON::Value& object, const std::ws
 void ReadLayout(const JSON::Value& layout, AbonentsLayoutInfo& l) {
   const AbonentsLayoutInfo defaults;
   l.Columns = layout.GetUInt32Or(L"Columns", defaults.Columns);
-  // Slots are numbered row by row, so a table without columns cannot be laid out.
-  if (l.Columns == 0) l.Columns = defaults.Columns;
+  // Slots are numbered row by row, so a table without columns cannot be laid out; whoever stores
+  // the record hears of the 0 it replaced.
+  if (l.Columns == 0) {
+    if (const JSON::Value* given = layout.FindItem(L"Columns"))
+      JSON::NoteUnfitItem(L"Columns", *given, L"a whole number from 1");
+    l.Columns = defaults.Columns;
+  }
   l.Rows = layout.GetUInt32Or(L"Rows", defaults.Rows);
   l.CellWidth = layout.GetUInt32Or(L"CellWidth", defaults.CellWidth);
   l.CellHeight = layout.GetUInt32Or(L"CellHeight", defaults.CellHeight);
@@ -171,7 +177,7 @@ const Storage::RecordFields<DesktopConfig>& DesktopConfig::Fields() {
       Member(L"DesktopRtpPort", &C::DesktopRtpPort)
           .Reset(6799)
           .Restarts(kLinks)
-          .Shown(Ui(kNetwork, "Desktop RTP port", FieldEditor::Number, FieldCheck::Port)),
+          .Shown(Ui(kNetwork, "Desktop RTP port", FieldEditor::Number, FieldCheck::OwnPort)),
       Member(L"UseOwnRtpQueueParams", &C::UseOwnRtpQueueParams)
           .Reset(false)
           .Restarts(Restart::ServerSetup)

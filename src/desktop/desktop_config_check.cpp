@@ -14,8 +14,6 @@ namespace {
 
 // The settings window's stereo switch: one channel or two.
 constexpr uint32_t kMaxChannels = 2;
-// The abonent table holds a cell for each slot: ten thousand at most.
-constexpr uint32_t kMaxLayoutSide = 100;
 
 // The codecs the client's audio engine sends and receives: PCM of 16 bits and more, and the three
 // it has coders for.
@@ -118,14 +116,18 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
            FieldText(field, config));
   }
 
+  constexpr uint32_t kLeastSide = Storage::FieldCheckMin(Storage::FieldCheck::LayoutSide);
+  constexpr uint32_t kMostSide = Storage::FieldCheckMax(Storage::FieldCheck::LayoutSide);
+  const auto sideFits = [&](uint32_t side) { return kLeastSide <= side && side <= kMostSide; };
   for (uint32_t AbonentsLayoutInfo::*side : {&AbonentsLayoutInfo::Columns, &AbonentsLayoutInfo::Rows}) {
     uint32_t& value = config.AbonentsLayout.*side;
-    if (value <= kMaxLayoutSide) continue;
+    if (sideFits(value)) continue;
     const uint32_t refused = value;
-    value = previous && (previous->AbonentsLayout.*side) <= kMaxLayoutSide ? previous->AbonentsLayout.*side
-                                                                           : fresh.AbonentsLayout.*side;
+    value = previous && sideFits(previous->AbonentsLayout.*side) ? previous->AbonentsLayout.*side
+                                                                  : fresh.AbonentsLayout.*side;
     refuse(side == &AbonentsLayoutInfo::Columns ? L"AbonentsLayout.Columns" : L"AbonentsLayout.Rows",
-           std::to_wstring(refused), L"at most " + std::to_wstring(kMaxLayoutSide), std::to_wstring(value));
+           std::to_wstring(refused), std::to_wstring(kLeastSide) + L" to " + std::to_wstring(kMostSide),
+           std::to_wstring(value));
   }
 
   if (const std::optional<std::wstring> why = WhyFormatCannotRun(config.RtpAudioFormat)) {

@@ -31,13 +31,34 @@ inline constexpr uint32_t ServerSetup = 4;      // a "setup" goes to the servers
 
 // How the settings screen edits a field, and what its text must be.
 enum class FieldEditor { None, Label, Text, Number, CheckBox };
-enum class FieldCheck { None, IpAddress, Port, QueueMs };
+// Port: a server's port, where 0 makes no link. OwnPort: a port this side opens. LayoutSide: the
+// columns or rows of a table with a cell for each of its slots.
+enum class FieldCheck { None, IpAddress, Port, QueueMs, OwnPort, LayoutSide };
 
-// The numbers a field under the check takes, on every way in; 0 to UINT32_MAX: no bound. A queue of
-// no time opens no device.
-inline constexpr uint32_t FieldCheckMin(FieldCheck check) { return check == FieldCheck::QueueMs ? 1 : 0; }
+// The numbers a field under the check takes, on every way in and in the settings window; 0 to
+// UINT32_MAX: no bound. A queue of no time opens no device, and a port of 0 is none.
+inline constexpr uint32_t FieldCheckMin(FieldCheck check) {
+  switch (check) {
+    case FieldCheck::QueueMs:
+    case FieldCheck::OwnPort:
+    case FieldCheck::LayoutSide:
+      return 1;
+    default:
+      return 0;
+  }
+}
 inline constexpr uint32_t FieldCheckMax(FieldCheck check) {
-  return check == FieldCheck::Port ? 65535 : check == FieldCheck::QueueMs ? 9999 : UINT32_MAX;
+  switch (check) {
+    case FieldCheck::Port:
+    case FieldCheck::OwnPort:
+      return 65535;
+    case FieldCheck::QueueMs:
+      return 9999;
+    case FieldCheck::LayoutSide:
+      return 100;
+    default:
+      return UINT32_MAX;
+  }
 }
 
 // The group and label are the settings screen's catalogue source texts.
