@@ -207,9 +207,10 @@ TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
   EXPECT_EQ(files.at("TestNumber-N.json"), NumRecordText("N", 3));
   EXPECT_EQ(files.at("TestBroken-K.json"), "kept");
   EXPECT_FALSE(Exists(dir.File("copy/TestBroken-K.json")));
+  // The storage refuses a record no file can hold before the filer sees it.
   size_t reports = 0;
   for (const auto& line : log->Lines())
-    reports += line.find(L"Cannot serialize Storage item") != std::wstring::npos;
+    reports += line.find(L"Storage item cannot be written, refused") != std::wstring::npos;
   EXPECT_GE(reports, 1u);
 }
 

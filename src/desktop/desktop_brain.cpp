@@ -151,7 +151,8 @@ void DesktopBrain::InitConfig() {
   DesktopConfig config;
   if (auto stored = storage.GetValue<DesktopConfig>(kDesktopConfigKey)) {
     config = stored->Record();
-    const ConfigCheck check = CheckDesktopConfig(config, nullptr, ConfigRoute::Start, L"the stored record");
+    const ConfigCheck check =
+        CheckDesktopConfig(config, nullptr, ConfigRoute::Start, L"the stored record", stored->UnfitItems());
     if (check.Changed()) {
       if (_log)
         for (const std::wstring& line : check.Lines(L"Rtp parameters are validated. Errors: "))

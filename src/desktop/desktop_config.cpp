@@ -62,13 +62,16 @@ void WriteLayout(const AbonentsLayoutInfo& l, JSON::Value& object, const std::ws
 }
 
 void ReadLayout(const JSON::Value& layout, AbonentsLayoutInfo& l) {
+  constexpr Storage::FieldCheck kSide = Storage::FieldCheck::LayoutSide;
   const AbonentsLayoutInfo defaults;
   l.Columns = layout.GetUInt32Or(L"Columns", defaults.Columns);
   // Slots are numbered row by row, so a table without columns cannot be laid out; whoever stores
   // the record hears of the 0 it replaced.
   if (l.Columns == 0) {
     if (const JSON::Value* given = layout.FindItem(L"Columns"))
-      JSON::NoteUnfitItem(L"Columns", *given, L"a whole number from 1");
+      JSON::NoteUnfitItem(L"Columns", *given,
+                          L"a whole number from " + std::to_wstring(Storage::FieldCheckMin(kSide)) + L" to " +
+                              std::to_wstring(Storage::FieldCheckMax(kSide)));
     l.Columns = defaults.Columns;
   }
   l.Rows = layout.GetUInt32Or(L"Rows", defaults.Rows);

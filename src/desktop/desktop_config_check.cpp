@@ -1,5 +1,7 @@
 #include "desktop/desktop_config_check.h"
 
+#include <algorithm>
+
 #include "base/process_log.h"
 #include "core/record_fields.h"
 #include "json/value.h"
@@ -28,6 +30,24 @@ std::wstring FieldText(const Storage::RecordField<DesktopConfig>& field, const D
   field.write(config, object);
   const JSON::Value* item = object.FindItem(field.key);
   return item ? item->ToString() : std::wstring();
+}
+
+std::wstring FormatText(const media::AudioFormat& format);
+
+// The numbers a bounded field takes, as a refusal names them.
+std::wstring BoundText(Storage::FieldCheck check) {
+  const uint32_t least = Storage::FieldCheckMin(check);
+  const std::wstring most = std::to_wstring(Storage::FieldCheckMax(check));
+  return least == 0 ? L"at most " + most : std::to_wstring(least) + L" to " + most;
+}
+
+// What a refused field keeps, as a line names it: a format by its description, a long object not
+// at all.
+std::wstring KeptText(const Storage::RecordField<DesktopConfig>& field, const DesktopConfig& config) {
+  if (field.key == L"RtpAudioFormat") return FormatText(config.RtpAudioFormat);
+  std::wstring text = FieldText(field, config);
+  constexpr size_t kLongest = 80;
+  return text.size() <= kLongest ? text : L"the value it had";
 }
 
 std::wstring FormatText(const media::AudioFormat& format) {
@@ -96,7 +116,7 @@ std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format)
 }
 
 ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previous, ConfigRoute route,
-                               const std::wstring& origin) {
+                               const std::wstring& origin, const std::vector<JSON::UnfitItem>& unfit) {
   ConfigCheck out;
   out.origin = origin;
   const DesktopConfig fresh = NewConfigLike(config);
@@ -106,14 +126,27 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
                                        L" refused (" + why + L"); it keeps " + kept});
   };
 
+  // A value its reader could not take refuses the whole field it belongs to: what the reader put in
+  // its place is no one's choice.
+  std::vector<std::wstring> refusedFields;
+  for (const JSON::UnfitItem& item : unfit) {
+    const Storage::RecordField<DesktopConfig>* field = DesktopConfig::Fields().Find(item.field);
+    if (!field) continue;
+    if (std::find(refusedFields.begin(), refusedFields.end(), item.field) == refusedFields.end()) {
+      refusedFields.push_back(item.field);
+      field->copy(config, previous ? *previous : fresh);
+    }
+    const bool own = item.key.empty() || item.key == item.field;
+    refuse(own ? item.field : item.field + L"." + item.key, item.text,
+           own && field->withinBound ? BoundText(field->ui.check) : L"not " + item.expected,
+           KeptText(*field, config));
+  }
+
   for (const Storage::RecordField<DesktopConfig>& field : DesktopConfig::Fields().Fields()) {
     if (!field.withinBound || field.withinBound(config)) continue;
     const std::wstring value = FieldText(field, config);
     field.copy(config, previous && field.withinBound(*previous) ? *previous : fresh);
-    const uint32_t least = Storage::FieldCheckMin(field.ui.check);
-    const std::wstring most = std::to_wstring(Storage::FieldCheckMax(field.ui.check));
-    refuse(field.key, value, least == 0 ? L"at most " + most : std::to_wstring(least) + L" to " + most,
-           FieldText(field, config));
+    refuse(field.key, value, BoundText(field.ui.check), KeptText(field, config));
   }
 
   constexpr uint32_t kLeastSide = Storage::FieldCheckMin(Storage::FieldCheck::LayoutSide);
@@ -175,8 +208,8 @@ Storage::ValuePtr CheckDesktopConfigWrite(const Storage::ValuePtr& written, cons
   constexpr std::wstring_view kFrom = L"from file: ";
   if (const size_t at = info ? info->Description.rfind(kFrom) : std::wstring::npos; at != std::wstring::npos)
     origin = L"the edit file " + info->Description.substr(at + kFrom.size());
-  const ConfigCheck check =
-      CheckDesktopConfig(config, held ? &held->Record() : nullptr, ConfigRoute::Write, origin);
+  const ConfigCheck check = CheckDesktopConfig(config, held ? &held->Record() : nullptr, ConfigRoute::Write,
+                                               origin, written->UnfitItems());
   if (!check.Changed()) return written;
   if (auto log = cmn::GetProcessLog())
     for (const std::wstring& line : check.Lines(L"DesktopConfig: Rtp parameters corrected: "))

@@ -68,7 +68,7 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
          EXPECT_EQ(c.DesktopRtpPort, 6799u);
          EXPECT_EQ(c.ServerJsonPortB, kJsonPortSecure);
        },
-       L"DesktopRtpPort 70000 from here refused (at most 65535); it keeps 6799"},
+       L"DesktopRtpPort 70000 from here refused (1 to 65535); it keeps 6799"},
       {"abonent table",
        [](DesktopConfig& c) {
          c.AbonentsLayout.Columns = 100000;
@@ -79,7 +79,7 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
          EXPECT_EQ(c.AbonentsLayout.Columns, 4u);
          EXPECT_EQ(c.AbonentsLayout.Rows, 100u);
        },
-       L"AbonentsLayout.Columns 100000 from here refused (at most 100); it keeps 4"},
+       L"AbonentsLayout.Columns 100000 from here refused (1 to 100); it keeps 4"},
       {"port 65535 stays", [](DesktopConfig& c) { c.ServerJsonPortA = 65535; }, ConfigRoute::Write, true,
        [](const DesktopConfig& c) { EXPECT_EQ(c.ServerJsonPortA, 65535u); }, nullptr},
       {"no channels", [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(0); }, ConfigRoute::Write, true,

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"EditedNoChannels", Route::Edit, LR"({"RtpAudioFormat":{"NumChans":0}})",
             kCodec(media::PCM16Fixed), L"refused (it has channels other than 1 or 2)"},
         Row{"EditedUnknownCodec", Route::Edit, LR"({"RtpAudioFormat":{"CodecType":"Bogus"}})",
-            kCodec(media::PCM16Fixed), L"refused (it has no known codec)"},
+            kCodec(media::PCM16Fixed), L"RtpAudioFormat \"Bogus\" from the edit file "},
         Row{"EditedOpusAtMax", Route::Edit, kOpusMax, kCodec(media::PCM16Fixed),
             L"refused (it has codec settings that fail their check)"},
         Row{"StoredOpusAtMax", Route::Start, kOpusMax, kCodec(media::OPUS, media::kOpusBitrateAuto),

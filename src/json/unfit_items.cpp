@@ -22,14 +22,17 @@ UnfitItems::Collect::Collect(UnfitItems& into) noexcept : outer_(tCollecting) { 
 
 UnfitItems::Collect::~Collect() { tCollecting = outer_; }
 
+// The outermost field names what a record refuses: a field's own nested fields are parts of it.
 UnfitItems::InField::InField(std::wstring_view field) : items_(tCollecting) {
-  if (!items_) return;
-  outer_ = std::move(items_->field_);
+  if (!items_ || !items_->field_.empty()) {
+    items_ = nullptr;
+    return;
+  }
   items_->field_.assign(field);
 }
 
 UnfitItems::InField::~InField() {
-  if (items_) items_->field_ = std::move(outer_);
+  if (items_) items_->field_.clear();
 }
 
 std::vector<UnfitItem> UnfitItems::OfField(std::wstring_view field) const {

@@ -194,8 +194,13 @@ void ReadItem(const JSON::Value& object, const std::wstring& key, const T& fallb
   else if constexpr (std::is_same_v<T, double>)
     value = object.GetDoubleOr(key, fallback);
   // A missing or mistyped name reads as the fallback's name, an unknown one as the table's default.
-  else if constexpr (kNamed<T>)
-    value = NameTableOf(fallback).FromString(object.GetWStringOr(key, NameTableOf(fallback).ToString(fallback)));
+  else if constexpr (kNamed<T>) {
+    const auto& table = NameTableOf(fallback);
+    if (const std::optional<std::wstring> name = object.GetOptionalWStringOr(key, std::nullopt))
+      value = table.FromString(*name);
+    else
+      value = table.TryFromString(table.ToString(fallback)).value_or(table.DefaultValue());
+  }
   else if constexpr (kHasOwnForm<T>) {
     if (const JSON::Value* item = object.FindItem(key))
       value.FromJson(*item);

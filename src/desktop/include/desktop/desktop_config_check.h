@@ -11,6 +11,7 @@
 
 #include "core/stored_value.h"
 #include "desktop/desktop_config.h"
+#include "json/unfit_items.h"
 
 namespace CrvDesktop {
 
@@ -43,9 +44,11 @@ struct ConfigCheck {
 
 // Brings `config` within the ranges in place. `previous` is the configuration it replaces (null at
 // the start): a refused field takes its value there, or a new configuration's when that is out of
-// range too. `origin` names where the values came from in the lines.
+// range too. `origin` names where the values came from in the lines. `unfit`: the items of the text
+// `config` was read from that its readers could not take (Storage::ValueBase::UnfitItems); each
+// refuses the field it was read for, and its line names the item as it was given.
 ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previous, ConfigRoute route,
-                               const std::wstring& origin);
+                               const std::wstring& origin, const std::vector<JSON::UnfitItem>& unfit = {});
 
 // The check every write of the stored configuration passes (Storage::IKeyStorage::SetKeyWriteCheck):
 // a value out of range is stored as a checked copy, its lines in the process log naming the write's

@@ -75,9 +75,12 @@ class EnumNameTable {
     if (it == _fromName.end()) return std::nullopt;
     return it->second;
   }
+  // Nothing for an absent text; a text that is no name gives nothing and is noted.
   std::optional<E> FromOptionalString(const std::optional<std::wstring>& text) const {
     if (!text) return std::nullopt;
-    return TryFromString(*text);
+    std::optional<E> value = TryFromString(*text);
+    if (!value) JSON::NoteUnknownName({}, *text);
+    return value;
   }
 
   const NameMap& Names() const { return _fromName; }

@@ -42,7 +42,7 @@ class UnfitItems {
   };
 
   // Names the record field whose items are read while alive, in the collection open on this
-  // thread (if any); nests.
+  // thread (if any). Within another field it names nothing: the outer field is what is refused.
   class InField {
    public:
     explicit InField(std::wstring_view field);
@@ -52,7 +52,6 @@ class UnfitItems {
 
    private:
     UnfitItems* items_;
-    std::wstring outer_;
   };
 
   const std::vector<UnfitItem>& Items() const noexcept { return items_; }
