@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -35,14 +36,32 @@ struct BrokenRecord {
   bool FromJson(const JSON::Value&) { return true; }
 };
 
+// A gain and a name; a gain beyond every number (infinite) has no JSON text.
+struct GainRecord {
+  double Gain = 0;
+  std::wstring Name;
+  void ToJson(JSON::Value& target) const {
+    target.Clear();
+    target[L"Gain"] = Gain;
+    target[L"Name"] = Name;
+  }
+  bool FromJson(const JSON::Value& source) {
+    Gain = source.GetDoubleOr(L"Gain", Gain);
+    Name = source.GetWStringOr(L"Name", Name);
+    return true;
+  }
+};
+
 }  // namespace
 
 STORAGE_VALUE_TYPE(BrokenRecord, L"TestBroken");
+STORAGE_VALUE_TYPE(GainRecord, L"TestGain");
 
 namespace {
 
 const Storage::ValueTypeRegistration<TextRecord> g_textRegistration;
 const Storage::ValueTypeRegistration<BrokenRecord> g_brokenRegistration;
+const Storage::ValueTypeRegistration<GainRecord> g_gainRegistration;
 
 // Blocks the filer thread at the start of its first transaction until opened.
 class Gate {
@@ -212,6 +231,30 @@ TEST(StorageFiler, ExcludedTypesAndEmptyRecordTextsAreNeverWritten) {
   for (const auto& line : log->Lines())
     reports += line.find(L"Storage item cannot be written, refused") != std::wstring::npos;
   EXPECT_GE(reports, 1u);
+}
+
+// A value no file can hold never reaches the storage, so it cannot hold back the writes after it.
+TEST(StorageFiler, AWriteAfterAnUnwritableValueIsStored) {
+  testing_support::ScopedFakeLog log;
+  TempFolder dir;
+  auto gain = [](double value, const wchar_t* name) {
+    auto record = Storage::MakeValue<GainRecord>();
+    record->Gain = value;
+    record->Name = name;
+    return record;
+  };
+  {
+    Attached a(dir);
+    EXPECT_TRUE(a.storage->SetValue(L"g", gain(1.5, L"first"), nullptr));
+    EXPECT_FALSE(a.storage->SetValue(L"g", gain(std::numeric_limits<double>::infinity(), L"first"), nullptr));
+    // As a program's later change does: the held record with one field changed.
+    const auto held = Storage::ValueCast<GainRecord>(a.storage->GetValue(L"g"));
+    EXPECT_TRUE(a.storage->SetValue(L"g", gain(held->Gain, L"later"), nullptr));
+    EXPECT_TRUE(a.filer->SaveStorage(uint64_t(a.index)));
+  }
+  const std::string text = ReadFile(dir.File("TestGain-g.json"));
+  EXPECT_NE(text.find("\"Name\":\"later\""), std::string::npos) << text;
+  EXPECT_EQ(ReadFile(dir.File("copy/TestGain-g.json")), text);
 }
 
 TEST(StorageFiler, FilesArePrivateAndHoldTheRecordText) {

@@ -24,23 +24,10 @@ void SetDefaultRtpFormat(media::AudioFormat& format, uint32_t channels) {
 }
 
 // A missing port is the protocol's default (its security's). A port that is present but no number
-// (a quoted "15352", say) is refused with one line, not silently replaced by the default.
+// (a quoted "15352", say) reads as the default too, and is noted for the check to refuse and name.
 void ReadJsonPort(const JSON::Value& source, const std::wstring& key, uint32_t& field,
                   const DesktopConfig& c) {
-  const uint32_t defaultPort = DefaultJsonPort(c.ServerSecureTCP);
-  field = defaultPort;
-  const JSON::Value* item = source.FindItem(key);
-  if (!item) return;
-  constexpr uint32_t kNone = 0xFFFFFFFFu;
-  const uint32_t port = source.GetUInt32Or(key, kNone);
-  if (port != kNone) {
-    field = port;
-    return;
-  }
-  if (auto log = cmn::GetProcessLog())
-    log->Write(0, L"DesktopConfig: " + key + L" " + item->ToString() +
-                      L" is no port number, refused; the default " + std::to_wstring(defaultPort) +
-                      L" is used");
+  field = source.GetUInt32Or(key, DefaultJsonPort(c.ServerSecureTCP));
 }
 
 void ResetQueueDelays(DesktopConfig& c) {

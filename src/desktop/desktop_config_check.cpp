@@ -138,7 +138,10 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     }
     const bool own = item.key.empty() || item.key == item.field;
     refuse(own ? item.field : item.field + L"." + item.key, item.text,
-           own && field->withinBound ? BoundText(field->ui.check) : L"not " + item.expected,
+           own && field->withinBound ? L"not a whole number from " + std::to_wstring(Storage::FieldCheckMin(
+                                                                           field->ui.check)) +
+                                               L" to " + std::to_wstring(Storage::FieldCheckMax(field->ui.check))
+                                     : L"not " + item.expected,
            KeptText(*field, config));
   }
 

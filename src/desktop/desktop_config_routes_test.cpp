@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +51,8 @@ struct Row {
   const wchar_t* line;  // a part of the line the log shows
   // For an edit: the RTP delay the servers are sent afterwards.
   std::optional<uint32_t> delaySent;
+  // A "device-name" a server names afterwards, which is stored and written to the record's file.
+  const wchar_t* laterName = nullptr;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -91,11 +95,26 @@ class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
     return json;
   }
 
-  void StartBrain(const DesktopConfig& config) {
+  // The record as its file holds it, with `values` written over its keys.
+  static std::string RecordText(const DesktopConfig& config, const wchar_t* values) {
+    JSON::Value file;
+    file[L"key"] = L"DesktopConfig0";
+    file[L"type"] = L"DesktopConfig";
+    file[L"value"] = Edited(config, values);
+    return file.ToUtf8String();
+  }
+  // The stored record holds `values` when the client starts; else it is `config`.
+  void StartBrain(const DesktopConfig& config, const wchar_t* storedValues = nullptr) {
     Core::BrainParams params;
     params.BaseFolder = folder_.wpath();
     params.SuppressTimeEvents = true;
-    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    if (storedValues) {
+      std::filesystem::create_directories(folder_.File("storage/copy"));
+      for (const char* file : {"storage/DesktopConfig-DesktopConfig0.json", "storage/copy/DesktopConfig-DesktopConfig0.json"})
+        folder_.Write(file, RecordText(config, storedValues));
+    } else {
+      params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+    }
     Storage::FilerTiming timing;
     timing.IdleWait = std::chrono::milliseconds(50);
     params.Filer = Storage::KeyStorageFiler::Create(timing);
@@ -138,17 +157,12 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
     }
   };
   ASSERT_TRUE(server.Start().IsOk());
-  DesktopConfig config = Base(server.JsonPort());
-  if (row.route == Route::Start) config.FromJson(Edited(config, row.values));
-  ASSERT_NO_FATAL_FAILURE(StartBrain(config));
+  const DesktopConfig config = Base(server.JsonPort());
+  ASSERT_NO_FATAL_FAILURE(StartBrain(config, row.route == Route::Start ? row.values : nullptr));
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Logins() >= 1 && Running(); }));
 
   if (row.route == Route::Edit) {
-    JSON::Value file;
-    file[L"key"] = L"DesktopConfig0";
-    file[L"type"] = L"DesktopConfig";
-    file[L"value"] = Edited(*Stored(), row.values);
-    folder_.Write("hostile.json.part", file.ToUtf8String());
+    folder_.Write("hostile.json.part", RecordText(*Stored(), row.values));
     std::filesystem::rename(folder_.File("hostile.json.part"), folder_.File("storage-edit/hostile.json"));
     ASSERT_TRUE(testing_support::WaitUntil(
         [&] { return !std::filesystem::exists(folder_.File("storage-edit/hostile.json")); }));
@@ -174,6 +188,21 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
     if (std::sscanf(call.c_str(), "SetAudioConfig(%u,%u,", &recordMs, &playbackMs) != 2) continue;
     EXPECT_TRUE(recordMs >= 1 && recordMs <= 9999) << call;
     EXPECT_TRUE(playbackMs >= 1 && playbackMs <= 9999) << call;
+  }
+  if (row.laterName) {
+    server.SetSetup(std::wstring(LR"({"device-name":")") + row.laterName + L"\"}");
+    server.SendSetup();
+    ASSERT_TRUE(testing_support::WaitUntil([&] {
+      const std::optional<DesktopConfig> now = Stored();
+      return now && now->ClientName == row.laterName;
+    }));
+    // Written too: the brain's stop flushes the storage.
+    brain_->Stop();
+    brain_->Deinit();
+    brain_.reset();
+    std::ifstream file(folder_.File("storage/DesktopConfig-DesktopConfig0.json"));
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(cmn::WideToUtf8(row.laterName)), std::string::npos) << text;
   }
   if (row.delaySent) {
     ASSERT_TRUE(testing_support::WaitUntil([&] {
@@ -210,6 +239,22 @@ const auto kCodec = [](media::AudioCodecType codec, std::optional<int32_t> opusB
   };
 };
 
+const auto kRecordQueue = [](uint32_t ms) {
+  return [=](const DesktopConfig& c) { EXPECT_EQ(c.RecordQueueSizeMs, ms); };
+};
+const auto kEchoDelay = [](int delay) {
+  return [=](const DesktopConfig& c) { EXPECT_EQ(c.AudioProcessorInfo.EchoDelay, delay); };
+};
+const auto kColumns = [](uint32_t columns) {
+  return [=](const DesktopConfig& c) { EXPECT_EQ(c.AbonentsLayout.Columns, columns); };
+};
+const auto kPort = [](uint32_t port) {
+  return [=](const DesktopConfig& c) { EXPECT_EQ(c.DesktopRtpPort, port); };
+};
+
+constexpr const wchar_t* kGateBeyondAFloat =
+    LR"({"RtpAudioFormat":{"CodecType":"CompressedPCM","SampleFreq":16000,"NumChans":2,)"
+    LR"("CodecPars":{"FrameLengthMs":10,"NoiseGateParams":{"ThresholdDb":1e39}}}})";
 constexpr const wchar_t* kHugeDelays = LR"({"rtp-delay":2147483647,"rtp-delay-max":2147483647})";
 constexpr const wchar_t* kHugeOwnQueue =
     LR"({"UseOwnRtpQueueParams":true,"RtpQueueParams":{"RecvDelay":4000000000,"RecvDelayMax":4000000000}})";
@@ -265,7 +310,42 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ServerCompressedPcmWithoutFrames", Route::Server,
             LR"({"rtp-audio-codec-type":"CompressedPCM",)"
             LR"("rtp-audio-codec-params":{"FrameLengthMs":0,"NoiseGateParams":{}}})",
-            kCodec(media::CompressedPCM), L"a frame length outside 1 to 20 ms; the codec's defaults run"}),
+            kCodec(media::CompressedPCM), L"a frame length outside 1 to 20 ms; the codec's defaults run"},
+        // A value its field's type cannot hold is refused when read, and named as it was given.
+        Row{"EditedQueueFraction", Route::Edit, LR"({"RecordQueueSizeMs":50.5})", kRecordQueue(80),
+            L"RecordQueueSizeMs 50.5 from the edit file "},
+        Row{"StoredQueueFraction", Route::Start, LR"({"RecordQueueSizeMs":50.5})", kRecordQueue(50),
+            L"RecordQueueSizeMs 50.5 from the stored record refused (not a whole number from 1 to 9999); it keeps 50"},
+        Row{"EditedQueueTruth", Route::Edit, LR"({"RecordQueueSizeMs":true})", kRecordQueue(80),
+            L"RecordQueueSizeMs true from the edit file "},
+        Row{"EditedQueueNegative", Route::Edit, LR"({"RecordQueueSizeMs":-1})", kRecordQueue(80),
+            L"RecordQueueSizeMs -1 from the edit file "},
+        Row{"EditedEchoDelayBeyond", Route::Edit, LR"({"AudioProcessorInfo":{"EchoCanceller":{"EchoDelay":4e9}}})",
+            kEchoDelay(0), L"AudioProcessorInfo.EchoDelay 4000000000.0 from the edit file "},
+        Row{"EditedEchoDelayText", Route::Edit, LR"({"AudioProcessorInfo":{"EchoCanceller":{"EchoDelay":"NaN"}}})",
+            kEchoDelay(0), L"AudioProcessorInfo.EchoDelay \"NaN\" from the edit file "},
+        Row{"StoredEchoDelayBeyond", Route::Start,
+            LR"({"AudioProcessorInfo":{"EchoCanceller":{"EchoDelay":1e308}}})", kEchoDelay(0),
+            L"AudioProcessorInfo.EchoDelay 1e308 from the stored record"},
+        Row{"EditedNoColumns", Route::Edit, LR"({"AbonentsLayout":{"Columns":0}})", kColumns(4),
+            L"AbonentsLayout.Columns 0 from the edit file "},
+        Row{"StoredNoColumns", Route::Start, LR"({"AbonentsLayout":{"Columns":0}})", kColumns(4),
+            L"AbonentsLayout.Columns 0 from the stored record"},
+        // A port of 0 is none: the receiver would open no port and the server would be told 0.
+        Row{"EditedNoPort", Route::Edit, LR"({"DesktopRtpPort":0})", kPort(5004),
+            L"DesktopRtpPort 0 from the edit file "},
+        Row{"EditedPortText", Route::Edit, LR"({"DesktopRtpPort":"abc"})", kPort(5004),
+            L"DesktopRtpPort \"abc\" from the edit file "},
+        Row{"StoredNoPort", Route::Start, LR"({"DesktopRtpPort":0})", kPort(6799),
+            L"DesktopRtpPort 0 from the stored record refused (1 to 65535); it keeps 6799"},
+        Row{"StoredUnknownCodec", Route::Start, LR"({"RtpAudioFormat":{"CodecType":"Bogus"}})",
+            kCodec(media::PCM16Fixed), L"RtpAudioFormat \"Bogus\" from the stored record"},
+        // A gate beyond a float would be infinite: the format runs as it was, and the record stays
+        // writable, so a server's later name is stored.
+        Row{"EditedGateBeyondAFloat", Route::Edit, kGateBeyondAFloat, kCodec(media::PCM16Fixed),
+            L"RtpAudioFormat.ThresholdDb 1e39 from the edit file ", std::nullopt, L"LaterName"},
+        Row{"StoredGateBeyondAFloat", Route::Start, kGateBeyondAFloat, kCodec(media::PCM16Fixed),
+            L"RtpAudioFormat.ThresholdDb 1e39 from the stored record", std::nullopt, L"LaterName"}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,7 +9,10 @@
 
 #include "base_testing/fake_process_log.h"
 #include "intercom_testing/record_test_util.h"
+#include "base/string_utils.h"
+#include "desktop/desktop_config_check.h"
 #include "json/value.h"
+#include "media/codec_parameters.h"
 #include "rtp/rtp_param_rules.h"
 
 namespace {
@@ -260,16 +263,53 @@ TEST(DesktopConfig, ReaderDefaultsOfTheirOwn) {
   }
 }
 
-// A port that is no number is refused with one line naming the value, not silently replaced.
-TEST(DesktopConfig, APortThatIsNoNumberIsRefusedWithOneLine) {
-  testing_support::ScopedFakeLog log;
-  const DesktopConfig c = Read(R"({"ServerSecureTCP": true, "ServerJsonPortA": "15352", "ServerJsonPortB": 900})");
-  EXPECT_EQ(c.ServerJsonPortA, 15352u);
-  EXPECT_EQ(c.ServerJsonPortB, 900u);
-  EXPECT_EQ(log->Count(L"DesktopConfig: ServerJsonPortA \"15352\" is no port number, refused; the default 15352 is used"), 1);
-  EXPECT_EQ(log->Count(L"ServerJsonPortB"), 0);
-  Read(R"({"ServerJsonPortB": [1]})");
-  EXPECT_EQ(log->Count(L"DesktopConfig: ServerJsonPortB [1] is no port number, refused; the default 15351 is used"), 1);
+// A value the reader cannot take is noted as given, never silently replaced: the check refuses the
+// field with one line naming it. A record the client wrote reads with nothing noted.
+TEST(DesktopConfig, ReaderNotesWhatItCannotTake) {
+  const auto readValue = [](const std::string& utf8) {
+    JSON::Value record;
+    record[L"type"] = L"DesktopConfig";
+    record[L"value"] = Json(utf8);
+    auto value = Storage::MakeValue<DesktopConfig>();
+    EXPECT_TRUE(value->FromRecordJson(record));
+    return value;
+  };
+  DesktopConfig previous;
+  previous.InitNew(L"h", L"u");
+  previous.ServerJsonPortA = 900;
+  JSON::Value edited;
+  previous.ToJson(edited);
+  edited[L"ServerJsonPortA"] = L"15352";
+  edited[L"ServerJsonPortB"] = 900;
+  const auto ports = readValue(cmn::WideToUtf8(edited.ToString()));
+  EXPECT_EQ(ports->ServerJsonPortA, 15352u);
+  EXPECT_EQ(ports->ServerJsonPortB, 900u);
+  ASSERT_EQ(ports->UnfitItems().size(), 1u);
+  EXPECT_EQ(ports->UnfitItems()[0].field, L"ServerJsonPortA");
+  EXPECT_EQ(ports->UnfitItems()[0].text, L"\"15352\"");
+  DesktopConfig config = ports->Record();
+  const CrvDesktop::ConfigCheck check = CrvDesktop::CheckDesktopConfig(
+      config, &previous, CrvDesktop::ConfigRoute::Write, L"here", ports->UnfitItems());
+  EXPECT_EQ(config.ServerJsonPortA, 900u);
+  ASSERT_EQ(check.Lines(L"").size(), 1u) << cmn::WideToUtf8(check.Lines(L"")[0]) << "\n"
+                                         << cmn::WideToUtf8(check.Lines(L"").back());
+  EXPECT_EQ(check.Lines(L"")[0], L"DesktopConfig: ServerJsonPortA \"15352\" from here refused (not a whole number "
+                                 L"from 0 to 65535); it keeps 900");
+
+  // Every codec's own settings, as the client writes them, read back whole.
+  for (const media::AudioCodecType codec : {media::PCM16Fixed, media::PCM32Float, media::OPUS,
+                                            media::CompressedPCM, media::G726}) {
+    DesktopConfig written;
+    written.InitNew(L"h", L"u");
+    written.RtpAudioFormat = media::AudioFormat(codec, 48000, 2, media::CreateCodecParameters(codec));
+    written.IsApnsProduction = true;
+    written.DialerWindowBehavior = CorvaneCommon::WindowBehavior::Modal;
+    JSON::Value json;
+    written.ToJson(json);
+    const auto back = readValue(cmn::WideToUtf8(json.ToString()));
+    EXPECT_TRUE(back->UnfitItems().empty()) << cmn::WideToUtf8(back->UnfitItems()[0].field) << " "
+                                           << cmn::WideToUtf8(back->UnfitItems()[0].text);
+  }
 }
 
 TEST(DesktopConfig, RepairJsonPortsPutsThePortsOfTheOtherProtocolBack) {
