@@ -249,6 +249,10 @@ void FakeIntercomServer::SendSetup() {
   if (auto setup = SetupMessage(); setup && server_) server_->PostToLinks(setup);
 }
 
+bool FakeIntercomServer::Post(const std::shared_ptr<Network::JsonMsg>& message) {
+  return server_ && server_->PostToLinks(message);
+}
+
 std::shared_ptr<Network::JsonMsg> FakeIntercomServer::ListMessage() const {
   auto list = std::make_shared<Network::Corvane::JsonMsgConversationsList>();
   os::MutexLock lock(mutex_);

@@ -67,6 +67,8 @@ class FakeIntercomServer {
   ErrInfo Start();
   // Sends the "setup" of the options on every link (nothing without one).
   void SendSetup();
+  // Posts a message of the test's own on every link; false when there is none.
+  bool Post(const std::shared_ptr<Network::JsonMsg>& message);
   // The "setup" keys sent from now on (after a "connect", in answer, by SendSetup), as Options::setup.
   void SetSetup(std::wstring keys) EXCLUDES(mutex_);
 

@@ -2,6 +2,7 @@
 
 #include "intercom/json_record_helpers.h"
 #include "intercom/rtp_io_sync_rules.h"
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "message_fields.h"
 
@@ -12,14 +13,28 @@ std::wstring MakeIndexedKey(const std::wstring& prefix, size_t index) {
 }
 
 size_t ReadMaxChans(const JSON::Value& source) {
-  const int32_t n = source.GetInt32Or(L"max-chans", 0);
-  return n > 0 ? static_cast<size_t>(n) : 0;
+  const int32_t given = source.GetInt32Or(L"max-chans", 0);
+  if (given == 0) return 0;
+  const JSON::Value* item = source.FindItem(L"max-chans");
+  if (given < 0) {
+    JSON::NoteUnfitItem(L"max-chans", *item, L"a count of channels, 0 or more");
+    return 0;
+  }
+  // A channel's data needs an item of the message, so more channels than items would size every
+  // sequence by the count alone: ten million from a message of a few bytes.
+  const size_t items = source.ObjectSize();
+  if (static_cast<size_t>(given) <= items) return static_cast<size_t>(given);
+  JSON::NoteUnfitItem(
+      L"max-chans", *item,
+      L"at most as many channels as the message holds items (" + std::to_wstring(items) + L")");
+  return items;
 }
 
 void WriteMaxChans(JSON::Value& target, size_t count) {
   if (count == 0) return;
-  const size_t current = ReadMaxChans(target);
-  target[L"max-chans"] = static_cast<int64_t>(std::max(current, count));
+  // The count the other part wrote, as written: the target holds only what this side made.
+  const int64_t current = std::max<int64_t>(target.GetInt32Or(L"max-chans", 0), 0);
+  target[L"max-chans"] = std::max(current, static_cast<int64_t>(count));
 }
 
 namespace Core {

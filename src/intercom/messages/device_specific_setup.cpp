@@ -2,6 +2,7 @@
 
 #include "intercom/json_record_helpers.h"
 #include "intercom/messages/basic_setup.h"
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "message_fields.h"
 
@@ -23,6 +24,14 @@ std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& source, co
   } catch (const JSON::Exception&) {
   }
   return texts;
+}
+
+// The core part of the message, read first from the same object, has noted whatever the count
+// could not take; noted again here, it would be reported twice.
+size_t ReadChannelCountQuietly(const JSON::Value& source) {
+  JSON::UnfitItems noted;
+  const JSON::UnfitItems::Collect quiet(noted);
+  return ReadMaxChans(source);
 }
 
 }  // namespace
@@ -109,7 +118,7 @@ ErrInfo DeviceSpecificSetupData::Deserialize(const JSON::Value& source) {
   ReadOptionalList(source, L"sip-transport-list", SipTransportList);
   ReadOptionalList(source, L"board-info-extended", BoardInfoExtended);
 
-  if (const size_t n = ReadMaxChans(source)) {
+  if (const size_t n = ReadChannelCountQuietly(source)) {
     for (auto* v : {&SipDom, &SipLgn, &SipUsrn, &SipPwd, &SipAbonTransport}) v->assign(n, std::nullopt);
     for (auto* v : {&SipAssistNums, &SipAssistIds, &SipProxyList}) v->assign(n, std::nullopt);
     SipAutoJoinEnabled.assign(n, std::nullopt);

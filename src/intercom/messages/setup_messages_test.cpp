@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -158,6 +159,47 @@ TEST(SetupMessages, PerChannelKeys) {
   auto pcm = ReadMsg<Core::JsonMsgBasicSetup>(
       Json(R"({"msg_id":1,"rtp-audio-codec-type":"PCM16Fixed","rtp-audio-codec-params":{}})"));
   EXPECT_FALSE(pcm->RtpAudioCodecParams);
+}
+
+// A count sizes the per-channel sequences only as far as the message holds items, so a few bytes
+// cannot make the reader build (and walk) tables of millions; a count the reader cuts or refuses
+// is noted once, whichever part of the message reads it.
+TEST(SetupMessages, ChannelCountsStayWithinTheMessage) {
+  struct Case {
+    const char* count;
+    size_t channels;
+    bool noted;
+  } cases[] = {
+      {"100000", 6, true},  // six items in the message below
+      {"7", 6, true},      {"6", 6, false},  {"3", 3, false},         {"0", 0, false},
+      {"-5", 0, true},     {"2.5", 0, true}, {"4294967296", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    const std::string text = std::string(R"({"msg":"setup","msg_id":7,"max-chans":)") + c.count +
+                             R"(,"gain-in-1":2.5,"sip-dom-1":"d","chan-name-4":"far"})";
+    std::unique_ptr<JsonMsg> read =
+        JsonMsg::CreateFromValue(Json(text), &JsonMsgFactory::Instance(), nullptr);
+    auto* setup = dynamic_cast<JsonMsgSetup*>(read.get());
+    ASSERT_TRUE(setup);
+    for (size_t size :
+         {setup->GainIn.size(), setup->GainOut.size(), setup->MuteIn.size(), setup->MuteOut.size(),
+          setup->ChanId.size(), setup->ChanName.size(), setup->TestMode.size(), setup->ChanEnabled.size(),
+          setup->SipDom.size(), setup->SipLgn.size(), setup->SipUsrn.size(), setup->SipPwd.size(),
+          setup->SipAssistNums.size(), setup->SipAssistIds.size(), setup->SipProxyList.size(),
+          setup->SipAutoJoinEnabled.size(), setup->SipAbonTransport.size()})
+      EXPECT_EQ(size, c.channels);
+    if (c.channels > 1) {
+      EXPECT_EQ(setup->GainIn[1], 2.5f);
+      EXPECT_EQ(setup->SipDom[1], L"d");
+    }
+    if (c.channels > 4) {
+      EXPECT_EQ(setup->ChanName[4], L"far");
+    }
+    const size_t notes = std::count_if(read->unfit.begin(), read->unfit.end(),
+                                       [](const JSON::UnfitItem& item) { return item.key == L"max-chans"; });
+    EXPECT_EQ(notes, c.noted ? 1u : 0u);
+  }
 }
 
 // The codec settings a peer may send in any shape never cost the rest of a "setup": a missing

@@ -18,7 +18,8 @@ namespace Network::Corvane {
 
 // prefix followed by the index in decimal.
 std::wstring MakeIndexedKey(const std::wstring& prefix, size_t index);
-// "max-chans" as read: 0 when missing, not an integer or negative.
+// "max-chans" as read: 0 when missing, not an integer or negative; never more than the items of
+// source, so that reading costs what the message holds (a count cut to that is noted as unfit).
 size_t ReadMaxChans(const JSON::Value& source);
 // Writes "max-chans" as count unless the target already holds a larger one, so that neither part
 // of a message loses its per-index data.
