@@ -89,19 +89,21 @@ QmlBridge::~QmlBridge() { guiQueue_.reset(); }
 // ---- record intake: wholly on the GUI thread
 
 void QmlBridge::setDesktopConfig(std::shared_ptr<const Storage::Value<DesktopConfig>> value) {
-  guiQueue_->post([this, value = std::move(value)] {
-    desktopConfig_ = value;
-    if (!value) return;
-    lastCalledNumbers_ = value->Record().SipNumbers;
-    rebuildSipNumbers();
-    settings_.loadFromDesktopConfig(value->Record());
-    updateAudioLogsShareEnable();
-    rebuildVoiceAddressText();
-    emit allowChannelWiseSpeakerGainChanged();
-    emit allowChannelWiseMicGainChanged();
-    emit allowOffPartnerChanged();
-    emit disableAutoGainControlChanged();
-  });
+  guiQueue_->post([this, value = std::move(value)] { takeDesktopConfig(value); });
+}
+
+void QmlBridge::takeDesktopConfig(std::shared_ptr<const Storage::Value<DesktopConfig>> value) {
+  desktopConfig_ = value;
+  if (!value) return;
+  lastCalledNumbers_ = value->Record().SipNumbers;
+  rebuildSipNumbers();
+  settings_.loadFromDesktopConfig(value->Record());
+  updateAudioLogsShareEnable();
+  rebuildVoiceAddressText();
+  emit allowChannelWiseSpeakerGainChanged();
+  emit allowChannelWiseMicGainChanged();
+  emit allowOffPartnerChanged();
+  emit disableAutoGainControlChanged();
 }
 
 void QmlBridge::setDesktopConnectionState(std::shared_ptr<const Storage::Value<DesktopConnectionState>> value) {
@@ -609,11 +611,15 @@ void QmlBridge::writeSettingsToStorage() {
   settings_.setUserPreferencesModified(false);
 
   DesktopBrain* brain = &brain_;
-  brain_.DoVoidFuncAsync([brain, config, heldState, stateFields, prefs] {
+  brain_.DoVoidFuncAsync([this, brain, post = guiQueue_->poster(), config, heldState, stateFields, prefs] {
     const auto& storage = brain->GetStorageProxy();
     const wchar_t* operation = L"QmlBridge::writeSettingsToStorage";
     auto storedConfig = storage->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+    // What the check changed, as sent and as checked, with the record stored after it.
+    std::shared_ptr<const DesktopConfig> sent, checked;
+    std::shared_ptr<const Storage::Value<DesktopConfig>> stored;
     if (!storedConfig || !(storedConfig->Record() == config->Record())) {
+      auto asSent = std::make_shared<const DesktopConfig>(config->Record());
       const ConfigCheck check =
           CheckDesktopConfig(config->Record(), storedConfig ? &storedConfig->Record() : nullptr,
                              ConfigRoute::Write, L"the settings window");
@@ -621,6 +627,11 @@ void QmlBridge::writeSettingsToStorage() {
         for (const std::wstring& line : check.Lines(L"Tried to set incorrect rtp params: "))
           log->Write(0, line);
       Store(*brain, DesktopBrain::GetDesktopConfigKey(), config, operation);
+      if (check.Changed()) {
+        sent = std::move(asSent);
+        checked = std::make_shared<const DesktopConfig>(config->Record());
+        stored = storage->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
+      }
     }
     auto storedState = storage->GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
     auto state = Storage::MakeValue(heldState ? heldState->Record()
@@ -631,7 +642,21 @@ void QmlBridge::writeSettingsToStorage() {
     auto storedPrefs = storage->GetValue<UserPreferences>(DesktopBrain::GetUserPreferencesKey());
     if (!storedPrefs || !(storedPrefs->Record() == prefs->Record()))
       Store(*brain, DesktopBrain::GetUserPreferencesKey(), prefs, operation);
+    post([this, sent, checked, stored] { finishSettingsSave(sent.get(), checked.get(), stored); });
   });
+}
+
+void QmlBridge::finishSettingsSave(const DesktopConfig* sent, const DesktopConfig* checked,
+                                   std::shared_ptr<const Storage::Value<DesktopConfig>> stored) {
+  QVariantList changed;
+  if (sent && checked)
+    for (const auto& d : settings_.rows()->differences(*sent, *checked))
+      changed.append(QVariantMap{{QStringLiteral("key"), d.key},
+                                 {QStringLiteral("sent"), d.before},
+                                 {QStringLiteral("kept"), d.after}});
+  // The copy no longer holds what the check refused, so a later save does not send it again.
+  if (stored) takeDesktopConfig(std::move(stored));
+  emit settingsSaved(changed);
 }
 
 void QmlBridge::resetSettingsFromStorage() {

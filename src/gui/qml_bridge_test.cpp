@@ -18,6 +18,7 @@
 #include "intercom/messages/device_settings_messages.h"
 #include "intercom/messages/intercom_gui_action_messages.h"
 #include "intercom/messages/setup_messages.h"
+#include "media/codec_parameters.h"
 
 namespace {
 
@@ -121,10 +122,12 @@ TEST_F(QmlBridgeServerTest, TheSettingsCheckNamesAConnectionOutsideASmallerTable
   EXPECT_GE(changed.count(), 1);
   EXPECT_TRUE(log->Contains(L"Connection c9 on slot 9 will exceed new table size. Requested row: 2, last row: 1"));
 
-  // No column or no row: refused at once by the rule, whatever the connections.
+  // No column or no row (not to be typed, so loaded): refused at once by the rule, whatever the connections.
   for (auto [columns, rows, field] : {std::tuple{0, 2, "layoutColumns"}, std::tuple{4, 0, "layoutRows"}}) {
-    s->rows()->setValue(QStringLiteral("layoutColumns"), columns);
-    s->rows()->setValue(QStringLiteral("layoutRows"), rows);
+    DesktopConfig empty = stored->Record();
+    empty.AbonentsLayout.Columns = columns;
+    empty.AbonentsLayout.Rows = rows;
+    s->loadFromDesktopConfig(empty);
     EXPECT_FALSE(bridge_->settingsCheckPending());
     EXPECT_FALSE(bridge_->isSettingsValid()->isOk());
     EXPECT_EQ(bridge_->isSettingsValid()->errorString(),
@@ -469,6 +472,7 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   bridge_->settings()->rows()->setValue(QStringLiteral("rtpRecvDelaySize"), 50);
   bridge_->settings()->rows()->setValue(QStringLiteral("rtpRecvDelayMaxSize"), 100);
   bridge_->settings()->rows()->setValue(QStringLiteral("rtpAudioDataLength"), 30);
+  QSignalSpy saved(bridge_.get(), &QmlBridge::settingsSaved);
   bridge_->writeSettingsToStorage();
   EXPECT_FALSE(bridge_->settings()->modified());
   OnBrain([] {});
@@ -478,6 +482,13 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   EXPECT_EQ(WritesOf(DesktopBrain::GetDesktopConfigKey(), kSave), 1u);
   const auto stored = brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey());
   EXPECT_LE(stored->Record().RtpAudioDataLength, 20u);
+  // The window hears of the correction and shows the stored length.
+  ASSERT_TRUE(GuiUntil([&] { return saved.count() == 1; }));
+  EXPECT_EQ(saved[0][0].toList(),
+            (QVariantList{QVariantMap{{QStringLiteral("key"), QStringLiteral("rtpAudioDataLength")},
+                                      {QStringLiteral("sent"), 30},
+                                      {QStringLiteral("kept"), 20}}}));
+  EXPECT_EQ(bridge_->settings()->rows()->value(QStringLiteral("rtpAudioDataLength")), QVariant(20));
 
   // Reload what is stored, then save without a change: nothing is written, the flags are clear.
   bridge_->setDesktopConfig(stored);
@@ -495,6 +506,49 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   bridge_->settings()->rows()->setValue(QStringLiteral("serverIpAddrB2"), QStringLiteral("10.9.9.9"));
   bridge_->writeSettingsToStorage();
   EXPECT_EQ(reset.count(), 1);
+}
+
+// Stereo G.726 is refused by the check: the window hears what was kept, the settings show the stored
+// record, and a later save of another change neither sends the refused value again nor logs it.
+TEST_F(QmlBridgeStorageTest, ASaveTellsWhatTheCheckKeptAndTheSettingsShowWhatIsStored) {
+  DesktopConfig g726 =
+      brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())->Record();
+  g726.RtpAudioFormat = media::AudioFormat(media::G726, 8000, 1, media::CreateCodecParameters(media::G726));
+  g726.RtpAudioDataLength = 20;
+  g726.RtpQueueParams.RecvDelay = 50;
+  g726.RtpQueueParams.RecvDelayMax = 100;
+  ASSERT_EQ(g726.ValidateRtpParams(), 0u);
+  brain_->GetStorageProxy()->SetTypedValue(DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue(g726),
+                                           Storage::MakeOperationInfo(L"test"));
+  bridge_->setDesktopConfig(
+      brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey()));
+  Ui::SettingsListModel* rows = bridge_->settings()->rows();
+  const QString stereo = QStringLiteral("stereoEnabled");
+  ASSERT_TRUE(GuiUntil([&] { return rows->value(QStringLiteral("rtpAudioDataLength")) == QVariant(20); }));
+
+  auto log = std::make_shared<testing_support::FakeProcessLog>(testing_support::FakeProcessLog::kAllLevels);
+  auto previous = cmn::GetProcessLog();
+  cmn::SetProcessLog(log);
+  QSignalSpy saved(bridge_.get(), &QmlBridge::settingsSaved);
+  ASSERT_TRUE(rows->setValue(stereo, true));
+  bridge_->writeSettingsToStorage();
+  ASSERT_TRUE(GuiUntil([&] { return saved.count() == 1; }));
+  EXPECT_EQ(saved[0][0].toList(), (QVariantList{QVariantMap{
+                                      {QStringLiteral("key"), stereo}, {QStringLiteral("sent"), true},
+                                      {QStringLiteral("kept"), false}}}));
+  EXPECT_EQ(rows->value(stereo), QVariant(false));
+  EXPECT_FALSE(bridge_->settings()->modified());
+
+  ASSERT_TRUE(rows->setValue(QStringLiteral("recordQueueSizeMs"), 70));
+  bridge_->writeSettingsToStorage();
+  ASSERT_TRUE(GuiUntil([&] { return saved.count() == 2; }));
+  cmn::SetProcessLog(previous);
+  EXPECT_TRUE(saved[1][0].toList().isEmpty());
+  EXPECT_EQ(log->Count(L"RtpAudioFormat"), 1) << log->Dump();
+  const DesktopConfig stored =
+      brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())->Record();
+  EXPECT_EQ(stored.RecordQueueSizeMs, 70u);
+  EXPECT_EQ(stored.RtpAudioFormat, g726.RtpAudioFormat);
 }
 
 TEST_F(QmlBridgeStorageTest, MuteWritesAndTheShutDownWriteReachTheFiles) {

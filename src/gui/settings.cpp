@@ -102,6 +102,7 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
   const auto transient = processor(&Info::TransientSuppressionEnabled);
   const auto noise = processor(&Info::NoiseSuppressionEnabled);
   auto unmarked = [](Row& row) { row.marksModified = false; };
+  auto layoutSide = [](Row& row) { row.check = Storage::FieldCheck::LayoutSide; };
   SettingsListModel::RecordRows<C> rows(C::Fields());
   // The interface language, by its number in the screen's list of languages.
   rows.Derived<int, UserPreferences>(
@@ -114,9 +115,11 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
       .Derived<int>(QStringLiteral("layoutColumns"), status,
                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Layout columns")), Editor::Number,
                     columns.first, columns.second)
+      .With(layoutSide)
       .Derived<int>(QStringLiteral("layoutRows"), status,
                     QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Layout rows")), Editor::Number,
                     layoutRows.first, layoutRows.second)
+      .With(layoutSide)
       .Place(L"UseAboCellAsButton")
       .With(unmarked)
       .Spacer(status)

@@ -116,6 +116,18 @@ void SettingsListModel::copyToRecord(const std::type_info& type, void* record) c
     if (row.put && row.record && *row.record == type && row.value.isValid()) row.put(record, row.value);
 }
 
+std::vector<SettingsListModel::Difference> SettingsListModel::recordDifferences(const std::type_info& type,
+                                                                               const void* before,
+                                                                               const void* after) const {
+  std::vector<Difference> out;
+  for (const Row& row : rows_) {
+    if (!row.get || !row.record || *row.record != type) continue;
+    QVariant was = row.get(before), is = row.get(after);
+    if (was != is) out.push_back({row.key, std::move(was), std::move(is)});
+  }
+  return out;
+}
+
 int SettingsListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

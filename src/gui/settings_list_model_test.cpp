@@ -123,6 +123,28 @@ TEST_F(SettingsListModelTest, AFieldTheTableShowsNeedsNoOtherEntry) {
   EXPECT_EQ(shown, QStringLiteral("Имя станции"));
 }
 
+// Two records differ, as the rows show them, in list order; a field off the list is no row's.
+TEST_F(SettingsListModelTest, DifferencesAreTheRowsThatShowTwoRecordsApart) {
+  Station sent;
+  sent.Port = 40000;
+  sent.Channels = 2;
+  Station kept = sent;
+  kept.Port = 15352;
+  kept.Channels = 1;
+  kept.Serial = 9;
+  const auto differences = model.differences(sent, kept);
+  ASSERT_EQ(differences.size(), 2u);
+  EXPECT_EQ(differences[0].key, QStringLiteral("port"));
+  EXPECT_EQ(differences[0].before, QVariant(40000));
+  EXPECT_EQ(differences[0].after, QVariant(15352));
+  EXPECT_EQ(differences[1].key, QStringLiteral("stereo"));
+  EXPECT_EQ(differences[1].before, QVariant(true));
+  EXPECT_EQ(differences[1].after, QVariant(false));
+  kept = sent;
+  kept.Serial = 9;
+  EXPECT_TRUE(model.differences(sent, kept).empty());
+}
+
 TEST_F(SettingsListModelTest, EditsFollowTheRowsCheckAndARefusedOneIsReportedToo) {
   struct Case {
     const char* key;

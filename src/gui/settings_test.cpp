@@ -80,23 +80,33 @@ class AllSignals {
   std::vector<std::unique_ptr<QSignalSpy>> spies_;
 };
 
-TEST_F(SettingsTest, PortsAndQueueSizesOutsideTheirRangeAreRefusedButSignalled) {
+// Each number row takes the bounds its field has on every way in, from the one place they are kept.
+TEST_F(SettingsTest, NumbersOutsideTheirFieldsBoundsAreRefusedButSignalled) {
+  using Storage::FieldCheck;
   SettingsListModel* rows = settings.rows();
-  for (const auto& [name, limit] : {std::pair{"serverJsonPortA", 65535}, std::pair{"serverJsonPortB", 65535},
-                                    std::pair{"desktopRtpPort", 65535}, std::pair{"recordQueueSizeMs", 9999},
-                                    std::pair{"playbackQueueSizeMs", 9999}}) {
+  for (const auto& [name, check] : {std::pair{"serverJsonPortA", FieldCheck::Port},
+                                    std::pair{"serverJsonPortB", FieldCheck::Port},
+                                    std::pair{"desktopRtpPort", FieldCheck::OwnPort},
+                                    std::pair{"recordQueueSizeMs", FieldCheck::QueueMs},
+                                    std::pair{"playbackQueueSizeMs", FieldCheck::QueueMs},
+                                    std::pair{"layoutColumns", FieldCheck::LayoutSide},
+                                    std::pair{"layoutRows", FieldCheck::LayoutSide}}) {
+    const int least = static_cast<int>(Storage::FieldCheckMin(check));
+    const int most = static_cast<int>(Storage::FieldCheckMax(check));
     const QString key = QString::fromLatin1(name);
     QSignalSpy spy(rows, &SettingsListModel::edited);
-    rows->setValue(key, 100);
-    EXPECT_EQ(rows->value(key), QVariant(100));
-    rows->setValue(key, limit + 1);
-    EXPECT_EQ(rows->value(key), QVariant(100));
-    rows->setValue(key, -1);
-    EXPECT_EQ(rows->value(key), QVariant(100));
-    rows->setValue(key, 100);  // equal: nothing
-    rows->setValue(key, limit);
-    EXPECT_EQ(rows->value(key), QVariant(limit));
-    EXPECT_EQ(spy.count(), 4) << name;
+    rows->setValue(key, 50);
+    EXPECT_EQ(rows->value(key), QVariant(50));
+    rows->setValue(key, most + 1);
+    EXPECT_EQ(rows->value(key), QVariant(50));
+    rows->setValue(key, least - 1);
+    EXPECT_EQ(rows->value(key), QVariant(50));
+    rows->setValue(key, 50);  // equal: nothing
+    rows->setValue(key, most);
+    EXPECT_EQ(rows->value(key), QVariant(most));
+    rows->setValue(key, least);
+    EXPECT_EQ(rows->value(key), QVariant(least));
+    EXPECT_EQ(spy.count(), 5) << name;
   }
 }
 

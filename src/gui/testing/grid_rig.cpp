@@ -3,6 +3,8 @@
 #include "core/stored_value.h"
 #include "desktop/operator_view.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
+#include "media/audio_codec_type.h"
+#include "media/codec_parameters.h"
 #include "platform/net_adapters.h"
 
 namespace GuiTest {
@@ -74,6 +76,16 @@ GridRig::GridRig(uint32_t columns, uint32_t rows, bool timeEvents) {
 void GridRig::LoadStoredDesktopConfig() {
   bridge->setDesktopConfig(Storage::ValueCast<CrvDesktop::DesktopConfig>(
       brain->GetStorageProxy()->GetValue(CrvDesktop::DesktopBrain::GetDesktopConfigKey())));
+}
+
+void GridRig::StoreMonoCodec(const std::wstring& codec, uint32_t sampleRate) {
+  const auto& storage = brain->GetStorageProxy();
+  const std::wstring key = CrvDesktop::DesktopBrain::GetDesktopConfigKey();
+  CrvDesktop::DesktopConfig config = storage->GetValue<CrvDesktop::DesktopConfig>(key)->Record();
+  const media::AudioCodecType type = media::AudioCodecTypeFromString(codec);
+  config.RtpAudioFormat = media::AudioFormat(type, sampleRate, 1, media::CreateCodecParameters(type));
+  storage->SetTypedValue(key, Storage::MakeValue(config), Storage::MakeOperationInfo(L"GridRig"));
+  LoadStoredDesktopConfig();
 }
 
 GridRig::~GridRig() {

@@ -43,6 +43,9 @@ struct GridRig {
 
   // Hands the stored desktop configuration to the bridge, as the GUI controller does at start.
   void LoadStoredDesktopConfig();
+  // Stores the desktop configuration with this codec (by its name, with its default settings) on one
+  // channel, then hands it to the bridge.
+  void StoreMonoCodec(const std::wstring& codec, uint32_t sampleRate);
 
   testing_support::TempFolder folder;
   std::unique_ptr<CrvDesktop::DesktopBrain> brain;

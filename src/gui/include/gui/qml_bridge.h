@@ -124,7 +124,8 @@ class QmlBridge : public QmlBridgeInterface {
   void sendInputGain(float gain) override;
   void sendLoginAndPassToServer(QString login, QString password) override;
   void sendPasswordToServer(QString login, QString new_pass, QString old_pass) override;
-  // Settings screen.
+  // Settings screen. The configuration passes the check on the brain thread; what the check changed
+  // comes back with the stored record, which the settings then show.
   void writeSettingsToStorage() override;
   void resetSettingsFromStorage() override;
   QVariantList getAvailableStretchBuffers() override;
@@ -194,6 +195,12 @@ class QmlBridge : public QmlBridgeInterface {
   void updateAudioLogsShareEnable();
   // The share folder, or nothing when the abonent id would leave the configured root or no such folder exists.
   std::optional<std::wstring> audioLogShareFolder() const;
+  // GUI thread: the desktop configuration's intake.
+  void takeDesktopConfig(std::shared_ptr<const Storage::Value<DesktopConfig>> value);
+  // GUI thread: a save is back. `sent` and `checked` are given when the check changed the
+  // configuration, `stored` is then the record to show.
+  void finishSettingsSave(const DesktopConfig* sent, const DesktopConfig* checked,
+                          std::shared_ptr<const Storage::Value<DesktopConfig>> stored);
   void writeAudioConfigToStorage();
   std::shared_ptr<Storage::Value<DesktopConfig>> cfgDataToStore() const;
 

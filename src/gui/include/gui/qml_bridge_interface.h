@@ -124,7 +124,7 @@ class QmlBridgeInterface : public QObject {
   Q_INVOKABLE virtual void sendInputGain(float gain) = 0;
   Q_INVOKABLE virtual void sendLoginAndPassToServer(QString login, QString password) = 0;
   Q_INVOKABLE virtual void sendPasswordToServer(QString login, QString new_pass, QString old_pass) = 0;
-  // Settings screen.
+  // Settings screen. A save ends with settingsSaved.
   Q_INVOKABLE virtual void writeSettingsToStorage() = 0;
   Q_INVOKABLE virtual void resetSettingsFromStorage() = 0;
   Q_INVOKABLE virtual QVariantList getAvailableStretchBuffers() = 0;
@@ -191,6 +191,10 @@ class QmlBridgeInterface : public QObject {
   void userAuthorizationResult(bool result, QString error_msg);
   void changePassword(QString usr_login);
   void resetPasswordProtect();
+  // A save of the settings ended, one per writeSettingsToStorage: the settings hold what is stored.
+  // `changed` names the values the configuration's check did not store as they were sent, in the
+  // settings' order, each as {key: the row's key, sent, kept}; empty when it stored them all.
+  void settingsSaved(QVariantList changed);
 };
 
 }  // namespace CrvDesktop

@@ -217,6 +217,16 @@ class SettingsListModel : public QAbstractListModel {
   void copyTo(R& record) const {
     copyToRecord(typeid(R), &record);
   }
+  // A row whose value differs between two records of its own: its key and both values.
+  struct Difference {
+    QString key;
+    QVariant before, after;
+  };
+  // The rows of record R whose values differ between the two, in list order.
+  template <class R>
+  std::vector<Difference> differences(const R& before, const R& after) const {
+    return recordDifferences(typeid(R), &before, &after);
+  }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -265,6 +275,8 @@ class SettingsListModel : public QAbstractListModel {
 
   void loadRecord(const std::type_info& type, const void* record);
   void copyToRecord(const std::type_info& type, void* record) const;
+  std::vector<Difference> recordDifferences(const std::type_info& type, const void* before,
+                                            const void* after) const;
   int find(const QString& key) const;
   // Stores the value under the row's check; false when refused.
   bool edit(int row, const QVariant& value);

@@ -162,6 +162,11 @@ void FakeQmlBridge::refreshSettingsValidity() {
     settingsValidity_.set(false, QString(), settings_.invalidFields());
 }
 
+void FakeQmlBridge::writeSettingsToStorage() {
+  record("writeSettingsToStorage", {});
+  if (!holdSaves_) QMetaObject::invokeMethod(this, [this] { finishSettingsSave(); }, Qt::QueuedConnection);
+}
+
 void FakeQmlBridge::finishSettingsCheck(bool ok, const QString& error, const QStringList& fields) {
   checkOk_ = ok;
   checkError_ = error;

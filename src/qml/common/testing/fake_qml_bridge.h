@@ -41,6 +41,10 @@ class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
   Q_INVOKABLE void setResult(const QString& name, const QVariant& value);
   // Ends a settings check with this outcome: settingsCheckPending false, then isSettingsValidChanged.
   Q_INVOKABLE void finishSettingsCheck(bool ok, const QString& error, const QStringList& fields = {});
+  // A save ends on the next turn of the event loop with nothing changed, unless saves are held: then
+  // the test ends it with finishSettingsSave, having put what is stored in the settings.
+  Q_INVOKABLE void holdSettingsSaves(bool hold) { holdSaves_ = hold; }
+  Q_INVOKABLE void finishSettingsSave(const QVariantList& changed = {}) { emit settingsSaved(changed); }
 
   // State: as set (defaults in the constructor).
   CrvDesktop::Ui::Settings* settings() override { return &settings_; }
@@ -123,7 +127,7 @@ class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
   void sendPasswordToServer(QString login, QString new_pass, QString old_pass) override {
     record("sendPasswordToServer", {login, new_pass, old_pass});
   }
-  void writeSettingsToStorage() override { record("writeSettingsToStorage", {}); }
+  void writeSettingsToStorage() override;
   void resetSettingsFromStorage() override { record("resetSettingsFromStorage", {}); }
   // Both change sipNumbers as the bridge does (the first entry with that number; none: no change).
   void changeSipNumberComment(QString number, QString comment) override;
@@ -169,6 +173,7 @@ class FakeQmlBridge : public CrvDesktop::QmlBridgeInterface {
   QVariantList calls_;
   QVariantMap results_;
   QVariantMap state_;
+  bool holdSaves_ = false;
   bool checkOk_ = true;
   QString checkError_;
   QStringList checkFields_;

@@ -1,5 +1,6 @@
 // The settings screen over the real bridge and brain: a temporary folder holds the storage, the
-// bridge starts from the stored desktop configuration, and a probe reads the record file on disk.
+// bridge starts from the stored desktop configuration, and a probe reads the record file on disk and
+// stores another format.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QObject>
@@ -15,7 +16,8 @@ class StorageProbe : public QObject {
   Q_OBJECT
 
  public:
-  explicit StorageProbe(QString folder) : folder_(std::move(folder)) {}
+  explicit StorageProbe(GuiTest::GridRig& rig)
+      : rig_(rig), folder_(QString::fromStdString(rig.folder.path())) {}
   // The text of the desktop configuration's record file, empty while there is none.
   Q_INVOKABLE QString desktopConfigFile() const {
     const QDir storage(folder_ + QStringLiteral("/storage"));
@@ -26,8 +28,11 @@ class StorageProbe : public QObject {
       }
     return {};
   }
+  // Stores the desktop configuration with G.726 on one channel and hands it to the bridge.
+  Q_INVOKABLE void storeG726() { rig_.StoreMonoCodec(L"G726", 8000); }
 
  private:
+  GuiTest::GridRig& rig_;
   QString folder_;
 };
 
@@ -38,7 +43,7 @@ int main(int argc, char** argv) {
     GuiTest::GridRig rig;
     if (!rig.ready) return 1;
     rig.LoadStoredDesktopConfig();
-    StorageProbe probe(QString::fromStdString(rig.folder.path()));
+    StorageProbe probe(rig);
     rc = orvqmltest::RunQuickTests(argc, argv, "qml_desktop_settings_e2e_tests", QUICK_TEST_SOURCE_DIR,
                                    [&rig, &probe](QQmlEngine* engine) {
                                      CrvDesktop::ProvideQmlInstance(*engine, "QmlBridge", rig.bridge.get());

@@ -25,10 +25,14 @@ TestHost {
         name: "SettingsEndToEnd"
 
         function openNetwork() {
+            return open(DesktopUi.SettingsWindowArea.Category.Network)
+        }
+
+        function open(which) {
             tryCompare(stack, "busy", false, 5000)
             const screen = stack.push(screenComponent, { stackView: stack, passwordProtection: false },
                                       StackView.Immediate)
-            screen.currentCategory = DesktopUi.SettingsWindowArea.Category.Network
+            screen.currentCategory = which
             const loader = findChild(screen, "categoryLoader")
             tryVerify(() => loader.item !== null)
             waitForRendering(loader.item)
@@ -107,6 +111,39 @@ TestHost {
             tryCompare(TestKit.bridge.settings, "enabled", true)
             verify(!TestKit.bridge.settings.modified)
             verify(/"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()))
+        }
+
+        // The check refuses G.726 on two channels: the screen stays, says so and shows the stored one
+        // channel; nothing is left unsaved, and the record keeps the format.
+        function test_3_a_refused_value_is_told_and_the_stored_one_shown() {
+            storageProbe.storeG726()
+            const rows = TestKit.bridge.settings.rows
+            tryVerify(() => rows.value("stereoEnabled") === false && !TestKit.bridge.settingsCheckPending,
+                      5000)
+            // The record's format: G.726 on one channel.
+            const oneChannel = /"CodecType"\s*:\s*"G726"[^}]*"NumChans"\s*:\s*1\b/
+            tryVerify(() => oneChannel.test(storageProbe.desktopConfigFile()), 10000,
+                      storageProbe.desktopConfigFile())
+            const screen = open(DesktopUi.SettingsWindowArea.Category.Audio)
+            const audio = findChild(screen, "categoryLoader").item
+            let box = null
+            for (let i = 0; i < audio.children.length; ++i)
+                if (audio.children[i].key === "stereoEnabled")
+                    box = findChild(audio.children[i], "checkBox")
+            mouseClick(box)
+            tryVerify(() => rows.value("stereoEnabled") === true)
+            mouseClick(findChild(screen, "applyControl"))
+            tryVerify(() => findChild(screen, "notStoredDialog") !== null, 10000)
+            const notice = findChild(screen, "notStoredDialog")
+            tryCompare(notice, "opened", true)
+            compare(notice.message, notice.defaultMessage + "\n\nStereo: on not stored, off kept")
+            verify(!box.checked)
+            verify(!TestKit.bridge.settings.modified)
+            mouseClick(dialogButton(notice, "OK"))
+            tryCompare(notice, "visible", false)
+            mouseClick(findChild(screen, "backControl"))
+            tryCompare(stack, "depth", 1)
+            verify(oneChannel.test(storageProbe.desktopConfigFile()), storageProbe.desktopConfigFile())
         }
     }
 }

@@ -966,11 +966,8 @@ TestHost {
 
         function test_invalid_layout_states_the_rule_in_the_window_language_data() {
             return [
-                { tag: "en_US no columns", language: "en_US", columns: 0,
-                  reason: "The layout needs at least one column and one row." },
                 { tag: "en_US one column", language: "en_US", columns: 1,
                   reason: "The layout must keep room for the conversation in row 1, column 3." },
-                { tag: "ru_RU no columns", language: "ru_RU", columns: 0 },
                 { tag: "ru_RU one column", language: "ru_RU", columns: 1 }
             ]
         }
@@ -1000,7 +997,7 @@ TestHost {
                 compare(message, dialog.defaultMessage + "\n\nLayout columns\n" + data.reason)
             } else {
                 compare(english(message.split("\n")), [], message)
-                verify(message.includes(data.columns === 0 ? "\u0441\u0442\u043e\u043b\u0431\u0435\u0446" : "3"), message)
+                verify(message.includes("3"), message)
             }
         }
 

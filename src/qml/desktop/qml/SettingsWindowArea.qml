@@ -8,7 +8,8 @@ import desktop.gui
 
 // The settings screen: a category panel, the scrolled rows of the chosen category and Back and
 // Apply. Rows edit QmlBridge.settings in place; Apply stores it, discarding reloads it. The screen
-// never waits on the core: while a settings check is pending, Back and Apply act on its result.
+// never waits on the core: while a settings check is pending, Back and Apply act on its result, and
+// while a save runs, the screen closes when it is back, or stays to say what it did not store.
 Item {
     id: root
 
@@ -47,6 +48,8 @@ Item {
     property int flickableMargins: 20
     readonly property bool hasUnsavedChanges: QmlBridge.settings.modified
     property int pendingAction: SettingsWindowArea.PendingAction.None
+    // A save was asked for and is not back yet.
+    property bool saving: false
 
     readonly property bool wide: orientation === SettingsWindowArea.Orientation.Horizontal
 
@@ -58,7 +61,10 @@ Item {
     // The change-password button: the host asks for the new password under this title.
     signal changePasswordRequested(string title)
 
+    // Stores the settings and closes the screen once the save is back, unless the save did not store
+    // every value as it was sent.
     function applyUnsavedChanges() {
+        saving = true
         QmlBridge.writeSettingsToStorage()
     }
     function resetUnsavedChanges() {
@@ -79,9 +85,9 @@ Item {
         logs_popup.open()
     }
 
-    // Acts now, or on the pending check's result; presses while one waits are ignored.
+    // Acts now, or on the pending check's result; presses while one waits, or a save runs, are ignored.
     function request(action) {
-        if (pendingAction !== SettingsWindowArea.PendingAction.None)
+        if (saving || pendingAction !== SettingsWindowArea.PendingAction.None)
             return
         if (QmlBridge.settingsCheckPending) {
             pendingAction = action
@@ -96,7 +102,6 @@ Item {
             invalid_changes_dialog.open(faultText(check.fields, check.errorString))
         } else if (action === SettingsWindowArea.PendingAction.Apply) {
             applyUnsavedChanges()
-            popFromStackView()
         } else if (hasUnsavedChanges) {
             apply_unsaved_dialog.open()
         } else {
@@ -120,6 +125,20 @@ Item {
         }
         if (reason)
             lines.push(reason.split("\n")[0].trim())
+        return lines.join("\n")
+    }
+
+    // One line per value a save did not store as it was sent: the row's label, the value sent and the
+    // value kept.
+    function notStoredText(changed) {
+        const rows = QmlBridge.settings.rows
+        const shown = value => typeof value === "boolean" ? (value ? qsTr("on") : qsTr("off")) : String(value)
+        const lines = []
+        for (const c of changed) {
+            const source = rows.label(c.key)
+            const label = source !== "" ? qsTranslate("SettingsWindowArea", source) : c.key
+            lines.push(qsTr("%1: %2 not stored, %3 kept").arg(label).arg(shown(c.sent)).arg(shown(c.kept)))
+        }
         return lines.join("\n")
     }
 
@@ -179,6 +198,15 @@ Item {
                 return
             root.pendingAction = SettingsWindowArea.PendingAction.None
             root.act(action)
+        }
+        function onSettingsSaved(changed) {
+            if (!root.saving)
+                return
+            root.saving = false
+            if (changed.length === 0)
+                root.popFromStackView()
+            else
+                not_stored_dialog.open(root.notStoredText(changed))
         }
     }
 
@@ -834,10 +862,7 @@ Item {
             title: qsTr("Warning")
             message: qsTr("Apply unsaved changes?")
             standardButtons: Dialog.Yes | Dialog.No | Dialog.Cancel
-            onAccepted: {
-                root.applyUnsavedChanges()
-                root.popFromStackView()
-            }
+            onAccepted: root.applyUnsavedChanges()
             onRejected: {
                 root.resetUnsavedChanges()
                 root.popFromStackView()
@@ -881,6 +906,41 @@ Item {
                 root.resetUnsavedChanges()
                 root.popFromStackView()
             }
+        }
+    }
+
+    // What a save did not store, under a notice that the rows now show what is stored.
+    QtObject {
+        id: not_stored_dialog
+
+        property AlertDialog dialog: null
+        property string details: ""
+
+        function open(details: string) {
+            const self = not_stored_dialog
+            self.details = details
+            if (!self.dialog)
+                self.dialog = not_stored_notice.createObject(root) as AlertDialog
+            self.dialog.open()
+        }
+    }
+
+    Component {
+        id: not_stored_notice
+
+        AlertDialog {
+            objectName: "notStoredDialog"
+
+            readonly property string defaultMessage:
+                qsTr("Not every value was stored as entered. The settings show what is stored.")
+
+            title: qsTr("Warning")
+            message: defaultMessage + "\n\n" + not_stored_dialog.details
+            minWidth: 480
+            minHeight: 240
+            messageTextFormat: Text.PlainText
+            standardButtons: Dialog.Yes
+            yesText: qsTr("OK")
         }
     }
 }

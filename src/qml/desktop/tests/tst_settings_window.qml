@@ -120,6 +120,7 @@ TestHost {
 
         function cleanup() {
             TestKit.setLanguage("en_US")
+            TestKit.bridge.holdSettingsSaves(false)
         }
 
         function openScreen(extra) {
@@ -234,7 +235,7 @@ TestHost {
             tryVerify(() => stored("serverJsonPortA") === 12)
         }
 
-        function test_bounds_of_ports_and_queues_data() {
+        function test_bounds_of_number_fields_data() {
             return [
                 { tag: "port 65535", category: DesktopUi.SettingsWindowArea.Category.Network,
                   field: "serverJsonPortA", typed: "65535", shown: "65535", stored: 65535 },
@@ -245,10 +246,14 @@ TestHost {
                 { tag: "queue 10000", category: DesktopUi.SettingsWindowArea.Category.Audio,
                   field: "recordQueueSizeMs", typed: "10000", shown: "1000", stored: 1000 },
                 { tag: "queue 0", category: DesktopUi.SettingsWindowArea.Category.Audio,
-                  field: "recordQueueSizeMs", typed: "0", shown: "100", stored: 100 }
+                  field: "recordQueueSizeMs", typed: "0", shown: "100", stored: 100 },
+                { tag: "columns 1000", category: DesktopUi.SettingsWindowArea.Category.Status,
+                  field: "layoutColumns", typed: "1000", shown: "100", stored: 100 },
+                { tag: "columns 0", category: DesktopUi.SettingsWindowArea.Category.Status,
+                  field: "layoutColumns", typed: "0", shown: "4", stored: 4 }
             ]
         }
-        function test_bounds_of_ports_and_queues(data) {
+        function test_bounds_of_number_fields(data) {
             const screen = openScreen()
             const container = category(screen, data.category)
             const field = fieldOf(container, data.field)
@@ -595,6 +600,61 @@ TestHost {
             TestKit.bridge.finishSettingsCheck(true, "")
             const question = dialogOf(screen, "applyUnsavedDialog")
             press(question, "Yes")
+            tryCompare(stack, "depth", 1)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
+        }
+
+        // A save whose check kept other values: the screen waits for it, then stays, says what was not
+        // stored in the window's language and shows what is; nothing is left unsaved, so Back leaves.
+        function test_a_save_that_kept_other_values_data() {
+            return [
+                { tag: "en_US", language: "en_US", ok: "OK",
+                  text: "Not every value was stored as entered. The settings show what is stored.\n\n"
+                        + "Layout columns: 7 not stored, 4 kept\nStereo: on not stored, off kept" },
+                { tag: "ru_RU", language: "ru_RU", ok: "ОК",
+                  text: "Не все значения сохранены как введены. Настройки показывают сохранённые.\n\n"
+                        + "Столбцы раскладки: 7 не сохранено, оставлено 4\n"
+                        + "Стерео: вкл. не сохранено, оставлено выкл." }
+            ]
+        }
+        function test_a_save_that_kept_other_values(data) {
+            TestKit.setLanguage(data.language)
+            TestKit.bridge.holdSettingsSaves(true)
+            const screen = openScreen()
+            const status = category(screen, DesktopUi.SettingsWindowArea.Category.Status)
+            const columns = fieldOf(status, "layoutColumns")
+            retype(columns, "7")
+            tryVerify(() => stored("layoutColumns") === 7)
+            settings.rows.setValue("stereoEnabled", true)
+            mouseClick(findChild(screen, "applyControl"))
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
+            // Until the save is back, presses do nothing.
+            mouseClick(findChild(screen, "applyControl"))
+            mouseClick(findChild(screen, "backControl"))
+            wait(20)
+            compare(stack.depth, 2)
+            compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
+            verify(!shown(screen, "applyUnsavedDialog"))
+            // The stored record reaches the settings, then the save ends.
+            settings.rows.setValue("layoutColumns", 4)
+            settings.rows.setValue("stereoEnabled", false)
+            settings.setConfigModified(false)
+            TestKit.bridge.finishSettingsSave([{ key: "layoutColumns", sent: 7, kept: 4 },
+                                               { key: "stereoEnabled", sent: true, kept: false }])
+            const notice = dialogOf(screen, "notStoredDialog")
+            tryCompare(notice, "opened", true)
+            compare(notice.message, data.text)
+            compare(columns.text, "4")
+            compare(stack.depth, 2)
+            waitForRendering(notice.contentItem)
+            const picture = "settings_not_stored_" + data.language
+            verify(TestKit.saveWindowScreenshot(host.Window.window, picture) !== "")
+            tryVerify(() => dialogButtons(notice).length === 1 && dialogButtons(notice)[0].width > 0)
+            compare(dialogButtons(notice)[0].text, data.ok)
+            mouseClick(dialogButtons(notice)[0])
+            tryCompare(notice, "visible", false)
+            compare(stack.depth, 2)
+            mouseClick(findChild(screen, "backControl"))
             tryCompare(stack, "depth", 1)
             compare(TestKit.bridge.callCount("writeSettingsToStorage"), 1)
         }

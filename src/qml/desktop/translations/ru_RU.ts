@@ -255,6 +255,26 @@
         <translation>Есть недопустимые изменения. Сбросить все изменения?</translation>
     </message>
     <message>
+        <source>Not every value was stored as entered. The settings show what is stored.</source>
+        <translation>Не все значения сохранены как введены. Настройки показывают сохранённые.</translation>
+    </message>
+    <message>
+        <source>%1: %2 not stored, %3 kept</source>
+        <translation>%1: %2 не сохранено, оставлено %3</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>вкл.</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>выкл.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
         <source>Server A IP (Net 1)</source>
         <translation>IP сервера A (сеть 1)</translation>
     </message>
