@@ -139,9 +139,17 @@ ValuePtr KeyStorage::StoreKey(const std::wstring& key, ValuePtr value) {
 }
 
 ValuePtr KeyStorage::Checked(const std::wstring& key, ValuePtr value, const OperationInfoPtr& info) {
-  if (!value || _writeChecks.empty()) return value;
+  if (!value) return value;
   const auto it = _writeChecks.find(key);
-  if (it == _writeChecks.end()) return value;
+  if (it == _writeChecks.end()) {
+    // A key without a check of its own keeps what its reader put in place of a value it could not
+    // take, and says so: the value is not lost without a word.
+    for (const JSON::UnfitItem& item : value->UnfitItems())
+      Core::detail::LogWrite(
+          0, value->TypeId() + L": " + item.Name() + L" " + item.text + L" from " + WriteOrigin(info ? info : _currentOperation) + L" refused (not " +
+                 item.expected + L"); its reader's value stands");
+    return value;
+  }
   const std::shared_ptr<const WriteCheck> check = it->second;
   return (*check)(value, GetValue(key), info ? info : _currentOperation);
 }

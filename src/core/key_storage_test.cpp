@@ -1,5 +1,6 @@
 #include "core/key_storage.h"
 
+#include "base_testing/fake_process_log.h"
 #include "testing/test_records.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,31 @@ TEST(KeyStorage, WriteCheckDecidesWhatIsStoredUnderItsKey) {
   s.Reset();
   s.SetValue(L"k", Num(900), nullptr);
   EXPECT_EQ(NumOf(s.GetValue(L"k")), 900);
+}
+
+// A value read from a text its reader could not wholly take is stored as read; under a key without
+// a check of its own, one line names each item as given and where it came from.
+TEST(KeyStorage, WhatAReaderCouldNotTakeIsNamedWhereNoCheckIs) {
+  testing_support::ScopedFakeLog log;
+  KeyStorage s;
+  std::unique_ptr<Storage::ValueBase> read(
+      Storage::ValueFromRecordText(R"({"type":"TestNumber","key":"k","value":{"N":"abc"}})", nullptr));
+  ASSERT_TRUE(read);
+  auto info = std::make_shared<Storage::OperationInfo>();
+  info->Operation = L"StorageEdit";
+  info->Description = L"Editing storage k from file: /e/k.json";
+  EXPECT_TRUE(s.SetValue(L"k", Storage::ValuePtr(std::move(read)), info));
+  EXPECT_EQ(NumOf(s.GetValue(L"k")), 0);
+  EXPECT_EQ(log->Count(L"TestNumber: N \"abc\" from the edit file /e/k.json refused (not a whole number from "
+                       L"-2147483648 to 2147483647); its reader's value stands"),
+            1);
+  // A key with a check leaves the naming to its check.
+  s.SetKeyWriteCheck(L"c", [](const Storage::ValuePtr& written, const Storage::ValuePtr&,
+                              const Storage::OperationInfoPtr&) { return written; });
+  s.SetValue(L"c", Storage::ValuePtr(Storage::ValueFromRecordText(
+                       R"({"type":"TestNumber","key":"c","value":{"N":true}})", nullptr)),
+             nullptr);
+  EXPECT_EQ(log->Count(L"TestNumber: N true"), 0);
 }
 
 TEST(KeyStorage, VisitorsStopOnFalseAndAnEmptyVisitorThrows) {

@@ -128,6 +128,15 @@ OperationInfo::OperationInfo() {
   Id = cmn::GuidToText(guid, buffer);
 }
 
+std::wstring WriteOrigin(const OperationInfoPtr& info) {
+  if (!info) return L"a write";
+  // The import names its file at the end of its description.
+  constexpr std::wstring_view kFrom = L"from file: ";
+  if (const size_t at = info->Description.rfind(kFrom); at != std::wstring::npos)
+    return L"the edit file " + info->Description.substr(at + kFrom.size());
+  return info->Operation.empty() ? std::wstring(L"a write") : info->Operation;
+}
+
 OperationInfoPtr MakeOperationInfo(const std::wstring& operation) {
   static const std::wstring kSystem = L"System";
   auto info = std::make_shared<OperationInfo>();

@@ -137,7 +137,7 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
       field->copy(config, previous ? *previous : fresh);
     }
     const bool own = item.key.empty() || item.key == item.field;
-    refuse(own ? item.field : item.field + L"." + item.key, item.text,
+    refuse(item.Name(), item.text,
            own && field->withinBound ? L"not a whole number from " + std::to_wstring(Storage::FieldCheckMin(
                                                                            field->ui.check)) +
                                                L" to " + std::to_wstring(Storage::FieldCheckMax(field->ui.check))
@@ -206,11 +206,7 @@ Storage::ValuePtr CheckDesktopConfigWrite(const Storage::ValuePtr& written, cons
   if (!value) return written;
   const auto held = Storage::ValueCast<DesktopConfig>(current);
   DesktopConfig config = value->Record();
-  std::wstring origin = info ? info->Operation : std::wstring(L"a write");
-  // The import names its file at the end of its description.
-  constexpr std::wstring_view kFrom = L"from file: ";
-  if (const size_t at = info ? info->Description.rfind(kFrom) : std::wstring::npos; at != std::wstring::npos)
-    origin = L"the edit file " + info->Description.substr(at + kFrom.size());
+  const std::wstring origin = Storage::WriteOrigin(info);
   const ConfigCheck check = CheckDesktopConfig(config, held ? &held->Record() : nullptr, ConfigRoute::Write,
                                                origin, written->UnfitItems());
   if (!check.Changed()) return written;

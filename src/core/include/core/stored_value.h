@@ -144,6 +144,10 @@ using OperationInfoPtr = std::shared_ptr<OperationInfo>;
 // Section "System", the given operation name, a new Id.
 OperationInfoPtr MakeOperationInfo(const std::wstring& operation);
 
+// Where a write's values came from, as a line names it: "the edit file <path>" for the import,
+// else the write's operation ("a write" without one).
+std::wstring WriteOrigin(const OperationInfoPtr& info);
+
 }  // namespace Storage
 
 // Names the type-id constant of a record type; use at global scope.

@@ -20,6 +20,11 @@ struct UnfitItem {
   std::wstring text;      // the item as given, as JSON text, cut to kMaxUnfitText characters
   std::wstring expected;  // what the reader takes, "a whole number from 0 to 4294967295" say
 
+  // As a line names it: "Field.Key", or "Field" or "Key" alone where the other says no more.
+  std::wstring Name() const {
+    if (field.empty() || field == key) return key;
+    return key.empty() ? field : field + L"." + key;
+  }
   bool operator==(const UnfitItem&) const = default;
 };
 
