@@ -14,16 +14,6 @@ namespace CrvDesktop {
 
 namespace {
 
-// The settings window's stereo switch: one channel or two.
-constexpr uint32_t kMaxChannels = 2;
-
-// The codecs the client's audio engine sends and receives: PCM of 16 bits and more, and the three
-// it has coders for.
-bool EngineRunsCodec(media::AudioCodecType type) {
-  if (media::IsPcmAudioCodecType(type)) return media::GetSampleTypeInfo(type).bytesPerSample >= 2;
-  return type == media::OPUS || type == media::CompressedPCM || type == media::G726;
-}
-
 // The field's value as the record's JSON gives it.
 std::wstring FieldText(const Storage::RecordField<DesktopConfig>& field, const DesktopConfig& config) {
   JSON::Value object;
@@ -93,26 +83,7 @@ std::vector<std::wstring> ConfigCheck::Lines(const std::wstring& rtpPrefix) cons
 }
 
 std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format) {
-  const media::AudioCodecType type = format.GetCodecType();
-  if (!media::IsValidAudioCodecType(type)) return L"no known codec";
-  if (!EngineRunsCodec(type)) return L"a codec the client does not run";
-  if (format.GetSampleFreq() == 0 || format.GetSampleFreq() > kMaxSamplingRate)
-    return L"a sampling rate outside 1 to " + std::to_wstring(kMaxSamplingRate) + L" Hz";
-  if (format.GetNumChans() == 0 || format.GetNumChans() > kMaxChannels) return L"channels other than 1 or 2";
-  const std::shared_ptr<media::CodecParameters> params = format.GetCodecParameters();
-  if (!params) {
-    if (media::CreateCodecParameters(type)) return L"no codec settings";
-    return std::nullopt;
-  }
-  if (!params->IsValid(format)) return L"codec settings that fail their check";
-  if (type == media::G726 && format.GetNumChans() != 1) return L"G.726 on more than one channel";
-  // A compressed-PCM frame is one packet: as long as a packet may be.
-  if (const media::CompressedPcmAudioCodecParameters* pcm = params->AsCompressedPcm();
-      pcm && (pcm->FrameLengthMs == 0 ||
-              pcm->FrameLengthMs > CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)))
-    return L"a frame length outside 1 to " +
-           std::to_wstring(CorvaneCommon::GetMaxRtpPacketLengthMs(kDesktopDeviceType)) + L" ms";
-  return std::nullopt;
+  return Media::WhyEngineCannotRun(format);
 }
 
 ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previous, ConfigRoute route,

@@ -882,8 +882,7 @@ TEST_P(CodecInConnect, ReachesTheEngineOnceCompleteWithTheCodecsSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, CodecInConnect,
-                         testing::Values(std::pair{media::OPUS, 16000u}, std::pair{media::CompressedPCM, 16000u},
-                                         std::pair{media::G726, 8000u}),
+                         testing::Values(std::pair{media::OPUS, 16000u}, std::pair{media::CompressedPCM, 16000u}),
                          [](const auto& info) { return cmn::WideToUtf8(media::AudioCodecTypeToString(info.param.first)); });
 
 

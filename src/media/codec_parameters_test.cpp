@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "json/parsing_builder.h"
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "media/audio_codec_type.h"
 #include "media/compressed_pcm_parameters.h"
@@ -79,6 +81,86 @@ TEST(CodecParametersTest, ReadsTheSettingsAPeerNames) {
     c.check(*params);
   }
   EXPECT_EQ(ReadCodecParameters(PCM16Fixed, nullptr), nullptr);
+}
+
+// A number is read with its field's own width and sign: one that does not fit is not wrapped into
+// another value but read as the default and noted, as is a text that is no number.
+TEST(CodecParametersTest, NumbersThatDoNotFitTheirFieldAreNotedNotWrapped) {
+  struct Case {
+    int32_t type;
+    const wchar_t* json;
+    std::function<void(const CodecParameters&)> check;
+    std::vector<std::wstring> noted;  // the keys of the items noted, in order
+  } cases[] = {
+      {CompressedPCM,
+       LR"({"FrameLengthMs":-1,"MaxEncodedLength":-1})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsCompressedPcm()->FrameLengthMs, 1u);
+         EXPECT_EQ(p.AsCompressedPcm()->MaxEncodedLength, 1472u);
+       },
+       {L"FrameLengthMs", L"MaxEncodedLength"}},
+      {CompressedPCM,
+       LR"({"FrameLengthMs":4294967295})",
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsCompressedPcm()->FrameLengthMs, 4294967295u); },
+       {}},
+      {OPUS,
+       LR"({"Multistream":{"Streams":-1,"CoupledStreams":4294967296}})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->Streams, 0u);
+         EXPECT_EQ(p.AsOpus()->CoupledStreams, 0u);
+       },
+       {L"Streams", L"CoupledStreams"}},
+      {OPUS,
+       LR"({"Multistream":{"Streams":3,"ChannelMapping":[2,256,1]}})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->Streams, 3u);
+         EXPECT_EQ(p.AsOpus()->ChannelMapping, std::vector<uint8_t>{2});
+       },
+       {L"ChannelMapping"}},
+      {OPUS,
+       LR"({"Bitrate":"abc"})",
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsOpus()->Bitrate, kOpusBitrateAuto); },
+       {L"Bitrate"}},
+      {OPUS,
+       LR"({"Bitrate":"99999999999"})",
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsOpus()->Bitrate, kOpusBitrateAuto); },
+       {L"Bitrate"}},
+      {OPUS,
+       LR"({"Bitrate":"64000","MaxEncodedLength":0})",
+       [](const CodecParameters& p) { EXPECT_EQ(p.AsOpus()->Bitrate, 64000); },
+       {}},
+      // Missing names are no unknown names.
+      {MP2,
+       LR"({"Layer":"MP2","BitRate":65536,"PaddingBytes":65536})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsMp2()->BitRate, 65536u);
+         EXPECT_EQ(p.AsMp2()->PaddingBytes, 0u);
+       },
+       {L"PaddingBytes"}},
+      {MP3,
+       LR"({"Layer":"MP3","PaddingBytes":65535,"Mode":"JointStereo"})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsMp3()->PaddingBytes, 65535u);
+         EXPECT_EQ(p.AsMp3()->Mode, MpegJointStereo);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AudioCodecTypeToString(c.type) + L" " + c.json);
+    JSON::Value json;
+    ASSERT_TRUE(JSON::ParseText(c.json, json));
+    JSON::UnfitItems unfit;
+    std::shared_ptr<CodecParameters> params;
+    {
+      JSON::UnfitItems::Collect collect(unfit);
+      params = ReadCodecParameters(c.type, &json);
+    }
+    ASSERT_TRUE(params);
+    c.check(*params);
+    std::vector<std::wstring> noted;
+    for (const JSON::UnfitItem& item : unfit.Items()) noted.push_back(item.key);
+    EXPECT_EQ(noted, c.noted);
+  }
 }
 
 }  // namespace

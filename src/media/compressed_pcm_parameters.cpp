@@ -56,8 +56,8 @@ void CompressedPcmAudioCodecParameters::ToJson(JSON::Value& json) const {
 
 bool CompressedPcmAudioCodecParameters::FromJson(const JSON::Value& json) {
   PcmCodecType = AudioCodecTypeFromString(json.GetWStringOr(L"PcmCodecType", L"PCM16Fixed"));
-  FrameLengthMs = static_cast<uint32_t>(json.GetInt32Or(L"FrameLengthMs", 1));
-  MaxEncodedLength = static_cast<uint32_t>(json.GetInt32Or(L"MaxEncodedLength", 1472));
+  FrameLengthMs = json.GetUInt32Or(L"FrameLengthMs", 1);
+  MaxEncodedLength = json.GetUInt32Or(L"MaxEncodedLength", 1472);
   // Without "NoiseGateParams" the gate keeps its settings.
   const JSON::Value* gate =
       json.GetType() == JSON::ValueType::Object ? json.FindItem(L"NoiseGateParams") : nullptr;

@@ -1,8 +1,11 @@
 #include "media/mpeg_parameters.h"
 
 #include <atomic>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "media/library_init.h"
 #include "name_table.h"
@@ -38,6 +41,25 @@ uint32_t FromName(impl::NameTable MpegNames::*table, const std::wstring& name) {
   const MpegNames* names = g_names.load();
   if (!names) return 0;
   return static_cast<uint32_t>((names->*table).FromString(name).value_or(0));
+}
+
+// A 16-bit field's number; one the field cannot hold is noted and reads as `def`.
+uint16_t UInt16Or(const JSON::Value& json, std::wstring_view key, uint16_t def) {
+  const JSON::Value* item = json.GetType() == JSON::ValueType::Object ? json.FindItem(key) : nullptr;
+  if (!item) return def;
+  try {
+    return item->GetUInt16();
+  } catch (const JSON::Exception&) {
+    JSON::NoteUnfitItem(key, *item, JSON::kTakesUInt16);
+    return def;
+  }
+}
+
+// The number of the name under `key`; 0 without one, and for a name the table does not know.
+uint32_t FromNameOf(const JSON::Value& json, std::wstring_view key,
+                    uint32_t (*fromName)(const std::wstring&)) {
+  const std::optional<std::wstring> name = json.GetOptionalWString(key);
+  return name ? fromName(*name) : 0;
 }
 
 }  // namespace
@@ -87,11 +109,11 @@ void MpegAudioCodecParametersBase::ToJson(JSON::Value& json) const {
 
 bool MpegAudioCodecParametersBase::FromJson(const JSON::Value& json) {
   bool ok = json.GetWStringOr(L"Layer", L"") == MpegLayerToString(Layer);
-  BitRate = json.GetUInt32Or(L"BitRate", 0) & 0xFFFF;
-  PaddingBytes = static_cast<uint16_t>(json.GetUInt32Or(L"PaddingBytes", 0));
-  Version = static_cast<uint8_t>(MpegVersionFromString(json.GetWStringOr(L"Version", L"")));
-  Mode = static_cast<uint8_t>(MpegModeFromString(json.GetWStringOr(L"Mode", L"")));
-  Emphasis = static_cast<uint8_t>(MpegEmphasisFromString(json.GetWStringOr(L"Emphasis", L"")));
+  BitRate = json.GetUInt32Or(L"BitRate", 0);
+  PaddingBytes = UInt16Or(json, L"PaddingBytes", 0);
+  Version = static_cast<uint8_t>(FromNameOf(json, L"Version", MpegVersionFromString));
+  Mode = static_cast<uint8_t>(FromNameOf(json, L"Mode", MpegModeFromString));
+  Emphasis = static_cast<uint8_t>(FromNameOf(json, L"Emphasis", MpegEmphasisFromString));
   Flags = 0;
   const JSON::Value* flags = json.FindItem(L"Flags");
   if (!flags) return ok;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "media/library_init.h"
 #include "media/audio_format.h"
@@ -43,6 +44,8 @@ const bool g_built = (ApplicationNames(), BandwidthNames(), FrameSizeNames(), tr
 int32_t Lookup(const impl::NameTable& table, const std::wstring& name) {
   return static_cast<int32_t>(table.FromString(name).value_or(0));
 }
+
+constexpr const wchar_t* kTakesBitrate = L"\"Auto\", \"Max\" or a whole number of bit/s";
 
 // A decimal text read the way the standard string-to-int conversion reads it (leading white space
 // and a sign, up to the first non-digit); a text without digits or past 32 bits gives none.
@@ -177,12 +180,18 @@ bool OpusAudioCodecParameters::FromJson(const JSON::Value& json) {
   FEC = json.GetBoolOr(L"FEC", false);
   DTX = json.GetBoolOr(L"DTX", true);
   const std::wstring bitrate = json.GetWStringOr(L"Bitrate", L"Auto");
-  if (bitrate == L"Auto")
+  if (bitrate == L"Auto") {
     Bitrate = kOpusBitrateAuto;
-  else if (bitrate == L"Max")
+  } else if (bitrate == L"Max") {
     Bitrate = kOpusBitrateMax;
-  else
-    Bitrate = ParseBitrate(bitrate).value_or(kOpusBitrateAuto);  // unreadable: the default
+  } else if (const std::optional<int32_t> parsed = ParseBitrate(bitrate)) {
+    Bitrate = *parsed;
+  } else {
+    // A text without a number in it, or one past 32 bits: the default, noted for whoever reads.
+    Bitrate = kOpusBitrateAuto;
+    if (const JSON::Value* item = json.FindItem(L"Bitrate"))
+      JSON::NoteUnfitItem(L"Bitrate", *item, kTakesBitrate);
+  }
   VBR = json.GetBoolOr(L"VBR", false);
   VbrConstraint = json.GetBoolOr(L"VbrConstraint", false);
   PacketsLossPercents = json.GetInt32Or(L"PacketsLossPercents", 0);
@@ -191,11 +200,26 @@ bool OpusAudioCodecParameters::FromJson(const JSON::Value& json) {
   const JSON::Value* multi =
       json.GetType() == JSON::ValueType::Object ? json.FindItem(L"Multistream") : nullptr;
   if (!multi) return true;
-  Streams = static_cast<uint32_t>(multi->GetInt32Or(L"Streams", 0));
-  CoupledStreams = static_cast<uint32_t>(multi->GetInt32Or(L"CoupledStreams", 0));
-  std::vector<uint16_t> mapping;
-  multi->GetUInt16Array(L"ChannelMapping", mapping);
-  ChannelMapping.assign(mapping.begin(), mapping.end());  // low 8 bits of each element
+  Streams = multi->GetUInt32Or(L"Streams", 0);
+  CoupledStreams = multi->GetUInt32Or(L"CoupledStreams", 0);
+  // The elements up to the first that is no channel index (0 to 255), which is noted.
+  const JSON::Value* mapping =
+      multi->GetType() == JSON::ValueType::Object ? multi->FindItem(L"ChannelMapping") : nullptr;
+  if (!mapping) return true;
+  if (mapping->GetType() != JSON::ValueType::Array) {
+    JSON::NoteUnfitItem(L"ChannelMapping", *mapping, L"a list of channel indexes");
+    return true;
+  }
+  for (size_t i = 0; i < mapping->ArraySize(); ++i) {
+    const JSON::Value& entry = (*mapping)[i];
+    const bool index =
+        entry.GetType() == JSON::ValueType::Integer && entry.GetInt64() >= 0 && entry.GetInt64() <= 255;
+    if (!index) {
+      JSON::NoteUnfitItem(L"ChannelMapping", entry, L"a whole number from 0 to 255");
+      break;
+    }
+    ChannelMapping.push_back(static_cast<uint8_t>(entry.GetInt64()));
+  }
   return true;
 }
 

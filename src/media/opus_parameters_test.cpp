@@ -129,9 +129,9 @@ TEST(OpusParametersTest, MultistreamRulesForThreeChannels) {
   EXPECT_FALSE(wide.IsValidForChannels(3));
 }
 
-TEST(OpusParametersTest, ChannelMappingKeepsLowBytesUntilABadElement) {
+TEST(OpusParametersTest, ChannelMappingKeepsTheElementsBeforeABadOne) {
   OpusAudioCodecParameters p;
-  ASSERT_TRUE(p.FromJson(Json(L"{\"Multistream\":{\"Streams\":2,\"ChannelMapping\":[256,1,\"x\",2]}}")));
+  ASSERT_TRUE(p.FromJson(Json(L"{\"Multistream\":{\"Streams\":2,\"ChannelMapping\":[0,1,\"x\",2]}}")));
   EXPECT_EQ(p.Streams, 2u);
   EXPECT_EQ(p.ChannelMapping, (std::vector<uint8_t>{0, 1}));
   ASSERT_TRUE(p.FromJson(Json(L"{\"Multistream\":7}")));

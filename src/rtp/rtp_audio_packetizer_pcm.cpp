@@ -1,6 +1,7 @@
 #include "rtp_audio_packetizer_pcm.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "media/audio_codec_type.h"
@@ -58,6 +59,15 @@ int64_t RtpAudioPacketizerPcm::WriteChannels(const float* const* channels, uint3
   if (n <= 0) return 0;
   return Commit(buffer_->WriteChannelsAt(written_, reinterpret_cast<const void* const*>(channels), 32, true,
                                          sourceOffset, n));
+}
+
+int64_t PcmPacketFrames(const RtpTransportContext& stream, int64_t pushed) {
+  const int64_t frameBytes = int64_t{stream.RtpFormat.GetNumChans()} *
+                             media::GetSampleTypeInfo(stream.RtpFormat.GetCodecType()).bytesPerSample;
+  if (frameBytes <= 0) return 0;
+  const int64_t maxFrames = stream.GetMaxPayloadSize() / frameBytes;
+  const std::optional<uint32_t> configured = stream.GetPacketSamples();
+  return std::min<int64_t>(configured ? int64_t{*configured} : pushed, maxFrames);
 }
 
 }  // namespace Network

@@ -45,4 +45,8 @@ class RtpAudioPacketizerPcm : public RtpAudioPacketView, public IRtpAudioPacketi
   int64_t written_ = 0;
 };
 
+// Frames of one PCM packet of the stream: its packet length, or `pushed` when it names none, and no
+// more than the largest payload holds; 0 when not one frame fits.
+int64_t PcmPacketFrames(const RtpTransportContext& stream, int64_t pushed);
+
 }  // namespace Network

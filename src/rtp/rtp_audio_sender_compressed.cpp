@@ -7,10 +7,8 @@
 #include "base/string_format.h"
 #include "base/string_utils.h"
 #include "media/audio_codec_type.h"
-#include "media/compressed_pcm_parameters.h"
-#include "media/opus_parameters.h"
 #include "rtp/rtp_header.h"
-#include "rtp/rtp_payload_type.h"
+#include "rtp/rtp_stream_coders.h"
 
 namespace Network {
 
@@ -61,19 +59,21 @@ ErrInfo RtpAudioSenderCompressed::_initEncoder(const media::AudioFormat& format)
   try {
     if (encoder_) encoder_->Reset();
     encoder_ = MakeEncoder(format.GetCodecType());
-    media::AudioFormat encoderFormat(format);
-    if (auto pars = format.GetCodecParameters()->Clone()) {
-      if (auto* opus = pars->AsOpus()) opus->MaxEncodedLength = maxPayload;
-      if (auto* compressed = pars->AsCompressedPcm()) compressed->MaxEncodedLength = maxPayload;
-      encoderFormat.SetCodecParameters(pars);
-    }
     if (!encoder_)
       return result.SetErrorText(L"Encoder of requested type was not created: " + typeName);
-    if (!encoder_->Init(encoderFormat)) {
-      Log(0, StringFormat(L"RtpAudioSender \"%ls\": Init: Encoder %ls setup failed", name_.c_str(),
-                          typeName.c_str()));
-      encoder_.reset();
-      return result.SetErrorText(StringFormat(L"Init: Encoder %ls setup failed", typeName.c_str()));
+    switch (InitStreamEncoder(*encoder_, params_)) {
+      case StreamCoderSetup::Ok:
+        break;
+      case StreamCoderSetup::NoFrameSize:
+        encoder_.reset();
+        return result.SetErrorText(
+            StringFormat(L"Init: Encoder %ls reports no frame size", typeName.c_str()));
+      case StreamCoderSetup::NoSettings:
+      case StreamCoderSetup::Refused:
+        Log(0, StringFormat(L"RtpAudioSender \"%ls\": Init: Encoder %ls setup failed", name_.c_str(),
+                            typeName.c_str()));
+        encoder_.reset();
+        return result.SetErrorText(StringFormat(L"Init: Encoder %ls setup failed", typeName.c_str()));
     }
     encoder_->OnEncoded = [this](const uint8_t* data, uint64_t bytes, const media::SampleCounter& frames) {
       SendFrame(data, bytes, frames.Get());
@@ -84,17 +84,12 @@ ErrInfo RtpAudioSenderCompressed::_initEncoder(const media::AudioFormat& format)
   }
 
   media::AudioFormat frameFormat(media::PCM32Float, format.GetSampleFreq(), format.GetNumChans());
-  const std::optional<media::SampleCounter> frameSize = encoder_->GetFrameSize();
-  // The placeholder encoders set up without a frame length; nothing could be cut for them.
-  if (!frameSize || *frameSize <= 0) {
-    encoder_.reset();
-    return result.SetErrorText(StringFormat(L"Init: Encoder %ls reports no frame size", typeName.c_str()));
-  }
+  const media::SampleCounter frameSize = encoder_->GetFrameSize().value_or(media::SampleCounter(0));
   {
     os::MutexLock lock(encodeMutex_);
     output_ = media::AudioBuffer::CreateWithBytes(format, maxPayload);
   }
-  cutter_ = std::make_unique<media::AudioPartitionerPcm>(frameFormat, *frameSize);
+  cutter_ = std::make_unique<media::AudioPartitionerPcm>(frameFormat, frameSize);
   cutter_->OnFrame = [this](const media::AudioBuffer& frame, const media::SampleCounter& offset) {
     EncodeFrame(frame, offset);
   };
@@ -105,11 +100,8 @@ std::unique_ptr<Packet> RtpAudioSenderCompressed::CreatePacket(size_t bytes) {
   auto packet = std::make_unique<Packet>(bytes);
   packet->Resize(bytes);
   if (bytes < kRtpHeaderSize) return packet;
-  uint8_t type = GetRtpPayloadType(params_.RtpFormat, params_.ProtocolVersion);
-  if (type == 0 && params_.ProtocolVersion >= RtpProtocolCompressedLavx && params_.PayloadType)
-    type = static_cast<uint8_t>(*params_.PayloadType & 0x7F);
   InitRtpHeader(packet->Data(), 2);
-  SetRtpPayloadType(packet->Data(), type);
+  SetRtpPayloadType(packet->Data(), CompressedStreamPayloadType(params_));
   return packet;
 }
 

@@ -61,12 +61,10 @@ void RtpAudioSenderPcm::Packetize(int64_t n, Write&& write) {
   const int64_t sampleBytes = media::GetSampleTypeInfo(params_.RtpFormat.GetCodecType()).bytesPerSample;
   const int64_t frameBytes = int64_t{channels} * sampleBytes;
   if (frameBytes == 0 || n <= 0) return;
-  const int64_t maxFrames = params_.GetMaxPayloadSize() / frameBytes;
-  const std::optional<uint32_t> configured = params_.GetPacketSamples();
-  const int64_t packetFrames = std::min<int64_t>(configured ? int64_t{*configured} : n, maxFrames);
+  const int64_t packetFrames = PcmPacketFrames(params_, n);
   int64_t consumed = 0;
   while (n > 0) {
-    const int64_t g = std::min({maxFrames, packetFrames, n});
+    const int64_t g = std::min(packetFrames, n);
     int64_t w = 0;
     if (g > 0) {
       OnEncodeBegin();

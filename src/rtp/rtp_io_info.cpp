@@ -1,5 +1,8 @@
 #include "rtp/rtp_io_info.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "base/string_format.h"
 #include "base/string_utils.h"
 #include "media/compressed_pcm_parameters.h"
@@ -61,9 +64,11 @@ std::optional<uint32_t> RtpTransportContext::GetPacketSamples() const {
     const int64_t us = pars->AsOpus()->EncoderFrameSizeToMicroseconds();
     return us > 0 ? static_cast<uint32_t>(int64_t{rate / 1000} * us / 1000) : 0;
   }
+  // A length past 32 bits of frames is as long as they go, not wrapped into a short one.
+  const auto frames = [](uint64_t n) { return static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX)); };
   if (RtpFormat.GetCodecType() == media::CompressedPCM && pars && pars->AsCompressedPcm())
-    return rate / 1000 * pars->AsCompressedPcm()->FrameLengthMs;
-  if (RtpAudioDataLength) return static_cast<uint32_t>(uint64_t{rate} * *RtpAudioDataLength / 1000);
+    return frames(uint64_t{rate / 1000} * pars->AsCompressedPcm()->FrameLengthMs);
+  if (RtpAudioDataLength) return frames(uint64_t{rate} * *RtpAudioDataLength / 1000);
   return std::nullopt;
 }
 

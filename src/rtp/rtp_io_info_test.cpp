@@ -114,6 +114,12 @@ TEST(RtpIoInfoTest, PacketSamples) {
   EXPECT_EQ(c.GetPacketSamples(), 480u);
   c.RtpFormat = media::AudioFormat(media::OPUS, 48000, 2);  // no parameters: the length rule
   EXPECT_EQ(c.GetPacketSamples(), 480u);
+  // Lengths past 32 bits of frames are as long as they go, never wrapped into a short packet.
+  c.RtpFormat = CompressedPcm(16000, 1, media::PCM16Fixed, 268435457);
+  EXPECT_EQ(c.GetPacketSamples(), UINT32_MAX);
+  c.RtpFormat = media::AudioFormat(media::PCM16Fixed, 192000, 2);
+  c.RtpAudioDataLength = 4294967295u;
+  EXPECT_EQ(c.GetPacketSamples(), UINT32_MAX);
 }
 
 // Without a frame size this side sends the codec's default frame.

@@ -9,6 +9,7 @@
 #include "base/string_utils.h"
 #include "base/time_utils.h"
 #include "media/audio_codec_type.h"
+#include "media/compressed_pcm_parameters.h"
 #include "media/g726_parameters.h"
 #include "media/opus_parameters.h"
 #include "net/net_interfaces.h"
@@ -17,26 +18,13 @@
 #include "rtp/rtp_audio_depacketizer_pcm.h"
 #include "rtp/rtp_header.h"
 #include "rtp/rtp_payload_type.h"
+#include "rtp/rtp_stream_coders.h"
 #include "rtp/stretch_buffer_factory.h"
 #include "rtp_input_drops.h"
 
 namespace Network {
 
 namespace {
-
-// The longest packet a peer may send: the packet length, or, when the codec's frame size is not
-// set, the longest frame the codec codes (Opus: 120 ms; G.726: its default frame at least).
-std::optional<uint32_t> LongestPacketSamples(const RtpTransportContext& context) {
-  const media::AudioFormat& format = context.RtpFormat;
-  const std::shared_ptr<media::CodecParameters> pars = format.GetCodecParameters();
-  const std::optional<uint32_t> packet = context.GetPacketSamples();
-  if (format.GetCodecType() == media::OPUS && pars && pars->AsOpus() &&
-      pars->AsOpus()->FrameSize == media::OpusFrameDefault)
-    return static_cast<uint32_t>(int64_t{format.GetSampleFreq() / 1000} * media::kOpusMaxFrameMicroseconds / 1000);
-  if (format.GetCodecType() == media::G726 && pars && pars->AsG726() && pars->AsG726()->FrameSizeSamples == 0)
-    return std::max(packet.value_or(0), pars->AsG726()->EncoderFrameSizeSamples());
-  return packet;
-}
 
 bool Switch(const std::shared_ptr<cmn::IProcessLog>& log, const std::wstring& name, const wchar_t* suffix) {
   return log && (log->IsLogEnabled(name + suffix) || log->IsLogEnabled(std::wstring(L"*.Receiver") + suffix));
@@ -126,7 +114,7 @@ ErrInfo RtpStretchReceiver::Init(const RtpStretchReceiverParams& params) {
   syncPosition_.store(0);
 
   if (params.RtpFormat.IsCompressed()) {
-    const std::optional<uint32_t> frames = LongestPacketSamples(params);
+    const std::optional<uint32_t> frames = LongestStreamPacketSamples(params);
     // The decode buffer is sized by the longest packet; a stream that cannot say its packet size
     // would leave nothing to decode into.
     if (!frames || *frames == 0)
@@ -138,7 +126,7 @@ ErrInfo RtpStretchReceiver::Init(const RtpStretchReceiverParams& params) {
                              : media::PCM32Float);
     decoded.SetCodecParameters(nullptr);
     decodeBuffer_ = media::AudioBuffer::CreateWithFrames(decoded, media::SampleCounter(int64_t{*frames}));
-    ErrInfo decoder = InitDecoder(params.RtpFormat);
+    ErrInfo decoder = InitDecoder(params);
     if (!decoder.IsOk()) return decoder;
     renderer_ = CreateRtpAudioPacketRenderer(params);
     if (renderer_) {
@@ -159,15 +147,22 @@ ErrInfo RtpStretchReceiver::InitStretchBuffer(const RtpStretchReceiverParams& pa
   const media::AudioFormat& format = params.RtpFormat;
   const auto codecParams = format.GetCodecParameters();
   std::optional<uint32_t> frameMs;
-  // A peer told no frame size sends the codec's default frame, as this side does.
+  // The queue holds three of the codec's frames, which the packet-length rule does not bound (a
+  // compressed-PCM frame is its packet). A peer told no frame size sends the codec's default frame,
+  // as this side does.
   if (format.GetCodecType() == media::OPUS && codecParams && codecParams->AsOpus())
     frameMs = static_cast<uint32_t>(std::max(0, codecParams->AsOpus()->EncoderFrameSizeToMicroseconds() / 1000));
   else if (format.GetCodecType() == media::G726 && codecParams && codecParams->AsG726() && format.GetSampleFreq())
     frameMs = static_cast<uint32_t>(uint64_t{1000} * codecParams->AsG726()->EncoderFrameSizeSamples() /
                                     format.GetSampleFreq());
+  else if (format.GetCodecType() == media::CompressedPCM && codecParams && codecParams->AsCompressedPcm())
+    frameMs = codecParams->AsCompressedPcm()->FrameLengthMs;
   if (frameMs) {
-    p.RecvDelay = std::max(p.RecvDelay, 3 * *frameMs);
-    p.RecvDelayMax = std::max(p.RecvDelayMax, 2 * p.RecvDelay);
+    const auto atMost32 = [](uint64_t ms) {
+      return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
+    };
+    p.RecvDelay = std::max(p.RecvDelay, atMost32(3 * uint64_t{*frameMs}));
+    p.RecvDelayMax = std::max(p.RecvDelayMax, atMost32(2 * uint64_t{p.RecvDelay}));
   }
   p.LogOn = logOn_;
   p.StateLogOn = stateOn_;
@@ -189,8 +184,9 @@ ErrInfo RtpStretchReceiver::InitStretchBuffer(const RtpStretchReceiverParams& pa
   return result;
 }
 
-ErrInfo RtpStretchReceiver::InitDecoder(const media::AudioFormat& format) {
+ErrInfo RtpStretchReceiver::InitDecoder(const RtpTransportContext& stream) {
   ErrInfo result = ERR_INFO_HERE("Network::RtpStretchReceiver::InitDecoder");
+  const media::AudioFormat& format = stream.RtpFormat;
   const std::wstring codec = media::AudioCodecTypeToString(format.GetCodecType());
   try {
     if (decoder_) decoder_->Reset();
@@ -200,7 +196,7 @@ ErrInfo RtpStretchReceiver::InitDecoder(const media::AudioFormat& format) {
       Log(0, StringFormat(L"RtpStretchReceiver \"%ls\": %ls", receiverName_.c_str(), text.c_str()));
       return result.SetErrorText(text);
     }
-    if (!decoder_->Init(format)) {
+    if (!InitStreamDecoder(*decoder_, stream)) {
       Log(0, StringFormat(L"RtpStretchReceiver \"%ls\": Init: Decoder %ls setup failed", receiverName_.c_str(),
                           codec.c_str()));
       return result.SetErrorText(StringFormat(L"Init: Decoder %ls setup failed", codec.c_str()));
@@ -320,11 +316,7 @@ void RtpStretchReceiver::OnPipePacket(std::unique_ptr<Packet>& packet) {
 }
 
 bool RtpStretchReceiver::Accepts(uint8_t pt) const {
-  if (params_.PayloadType) return pt == *params_.PayloadType;
-  if (pt != expectedPayloadType_) return false;
-  const auto format = AudioFormatFromPayloadType(pt);
-  if (format && format->IsValid()) return true;
-  return (pt == 80 || pt == 81 || pt == 82) && params_.RtpFormat.IsValid();
+  return StreamTakesPayloadType(params_, expectedPayloadType_, pt);
 }
 
 void RtpStretchReceiver::Arrive(uint32_t input, std::unique_ptr<Packet> packet, const SockAddr* source) {

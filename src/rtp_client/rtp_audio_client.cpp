@@ -15,6 +15,7 @@
 #include "net/packet_pipe.h"
 #include "rtp/rtp_io_sync_names.h"
 #include "rtp/rtp_stretch_transceiver.h"
+#include "rtp_client/engine_formats.h"
 
 namespace Media {
 
@@ -386,9 +387,9 @@ ErrInfo RtpAudioClient::ReconfigureRtp() {
     return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", kSenderInvalid);
   if (!info.RecvTransport.IsValid())
     return ENGINE_ERROR("Media::RtpAudioClient::ReconfigureRtp", kReceiverInvalid);
-  // A stream whose packet length nothing gives runs in 10 ms packets, the length of the devices'
-  // blocks (BlockFrames), on every path: the senders, the channels renderer, the packet pipe.
-  if (info.GetPacketSamples().value_or(0) == 0) info.RtpAudioDataLength = 10;
+  // The packet length it gives a stream that names none holds on every path: the senders, the
+  // channels renderer, the packet pipe.
+  CompleteEngineStream(info);
   info.AltStretchMapping = false;
   info.InitReceiver = true;
   info.InitSender = true;

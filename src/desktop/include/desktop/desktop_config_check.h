@@ -12,11 +12,12 @@
 #include "core/stored_value.h"
 #include "desktop/desktop_config.h"
 #include "json/unfit_items.h"
+#include "rtp_client/engine_formats.h"
 
 namespace CrvDesktop {
 
-// The highest sampling rate the client's audio engine runs at: its devices' highest.
-inline constexpr uint32_t kMaxSamplingRate = 192000;
+// The highest sampling rate the client's audio engine runs at.
+inline constexpr uint32_t kMaxSamplingRate = Media::kMaxEngineSamplingRate;
 
 // Where a configuration comes from. A server's codec whose settings fail their check runs with the
 // codec's defaults, and so does a stored one at the start; written any other way (the settings
@@ -56,7 +57,7 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
 Storage::ValuePtr CheckDesktopConfigWrite(const Storage::ValuePtr& written, const Storage::ValuePtr& current,
                                           const Storage::OperationInfoPtr& info);
 
-// Empty when the client can run RTP audio in this format; else why not.
+// Empty when the client can run RTP audio in this format; else why not (the engine's answer).
 std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format);
 
 }  // namespace CrvDesktop

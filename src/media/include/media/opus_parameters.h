@@ -73,7 +73,8 @@ class OpusAudioCodecParameters : public CodecParameters, public OpusAudioCodecPa
   bool IsValid(const AudioFormat& format) const override;
   std::shared_ptr<CodecParameters> Clone() const override;
   void ToJson(JSON::Value& json) const override;
-  // Fails with JSON::Exception on a missing "Multistream" or a "Bitrate" text that is not a number.
+  // A "Bitrate" text without a number, an item of another type and a number its field cannot hold
+  // read as their defaults and are noted (JSON::NoteUnfitItem).
   bool FromJson(const JSON::Value& json) override;
   std::wstring ToString() const override;
   OpusAudioCodecParameters* AsOpus() override { return this; }

@@ -125,7 +125,7 @@ class RtpStretchReceiver final : public IRtpAudioReceiver,
 
   ErrInfo InitStretchBuffer(const RtpStretchReceiverParams& params);
   ErrInfo InitTransport(const RtpStretchReceiverParams& params);
-  ErrInfo InitDecoder(const media::AudioFormat& format);
+  ErrInfo InitDecoder(const RtpTransportContext& stream);
   void CloseSockets();
   bool IsAcceptedHost(const SockAddr& sender) const;
   // source: null for the pipe.
