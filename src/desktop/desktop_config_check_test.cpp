@@ -96,7 +96,7 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
        L"a codec the client does not run"},
       {"no sampling rate", [](DesktopConfig& c) { c.RtpAudioFormat.SetSampleFreq(0); }, ConfigRoute::Write,
        true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
-       L"a sampling rate outside 1 to 192000 Hz"},
+       L"a sampling rate outside 8000 to 192000 Hz"},
       // Opus at "Max" fails its own check: refused when written, its defaults from a server or the store.
       {"failing settings written", [](DesktopConfig& c) { c.RtpAudioFormat = Opus(-1); }, ConfigRoute::Write,
        true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
@@ -113,10 +113,10 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
       {"compressed PCM without frames", [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(0); },
        ConfigRoute::Server, true,
        [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(1)); },
-       L"a frame length outside 1 to 20 ms"},
+       L"no packet length; the codec's defaults run"},
       {"compressed PCM frames longer than a packet",
-       [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(21); }, ConfigRoute::Write, true,
-       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"refused"},
+       [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(121); }, ConfigRoute::Write, true,
+       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"refused (it has packets longer than 120 ms)"},
       {"compressed PCM of 20 ms frames stays", [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(20); },
        ConfigRoute::Write, true,
        [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(20)); }, nullptr},
@@ -126,7 +126,15 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
              media::AudioFormat(media::G726, 8000, 2, media::CreateCodecParameters(media::G726));
        },
        ConfigRoute::Server, true, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
-       L"G.726 on more than one channel"},
+       L"refused (it has no RTP payload type)"},
+      // No payload type carries G.726 in this client's streams, in any of its forms.
+      {"G.726 in mono",
+       [](DesktopConfig& c) {
+         c.RtpAudioFormat =
+             media::AudioFormat(media::G726, 8000, 1, media::CreateCodecParameters(media::G726));
+       },
+       ConfigRoute::Start, false, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed); },
+       L"refused (it has no RTP payload type)"},
       {"RTP rule",
        [](DesktopConfig& c) {
          c.RtpQueueParams.RecvDelay = 5;

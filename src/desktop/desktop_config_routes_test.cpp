@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"ServerCompressedPcmWithoutFrames", Route::Server,
             LR"({"rtp-audio-codec-type":"CompressedPCM",)"
             LR"("rtp-audio-codec-params":{"FrameLengthMs":0,"NoiseGateParams":{}}})",
-            kCodec(media::CompressedPCM), L"a frame length outside 1 to 20 ms; the codec's defaults run"},
+            kCodec(media::CompressedPCM), L"no packet length; the codec's defaults run"},
         // A value its field's type cannot hold is refused when read, and named as it was given.
         Row{"EditedQueueFraction", Route::Edit, LR"({"RecordQueueSizeMs":50.5})", kRecordQueue(80),
             L"RecordQueueSizeMs 50.5 from the edit file "},
