@@ -19,6 +19,7 @@
 #include "json_transport/json_tcp_connect.h"
 #include "json_transport/json_tcp_manager.h"
 #include "rtp/rtp_param_rules.h"
+#include "rtp_client/engine_formats.h"
 
 namespace CrvDesktop {
 
@@ -49,6 +50,21 @@ bool Apply(const std::optional<V>& value, T& field) {
   if (!value || *value == field) return false;
   field = *value;
   return true;
+}
+
+std::wstring OriginOf(const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+  return L"the server at " + (link ? link->GetPeerAddrString() : std::wstring());
+}
+
+// The line of a value the message's reader could not take, under the server's key. An item that
+// names no key (an unknown name read outside a field) is left to the check of what it became.
+std::optional<ConfigCheck::Refusal> UnfitRefusal(const JSON::UnfitItem& item, const std::wstring& message,
+                                                 const std::wstring& origin) {
+  const std::wstring key =
+      item.field.empty() || item.field == item.key ? item.key : item.field + L"." + item.key;
+  if (key.empty()) return std::nullopt;
+  return ConfigCheck::Refusal{key, L"\"" + message + L"\": " + key + L" " + item.text + L" from " + origin +
+                                       L" refused (it is not " + item.expected + L")"};
 }
 
 // Entry 0 of a per-channel list, when present.
@@ -115,15 +131,19 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
   DesktopConnectionState state = stored->Record();
   const uint32_t rtpPort = uint32_t(message.RtpPort);
   const int32_t role = int32_t(message.RedundRole);
+  std::vector<ConfigCheck::Refusal> refused;
   uint32_t rate = message.SamplingRate;
-  if (rate > kMaxSamplingRate) {
-    // The engine would ask for buffers of that many frames a second.
-    _LogRefusals(link, {{L"sampling-rate", L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) +
-                                               L" from the server at " +
-                                               (link ? link->GetPeerAddrString() : std::wstring()) +
-                                               L" refused (at most " + std::to_wstring(kMaxSamplingRate) +
-                                               L"); it keeps " + std::to_wstring(state.SamplingRate)}});
-    rate = state.SamplingRate;
+  if (!Media::EngineRunsSamplingRate(rate)) {
+    // The engine would open its stream at that rate: voice goes on at the connection's rate, or at
+    // the configured format's until the connection has one.
+    const bool kept = Media::EngineRunsSamplingRate(state.SamplingRate);
+    const uint32_t runs = kept ? state.SamplingRate : config->RtpAudioFormat.GetSampleFreq();
+    refused.push_back({L"sampling-rate",
+                       L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) + L" from " +
+                           OriginOf(link) + L" refused (" + std::to_wstring(Media::kMinEngineSamplingRate) +
+                           L" to " + std::to_wstring(Media::kMaxEngineSamplingRate) + L" Hz); " +
+                           (kept ? L"it keeps " : L"it takes the configured ") + std::to_wstring(runs)});
+    rate = runs;
   }
   bool changed = !(rtpPort == state.ActiveServerRtpPort && rate == state.SamplingRate &&
                    role == state.ActiveServer && state.ConnectedToServer);
@@ -132,7 +152,7 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
   state.SamplingRate = rate;
   state.ActiveServer = role;
   changed = _UpdateActiveServerAddresses(state) || changed;
-  _HandleServerSetup(message, link, std::move(state), changed);
+  _HandleServerSetup(message, link, std::move(state), changed, std::move(refused));
 }
 
 bool DesktopServerMessageController::_UpdateActiveServerAddresses(DesktopConnectionState& state) const {
@@ -163,7 +183,7 @@ void DesktopServerMessageController::_HandleServerMsgSetup(
     const Network::Corvane::Core::JsonMsgBasicSetup& message, const std::shared_ptr<Network::IJsonTcpConnect>& link) {
   auto stored = _Storage().GetValue<DesktopConnectionState>(DesktopBrain::GetDesktopConnectionStateKey());
   if (!stored) return;
-  _HandleServerSetup(message, link, stored->Record(), false);
+  _HandleServerSetup(message, link, stored->Record(), false, {});
 }
 
 std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
@@ -227,24 +247,27 @@ bool DesktopServerMessageController::_TellCorrection(const Network::Corvane::Cor
   return true;
 }
 
-void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
-                                                        const std::shared_ptr<Network::IJsonTcpConnect>& link,
-                                                        DesktopConnectionState state, bool changed) {
+void DesktopServerMessageController::_HandleServerSetup(
+    const Network::Corvane::Core::JsonMsgBasicSetup& message,
+    const std::shared_ptr<Network::IJsonTcpConnect>& link, DesktopConnectionState state, bool changed,
+    std::vector<ConfigCheck::Refusal> refused) {
+  const std::wstring origin = OriginOf(link);
+  for (const JSON::UnfitItem& item : message.unfit)
+    if (auto refusal = UnfitRefusal(item, message.GetName(), origin)) refused.push_back(std::move(*refusal));
   bool tell = false;
   if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
-    const std::wstring origin = L"the server at " + (link ? link->GetPeerAddrString() : std::wstring());
     ConfigCheck check;
     std::optional<DesktopConfig> edited = _ConfigFromServer(message, current, origin, check);
     // A server is told the correction of the values it names once, whatever else another server
     // changes in the record meanwhile; told each time, two servers would answer each other for ever.
     tell = _TellCorrection(message, link, check.rtpErrors != 0);
     if (tell) _Log(0, L"Rtp parameters validated with errors: " + check.RtpLine());
-    _LogRefusals(link, check.refusals);
+    refused.insert(refused.end(), check.refusals.begin(), check.refusals.end());
     if (edited) {
       if (edited->RtpAudioFormat != current.RtpAudioFormat)
-        _Log(1, L"RTP audio format named by the server at " + (link ? link->GetPeerAddrString() : std::wstring()) +
-                    L": " + edited->RtpAudioFormat.ToString() + L" (was " + current.RtpAudioFormat.ToString() + L")");
+        _Log(1, L"RTP audio format named by " + origin + L": " + edited->RtpAudioFormat.ToString() +
+                    L" (was " + current.RtpAudioFormat.ToString() + L")");
       _ownWrite = true;
       _Storage().SetTypedValue(
           DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue<DesktopConfig>(std::move(*edited)),
@@ -252,6 +275,7 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
       _ownWrite = false;
     }
   }
+  _LogRefusals(link, refused);
 
   const bool wasAbonentEnabled = state.AbonentEnabled;
   changed = Apply(First(message.GainIn), state.InputGain) || changed;
@@ -287,9 +311,9 @@ void DesktopServerMessageController::_HandleServerSetup(const Network::Corvane::
 void DesktopServerMessageController::_LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
                                                   const std::vector<ConfigCheck::Refusal>& refusals) {
   // A server that says the same again every period is not logged each time: a field's line is
-  // written when it differs from the one last written for that server.
-  std::map<std::wstring, std::wstring>& logged =
-      _loggedRefusals[link ? CrvClient::ServerNameOf(*link) : std::wstring()];
+  // written when it differs from the one last written for that link. Each link keeps its own, as two
+  // processes behind one server's addresses each say theirs.
+  std::map<std::wstring, std::wstring>& logged = _loggedRefusals[link ? link->GetPeerId() : std::wstring()];
   for (const ConfigCheck::Refusal& refusal : refusals) {
     std::wstring& last = logged[refusal.field];
     if (last == refusal.line) continue;

@@ -29,6 +29,7 @@
 #include "intercom/messages/device_settings_messages.h"
 #include "intercom/messages/setup_messages.h"
 #include "intercom/messages/sip_status_messages.h"
+#include "json/parsing_builder.h"
 #include "media/audio_codec_sync.h"
 #include "media/opus_parameters.h"
 #include "net/ipv4_adapter_table.h"
@@ -62,6 +63,22 @@ class WriteLog {
 
  private:
   std::vector<std::wstring> names_;
+};
+
+// A message of the given name with its keys written as given, values no typed message would hold.
+class RawMessage : public Network::JsonMsg {
+ public:
+  RawMessage(const wchar_t* name, const wchar_t* keys) : JsonMsg(name) {
+    EXPECT_TRUE(JSON::ParseText(keys, keys_));
+  }
+  ErrInfo Serialize(JSON::Value& target) const override {
+    ErrInfo result = JsonMsg::Serialize(target);
+    keys_.ForEachItem([&target](const std::wstring& key, const JSON::Value& value) { target[key] = value; });
+    return result;
+  }
+
+ private:
+  JSON::Value keys_;
 };
 
 // The whole application core on a stored configuration, with a recording audio engine and no
@@ -416,9 +433,77 @@ TEST_F(IncomingMessagesTest, ASamplingRateBeyondTheEnginesIsRefused) {
   FromServer(kA1, Connect(6800, 192001, 0));
   EXPECT_EQ(StoredState()->SamplingRate, 16000u);
   EXPECT_EQ(log_->Count(L"sampling-rate 4294967295 from the server at "), 1);
-  EXPECT_EQ(log_->Count(L"refused (at most 192000); it keeps 16000"), 2);
+  EXPECT_EQ(log_->Count(L"refused (8000 to 192000 Hz); it keeps 16000"), 2);
   FromServer(kA1, Connect(6800, 48000, 0));
   EXPECT_EQ(StoredState()->SamplingRate, 48000u);
+}
+
+// A "connect" without a usable rate is rejected by its reader: the line names the field and the value
+// as given, and the connection is left as it was.
+TEST_F(IncomingMessagesTest, AConnectWithoutARateIsRejectedWithALineNamingIt) {
+  auto* links = dynamic_cast<testing_support::FakeProcessLog*>(clientLog_.get());
+  ASSERT_TRUE(links);
+  const struct {
+    const wchar_t* keys;
+    const wchar_t* line;
+  } cases[] = {
+      {LR"({"rtp-port":7000,"sampling-rate":0})", L"wrong 'connect' message! sampling-rate 0"},
+      {LR"({"rtp-port":7000,"sampling-rate":-1})",
+       L"wrong 'connect' message! sampling-rate -1; sampling-rate -1 is not a whole number from 0 to "
+       L"4294967295"},
+      {LR"({"rtp-port":7000,"sampling-rate":1.5})",
+       L"wrong 'connect' message! sampling-rate 1.5; sampling-rate 1.5 is not a whole number from 0 to "
+       L"4294967295"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(servers_[kA1]->PostToLinks(std::make_shared<RawMessage>(L"connect", c.keys)));
+    const std::wstring line = L"Can not create JsonMsg: " + std::wstring(c.line);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return links->Count(line) == 1; })) << Dumps();
+  }
+  EXPECT_FALSE(StoredState()->ConnectedToServer);
+  EXPECT_EQ(stateWrites_.Names().size(), 0u);
+}
+
+// A value the reader of "setup" could not take is left out, with one line per link naming the key,
+// the value as given and the server; the same again on that link writes nothing until it logs in
+// again.
+TEST_F(IncomingMessagesTest, ValuesTheReaderCouldNotTakeAreLoggedOncePerLink) {
+  const DesktopConfig before = *StoredConfig();
+  const std::wstring kNotUInt32 = L" refused (it is not a whole number from 0 to 4294967295)";
+  const struct {
+    const wchar_t* keys;
+    const wchar_t* named;  // the key and the value as the line gives them
+  } cases[] = {
+      {LR"({"rtp-delay":-5})", L"rtp-delay -5"},
+      {LR"({"rtp-delay":50.5})", L"rtp-delay 50.5"},
+      {LR"({"rtp-delay":"abc"})", L"rtp-delay \"abc\""},
+      {LR"({"rtp-delay":true})", L"rtp-delay true"},
+      {LR"({"rtp-audio-data-length":-20})", L"rtp-audio-data-length -20"},
+  };
+  const auto line = [&](const wchar_t* named, size_t server) {
+    return L"\"setup\": " + std::wstring(named) + L" from the server at " + kHosts[server] + L":" +
+           std::to_wstring(port_) + kNotUInt32;
+  };
+  for (const auto& c : cases) {
+    for (size_t server : {kA1, kA1, kA2, kA2})
+      FromServer(server, std::make_shared<RawMessage>(L"setup", c.keys));
+    EXPECT_EQ(log_->Count(line(c.named, kA1)), 1) << Dumps();
+    EXPECT_EQ(log_->Count(line(c.named, kA2)), 1);
+  }
+  const DesktopConfig after = *StoredConfig();
+  EXPECT_EQ(after.RtpQueueParams, before.RtpQueueParams);
+  EXPECT_EQ(after.RtpAudioDataLength, before.RtpAudioDataLength);
+  EXPECT_TRUE(configWrites_.Names().empty());
+
+  // A new login on A's main link: its line is written again there, not on the other link.
+  const size_t logins = Of<JsonMsgLogin>(*servers_[kA1]).size();
+  servers_[kA1]->Stop();
+  ASSERT_TRUE(servers_[kA1]->Start(port_).IsOk());
+  ASSERT_TRUE(WaitCount<JsonMsgLogin>(kA1, logins + 1)) << Dumps();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return client_->GetClientStates(nullptr) == 3; }));
+  for (size_t server : {kA1, kA2}) FromServer(server, std::make_shared<RawMessage>(L"setup", cases[4].keys));
+  EXPECT_EQ(log_->Count(line(cases[4].named, kA1)), 2) << Dumps();
+  EXPECT_EQ(log_->Count(line(cases[4].named, kA2)), 1);
 }
 
 // A codec the server names without its settings: another codec gets its own settings, not those of
@@ -885,6 +970,73 @@ INSTANTIATE_TEST_SUITE_P(Codecs, CodecInConnect,
                          testing::Values(std::pair{media::OPUS, 16000u}, std::pair{media::CompressedPCM, 16000u}),
                          [](const auto& info) { return cmn::WideToUtf8(media::AudioCodecTypeToString(info.param.first)); });
 
+// A rate the engine does not run, in the first "connect" and in a later one: voice goes on at the
+// configured format's rate, then at the connection's, with one line for each.
+class RefusedRateInConnect : public DesktopBrainWithServer, public testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    DesktopBrainWithServer::SetUp();
+    sniffing_ = EnvironmentRef().Get()->GetDebugLog()->AddSniffer(&sniffer_);
+  }
+  void TearDown() override {
+    DesktopBrainWithServer::TearDown();
+    EnvironmentRef().Get()->GetDebugLog()->RemoveSniffer(sniffing_);
+  }
+  size_t Logged(const std::wstring& part) const {
+    size_t n = 0;
+    for (const auto& text : sniffer_.Texts()) n += text.find(part) != std::wstring::npos ? 1 : 0;
+    return n;
+  }
+  // The brain has handled `count` server messages and the engine heard all it will of them.
+  void Handled(int count) {
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return handled_.load() == count; }));
+    ASSERT_TRUE(brain_->DoVoidFuncSync([] {}));
+  }
+  uint32_t StoredRate() {
+    uint32_t rate = 0;
+    EXPECT_TRUE(brain_->DoVoidFuncSync([&] {
+      rate = brain_->GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0")->SamplingRate;
+    }));
+    return rate;
+  }
+
+  testing_support::RecordingSniffer sniffer_;
+  uint64_t sniffing_ = 0;
+};
+
+TEST_P(RefusedRateInConnect, VoiceRunsAtTheEnginesRate) {
+  const uint32_t rate = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartBrain());
+  const std::wstring refused =
+      L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) + L" from the server at 127.0.0.1:";
+  const auto lines = [&](const wchar_t* outcome) {
+    return testing_support::WaitUntil([&] { return Logged(refused) >= 1 && Logged(outcome) >= 1; });
+  };
+
+  // The first: the configured format's rate.
+  ASSERT_TRUE(server_->PostToLinks(Connect(rate)));
+  ASSERT_NO_FATAL_FAILURE(Handled(1));
+  EXPECT_EQ(StoredRate(), 16000u);
+  std::vector<Network::RtpIoInfo> resets = Resets();
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_EQ(resets.back().RtpFormat.GetSampleFreq(), 16000u);
+  EXPECT_TRUE(lines(L" refused (8000 to 192000 Hz); it takes the configured 16000"));
+
+  // A later one: the connection's rate, the engine left as it runs.
+  ASSERT_TRUE(server_->PostToLinks(Connect(48000)));
+  ASSERT_TRUE(server_->PostToLinks(Connect(rate)));
+  ASSERT_TRUE(server_->PostToLinks(Connect(rate)));
+  ASSERT_NO_FATAL_FAILURE(Handled(4));
+  EXPECT_EQ(StoredRate(), 48000u);
+  resets = Resets();
+  ASSERT_EQ(resets.size(), 2u);
+  EXPECT_EQ(resets.back().RtpFormat.GetSampleFreq(), 48000u);
+  EXPECT_TRUE(lines(L" refused (8000 to 192000 Hz); it keeps 48000"));
+  StopBrain();
+  EXPECT_EQ(Logged(refused), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RefusedRateInConnect, testing::Values(1u, 10u, 7999u, 192001u, 400000u));
 
 // Servers that disagree, with each other or with what the client corrects, through the whole core
 // and the fake servers while the client's clock runs ten reconnect periods: the client follows their
@@ -907,6 +1059,8 @@ struct Disagreement {
   // gets, at most.
   std::optional<DesktopTest::FakeIntercomServer::Options> a2;
   size_t setupsA2 = 0;
+  // Lines refusing a server's value, at most.
+  size_t refusals = 0;
 };
 
 void PrintTo(const Disagreement& d, std::ostream* out) { *out << d.name; }
@@ -980,6 +1134,8 @@ class ServersDisagree : public DesktopTest::LoggedBrainTest<Disagreement> {
   }
 
   size_t CorrectionLines() const { return Logged(L"Rtp parameters validated with errors: "); }
+  // Lines naming a server's value as it came and what became of it (a correction's says "(from").
+  size_t RefusalLines() const { return Logged(L" from the server at "); }
 
   testing_support::FakeClock clock_{testing_support::FakeClock::UtcTime(std::chrono::seconds(1765000000))};
   testing_support::TempFolder folder_;
@@ -1066,6 +1222,7 @@ TEST_P(ServersDisagree, TheClientFollowsThemOneForOne) {
   EXPECT_LE(CorrectionLines(), std::min<size_t>(d.setupsA, 1) + std::min<size_t>(d.setupsB, 1) +
                                    std::min<size_t>(d.setupsA2, 1));
   EXPECT_LE(Writes(), d.writes);
+  EXPECT_LE(RefusalLines(), d.refusals);
   const auto stored = Stored<DesktopConfig>(L"DesktopConfig0");
   const auto state = Stored<DesktopConnectionState>(L"DesktopConnectionState0");
   ASSERT_TRUE(stored && state);
@@ -1100,6 +1257,13 @@ constexpr const wchar_t* kOpusDelay5 =
     LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"},"rtp-delay":5})";
 constexpr const wchar_t* kPcmDelay5 = LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":5})";
 constexpr const wchar_t* kPcmDelay7 = LR"({"rtp-audio-codec-type":"PCM16Fixed","rtp-delay":7})";
+
+constexpr const wchar_t* kBogusCodec = LR"({"rtp-audio-codec-type":"Bogus"})";
+DesktopTest::FakeIntercomServer::Options BogusAt400000() {
+  DesktopTest::FakeIntercomServer::Options o = Server(L"", L"", kBogusCodec);
+  o.samplingRate = 400000;
+  return o;
+}
 
 // The corrected queue, with the codec of whichever server spoke last.
 const auto kEitherCodecQueue = [](uint32_t delay, uint32_t delayMax, uint32_t length) {
@@ -1183,18 +1347,30 @@ INSTANTIATE_TEST_SUITE_P(
                      Server(L"PCM16Fixed", L"", kPcmDelay7, true, kLate), 1},
         // A format the client cannot run is refused, and the stored one runs; a codec whose settings
         // fail their check runs with its defaults.
-        Disagreement{"UnknownCodecRepeated", Server(L"", L"", LR"({"rtp-audio-codec-type":"Bogus"})"),
-                     std::nullopt, true, nullptr, 1, 0, 0, 0,
+        Disagreement{"UnknownCodecRepeated", Server(L"", L"", kBogusCodec), std::nullopt, true, nullptr, 1, 0,
+                     0, 0,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
-                     }},
+                     },
+                     std::nullopt, 0, 1},
+        // Two processes behind A's addresses, each with a rate the engine does not run in its
+        // "connect" and a codec the client cannot run said again every period: one line for each on
+        // each link. Voice runs the stored format at the configured rate.
+        Disagreement{"TwoProcessesBehindARepeatAnUnknownCodecAndAnUnusableRate", BogusAt400000(),
+                     std::nullopt, true, nullptr, 1, 0, 0, 0,
+                     [](const DesktopConfig& c, const DesktopConnectionState& s) {
+                       EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed);
+                       EXPECT_EQ(s.SamplingRate, 16000u);
+                     },
+                     BogusAt400000(), 0, 4},
         Disagreement{"OpusSettingsFailingTheirCheck",
                      Server(L"OPUS", LR"({"Bitrate":"Max","Multistream":{}})"), std::nullopt, true, nullptr,
                      1, 0, 0, 1,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::OPUS);
                        EXPECT_EQ(OpusBitrate(c), media::kOpusBitrateAuto);
-                     }},
+                     },
+                     std::nullopt, 0, 1},
         // The operator's change is the one that logs in again, with the new channels.
         Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt, false,
                      [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(1); }, 2, 0, 0, 2,

@@ -213,9 +213,8 @@ void DesktopServerMessageController::_HandleTcpConnected(const Sync::Event& even
   if (!connected || !_client) return;
   // The login tells the server the stored values; a correction it then needs is told again.
   if (connected->Connection) {
-    const std::wstring server = CrvClient::ServerNameOf(*connected->Connection);
-    _toldCorrections.erase(server);
-    _loggedRefusals.erase(server);
+    _toldCorrections.erase(CrvClient::ServerNameOf(*connected->Connection));
+    _loggedRefusals.erase(connected->Connection->GetPeerId());
   }
   _SendLogin(connected->Connection);
   const uint32_t n = _client->GetClientStates(&_clientStates);

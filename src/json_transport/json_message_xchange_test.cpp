@@ -570,6 +570,26 @@ TEST_F(JsonXchangeRawTest, BadTextAndUnknownNameAreLoggedAndTheLinkStays) {
   EXPECT_EQ(client_.DisconnectCount(), 0u);
 }
 
+// A message its reader refuses: the line gives the reader's reasons, and the link stays.
+TEST_F(JsonXchangeRawTest, AMessageItsReaderRefusesIsLoggedWithTheReadersReasons) {
+  class PickyMsg : public json_testing::TextTestMsg {
+   public:
+    PickyMsg() : TextTestMsg(L"picky", L"") {}
+    ErrInfo Deserialize(const JSON::Value& source) override {
+      ErrInfo result = TextTestMsg::Deserialize(source);
+      if (text.empty()) result.SetErrorText(L"picky needs a text");
+      return result;
+    }
+  };
+  json_testing::TextTestFactory<PickyMsg> picky;
+  Connect(client_.Params(&picky));
+  ASSERT_TRUE(peer_->Write(Frame(R"({"msg":"picky","msg_id":4,"text":5})") +
+                           Frame(R"({"msg":"picky","msg_id":77,"text":"after"})")));
+  ASSERT_TRUE(WaitUntil([&] { return client_.FindMessage(77) != nullptr; })) << log_->Dump();
+  EXPECT_TRUE(log_->Contains(L"raw: Can not create JsonMsg: picky needs a text; text 5 is not a text"))
+      << log_->Dump();
+}
+
 TEST_F(JsonXchangeRawTest, OversizedTextClosesTheLink) {
   JsonXchangeParams params = client_.Params(&factory_);
   params.maxTextBytes = 64;

@@ -131,6 +131,16 @@ AnnouncedAttachment FromNumberText(std::string_view text, size_t at) {
   return FromReal(value, sent);
 }
 
+// A reader's refusal as a line gives it: its error, then each item it could not take as given.
+std::wstring RefusalText(const std::wstring& error, const std::vector<JSON::UnfitItem>& unfit) {
+  std::wstring text = error;
+  for (const JSON::UnfitItem& item : unfit) {
+    if (!text.empty()) text += L"; ";
+    text += item.key + L" " + item.text + L" is not " + item.expected;
+  }
+  return text;
+}
+
 }  // namespace
 
 AnnouncedAttachment ReadAnnouncedAttachment(const JSON::Value& message) {
@@ -271,7 +281,7 @@ std::unique_ptr<JsonMsg> JsonMsg::FromPacket(const Packet& packet, IJsonMsgFacto
 }
 
 std::unique_ptr<JsonMsg> JsonMsg::CreateFromValue(const JSON::Value& source, IJsonMsgFactory* factory,
-                                                  const SockAddr* peer) {
+                                                  const SockAddr* peer, std::wstring* refusal) {
   try {
     if (source.GetType() != JSON::ValueType::Object) return nullptr;
     const JSON::Value* nameValue = source.FindItem(L"msg");
@@ -286,12 +296,18 @@ std::unique_ptr<JsonMsg> JsonMsg::CreateFromValue(const JSON::Value& source, IJs
     }
     JSON::UnfitItems unfit;
     ErrInfo read;
+    std::wstring thrown;
     {
       const JSON::UnfitItems::Collect collect(unfit);
-      read = msg->Deserialize(source);
+      try {
+        read = msg->Deserialize(source);
+      } catch (const std::exception& e) {
+        thrown = cmn::Utf8ToWide(e.what());
+      }
     }
-    if (!read.IsOk()) {
+    if (!read.IsOk() || !thrown.empty()) {
       read.SetChecked();
+      if (refusal) *refusal = RefusalText(thrown.empty() ? read.GetText() : thrown, unfit.Items());
       return nullptr;
     }
     msg->unfit = unfit.Items();

@@ -61,10 +61,24 @@ class BrokenMsg : public JsonMsg {
   }
 };
 
+// A message whose reader refuses a text without a rate.
+class RateMsg : public JsonMsg {
+ public:
+  RateMsg() : JsonMsg(L"rate") {}
+  ErrInfo Deserialize(const JSON::Value& source) override {
+    ErrInfo result = JsonMsg::Deserialize(source);
+    rate = source.GetUInt32Or(L"rate", 0);
+    if (rate == 0) result.SetErrorText(L"no rate");
+    return result;
+  }
+  uint32_t rate = 0;
+};
+
 class TestFactory : public IJsonMsgFactory {
  public:
   std::unique_ptr<JsonMsg> Create(const std::wstring& name) override {
     if (name == L"login") return std::make_unique<LoginMsg>();
+    if (name == L"rate") return std::make_unique<RateMsg>();
     if (name == L"ok") return std::make_unique<LoginMsg>();  // must never be asked
     return nullptr;
   }
@@ -144,6 +158,34 @@ TEST(JsonMsgTest, FactoryChainReturnsNullForUnreadableObjects) {
   for (const wchar_t* text : bad)
     EXPECT_EQ(JsonMsg::CreateFromValue(Parse(text), &factory, nullptr), nullptr) << text;
   EXPECT_EQ(JsonMsg::CreateFromValue(Parse(L"{\"msg\":\"login\",\"msg_id\":5}"), nullptr, nullptr), nullptr);
+}
+
+// A message its reader refuses says why: the reader's error, then each item it could not take as
+// given. A message made, or a name no reader knows, says nothing.
+TEST(JsonMsgTest, AReadersRefusalSaysWhy) {
+  TestFactory factory;
+  const struct {
+    const wchar_t* text;
+    bool made;
+    const wchar_t* refusal;
+  } cases[] = {
+      {L"{\"msg\":\"rate\",\"msg_id\":1,\"rate\":8000}", true, L""},
+      {L"{\"msg\":\"rate\",\"msg_id\":1,\"rate\":0}", false, L"no rate"},
+      {L"{\"msg\":\"rate\",\"msg_id\":1}", false, L"no rate"},
+      {L"{\"msg\":\"rate\",\"msg_id\":1,\"rate\":-1}", false,
+       L"no rate; rate -1 is not a whole number from 0 to 4294967295"},
+      {L"{\"msg\":\"rate\",\"msg_id\":1,\"rate\":\"abc\"}", false,
+       L"no rate; rate \"abc\" is not a whole number from 0 to 4294967295"},
+      {L"{\"msg\":\"rate\",\"msg_id\":\"1\",\"rate\":8000}", false,
+       L"access 'unsigned int' value for object with another type"},
+      {L"{\"msg\":\"nobody\",\"msg_id\":1}", false, L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring refusal;
+    const auto msg = JsonMsg::CreateFromValue(Parse(c.text), &factory, nullptr, &refusal);
+    EXPECT_EQ(msg != nullptr, c.made) << c.text;
+    EXPECT_EQ(refusal, c.refusal) << c.text;
+  }
 }
 
 TEST(JsonMsgTest, FactoryChainBuildsCommonAndCatalogueMessages) {

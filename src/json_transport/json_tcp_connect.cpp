@@ -591,12 +591,14 @@ void JsonTcpConnect::DeliverValue(const JSON::Value& value, std::vector<uint8_t>
   if (!m) return;
   SockAddr peer;
   if (socket_) peer = socket_->GetParams().RemoteAddr;
-  std::shared_ptr<JsonMsg> msg(JsonMsg::CreateFromValue(value, m->GetFactory(), &peer));
+  std::wstring refusal;
+  std::shared_ptr<JsonMsg> msg(JsonMsg::CreateFromValue(value, m->GetFactory(), &peer, &refusal));
   if (!msg) {
     if (log_) {
       peerLog_->Write(log_.get(), 0, [&] {
         ErrInfo err = ERR_INFO_HERE("Network::JsonTcpConnect::OnMsgPartReceived");
-        err.SetErrorText(GetPeerId() + L": Can not create JsonMsg");
+        const std::wstring why = refusal.empty() ? std::wstring() : L": " + refusal;
+        err.SetErrorText(GetPeerId() + L": Can not create JsonMsg" + why);
         err.SetChecked();
         return err.ToString();
       });

@@ -1,6 +1,7 @@
 #include "intercom/messages/core_messages.h"
 
 #include "intercom/json_record_helpers.h"
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "message_fields.h"
 
@@ -23,6 +24,24 @@ bool LoginCapabilities::FromJson(const JSON::Value& source) {
 }  // namespace Corvane::Core
 
 namespace Network::Corvane::Core {
+
+namespace {
+
+// The item under key as the sender gave it, cut as an unfit item's text is; "missing" without one.
+std::wstring GivenText(const JSON::Value& source, const wchar_t* key) {
+  const JSON::Value* item = source.FindItem(key);
+  if (!item) return L"missing";
+  if (item->GetType() == JSON::ValueType::Object) return L"an object";
+  if (item->GetType() == JSON::ValueType::Array) return L"a list";
+  JSON::Value head;
+  if (item->GetType() == JSON::ValueType::String)
+    head = std::wstring(item->GetWStringView().substr(0, JSON::kMaxUnfitText));
+  std::wstring text = (item->GetType() == JSON::ValueType::String ? head : *item).ToString();
+  if (text.size() > JSON::kMaxUnfitText) text = text.substr(0, JSON::kMaxUnfitText - 3) + L"...";
+  return text;
+}
+
+}  // namespace
 
 ErrInfo JsonMsgBasicLogin::Serialize(JSON::Value& target) const {
   ErrInfo base = JsonMsgBasicSetup::Serialize(target);
@@ -98,7 +117,14 @@ ErrInfo JsonMsgBasicConnect::Deserialize(const JSON::Value& source) {
   RtpPort = source.GetInt32Or(L"rtp-port", 0);
   RedundRole = source.GetUInt32Or(L"redund-role", 0);
   ErrInfo result = ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Deserialize");
-  if (RtpPort == 0 || SamplingRate == 0) result.SetErrorText(L"wrong 'connect' message!");
+  // The line that reports it names each field at fault as the server gave it.
+  std::wstring wrong;
+  const auto note = [&](const wchar_t* key) {
+    wrong += (wrong.empty() ? L" " : L", ") + std::wstring(key) + L" " + GivenText(source, key);
+  };
+  if (RtpPort == 0) note(L"rtp-port");
+  if (SamplingRate == 0) note(L"sampling-rate");
+  if (!wrong.empty()) result.SetErrorText(L"wrong 'connect' message!" + wrong);
   return result;
 }
 

@@ -317,8 +317,12 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
   }
   const Case connects[] = {
       {R"({"msg_id":1,"rtp-port":6799,"sampling-rate":48000})", nullptr},
-      {R"({"msg_id":1,"rtp-port":6799})", L"wrong 'connect' message!"},
-      {R"({"msg_id":1,"sampling-rate":48000})", L"wrong 'connect' message!"},
+      {R"({"msg_id":1,"rtp-port":6799})", L"wrong 'connect' message! sampling-rate missing"},
+      {R"({"msg_id":1,"sampling-rate":48000})", L"wrong 'connect' message! rtp-port missing"},
+      {R"({"msg_id":1,"rtp-port":6799,"sampling-rate":0})", L"wrong 'connect' message! sampling-rate 0"},
+      {R"({"msg_id":1,"rtp-port":6799,"sampling-rate":-1})", L"wrong 'connect' message! sampling-rate -1"},
+      {R"({"msg_id":1,"rtp-port":"x","sampling-rate":1.5})",
+       L"wrong 'connect' message! rtp-port \"x\", sampling-rate 1.5"},
   };
   for (const auto& c : connects) {
     ErrInfo e;
@@ -382,7 +386,8 @@ TEST(MainRoadMessages, EnvelopeOnlyReadsAsANewMessage) {
       {[] { return std::make_unique<JsonMsgConversationsList>(); }, nullptr},
       {[] { return std::make_unique<JsonMsgConversationsListUpdate>(); }, nullptr},
       {[] { return std::make_unique<JsonMsgLogin>(); }, L"wrong 'login' message!"},
-      {[] { return std::make_unique<JsonMsgConnect>(); }, L"wrong 'connect' message!"},
+      {[] { return std::make_unique<JsonMsgConnect>(); },
+       L"wrong 'connect' message! rtp-port missing, sampling-rate missing"},
   };
   for (const auto& c : cases) {
     auto fresh = c.make();

@@ -106,9 +106,10 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
                                const std::shared_ptr<Network::IJsonTcpConnect>& link);
   void _HandleServerMsgSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                              const std::shared_ptr<Network::IJsonTcpConnect>& link);
+  // refused: what the caller refused of the message already, logged with the rest.
   void _HandleServerSetup(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                           const std::shared_ptr<Network::IJsonTcpConnect>& link, DesktopConnectionState state,
-                          bool changed);
+                          bool changed, std::vector<ConfigCheck::Refusal> refused);
   // The configuration as the server's "setup" part leaves it, through the configuration check;
   // nothing when it leaves the stored one as it is. check: what the check found in the server's
   // values, also when the checked result is the stored one.
@@ -120,7 +121,8 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   // (a login, other values sent to it, values of its own that needed no correction). Remembers them.
   bool _TellCorrection(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                        const std::shared_ptr<Network::IJsonTcpConnect>& link, bool corrected);
-  // The refusals of a server's values, each field's line once while the server repeats it.
+  // The refusals of a server's values, each field's line once per link while the server repeats it
+  // there (a new login on the link writes it again).
   void _LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
                     const std::vector<ConfigCheck::Refusal>& refusals);
   // True when the active server's or the station's addresses in state had to change.
@@ -207,7 +209,7 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
     NamedRtpValues heard;
   };
   std::map<std::wstring, ToldServer> _toldCorrections;
-  // By server name and field: the refusal line last written.
+  // By link (its peer id) and field: the refusal line last written.
   std::map<std::wstring, std::map<std::wstring, std::wstring>> _loggedRefusals;
 
   std::vector<Sync::SubscriptionHandle> _subscriptions;

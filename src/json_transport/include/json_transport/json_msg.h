@@ -81,9 +81,10 @@ class JsonMsg {
   static std::unique_ptr<JsonMsg> FromPacket(const Packet& packet, IJsonMsgFactory* factory,
                                              const SockAddr* peer);
   // The factory chain: common messages first, then the factory. Never throws; null when the
-  // value is not a readable message.
+  // value is not a readable message. When the message's reader refuses the value, *refusal (if
+  // given) says why: the reader's error, then each item it could not take.
   static std::unique_ptr<JsonMsg> CreateFromValue(const JSON::Value& source, IJsonMsgFactory* factory,
-                                                  const SockAddr* peer);
+                                                  const SockAddr* peer, std::wstring* refusal = nullptr);
 
   // The exact compact text.
   ErrInfo ToString(std::wstring& text) const;

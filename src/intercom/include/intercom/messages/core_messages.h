@@ -57,7 +57,8 @@ class JsonMsgBasicConnect : public JsonMsgBasicSetup {
  public:
   JsonMsgBasicConnect() : JsonMsgBasicSetup(L"connect") {}
   ErrInfo Serialize(JSON::Value& target) const override;
-  // "wrong 'connect' message!" without an RTP port or a sampling rate.
+  // "wrong 'connect' message!" without an RTP port or a sampling rate, then each of them at fault
+  // as given ("sampling-rate -1").
   ErrInfo Deserialize(const JSON::Value& source) override;
 
   int32_t RtpPort = 0;
