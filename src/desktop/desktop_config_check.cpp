@@ -7,7 +7,6 @@
 #include "json/value.h"
 #include "media/audio_codec_type.h"
 #include "media/codec_parameters.h"
-#include "media/compressed_pcm_parameters.h"
 #include "rtp/rtp_param_rules.h"
 
 namespace CrvDesktop {

@@ -303,7 +303,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"StoredOpusAtMax", Route::Start, kOpusMax, kCodec(media::OPUS, media::kOpusBitrateAuto),
             L"the codec's defaults run"},
         Row{"ServerUnknownCodec", Route::Server, LR"({"rtp-audio-codec-type":"Bogus"})",
-            kCodec(media::PCM16Fixed), L"refused (it has no known codec)"},
+            kCodec(media::PCM16Fixed), L"rtp-audio-codec-type \"Bogus\" from the server at "},
+        // A delay or a packet length the reader cannot take is refused as given; the record keeps its own.
+        Row{"ServerNegativeDelay", Route::Server, LR"({"rtp-delay":-5,"rtp-audio-data-length":20.5})",
+            [](const DesktopConfig& c) {
+              EXPECT_EQ(c.RtpQueueParams.RecvDelay, 15u);
+              EXPECT_EQ(c.RtpAudioDataLength, 10u);
+            },
+            L"rtp-delay -5 from the server at "},
         Row{"ServerOpusAtMax", Route::Server,
             LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"Max","Multistream":{}}})",
             kCodec(media::OPUS, media::kOpusBitrateAuto), L"the codec's defaults run"},

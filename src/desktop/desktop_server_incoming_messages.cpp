@@ -1,5 +1,6 @@
 // The server's messages applied to the stored records, the connection table and the GUI.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -60,8 +61,7 @@ std::wstring OriginOf(const std::shared_ptr<Network::IJsonTcpConnect>& link) {
 // names no key (an unknown name read outside a field) is left to the check of what it became.
 std::optional<ConfigCheck::Refusal> UnfitRefusal(const JSON::UnfitItem& item, const std::wstring& message,
                                                  const std::wstring& origin) {
-  const std::wstring key =
-      item.field.empty() || item.field == item.key ? item.key : item.field + L"." + item.key;
+  const std::wstring key = item.Name();
   if (key.empty()) return std::nullopt;
   return ConfigCheck::Refusal{key, L"\"" + message + L"\": " + key + L" " + item.text + L" from " + origin +
                                        L" refused (it is not " + item.expected + L")"};
@@ -202,7 +202,12 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
     copy.Edit().RtpQueueParams.RecvDelayMax = *message.RtpDelayMax;
   if (message.RtpAudioDataLength && *message.RtpAudioDataLength != current.RtpAudioDataLength)
     copy.Edit().RtpAudioDataLength = *message.RtpAudioDataLength;
-  if (message.RtpAudioCodecType && *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType()) {
+  // A codec name that names none is refused where it was read, as given; the codec runs on.
+  const bool unknownCodec = std::any_of(message.unfit.begin(), message.unfit.end(), [](const JSON::UnfitItem& item) {
+    return item.field == L"rtp-audio-codec-type";
+  });
+  if (message.RtpAudioCodecType && !unknownCodec &&
+      *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType()) {
     media::AudioFormat& format = copy.Edit().RtpAudioFormat;
     format.SetCodecType(int32_t(*message.RtpAudioCodecType));
     // Another codec named without its settings has its own, not those of the codec before.

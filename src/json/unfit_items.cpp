@@ -50,31 +50,29 @@ void UnfitItems::Add(UnfitItem item) {
 
 bool CollectingUnfitItems() noexcept { return tCollecting != nullptr; }
 
+std::wstring GivenText(const Value& item) {
+  switch (item.GetType()) {
+    case ValueType::Object:
+      return L"an object";
+    case ValueType::Array:
+      return L"a list";
+    case ValueType::Undefined:
+      return L"nothing";
+    case ValueType::String: {
+      // Only the head: a text may be as long as the message.
+      Value head;
+      head = std::wstring(item.GetWStringView().substr(0, kMaxUnfitText));
+      return Cut(head.ToString());
+    }
+    default:
+      return Cut(item.ToString());
+  }
+}
+
 void NoteUnfitItem(std::wstring_view key, const Value& item, std::wstring_view expected) noexcept {
   if (!tCollecting || tCollecting->Items().size() >= kMaxUnfitItems) return;
   try {
-    std::wstring text;
-    // A list or an object is named by its kind: its text may be as long as the message.
-    switch (item.GetType()) {
-      case ValueType::Object:
-        text = L"an object";
-        break;
-      case ValueType::Array:
-        text = L"a list";
-        break;
-      case ValueType::String: {
-        Value head;
-        head = std::wstring(item.GetWStringView().substr(0, kMaxUnfitText));
-        text = head.ToString();
-        break;
-      }
-      case ValueType::Undefined:
-        text = L"nothing";
-        break;
-      default:
-        text = item.ToString();
-    }
-    tCollecting->Add({std::wstring(), std::wstring(key), Cut(std::move(text)), std::wstring(expected)});
+    tCollecting->Add({std::wstring(), std::wstring(key), GivenText(item), std::wstring(expected)});
   } catch (...) {
   }
 }

@@ -100,8 +100,12 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsg::Deserialize(source);
   if (!base.IsOk()) return base;
   SamplingRate = source.GetUInt32Or(L"sampling-rate", 0);
-  StreamingProtocol =
-      CorvaneCommon::StreamingProtocolFromString(source.GetOptionalWString(L"streaming-protocol"));
+  {
+    // A name read outside a field of its own is noted under the key it came in.
+    const JSON::UnfitItems::InField named(L"streaming-protocol");
+    StreamingProtocol =
+        CorvaneCommon::StreamingProtocolFromString(source.GetOptionalWString(L"streaming-protocol"));
+  }
   DisablePacketPipe = source.TryGetBool(L"disable-packet-pipe");
   ChanMask = source.TryGetInt(L"chan-mask");
   DeviceName = source.GetWStringOr(L"device-name", L"");
@@ -120,13 +124,17 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   }
   UseOwnRtpQueueParams = source.TryGetBool(L"use-own-rtp-queue-params");
   RtpAudioDataLength = source.TryGetInt(L"rtp-audio-data-length");
-  if (auto codec = source.GetOptionalWString(L"rtp-audio-codec-type"))
+  if (auto codec = source.GetOptionalWString(L"rtp-audio-codec-type")) {
+    const JSON::UnfitItems::InField named(L"rtp-audio-codec-type");
     RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
+  }
   RtpAudioCodecParams.reset();
   // Only settings given: whoever applies the message keeps its own where it names none.
   const JSON::Value* params = CorvaneCommon::FindMember(source, L"rtp-audio-codec-params");
-  if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType))
+  if (params && RtpAudioCodecType && media::IsCompressedAudioCodecType(*RtpAudioCodecType)) {
+    const JSON::UnfitItems::InField named(L"rtp-audio-codec-params");
     RtpAudioCodecParams = media::ReadCodecParameters(*RtpAudioCodecType, params);
+  }
   BuildVer = source.GetWStringOr(L"build-ver", L"");
   BuildDate = source.GetWStringOr(L"build-date", L"");
   HwFirmware = source.GetWStringOr(L"hw-firmware", L"");

@@ -27,18 +27,10 @@ namespace Network::Corvane::Core {
 
 namespace {
 
-// The item under key as the sender gave it, cut as an unfit item's text is; "missing" without one.
+// The item under key as the sender gave it; "missing" without one.
 std::wstring GivenText(const JSON::Value& source, const wchar_t* key) {
   const JSON::Value* item = source.FindItem(key);
-  if (!item) return L"missing";
-  if (item->GetType() == JSON::ValueType::Object) return L"an object";
-  if (item->GetType() == JSON::ValueType::Array) return L"a list";
-  JSON::Value head;
-  if (item->GetType() == JSON::ValueType::String)
-    head = std::wstring(item->GetWStringView().substr(0, JSON::kMaxUnfitText));
-  std::wstring text = (item->GetType() == JSON::ValueType::String ? head : *item).ToString();
-  if (text.size() > JSON::kMaxUnfitText) text = text.substr(0, JSON::kMaxUnfitText - 3) + L"...";
-  return text;
+  return item ? JSON::GivenText(*item) : std::wstring(L"missing");
 }
 
 }  // namespace
@@ -114,7 +106,10 @@ ErrInfo JsonMsgBasicConnect::Serialize(JSON::Value& target) const {
 ErrInfo JsonMsgBasicConnect::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsgBasicSetup::Deserialize(source);
   if (!base.IsOk()) return base;
-  RtpPort = source.GetInt32Or(L"rtp-port", 0);
+  // A port beyond 16 bits names no port, as a missing one.
+  const std::optional<uint32_t> port = source.TryGetInt(L"rtp-port");
+  if (port && *port > 0xFFFF) JSON::NoteUnfitItem(L"rtp-port", *source.FindItem(L"rtp-port"), JSON::kTakesUInt16);
+  RtpPort = port && *port <= 0xFFFF ? int32_t(*port) : 0;
   RedundRole = source.GetUInt32Or(L"redund-role", 0);
   ErrInfo result = ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Deserialize");
   // The line that reports it names each field at fault as the server gave it.

@@ -323,6 +323,10 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
       {R"({"msg_id":1,"rtp-port":6799,"sampling-rate":-1})", L"wrong 'connect' message! sampling-rate -1"},
       {R"({"msg_id":1,"rtp-port":"x","sampling-rate":1.5})",
        L"wrong 'connect' message! rtp-port \"x\", sampling-rate 1.5"},
+      // A port beyond 16 bits names no port.
+      {R"({"msg_id":1,"rtp-port":-1,"sampling-rate":48000})", L"wrong 'connect' message! rtp-port -1"},
+      {R"({"msg_id":1,"rtp-port":70000,"sampling-rate":48000})", L"wrong 'connect' message! rtp-port 70000"},
+      {R"({"msg_id":1,"rtp-port":65535,"sampling-rate":48000})", nullptr},
   };
   for (const auto& c : connects) {
     ErrInfo e;

@@ -16,9 +16,6 @@
 
 namespace CrvDesktop {
 
-// The highest sampling rate the client's audio engine runs at.
-inline constexpr uint32_t kMaxSamplingRate = Media::kMaxEngineSamplingRate;
-
 // Where a configuration comes from. A server's codec whose settings fail their check runs with the
 // codec's defaults, and so does a stored one at the start; written any other way (the settings
 // window, an edit file, a program's write) such a format is refused.

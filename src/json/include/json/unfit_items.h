@@ -70,6 +70,10 @@ class UnfitItems {
   std::wstring field_;
 };
 
+// An item as its sender gave it, as an unfit item's text is: a list or an object by its kind, else
+// its JSON text cut to kMaxUnfitText characters.
+std::wstring GivenText(const Value& item);
+
 // Notes `item`, present under `key`, that a reader could not take as `expected`; nothing happens
 // without a collection open on this thread.
 void NoteUnfitItem(std::wstring_view key, const Value& item, std::wstring_view expected) noexcept;
