@@ -28,6 +28,7 @@
 #include "desktop/desktop_records.h"
 #include "desktop_testing/fake_intercom_server.h"
 #include "desktop_testing/logged_brain_test.h"
+#include "desktop_testing/recording_core.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "intercom/messages/setup_messages.h"
 #include "json/parsing_builder.h"
@@ -77,13 +78,7 @@ JSON::Value Parse(const wchar_t* text) {
 class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
  protected:
   DesktopConfig Base(int jsonPort) const {
-    DesktopConfig config;
-    config.InitNew(L"h", L"u");
-    config.ServerSecureTCP = false;
-    config.ServerIpAddrA1 = L"127.0.0.1";
-    config.ServerJsonPortA = config.ServerJsonPortB = uint32_t(jsonPort);
-    config.DesktopIpAddr1 = L"127.0.0.1";
-    config.DesktopRtpPort = 5004;
+    DesktopConfig config = DesktopTest::LoopbackConfig(jsonPort);
     config.RecordQueueSizeMs = config.PlaybackQueueSizeMs = 80;
     return config;
   }
@@ -105,23 +100,20 @@ class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
   }
   // The stored record holds `values` when the client starts; else it is `config`.
   void StartBrain(const DesktopConfig& config, const wchar_t* storedValues = nullptr) {
-    Core::BrainParams params;
-    params.BaseFolder = folder_.wpath();
-    params.SuppressTimeEvents = true;
+    std::vector<Storage::KeyValuePair> initial;
     if (storedValues) {
       std::filesystem::create_directories(folder_.File("storage/copy"));
-      for (const char* file : {"storage/DesktopConfig-DesktopConfig0.json", "storage/copy/DesktopConfig-DesktopConfig0.json"})
+      for (const char* file :
+           {"storage/DesktopConfig-DesktopConfig0.json", "storage/copy/DesktopConfig-DesktopConfig0.json"})
         folder_.Write(file, RecordText(config, storedValues));
     } else {
-      params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
+      initial = {{L"DesktopConfig0", Storage::MakeValue(config)}};
     }
     Storage::FilerTiming timing;
     timing.IdleWait = std::chrono::milliseconds(50);
-    params.Filer = Storage::KeyStorageFiler::Create(timing);
     std::filesystem::create_directories(folder_.File("storage-edit"));
-    brain_ = std::make_unique<DesktopBrain>(params);
-    brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
-    brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    brain_ = DesktopTest::MakeRecordingCore(folder_.wpath(), std::move(initial), engine_,
+                                            Storage::KeyStorageFiler::Create(timing));
     ASSERT_TRUE(brain_->Init().IsOk());
     ASSERT_TRUE(brain_->Start().IsOk());
   }

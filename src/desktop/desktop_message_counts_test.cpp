@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "base_testing/process_memory.h"
 #include "base_testing/temp_folder.h"
 #include "base_testing/wait_until.h"
 #include "core/key_storage_filer.h"
 #include "desktop/desktop_brain.h"
 #include "desktop/desktop_config.h"
 #include "desktop_testing/fake_intercom_server.h"
+#include "desktop_testing/recording_core.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "json_transport/json_msg.h"
 #include "net/ipv4_adapter_table.h"
@@ -28,19 +30,7 @@ namespace {
 
 using namespace CrvDesktop;
 
-// The process's peak resident set.
-uint64_t PeakResidentBytes() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      uint64_t kb = 0;
-      in >> kb;
-      return kb * 1024;
-    }
-  }
-  return 0;
-}
+using testing_support::PeakResidentBytes;
 
 class MessageCounts : public testing::Test {
  protected:
@@ -51,21 +41,9 @@ class MessageCounts : public testing::Test {
   }
 
   void StartBrain(int jsonPort) {
-    DesktopConfig config;
-    config.InitNew(L"h", L"u");
-    config.ServerSecureTCP = false;
-    config.ServerIpAddrA1 = L"127.0.0.1";
-    config.ServerJsonPortA = config.ServerJsonPortB = uint32_t(jsonPort);
-    config.DesktopIpAddr1 = L"127.0.0.1";
-    config.DesktopRtpPort = 5004;
-    Core::BrainParams params;
-    params.BaseFolder = folder_.wpath();
-    params.SuppressTimeEvents = true;
-    params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
-    params.Filer = Storage::KeyStorageFiler::Create(Storage::FilerTiming{});
-    brain_ = std::make_unique<DesktopBrain>(params);
-    brain_->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(engine_));
-    brain_->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
+    brain_ = DesktopTest::MakeRecordingCore(
+        folder_.wpath(), {{L"DesktopConfig0", Storage::MakeValue(DesktopTest::LoopbackConfig(jsonPort))}}, engine_,
+        Storage::KeyStorageFiler::Create(Storage::FilerTiming{}));
     ASSERT_TRUE(brain_->Init().IsOk());
     ASSERT_TRUE(brain_->Start().IsOk());
   }

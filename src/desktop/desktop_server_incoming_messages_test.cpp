@@ -22,6 +22,7 @@
 #include "desktop/desktop_records.h"
 #include "desktop_testing/fake_intercom_server.h"
 #include "desktop_testing/logged_brain_test.h"
+#include "desktop_testing/recording_core.h"
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "desktop_testing/server_links_fixture.h"
 #include "intercom/messages/conversation_list_messages.h"
@@ -86,15 +87,8 @@ class RawMessage : public Network::JsonMsg {
 std::unique_ptr<DesktopBrain> MakeBrain(const testing_support::TempFolder& folder, const DesktopConfig& config,
                                         std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine,
                                         CrvClient::AbonentJsonClientSettings client = {}) {
-  ::Core::BrainParams params;
-  params.BaseFolder = folder.wpath();
-  params.SuppressTimeEvents = true;
-  params.InitialValues = {{L"DesktopConfig0", Storage::MakeValue(config)}};
-  auto brain = std::make_unique<DesktopBrain>(params);
-  brain->SetRtpAudioClientFactory(DesktopTest::RecordingRtpAudioClient::Factory(std::move(engine)));
-  brain->SetAdapterTableSource([] { return Ipv4AdapterTable(std::vector<platform::NetAdapter>{}); });
-  brain->SetServerClientSettings(std::move(client));
-  return brain;
+  return DesktopTest::MakeRecordingCore(folder.wpath(), {{L"DesktopConfig0", Storage::MakeValue(config)}},
+                                        std::move(engine), nullptr, std::move(client));
 }
 
 class IncomingMessagesTest : public DesktopTest::ServerLinksFixture {

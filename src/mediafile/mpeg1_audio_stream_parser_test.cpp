@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base_testing/process_memory.h"
 #include "base_testing/temp_folder.h"
 #include "media/mpeg_encoder.h"
 #include "media/mpeg_encoder_params.h"
@@ -571,19 +572,7 @@ TEST(Mpeg1AudioStreamParser, ErrorFlagZeroesPrerollUntilASeek) {
   EXPECT_EQ(p.GetPrerollSamples(), 3456u);
 }
 
-// The process's peak resident set.
-uint64_t PeakResidentBytes() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmHWM:") {
-      uint64_t kb = 0;
-      in >> kb;
-      return kb * 1024;
-    }
-  }
-  return 0;
-}
+using testing_support::PeakResidentBytes;
 
 TEST(Mpeg1AudioStreamParser, JunkAmidCbrFramesIsSkippedWithBoundedMemory) {
   const Bytes raw = Fixtures::Get().Stream("l3_48k");
