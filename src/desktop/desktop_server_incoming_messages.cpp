@@ -64,7 +64,7 @@ std::optional<ConfigCheck::Refusal> UnfitRefusal(const JSON::UnfitItem& item, co
   const std::wstring key = item.Name();
   if (key.empty()) return std::nullopt;
   return ConfigCheck::Refusal{key, L"\"" + message + L"\": " + key + L" " + item.text + L" from " + origin +
-                                       L" refused (it is not " + item.expected + L")"};
+                                       L" refused (not " + item.expected + L")"};
 }
 
 // Entry 0 of a per-channel list, when present.

@@ -463,7 +463,7 @@ TEST_F(IncomingMessagesTest, AConnectWithoutARateIsRejectedWithALineNamingIt) {
 // again.
 TEST_F(IncomingMessagesTest, ValuesTheReaderCouldNotTakeAreLoggedOncePerLink) {
   const DesktopConfig before = *StoredConfig();
-  const std::wstring kNotUInt32 = L" refused (it is not a whole number from 0 to 4294967295)";
+  const std::wstring kNotUInt32 = L" refused (not a whole number from 0 to 4294967295)";
   const struct {
     const wchar_t* keys;
     const wchar_t* named;  // the key and the value as the line gives them

@@ -1,4 +1,5 @@
 #include "gui/qml_bridge.h"
+#include "gui_testing/grid_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -508,17 +509,18 @@ TEST_F(QmlBridgeStorageTest, ASaveCorrectsAndLogsBadRtpSettingsAndAnUnchangedOne
   EXPECT_EQ(reset.count(), 1);
 }
 
-// Stereo G.726 is refused by the check: the window hears what was kept, the settings show the stored
-// record, and a later save of another change neither sends the refused value again nor logs it.
+// A format that runs on one channel only is refused in stereo by the check: the window hears what was
+// kept, the settings show the stored record, and a later save of another change neither sends the
+// refused value again nor logs it.
 TEST_F(QmlBridgeStorageTest, ASaveTellsWhatTheCheckKeptAndTheSettingsShowWhatIsStored) {
-  DesktopConfig g726 =
+  DesktopConfig monoOnly =
       brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())->Record();
-  g726.RtpAudioFormat = media::AudioFormat(media::G726, 8000, 1, media::CreateCodecParameters(media::G726));
-  g726.RtpAudioDataLength = 20;
-  g726.RtpQueueParams.RecvDelay = 50;
-  g726.RtpQueueParams.RecvDelayMax = 100;
-  ASSERT_EQ(g726.ValidateRtpParams(), 0u);
-  brain_->GetStorageProxy()->SetTypedValue(DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue(g726),
+  monoOnly.RtpAudioFormat = GuiTest::MonoOnlyFormat();
+  monoOnly.RtpAudioDataLength = 20;
+  monoOnly.RtpQueueParams.RecvDelay = 50;
+  monoOnly.RtpQueueParams.RecvDelayMax = 100;
+  ASSERT_EQ(monoOnly.ValidateRtpParams(), 0u);
+  brain_->GetStorageProxy()->SetTypedValue(DesktopBrain::GetDesktopConfigKey(), Storage::MakeValue(monoOnly),
                                            Storage::MakeOperationInfo(L"test"));
   bridge_->setDesktopConfig(
       brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey()));
@@ -548,7 +550,7 @@ TEST_F(QmlBridgeStorageTest, ASaveTellsWhatTheCheckKeptAndTheSettingsShowWhatIsS
   const DesktopConfig stored =
       brain_->GetStorageProxy()->GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())->Record();
   EXPECT_EQ(stored.RecordQueueSizeMs, 70u);
-  EXPECT_EQ(stored.RtpAudioFormat, g726.RtpAudioFormat);
+  EXPECT_EQ(stored.RtpAudioFormat, monoOnly.RtpAudioFormat);
 }
 
 TEST_F(QmlBridgeStorageTest, MuteWritesAndTheShutDownWriteReachTheFiles) {

@@ -43,6 +43,7 @@ void OpusAtMax(CodecParameters& p) { p.AsOpus()->Bitrate = media::kOpusBitrateMa
 void GateAt(float db, CodecParameters& p) { p.AsCompressedPcm()->ThresholdDb = db; }
 void FrameOf(uint32_t ms, CodecParameters& p) { p.AsCompressedPcm()->FrameLengthMs = ms; }
 void TinyFrames(CodecParameters& p) { p.AsCompressedPcm()->MaxEncodedLength = 3; }
+void RoomForOneMonoSample(CodecParameters& p) { p.AsCompressedPcm()->MaxEncodedLength = 5; }
 void G726Frame(uint32_t samples, CodecParameters& p) { p.AsG726()->FrameSizeSamples = samples; }
 void OpusFrame(int32_t frame, CodecParameters& p) { p.AsOpus()->FrameSize = frame; }
 void OpusAnyFrame(CodecParameters& p) { p.AsOpus()->FrameSize = media::OpusFrameDefault; }
@@ -113,6 +114,11 @@ TEST(EngineFormats, TheEnginesCodersAndPacketPathsJudgeEachFormat) {
        L"packets longer than 120 ms"},
       {"compressed PCM, frames of 3 bytes", Coded(media::CompressedPCM, 48000, 2, TinyFrames),
        L"codec settings that fail their check"},
+      // Room for one sample of one channel in each packet: mono runs, stereo fails its settings.
+      {"compressed PCM, packets of 5 bytes in mono",
+       Coded(media::CompressedPCM, 16000, 1, RoomForOneMonoSample), kRuns},
+      {"compressed PCM, packets of 5 bytes in stereo",
+       Coded(media::CompressedPCM, 16000, 2, RoomForOneMonoSample), L"codec settings that fail their check"},
 
       // No payload type is G.726's, and the client names none: its receiver would drop every packet.
       {"G.726", Coded(media::G726, 8000, 1), kNoPayloadType},

@@ -5,9 +5,16 @@
 #include "desktop_testing/recording_rtp_audio_client.h"
 #include "media/audio_codec_type.h"
 #include "media/codec_parameters.h"
+#include "media/compressed_pcm_parameters.h"
 #include "platform/net_adapters.h"
 
 namespace GuiTest {
+
+media::AudioFormat MonoOnlyFormat() {
+  auto params = media::CreateCodecParameters(media::CompressedPCM);
+  params->AsCompressedPcm()->MaxEncodedLength = 5;
+  return media::AudioFormat(media::CompressedPCM, 16000, 1, std::move(params));
+}
 
 using CS = CorvaneCommon::IntercomConnectionState;
 
@@ -78,12 +85,11 @@ void GridRig::LoadStoredDesktopConfig() {
       brain->GetStorageProxy()->GetValue(CrvDesktop::DesktopBrain::GetDesktopConfigKey())));
 }
 
-void GridRig::StoreMonoCodec(const std::wstring& codec, uint32_t sampleRate) {
+void GridRig::StoreMonoOnlyFormat() {
   const auto& storage = brain->GetStorageProxy();
   const std::wstring key = CrvDesktop::DesktopBrain::GetDesktopConfigKey();
   CrvDesktop::DesktopConfig config = storage->GetValue<CrvDesktop::DesktopConfig>(key)->Record();
-  const media::AudioCodecType type = media::AudioCodecTypeFromString(codec);
-  config.RtpAudioFormat = media::AudioFormat(type, sampleRate, 1, media::CreateCodecParameters(type));
+  config.RtpAudioFormat = MonoOnlyFormat();
   storage->SetTypedValue(key, Storage::MakeValue(config), Storage::MakeOperationInfo(L"GridRig"));
   LoadStoredDesktopConfig();
 }

@@ -36,6 +36,10 @@ class GridProbe : public QObject {
   CrvDesktop::DesktopBrain& brain_;
 };
 
+// Compressed PCM at 16 kHz whose packets hold one sample of one channel: it runs on one channel, and
+// its settings fail on two.
+media::AudioFormat MonoOnlyFormat();
+
 struct GridRig {
   // timeEvents: the brain's second and minute ticks run, as in the program (benches of idle CPU).
   GridRig(uint32_t columns = 4, uint32_t rows = 3, bool timeEvents = false);
@@ -43,9 +47,9 @@ struct GridRig {
 
   // Hands the stored desktop configuration to the bridge, as the GUI controller does at start.
   void LoadStoredDesktopConfig();
-  // Stores the desktop configuration with this codec (by its name, with its default settings) on one
-  // channel, then hands it to the bridge.
-  void StoreMonoCodec(const std::wstring& codec, uint32_t sampleRate);
+  // Stores the desktop configuration with a format that runs on one channel and not on two
+  // (compressed PCM whose packets hold one sample of one channel), then hands it to the bridge.
+  void StoreMonoOnlyFormat();
 
   testing_support::TempFolder folder;
   std::unique_ptr<CrvDesktop::DesktopBrain> brain;
@@ -57,3 +61,4 @@ struct GridRig {
 };
 
 }  // namespace GuiTest
+

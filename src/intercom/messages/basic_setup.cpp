@@ -24,9 +24,7 @@ size_t ReadMaxChans(const JSON::Value& source) {
   // sequence by the count alone: ten million from a message of a few bytes.
   const size_t items = source.ObjectSize();
   if (static_cast<size_t>(given) <= items) return static_cast<size_t>(given);
-  JSON::NoteUnfitItem(
-      L"max-chans", *item,
-      L"at most as many channels as the message holds items (" + std::to_wstring(items) + L")");
+  JSON::NoteUnfitItem(L"max-chans", *item, L"a count its " + std::to_wstring(items) + L" items can describe");
   return items;
 }
 

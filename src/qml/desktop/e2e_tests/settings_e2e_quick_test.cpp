@@ -28,8 +28,9 @@ class StorageProbe : public QObject {
       }
     return {};
   }
-  // Stores the desktop configuration with G.726 on one channel and hands it to the bridge.
-  Q_INVOKABLE void storeG726() { rig_.StoreMonoCodec(L"G726", 8000); }
+  // Stores the desktop configuration with a format that runs on one channel only and hands it to the
+  // bridge.
+  Q_INVOKABLE void storeMonoOnlyFormat() { rig_.StoreMonoOnlyFormat(); }
 
  private:
   GuiTest::GridRig& rig_;

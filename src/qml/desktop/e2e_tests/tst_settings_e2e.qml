@@ -113,15 +113,15 @@ TestHost {
             verify(/"ServerJsonPortA"\s*:\s*2345/.test(storageProbe.desktopConfigFile()))
         }
 
-        // The check refuses G.726 on two channels: the screen stays, says so and shows the stored one
-        // channel; nothing is left unsaved, and the record keeps the format.
+        // The check refuses the stored format on two channels: the screen stays, says so and shows
+        // the stored one channel; nothing is left unsaved, and the record keeps the format.
         function test_3_a_refused_value_is_told_and_the_stored_one_shown() {
-            storageProbe.storeG726()
+            storageProbe.storeMonoOnlyFormat()
             const rows = TestKit.bridge.settings.rows
             tryVerify(() => rows.value("stereoEnabled") === false && !TestKit.bridge.settingsCheckPending,
                       5000)
-            // The record's format: G.726 on one channel.
-            const oneChannel = /"CodecType"\s*:\s*"G726"[^}]*"NumChans"\s*:\s*1\b/
+            // The record's format: compressed PCM on one channel.
+            const oneChannel = /"CodecType"\s*:\s*"CompressedPCM"[^}]*"NumChans"\s*:\s*1\b/
             tryVerify(() => oneChannel.test(storageProbe.desktopConfigFile()), 10000,
                       storageProbe.desktopConfigFile())
             const screen = open(DesktopUi.SettingsWindowArea.Category.Audio)
