@@ -145,9 +145,9 @@ ValuePtr KeyStorage::Checked(const std::wstring& key, ValuePtr value, const Oper
     // A key without a check of its own keeps what its reader put in place of a value it could not
     // take, and says so: the value is not lost without a word.
     for (const JSON::UnfitItem& item : value->UnfitItems())
-      Core::detail::LogWrite(
-          0, value->TypeId() + L": " + item.Name() + L" " + item.text + L" from " + WriteOrigin(info ? info : _currentOperation) + L" refused (not " +
-                 item.expected + L"); its reader's value stands");
+      Core::detail::LogWrite(0, value->TypeId() + L": " + item.Name() + L" " + item.text + L" from " +
+                                    WriteOrigin(info ? info : _currentOperation) + L" refused (not " +
+                                    item.expected + L"); its reader's value stands");
     return value;
   }
   const std::shared_ptr<const WriteCheck> check = it->second;

@@ -335,8 +335,9 @@ TEST(KeyStorage, WhatAReaderCouldNotTakeIsNamedWhereNoCheckIs) {
   // A key with a check leaves the naming to its check.
   s.SetKeyWriteCheck(L"c", [](const Storage::ValuePtr& written, const Storage::ValuePtr&,
                               const Storage::OperationInfoPtr&) { return written; });
-  s.SetValue(L"c", Storage::ValuePtr(Storage::ValueFromRecordText(
-                       R"({"type":"TestNumber","key":"c","value":{"N":true}})", nullptr)),
+  s.SetValue(L"c",
+             Storage::ValuePtr(Storage::ValueFromRecordText(
+                 R"({"type":"TestNumber","key":"c","value":{"N":true}})", nullptr)),
              nullptr);
   EXPECT_EQ(log->Count(L"TestNumber: N true"), 0);
 }

@@ -108,10 +108,10 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     }
     const bool own = item.key.empty() || item.key == item.field;
     refuse(item.Name(), item.text,
-           own && field->withinBound ? L"not a whole number from " + std::to_wstring(Storage::FieldCheckMin(
-                                                                           field->ui.check)) +
-                                               L" to " + std::to_wstring(Storage::FieldCheckMax(field->ui.check))
-                                     : L"not " + item.expected,
+           own && field->withinBound
+               ? L"not a whole number from " + std::to_wstring(Storage::FieldCheckMin(field->ui.check)) +
+                     L" to " + std::to_wstring(Storage::FieldCheckMax(field->ui.check))
+               : L"not " + item.expected,
            KeptText(*field, config));
   }
 
@@ -130,7 +130,7 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     if (sideFits(value)) continue;
     const uint32_t refused = value;
     value = previous && sideFits(previous->AbonentsLayout.*side) ? previous->AbonentsLayout.*side
-                                                                  : fresh.AbonentsLayout.*side;
+                                                                 : fresh.AbonentsLayout.*side;
     refuse(side == &AbonentsLayoutInfo::Columns ? L"AbonentsLayout.Columns" : L"AbonentsLayout.Rows",
            std::to_wstring(refused), std::to_wstring(kLeastSide) + L" to " + std::to_wstring(kMostSide),
            std::to_wstring(value));

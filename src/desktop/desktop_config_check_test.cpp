@@ -116,7 +116,8 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
        L"no packet length; the codec's defaults run"},
       {"compressed PCM frames longer than a packet",
        [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(121); }, ConfigRoute::Write, true,
-       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); }, L"refused (it has packets longer than 120 ms)"},
+       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, pcm); },
+       L"refused (it has packets longer than 120 ms)"},
       {"compressed PCM of 20 ms frames stays", [](DesktopConfig& c) { c.RtpAudioFormat = CompressedPcm(20); },
        ConfigRoute::Write, true,
        [](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat, CompressedPcm(20)); }, nullptr},
@@ -133,7 +134,8 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
          c.RtpAudioFormat =
              media::AudioFormat(media::G726, 8000, 1, media::CreateCodecParameters(media::G726));
        },
-       ConfigRoute::Start, false, [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed); },
+       ConfigRoute::Start, false,
+       [&](const DesktopConfig& c) { EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::PCM16Fixed); },
        L"refused (it has no RTP payload type)"},
       {"RTP rule",
        [](DesktopConfig& c) {

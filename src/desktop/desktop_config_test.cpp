@@ -293,12 +293,13 @@ TEST(DesktopConfig, ReaderNotesWhatItCannotTake) {
   EXPECT_EQ(config.ServerJsonPortA, 900u);
   ASSERT_EQ(check.Lines(L"").size(), 1u) << cmn::WideToUtf8(check.Lines(L"")[0]) << "\n"
                                          << cmn::WideToUtf8(check.Lines(L"").back());
-  EXPECT_EQ(check.Lines(L"")[0], L"DesktopConfig: ServerJsonPortA \"15352\" from here refused (not a whole number "
-                                 L"from 0 to 65535); it keeps 900");
+  EXPECT_EQ(check.Lines(L"")[0],
+            L"DesktopConfig: ServerJsonPortA \"15352\" from here refused (not a whole number "
+            L"from 0 to 65535); it keeps 900");
 
   // Every codec's own settings, as the client writes them, read back whole.
-  for (const media::AudioCodecType codec : {media::PCM16Fixed, media::PCM32Float, media::OPUS,
-                                            media::CompressedPCM, media::G726}) {
+  for (const media::AudioCodecType codec :
+       {media::PCM16Fixed, media::PCM32Float, media::OPUS, media::CompressedPCM, media::G726}) {
     DesktopConfig written;
     written.InitNew(L"h", L"u");
     written.RtpAudioFormat = media::AudioFormat(codec, 48000, 2, media::CreateCodecParameters(codec));
@@ -307,8 +308,8 @@ TEST(DesktopConfig, ReaderNotesWhatItCannotTake) {
     JSON::Value json;
     written.ToJson(json);
     const auto back = readValue(cmn::WideToUtf8(json.ToString()));
-    EXPECT_TRUE(back->UnfitItems().empty()) << cmn::WideToUtf8(back->UnfitItems()[0].field) << " "
-                                           << cmn::WideToUtf8(back->UnfitItems()[0].text);
+    EXPECT_TRUE(back->UnfitItems().empty())
+        << cmn::WideToUtf8(back->UnfitItems()[0].field) << " " << cmn::WideToUtf8(back->UnfitItems()[0].text);
   }
 }
 

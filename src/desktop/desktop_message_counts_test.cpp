@@ -42,8 +42,8 @@ class MessageCounts : public testing::Test {
 
   void StartBrain(int jsonPort) {
     brain_ = DesktopTest::MakeRecordingCore(
-        folder_.wpath(), {{L"DesktopConfig0", Storage::MakeValue(DesktopTest::LoopbackConfig(jsonPort))}}, engine_,
-        Storage::KeyStorageFiler::Create(Storage::FilerTiming{}));
+        folder_.wpath(), {{L"DesktopConfig0", Storage::MakeValue(DesktopTest::LoopbackConfig(jsonPort))}},
+        engine_, Storage::KeyStorageFiler::Create(Storage::FilerTiming{}));
     ASSERT_TRUE(brain_->Init().IsOk());
     ASSERT_TRUE(brain_->Start().IsOk());
   }

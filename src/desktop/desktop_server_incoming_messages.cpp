@@ -203,9 +203,9 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
   if (message.RtpAudioDataLength && *message.RtpAudioDataLength != current.RtpAudioDataLength)
     copy.Edit().RtpAudioDataLength = *message.RtpAudioDataLength;
   // A codec name that names none is refused where it was read, as given; the codec runs on.
-  const bool unknownCodec = std::any_of(message.unfit.begin(), message.unfit.end(), [](const JSON::UnfitItem& item) {
-    return item.field == L"rtp-audio-codec-type";
-  });
+  const bool unknownCodec =
+      std::any_of(message.unfit.begin(), message.unfit.end(),
+                  [](const JSON::UnfitItem& item) { return item.field == L"rtp-audio-codec-type"; });
   if (message.RtpAudioCodecType && !unknownCodec &&
       *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType()) {
     media::AudioFormat& format = copy.Edit().RtpAudioFormat;

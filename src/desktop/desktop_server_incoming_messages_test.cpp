@@ -961,8 +961,11 @@ TEST_P(CodecInConnect, ReachesTheEngineOnceCompleteWithTheCodecsSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, CodecInConnect,
-                         testing::Values(std::pair{media::OPUS, 16000u}, std::pair{media::CompressedPCM, 16000u}),
-                         [](const auto& info) { return cmn::WideToUtf8(media::AudioCodecTypeToString(info.param.first)); });
+                         testing::Values(std::pair{media::OPUS, 16000u},
+                                         std::pair{media::CompressedPCM, 16000u}),
+                         [](const auto& info) {
+                           return cmn::WideToUtf8(media::AudioCodecTypeToString(info.param.first));
+                         });
 
 // A rate the engine does not run, in the first "connect" and in a later one: voice goes on at the
 // configured format's rate, then at the connection's, with one line for each.
@@ -1271,10 +1274,11 @@ const auto kEitherCodecQueue = [](uint32_t delay, uint32_t delayMax, uint32_t le
 INSTANTIATE_TEST_SUITE_P(
     Rows, ServersDisagree,
     testing::Values(
-        Disagreement{"SameFormatInBothMessages",
-                     Server(L"OPUS", LR"({"Bitrate":"32000"})",
-                            LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"}})"),
-                     std::nullopt, false, nullptr, 1, 0, 0, 1, kOpus32000},
+        Disagreement{
+            "SameFormatInBothMessages",
+            Server(L"OPUS", LR"({"Bitrate":"32000"})",
+                   LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{"Bitrate":"32000"}})"),
+            std::nullopt, false, nullptr, 1, 0, 0, 1, kOpus32000},
         Disagreement{"OpusSettingsInConnectNoneInSetup",
                      Server(L"OPUS", LR"({"Bitrate":"32000"})", LR"({"rtp-audio-codec-type":"OPUS"})"),
                      std::nullopt, true, nullptr, 1, 0, 0, 1, kOpus32000},
@@ -1287,22 +1291,23 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(OpusBitrate(c), media::kOpusBitrateAuto);
                      }},
         Disagreement{"OtherCodecsInConnectAndSetup",
-                     Server(L"OPUS", L"", LR"({"rtp-audio-codec-type":"CompressedPCM"})"), std::nullopt, false,
-                     nullptr, 1, 0, 0, 2,
+                     Server(L"OPUS", L"", LR"({"rtp-audio-codec-type":"CompressedPCM"})"), std::nullopt,
+                     false, nullptr, 1, 0, 0, 2,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::CompressedPCM);
                        ASSERT_TRUE(c.RtpAudioFormat.GetCodecParameters());
                        EXPECT_TRUE(c.RtpAudioFormat.GetCodecParameters()->AsCompressedPcm());
                      }},
         // The last "connect" received decides, as it decides the active server.
-        Disagreement{"ServersNameOtherCodecs", Server(L"OPUS"), Server(L"PCM16Fixed"), false, nullptr, 1, 0, 0, 2,
+        Disagreement{"ServersNameOtherCodecs", Server(L"OPUS"), Server(L"PCM16Fixed"), false, nullptr, 1, 0,
+                     0, 2,
                      [](const DesktopConfig& c, const DesktopConnectionState& s) {
                        EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), s.ActiveServer == 0 ? media::OPUS : media::PCM16Fixed);
                      }},
         Disagreement{"DelayOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-delay":5})"), std::nullopt, true,
                      nullptr, 1, 1, 0, 1, kQueue(50, 100, 10)},
-        Disagreement{"DelayMaxOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-delay-max":20000})"), std::nullopt,
-                     true, nullptr, 1, 1, 0, 1, kQueue(15, 9999, 10)},
+        Disagreement{"DelayMaxOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-delay-max":20000})"),
+                     std::nullopt, true, nullptr, 1, 1, 0, 1, kQueue(15, 9999, 10)},
         Disagreement{"PacketLengthOutOfRangeRepeated", Server(L"", L"", LR"({"rtp-audio-data-length":40})"),
                      std::nullopt, true, nullptr, 1, 1, 0, 1, kQueue(100, 200, 20)},
         // A's value is corrected and told to A alone; B's is stored as it is. Whichever came last is
@@ -1326,8 +1331,8 @@ INSTANTIATE_TEST_SUITE_P(
                      kEitherCodecQueue(50, 100, 10)},
         Disagreement{"OtherDeviceNamesEachDelayOutOfRangeBothAnswering",
                      Server(L"", L"", LR"({"device-name":"Alpha","rtp-delay":5})", true, kLate),
-                     Server(L"", L"", LR"({"device-name":"Beta","rtp-delay":5})", true, kLate), false, nullptr,
-                     1, 1, 1, 8,
+                     Server(L"", L"", LR"({"device-name":"Beta","rtp-delay":5})", true, kLate), false,
+                     nullptr, 1, 1, 1, 8,
                      [](const DesktopConfig& c, const DesktopConnectionState& s) {
                        kQueue(50, 100, 10)(c, s);
                        EXPECT_TRUE(c.ClientName == L"Alpha" || c.ClientName == L"Beta")
@@ -1366,8 +1371,8 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      std::nullopt, 0, 1},
         // The operator's change is the one that logs in again, with the new channels.
-        Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt, false,
-                     [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(1); }, 2, 0, 0, 2,
+        Disagreement{"OperatorChangesTheFormat", Server(L"OPUS", LR"({"Bitrate":"32000"})"), std::nullopt,
+                     false, [](DesktopConfig& c) { c.RtpAudioFormat.SetNumChans(1); }, 2, 0, 0, 2,
                      [](const DesktopConfig& c, const DesktopConnectionState&) {
                        EXPECT_EQ(c.RtpAudioFormat.GetNumChans(), 1u);
                        EXPECT_EQ(OpusBitrate(c), 32000);

@@ -535,9 +535,9 @@ TEST_F(QmlBridgeStorageTest, ASaveTellsWhatTheCheckKeptAndTheSettingsShowWhatIsS
   ASSERT_TRUE(rows->setValue(stereo, true));
   bridge_->writeSettingsToStorage();
   ASSERT_TRUE(GuiUntil([&] { return saved.count() == 1; }));
-  EXPECT_EQ(saved[0][0].toList(), (QVariantList{QVariantMap{
-                                      {QStringLiteral("key"), stereo}, {QStringLiteral("sent"), true},
-                                      {QStringLiteral("kept"), false}}}));
+  EXPECT_EQ(saved[0][0].toList(), (QVariantList{QVariantMap{{QStringLiteral("key"), stereo},
+                                                            {QStringLiteral("sent"), true},
+                                                            {QStringLiteral("kept"), false}}}));
   EXPECT_EQ(rows->value(stereo), QVariant(false));
   EXPECT_FALSE(bridge_->settings()->modified());
 

@@ -166,14 +166,18 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
       .Spacer(network)
       // While the addresses are found automatically, they are shown with their masks, read-only.
       .Place(L"DesktopIpAddr1")
-      .With([autoSelfIp](Row& row) { row.enabledIf = [autoSelfIp](const SettingsListModel& m) { return !autoSelfIp(m); }; })
+      .With([autoSelfIp](Row& row) {
+        row.enabledIf = [autoSelfIp](const SettingsListModel& m) { return !autoSelfIp(m); };
+      })
       .Place(L"DesktopIpMask1")
       .With([autoSelfIp](Row& row) {
         row.enabledIf = [](const SettingsListModel&) { return false; };
         row.visibleIf = autoSelfIp;
       })
       .Place(L"DesktopIpAddr2")
-      .With([autoSelfIp](Row& row) { row.enabledIf = [autoSelfIp](const SettingsListModel& m) { return !autoSelfIp(m); }; })
+      .With([autoSelfIp](Row& row) {
+        row.enabledIf = [autoSelfIp](const SettingsListModel& m) { return !autoSelfIp(m); };
+      })
       .Place(L"DesktopIpMask2")
       .With([autoSelfIp](Row& row) {
         row.enabledIf = [](const SettingsListModel&) { return false; };
@@ -197,19 +201,22 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
       .With(whenConnected)
       .Spacer(network)
       // The three RTP numbers take any value; their rules read each other and show as notices.
-      .Derived<int>(kRecvDelay, network, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "RTP delay size (ms)")),
+      .Derived<int>(kRecvDelay, network,
+                    QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "RTP delay size (ms)")),
                     Editor::Number, recvDelay.first, recvDelay.second)
       .With(whenConnected)
       .Derived<int>(kRecvDelayMax, network,
-                    QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "RTP delay size max (ms)")), Editor::Number,
-                    recvDelayMax.first, recvDelayMax.second)
+                    QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "RTP delay size max (ms)")),
+                    Editor::Number, recvDelayMax.first, recvDelayMax.second)
       .With(whenConnected)
       .Place(L"RtpAudioDataLength")
       .With(whenConnected)
       .Derived<int, DesktopConnectionState>(
-          kStreamingProtocol, network, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Streaming protocol")),
-          Editor::Chooser,
-          [](const DesktopConnectionState& s) { return static_cast<int>(U::streamingProtocolMap().ToUi(s.StreamingProtocol)); },
+          kStreamingProtocol, network,
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Streaming protocol")), Editor::Chooser,
+          [](const DesktopConnectionState& s) {
+            return static_cast<int>(U::streamingProtocolMap().ToUi(s.StreamingProtocol));
+          },
           [](DesktopConnectionState& s, const int& v) {
             s.StreamingProtocol = U::streamingProtocolMap().ToCore(static_cast<U::StreamingProtocol>(v));
           })
@@ -224,7 +231,8 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
       .With(choices(QStringLiteral("inputDevices"), QStringLiteral("audioSources")))
       .Derived<QString, UserPreferences>(
           kAudioOutput, audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Playback device")),
-          Editor::Chooser, [](const UserPreferences& p) { return WStringToQString(p.OutputAudioDevice.Name); },
+          Editor::Chooser,
+          [](const UserPreferences& p) { return WStringToQString(p.OutputAudioDevice.Name); },
           [](UserPreferences& p, const QString& name) {
             PickDevice(name, media::AudioDeviceType::Playback, p.OutputAudioDevice);
           })
@@ -233,8 +241,9 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
       .Place(L"PlaybackQueueSizeMs")
       // Two channels or one.
       .Derived<bool>(
-          QStringLiteral("stereoEnabled"), audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Stereo")),
-          Editor::CheckBox, [](const C& c) { return c.RtpAudioFormat.GetNumChans() > 1; },
+          QStringLiteral("stereoEnabled"), audio,
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Stereo")), Editor::CheckBox,
+          [](const C& c) { return c.RtpAudioFormat.GetNumChans() > 1; },
           [](C& c, const bool& on) { c.RtpAudioFormat.SetNumChans(on ? 2 : 1); })
       .Derived<bool>(QStringLiteral("echoCancellerEnabled"), audio,
                      QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Enable echo cancellation")),
@@ -254,8 +263,8 @@ SettingsListModel::RecordRows<DesktopConfig> DesktopConfigRows() {
                      Editor::CheckBox, noise.first, noise.second)
       // Chosen while noise suppression is on.
       .Derived<int>(
-          kNoiseLevel, audio, QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Noise reduction level")),
-          Editor::Chooser,
+          kNoiseLevel, audio,
+          QStringLiteral(QT_TRANSLATE_NOOP("SettingsWindowArea", "Noise reduction level")), Editor::Chooser,
           [](const C& c) {
             return static_cast<int>(U::noiseReductionLevelMap().ToUi(c.AudioProcessorInfo.NoiseSuppressionLvl));
           },

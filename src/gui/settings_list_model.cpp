@@ -117,8 +117,8 @@ void SettingsListModel::copyToRecord(const std::type_info& type, void* record) c
 }
 
 std::vector<SettingsListModel::Difference> SettingsListModel::recordDifferences(const std::type_info& type,
-                                                                               const void* before,
-                                                                               const void* after) const {
+                                                                                const void* before,
+                                                                                const void* after) const {
   std::vector<Difference> out;
   for (const Row& row : rows_) {
     if (!row.get || !row.record || *row.record != type) continue;

@@ -84,13 +84,12 @@ class AllSignals {
 TEST_F(SettingsTest, NumbersOutsideTheirFieldsBoundsAreRefusedButSignalled) {
   using Storage::FieldCheck;
   SettingsListModel* rows = settings.rows();
-  for (const auto& [name, check] : {std::pair{"serverJsonPortA", FieldCheck::Port},
-                                    std::pair{"serverJsonPortB", FieldCheck::Port},
-                                    std::pair{"desktopRtpPort", FieldCheck::OwnPort},
-                                    std::pair{"recordQueueSizeMs", FieldCheck::QueueMs},
-                                    std::pair{"playbackQueueSizeMs", FieldCheck::QueueMs},
-                                    std::pair{"layoutColumns", FieldCheck::LayoutSide},
-                                    std::pair{"layoutRows", FieldCheck::LayoutSide}}) {
+  for (const auto& [name, check] :
+       {std::pair{"serverJsonPortA", FieldCheck::Port}, std::pair{"serverJsonPortB", FieldCheck::Port},
+        std::pair{"desktopRtpPort", FieldCheck::OwnPort}, std::pair{"recordQueueSizeMs", FieldCheck::QueueMs},
+        std::pair{"playbackQueueSizeMs", FieldCheck::QueueMs},
+        std::pair{"layoutColumns", FieldCheck::LayoutSide},
+        std::pair{"layoutRows", FieldCheck::LayoutSide}}) {
     const int least = static_cast<int>(Storage::FieldCheckMin(check));
     const int most = static_cast<int>(Storage::FieldCheckMax(check));
     const QString key = QString::fromLatin1(name);

@@ -9,7 +9,8 @@ namespace {
 
 // The member converted, or nothing when it is missing or not taken (then noted as `takes` says).
 template <class T, class Fn>
-std::optional<T> Converted(const Value& value, std::wstring_view key, const wchar_t* takes, Fn convert) noexcept {
+std::optional<T> Converted(const Value& value, std::wstring_view key, const wchar_t* takes,
+                           Fn convert) noexcept {
   const Value* member = nullptr;
   try {
     member = value.FindItem(key);
@@ -22,13 +23,15 @@ std::optional<T> Converted(const Value& value, std::wstring_view key, const wcha
 }
 
 template <class T, class Fn>
-T MemberOr(const Value& value, std::wstring_view key, const T& def, const wchar_t* takes, Fn convert) noexcept {
+T MemberOr(const Value& value, std::wstring_view key, const T& def, const wchar_t* takes,
+           Fn convert) noexcept {
   std::optional<T> converted = Converted<T>(value, key, takes, convert);
   return converted ? std::move(*converted) : def;
 }
 
 template <class T, class Fn>
-std::optional<T> TryMember(const Value& value, std::wstring_view key, const wchar_t* takes, Fn convert) noexcept {
+std::optional<T> TryMember(const Value& value, std::wstring_view key, const wchar_t* takes,
+                           Fn convert) noexcept {
   return Converted<T>(value, key, takes, convert);
 }
 
@@ -82,22 +85,26 @@ Value Value::GetValueOr(std::wstring_view key, const Value& def) const {
 
 std::optional<bool> Value::GetOptionalBoolOr(std::wstring_view key,
                                              const std::optional<bool>& def) const noexcept {
-  return MemberOr(*this, key, def, kTakesBool, [](const Value& v) { return std::optional<bool>(v.GetBool()); });
+  return MemberOr(*this, key, def, kTakesBool,
+                  [](const Value& v) { return std::optional<bool>(v.GetBool()); });
 }
 
 std::optional<uint32_t> Value::GetOptionalUInt32Or(std::wstring_view key,
                                                    const std::optional<uint32_t>& def) const noexcept {
-  return MemberOr(*this, key, def, kTakesUInt32, [](const Value& v) { return std::optional<uint32_t>(v.GetUInt32()); });
+  return MemberOr(*this, key, def, kTakesUInt32,
+                  [](const Value& v) { return std::optional<uint32_t>(v.GetUInt32()); });
 }
 
 std::optional<uint64_t> Value::GetOptionalUInt64Or(std::wstring_view key,
                                                    const std::optional<uint64_t>& def) const noexcept {
-  return MemberOr(*this, key, def, kTakesInt64, [](const Value& v) { return std::optional<uint64_t>(v.GetUInt64()); });
+  return MemberOr(*this, key, def, kTakesInt64,
+                  [](const Value& v) { return std::optional<uint64_t>(v.GetUInt64()); });
 }
 
 std::optional<float> Value::GetOptionalFloatOr(std::wstring_view key,
                                                const std::optional<float>& def) const noexcept {
-  return MemberOr(*this, key, def, kTakesFloat, [](const Value& v) { return std::optional<float>(v.GetFloat()); });
+  return MemberOr(*this, key, def, kTakesFloat,
+                  [](const Value& v) { return std::optional<float>(v.GetFloat()); });
 }
 
 std::optional<std::wstring> Value::GetOptionalWStringOr(std::wstring_view key,

@@ -16,11 +16,10 @@ CrvDesktop::DesktopConfig LoopbackConfig(int jsonPort) {
   return config;
 }
 
-std::unique_ptr<CrvDesktop::DesktopBrain> MakeRecordingCore(const std::wstring& folder,
-                                                            std::vector<Storage::KeyValuePair> initial,
-                                                            std::shared_ptr<RecordingRtpAudioClient::Shared> engine,
-                                                            Storage::KeyStorageFilerPtr filer,
-                                                            CrvClient::AbonentJsonClientSettings client) {
+std::unique_ptr<CrvDesktop::DesktopBrain> MakeRecordingCore(
+    const std::wstring& folder, std::vector<Storage::KeyValuePair> initial,
+    std::shared_ptr<RecordingRtpAudioClient::Shared> engine, Storage::KeyStorageFilerPtr filer,
+    CrvClient::AbonentJsonClientSettings client) {
   ::Core::BrainParams params;
   params.BaseFolder = folder;
   params.SuppressTimeEvents = true;

@@ -61,4 +61,3 @@ struct GridRig {
 };
 
 }  // namespace GuiTest
-

@@ -108,7 +108,8 @@ ErrInfo JsonMsgBasicConnect::Deserialize(const JSON::Value& source) {
   if (!base.IsOk()) return base;
   // A port beyond 16 bits names no port, as a missing one.
   const std::optional<uint32_t> port = source.TryGetInt(L"rtp-port");
-  if (port && *port > 0xFFFF) JSON::NoteUnfitItem(L"rtp-port", *source.FindItem(L"rtp-port"), JSON::kTakesUInt16);
+  if (port && *port > 0xFFFF)
+    JSON::NoteUnfitItem(L"rtp-port", *source.FindItem(L"rtp-port"), JSON::kTakesUInt16);
   RtpPort = port && *port <= 0xFFFF ? int32_t(*port) : 0;
   RedundRole = source.GetUInt32Or(L"redund-role", 0);
   ErrInfo result = ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Deserialize");

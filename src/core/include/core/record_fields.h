@@ -200,8 +200,7 @@ void ReadItem(const JSON::Value& object, const std::wstring& key, const T& fallb
       value = table.FromString(*name);
     else
       value = table.TryFromString(table.ToString(fallback)).value_or(table.DefaultValue());
-  }
-  else if constexpr (kHasOwnForm<T>) {
+  } else if constexpr (kHasOwnForm<T>) {
     if (const JSON::Value* item = object.FindItem(key))
       value.FromJson(*item);
     else

@@ -164,7 +164,9 @@ void FakeQmlBridge::refreshSettingsValidity() {
 
 void FakeQmlBridge::writeSettingsToStorage() {
   record("writeSettingsToStorage", {});
-  if (!holdSaves_) QMetaObject::invokeMethod(this, [this] { finishSettingsSave(); }, Qt::QueuedConnection);
+  if (!holdSaves_)
+    QMetaObject::invokeMethod(
+        this, [this] { finishSettingsSave(); }, Qt::QueuedConnection);
 }
 
 void FakeQmlBridge::finishSettingsCheck(bool ok, const QString& error, const QStringList& fields) {
