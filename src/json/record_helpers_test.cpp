@@ -4,47 +4,43 @@
 #include <string>
 #include <vector>
 
-#include "json/parsing_builder.h"
 #include "json/value.h"
+#include "json_testing/parse_or_fail.h"
 
 namespace JSON {
 namespace {
 
-Value Parsed(const wchar_t* text) {
-  Value v;
-  EXPECT_TRUE(ParseText(text, v)) << text;
-  return v;
-}
+using JsonTest::ParseOrFail;
 
 TEST(JsonRecordHelpers, GettersWithDefault) {
-  EXPECT_EQ(Parsed(L"{}").GetInt32Or(L"n", 5), 5);
-  EXPECT_EQ(Parsed(L"{\"n\":7}").GetInt32Or(L"n", 5), 7);
-  EXPECT_EQ(Parsed(L"{\"n\":\"7\"}").GetInt32Or(L"n", 5), 5);
-  EXPECT_EQ(Parsed(L"{\"n\":7.0}").GetInt32Or(L"n", 5), 5);
-  EXPECT_EQ(Parsed(L"{\"n\":4294967296}").GetInt32Or(L"n", 5), 5);
-  EXPECT_EQ(Parsed(L"[1]").GetInt32Or(L"n", 5), 5);
+  EXPECT_EQ(ParseOrFail(L"{}").GetInt32Or(L"n", 5), 5);
+  EXPECT_EQ(ParseOrFail(L"{\"n\":7}").GetInt32Or(L"n", 5), 7);
+  EXPECT_EQ(ParseOrFail(L"{\"n\":\"7\"}").GetInt32Or(L"n", 5), 5);
+  EXPECT_EQ(ParseOrFail(L"{\"n\":7.0}").GetInt32Or(L"n", 5), 5);
+  EXPECT_EQ(ParseOrFail(L"{\"n\":4294967296}").GetInt32Or(L"n", 5), 5);
+  EXPECT_EQ(ParseOrFail(L"[1]").GetInt32Or(L"n", 5), 5);
   EXPECT_EQ(Value().GetInt32Or(L"n", 5), 5);
-  EXPECT_EQ(Parsed(L"{\"att\":-1}").GetUInt32Or(L"att", 0), 0u);
-  EXPECT_EQ(Parsed(L"{\"att\":4294967295}").GetUInt32Or(L"att", 0), 4294967295u);
-  EXPECT_EQ(Parsed(L"{\"x\":-5}").GetInt64Or(L"x", 1), -5);
-  EXPECT_EQ(Parsed(L"{\"x\":-1}").GetUInt64Or(L"x", 1), 0xFFFFFFFFFFFFFFFFull);
-  EXPECT_EQ(Parsed(L"{\"x\":3}").GetDoubleOr(L"x", 0.5), 3.0);
-  EXPECT_EQ(Parsed(L"{\"x\":null}").GetDoubleOr(L"x", 0.5), 0.5);
-  EXPECT_EQ(Parsed(L"{\"x\":1.5}").GetFloatOr(L"x", 0.5f), 1.5f);
-  EXPECT_FALSE(Parsed(L"{\"b\":null}").GetBoolOr(L"b", true));
-  EXPECT_FALSE(Parsed(L"{\"b\":0.0}").GetBoolOr(L"b", true));
-  EXPECT_TRUE(Parsed(L"{\"b\":\"yes\"}").GetBoolOr(L"b", true));
-  EXPECT_TRUE(Parsed(L"{\"b\":2}").GetBoolOr(L"b", false));
-  EXPECT_EQ(Parsed(L"{\"s\":\"t\"}").GetWStringOr(L"s", L"d"), L"t");
-  EXPECT_EQ(Parsed(L"{\"s\":1}").GetWStringOr(L"s", L"d"), L"d");
-  EXPECT_EQ(Parsed(L"7").GetWStringOr(L"s", L"d"), L"d");
-  EXPECT_EQ(Parsed(L"{\"v\":[1,{}]}").GetValueOr(L"v", Object()).ToString(), L"[1,{}]");
-  EXPECT_EQ(Parsed(L"[]").GetValueOr(L"v", Object()).ToString(), L"{}");
+  EXPECT_EQ(ParseOrFail(L"{\"att\":-1}").GetUInt32Or(L"att", 0), 0u);
+  EXPECT_EQ(ParseOrFail(L"{\"att\":4294967295}").GetUInt32Or(L"att", 0), 4294967295u);
+  EXPECT_EQ(ParseOrFail(L"{\"x\":-5}").GetInt64Or(L"x", 1), -5);
+  EXPECT_EQ(ParseOrFail(L"{\"x\":-1}").GetUInt64Or(L"x", 1), 0xFFFFFFFFFFFFFFFFull);
+  EXPECT_EQ(ParseOrFail(L"{\"x\":3}").GetDoubleOr(L"x", 0.5), 3.0);
+  EXPECT_EQ(ParseOrFail(L"{\"x\":null}").GetDoubleOr(L"x", 0.5), 0.5);
+  EXPECT_EQ(ParseOrFail(L"{\"x\":1.5}").GetFloatOr(L"x", 0.5f), 1.5f);
+  EXPECT_FALSE(ParseOrFail(L"{\"b\":null}").GetBoolOr(L"b", true));
+  EXPECT_FALSE(ParseOrFail(L"{\"b\":0.0}").GetBoolOr(L"b", true));
+  EXPECT_TRUE(ParseOrFail(L"{\"b\":\"yes\"}").GetBoolOr(L"b", true));
+  EXPECT_TRUE(ParseOrFail(L"{\"b\":2}").GetBoolOr(L"b", false));
+  EXPECT_EQ(ParseOrFail(L"{\"s\":\"t\"}").GetWStringOr(L"s", L"d"), L"t");
+  EXPECT_EQ(ParseOrFail(L"{\"s\":1}").GetWStringOr(L"s", L"d"), L"d");
+  EXPECT_EQ(ParseOrFail(L"7").GetWStringOr(L"s", L"d"), L"d");
+  EXPECT_EQ(ParseOrFail(L"{\"v\":[1,{}]}").GetValueOr(L"v", Object()).ToString(), L"[1,{}]");
+  EXPECT_EQ(ParseOrFail(L"[]").GetValueOr(L"v", Object()).ToString(), L"{}");
 }
 
 TEST(JsonRecordHelpers, OptionalGetters) {
   const Value v =
-      Parsed(L"{\"k\":-1,\"u\":4294967295,\"f\":2.5,\"s\":\"x\",\"b\":true,\"big\":9223372036854775807}");
+      ParseOrFail(L"{\"k\":-1,\"u\":4294967295,\"f\":2.5,\"s\":\"x\",\"b\":true,\"big\":9223372036854775807}");
   EXPECT_FALSE(v.TryGetInt(L"k").has_value());
   EXPECT_EQ(v.TryGetInt(L"u"), 4294967295u);
   EXPECT_EQ(v.TryGetInt64(L"big"), INT64_MAX);
@@ -68,19 +64,19 @@ TEST(JsonRecordHelpers, OptionalGetters) {
 
 TEST(JsonRecordHelpers, ArrayReaders) {
   std::vector<uint16_t> u16;
-  EXPECT_TRUE(Parsed(L"[1,65535]").ToUInt16Array(u16));
+  EXPECT_TRUE(ParseOrFail(L"[1,65535]").ToUInt16Array(u16));
   EXPECT_EQ(u16, (std::vector<uint16_t>{1, 65535}));
-  EXPECT_FALSE(Parsed(L"[1,65536,2]").ToUInt16Array(u16));
+  EXPECT_FALSE(ParseOrFail(L"[1,65536,2]").ToUInt16Array(u16));
   EXPECT_EQ(u16, (std::vector<uint16_t>{1}));
-  EXPECT_FALSE(Parsed(L"{}").GetUInt16Array(L"g", u16));
+  EXPECT_FALSE(ParseOrFail(L"{}").GetUInt16Array(L"g", u16));
   EXPECT_TRUE(u16.empty());
-  EXPECT_TRUE(Parsed(L"{\"g\":[3]}").GetUInt16Array(L"g", u16));
+  EXPECT_TRUE(ParseOrFail(L"{\"g\":[3]}").GetUInt16Array(L"g", u16));
   EXPECT_EQ(u16, (std::vector<uint16_t>{3}));
   std::vector<std::wstring> texts;
-  EXPECT_FALSE(Parsed(L"[\"a\",1]").ToWStringArray(texts));
+  EXPECT_FALSE(ParseOrFail(L"[\"a\",1]").ToWStringArray(texts));
   EXPECT_EQ(texts, (std::vector<std::wstring>{L"a"}));
-  EXPECT_EQ(Parsed(L"\"s\"").GetWStringCopy(), L"s");
-  EXPECT_THROW(Parsed(L"1").GetWStringCopy(), Exception);
+  EXPECT_EQ(ParseOrFail(L"\"s\"").GetWStringCopy(), L"s");
+  EXPECT_THROW(ParseOrFail(L"1").GetWStringCopy(), Exception);
 }
 
 struct Rec {
@@ -117,7 +113,7 @@ TEST(JsonRecordHelpers, SetAndGetArray) {
   // Failures.
   EXPECT_FALSE(doc.GetArray<Rec>(L"missing", back, reader));
   EXPECT_TRUE(back.empty());
-  const Value objectMember = Parsed(L"{\"list\":{\"a\":1}}");
+  const Value objectMember = ParseOrFail(L"{\"list\":{\"a\":1}}");
   EXPECT_FALSE(objectMember.GetArray<Rec>(L"list", back, reader));
   EXPECT_TRUE(back.empty());
   int calls = 0;

@@ -6,17 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "json/parsing_builder.h"
 #include "json/value.h"
+#include "json_testing/parse_or_fail.h"
 
 namespace JSON {
 namespace {
 
-Value Parsed(const wchar_t* text) {
-  Value v;
-  EXPECT_TRUE(ParseText(text, v)) << text;
-  return v;
-}
+using JsonTest::ParseOrFail;
 
 struct Row {
   const char* name;
@@ -34,7 +30,7 @@ class UnfitItemsRead : public testing::TestWithParam<Row> {};
 // Each lenient getter falls back as before; what it could not take is noted as it was given.
 TEST_P(UnfitItemsRead, NotesWhatTheReaderCouldNotTake) {
   const Row& row = GetParam();
-  const Value object = Parsed(row.object);
+  const Value object = ParseOrFail(row.object);
   UnfitItems unfit;
   {
     const UnfitItems::Collect collect(unfit);
@@ -84,13 +80,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 TEST(UnfitItems, NoCollectionNoNote) {
-  const Value object = Parsed(LR"({"k":-1})");
+  const Value object = ParseOrFail(LR"({"k":-1})");
   EXPECT_EQ(object.GetUInt32Or(L"k", 3), 3u);
   EXPECT_FALSE(CollectingUnfitItems());
 }
 
 TEST(UnfitItems, InnermostCollectsAndTheOutermostFieldNamesTheItem) {
-  const Value object = Parsed(LR"({"a":-1,"b":"x"})");
+  const Value object = ParseOrFail(LR"({"a":-1,"b":"x"})");
   UnfitItems outer, inner;
   {
     const UnfitItems::Collect collectOuter(outer);
@@ -117,7 +113,7 @@ TEST(UnfitItems, BoundedWhateverTheText) {
   std::wstring text = L"{";
   for (size_t i = 0; i < 3 * kMaxUnfitItems; ++i) text += L"\"k" + std::to_wstring(i) + L"\":-1,";
   text += L"\"long\":\"" + std::wstring(10000, L'x') + L"\"}";
-  const Value object = Parsed(text.c_str());
+  const Value object = ParseOrFail(text.c_str());
   UnfitItems unfit;
   {
     const UnfitItems::Collect collect(unfit);
