@@ -1,6 +1,5 @@
 // The server's messages applied to the stored records, the connection table and the GUI.
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -202,12 +201,7 @@ std::optional<DesktopConfig> DesktopServerMessageController::_ConfigFromServer(
     copy.Edit().RtpQueueParams.RecvDelayMax = *message.RtpDelayMax;
   if (message.RtpAudioDataLength && *message.RtpAudioDataLength != current.RtpAudioDataLength)
     copy.Edit().RtpAudioDataLength = *message.RtpAudioDataLength;
-  // A codec name that names none is refused where it was read, as given; the codec runs on.
-  const bool unknownCodec =
-      std::any_of(message.unfit.begin(), message.unfit.end(),
-                  [](const JSON::UnfitItem& item) { return item.field == L"rtp-audio-codec-type"; });
-  if (message.RtpAudioCodecType && !unknownCodec &&
-      *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType()) {
+  if (message.RtpAudioCodecType && *message.RtpAudioCodecType != current.RtpAudioFormat.GetCodecType()) {
     media::AudioFormat& format = copy.Edit().RtpAudioFormat;
     format.SetCodecType(int32_t(*message.RtpAudioCodecType));
     // Another codec named without its settings has its own, not those of the codec before.

@@ -95,9 +95,15 @@ std::wstring AudioCodecTypeToString(int32_t type) {
 }
 
 AudioCodecType AudioCodecTypeFromString(const std::wstring& name) {
+  return TryAudioCodecTypeFromString(name).value_or(AudioCodecUndefined);
+}
+
+std::optional<AudioCodecType> TryAudioCodecTypeFromString(const std::wstring& name) {
   const impl::NameTable* names = g_codecNames.load();
-  if (!names) return AudioCodecUndefined;
-  return static_cast<AudioCodecType>(names->FromString(name).value_or(0));
+  if (!names) return std::nullopt;
+  const std::optional<int64_t> number = names->FromString(name);
+  if (!number) return std::nullopt;
+  return static_cast<AudioCodecType>(*number);
 }
 
 }  // namespace media

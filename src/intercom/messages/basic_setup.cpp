@@ -123,8 +123,9 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   UseOwnRtpQueueParams = source.TryGetBool(L"use-own-rtp-queue-params");
   RtpAudioDataLength = source.TryGetInt(L"rtp-audio-data-length");
   if (auto codec = source.GetOptionalWString(L"rtp-audio-codec-type")) {
+    // A name that names no codec names none, as a streaming name that names none; it is noted.
     const JSON::UnfitItems::InField named(L"rtp-audio-codec-type");
-    RtpAudioCodecType = media::AudioCodecTypeFromString(*codec);
+    RtpAudioCodecType = media::TryAudioCodecTypeFromString(*codec);
   }
   RtpAudioCodecParams.reset();
   // Only settings given: whoever applies the message keeps its own where it names none.

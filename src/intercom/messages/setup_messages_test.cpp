@@ -202,6 +202,25 @@ TEST(SetupMessages, ChannelCountsStayWithinTheMessage) {
   }
 }
 
+// A name that names nothing names no value: whoever applies the message keeps its own, and the
+// name is noted under its key as given.
+TEST(SetupMessages, UnknownNamesNameNothingAndAreNoted) {
+  std::unique_ptr<JsonMsg> read = JsonMsg::CreateFromValue(
+      Json(R"({"msg":"setup","msg_id":3,"rtp-audio-codec-type":"Bogus","rtp-audio-codec-params":{},)"
+           R"("streaming-protocol":"Carrier pigeon","rtp-delay":40})"),
+      &JsonMsgFactory::Instance(), nullptr);
+  auto* setup = dynamic_cast<JsonMsgSetup*>(read.get());
+  ASSERT_TRUE(setup);
+  EXPECT_FALSE(setup->RtpAudioCodecType);
+  EXPECT_FALSE(setup->RtpAudioCodecParams);
+  EXPECT_FALSE(setup->StreamingProtocol);
+  EXPECT_EQ(setup->RtpDelay, 40u);
+  std::vector<std::wstring> noted;
+  for (const JSON::UnfitItem& item : read->unfit) noted.push_back(item.Name() + L" " + item.text);
+  EXPECT_EQ(noted, (std::vector<std::wstring>{L"streaming-protocol \"Carrier pigeon\"",
+                                              L"rtp-audio-codec-type \"Bogus\""}));
+}
+
 // The codec settings a peer may send in any shape never cost the rest of a "setup": a missing
 // codec key takes the codec's default, an unreadable block the codec's defaults.
 TEST(SetupMessages, CodecSettingsNeverDropTheSetup) {

@@ -1,6 +1,7 @@
 #pragma once
 // The audio codec type vocabulary, its sample descriptor table and the predicates on bare types.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace media {
@@ -69,6 +70,9 @@ AudioCodecType GetProcessingFloatType(int32_t type);
 std::wstring AudioCodecTypeToString(int32_t type);
 // Exact match; 0 for any other text and while the library is not initialised.
 AudioCodecType AudioCodecTypeFromString(const std::wstring& name);
+// Exact match; nothing for any other text (noted, JSON::NoteUnknownName) and while the library is
+// not initialised.
+std::optional<AudioCodecType> TryAudioCodecTypeFromString(const std::wstring& name);
 
 void InitAudioCodecTypeTables();
 void TermAudioCodecTypeTables();
