@@ -26,7 +26,7 @@ std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& source, co
   return texts;
 }
 
-// The core part of the message, read first from the same object, has noted whatever the count
+// The basic setup, read first from the same object, has already noted whatever the count
 // could not take; noted again here, it would be reported twice.
 size_t ReadChannelCountQuietly(const JSON::Value& source) {
   JSON::UnfitItems noted;
