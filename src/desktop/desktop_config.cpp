@@ -49,7 +49,6 @@ void WriteLayout(const AbonentsLayoutInfo& l, JSON::Value& object, const std::ws
 }
 
 void ReadLayout(const JSON::Value& layout, AbonentsLayoutInfo& l) {
-  constexpr Storage::FieldCheck kSide = Storage::FieldCheck::LayoutSide;
   const AbonentsLayoutInfo defaults;
   l.Columns = layout.GetUInt32Or(L"Columns", defaults.Columns);
   // Slots are numbered row by row, so a table without columns cannot be laid out; whoever stores
@@ -57,8 +56,7 @@ void ReadLayout(const JSON::Value& layout, AbonentsLayoutInfo& l) {
   if (l.Columns == 0) {
     if (const JSON::Value* given = layout.FindItem(L"Columns"))
       JSON::NoteUnfitItem(L"Columns", *given,
-                          L"a whole number from " + std::to_wstring(Storage::FieldCheckMin(kSide)) + L" to " +
-                              std::to_wstring(Storage::FieldCheckMax(kSide)));
+                          L"a whole number from " + Storage::FieldCheckRange(Storage::FieldCheck::LayoutSide));
     l.Columns = defaults.Columns;
   }
   l.Rows = layout.GetUInt32Or(L"Rows", defaults.Rows);

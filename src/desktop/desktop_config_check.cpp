@@ -25,9 +25,8 @@ std::wstring FormatText(const media::AudioFormat& format);
 
 // The numbers a bounded field takes, as a refusal names them.
 std::wstring BoundText(Storage::FieldCheck check) {
-  const uint32_t least = Storage::FieldCheckMin(check);
-  const std::wstring most = std::to_wstring(Storage::FieldCheckMax(check));
-  return least == 0 ? L"at most " + most : std::to_wstring(least) + L" to " + most;
+  if (Storage::FieldCheckMin(check) == 0) return L"at most " + std::to_wstring(Storage::FieldCheckMax(check));
+  return Storage::FieldCheckRange(check);
 }
 
 // What a refused field keeps, as a line names it: a format by its description, a long object not
@@ -109,8 +108,7 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     const bool own = item.key.empty() || item.key == item.field;
     refuse(item.Name(), item.text,
            own && field->withinBound
-               ? L"not a whole number from " + std::to_wstring(Storage::FieldCheckMin(field->ui.check)) +
-                     L" to " + std::to_wstring(Storage::FieldCheckMax(field->ui.check))
+               ? L"not a whole number from " + Storage::FieldCheckRange(field->ui.check)
                : L"not " + item.expected,
            KeptText(*field, config));
   }
@@ -132,8 +130,7 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     value = previous && sideFits(previous->AbonentsLayout.*side) ? previous->AbonentsLayout.*side
                                                                  : fresh.AbonentsLayout.*side;
     refuse(side == &AbonentsLayoutInfo::Columns ? L"AbonentsLayout.Columns" : L"AbonentsLayout.Rows",
-           std::to_wstring(refused), std::to_wstring(kLeastSide) + L" to " + std::to_wstring(kMostSide),
-           std::to_wstring(value));
+           std::to_wstring(refused), BoundText(Storage::FieldCheck::LayoutSide), std::to_wstring(value));
   }
 
   if (const std::optional<std::wstring> why = WhyFormatCannotRun(config.RtpAudioFormat)) {

@@ -60,6 +60,10 @@ inline constexpr uint32_t FieldCheckMax(FieldCheck check) {
       return UINT32_MAX;
   }
 }
+// The numbers a field under the check takes, as a line names them: "1 to 9999".
+inline std::wstring FieldCheckRange(FieldCheck check) {
+  return std::to_wstring(FieldCheckMin(check)) + L" to " + std::to_wstring(FieldCheckMax(check));
+}
 
 // The group and label are the settings screen's catalogue source texts.
 struct FieldUi {
