@@ -8,6 +8,7 @@
 #include "media/audio_codec_type.h"
 #include "media/codec_parameters.h"
 #include "rtp/rtp_param_rules.h"
+#include "rtp_client/engine_formats.h"
 
 namespace CrvDesktop {
 
@@ -80,10 +81,6 @@ std::vector<std::wstring> ConfigCheck::Lines(const std::wstring& rtpPrefix) cons
   return lines;
 }
 
-std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format) {
-  return Media::WhyEngineCannotRun(format);
-}
-
 ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previous, ConfigRoute route,
                                const std::wstring& origin, const std::vector<JSON::UnfitItem>& unfit) {
   ConfigCheck out;
@@ -133,20 +130,20 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
            std::to_wstring(refused), BoundText(Storage::FieldCheck::LayoutSide), std::to_wstring(value));
   }
 
-  if (const std::optional<std::wstring> why = WhyFormatCannotRun(config.RtpAudioFormat)) {
+  if (const std::optional<std::wstring> why = Media::WhyEngineCannotRun(config.RtpAudioFormat)) {
     const std::wstring value = FormatText(config.RtpAudioFormat);
     media::AudioFormat withDefaults = config.RtpAudioFormat;
     withDefaults.SetCodecParameters(media::CreateCodecParameters(withDefaults.GetCodecType()));
     // A codec without its settings runs with its defaults; so does a server's codec whose settings
     // fail, and a stored one at the start, rather than not at all.
     const bool defaults = !config.RtpAudioFormat.GetCodecParameters() || route != ConfigRoute::Write;
-    if (defaults && withDefaults.GetCodecParameters() && !WhyFormatCannotRun(withDefaults)) {
+    if (defaults && withDefaults.GetCodecParameters() && !Media::WhyEngineCannotRun(withDefaults)) {
       config.RtpAudioFormat = withDefaults;
       out.refusals.push_back(
           {L"RtpAudioFormat", L"DesktopConfig: RtpAudioFormat " + value + L" from " + origin + L" has " +
                                   *why + L"; the codec's defaults run: " + FormatText(withDefaults)});
     } else {
-      const bool keepPrevious = previous && !WhyFormatCannotRun(previous->RtpAudioFormat);
+      const bool keepPrevious = previous && !Media::WhyEngineCannotRun(previous->RtpAudioFormat);
       config.RtpAudioFormat = keepPrevious ? previous->RtpAudioFormat : fresh.RtpAudioFormat;
       refuse(L"RtpAudioFormat", value, L"it has " + *why, FormatText(config.RtpAudioFormat));
     }

@@ -9,6 +9,7 @@
 #include "media/codec_parameters.h"
 #include "media/compressed_pcm_parameters.h"
 #include "media/opus_parameters.h"
+#include "rtp_client/engine_formats.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(DesktopConfigCheck, EachValueOutOfRangeIsRefusedOrCorrected) {
     c.expect(config);
     // The processor follows the stream's channels whatever the format became.
     EXPECT_EQ(config.AudioProcessorInfo.nearEndFormat.GetNumChans(), config.RtpAudioFormat.GetNumChans());
-    EXPECT_FALSE(WhyFormatCannotRun(config.RtpAudioFormat));
+    EXPECT_FALSE(Media::WhyEngineCannotRun(config.RtpAudioFormat));
     const std::vector<std::wstring> lines = check.Lines(L"");
     if (!c.line) {
       EXPECT_FALSE(check.Changed()) << (lines.empty() ? "" : cmn::WideToUtf8(lines[0]));

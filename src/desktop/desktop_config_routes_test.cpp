@@ -36,6 +36,7 @@
 #include "media/opus_parameters.h"
 #include "net/ipv4_adapter_table.h"
 #include "platform/net_adapters.h"
+#include "rtp_client/engine_formats.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
            running->RecvTransport.RecvDelay == stored->RtpQueueParams.RecvDelay &&
            running->RtpAudioDataLength == stored->RtpAudioDataLength;
   }));
-  EXPECT_FALSE(WhyFormatCannotRun(Running()->RtpFormat));
+  EXPECT_FALSE(Media::WhyEngineCannotRun(Running()->RtpFormat));
   for (const std::string& call : engine_->Calls()) {
     unsigned recordMs = 0, playbackMs = 0;
     if (std::sscanf(call.c_str(), "SetAudioConfig(%u,%u,", &recordMs, &playbackMs) != 2) continue;

@@ -12,7 +12,6 @@
 #include "core/stored_value.h"
 #include "desktop/desktop_config.h"
 #include "json/unfit_items.h"
-#include "rtp_client/engine_formats.h"
 
 namespace CrvDesktop {
 
@@ -53,8 +52,5 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
 // operation; an edit file's format that cannot run is refused.
 Storage::ValuePtr CheckDesktopConfigWrite(const Storage::ValuePtr& written, const Storage::ValuePtr& current,
                                           const Storage::OperationInfoPtr& info);
-
-// Empty when the client can run RTP audio in this format; else why not (the engine's answer).
-std::optional<std::wstring> WhyFormatCannotRun(const media::AudioFormat& format);
 
 }  // namespace CrvDesktop
