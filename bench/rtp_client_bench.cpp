@@ -23,11 +23,15 @@
 #include "base_log/background_worker.h"
 #include "base_testing/temp_folder.h"
 #include "base/process_log.h"
+#include "base/string_utils.h"
 #include "base_testing/fake_process_log.h"
 #include "core/metrics_registry.h"
 #include "desktop_testing/fake_intercom_server.h"
 #include "net_testing/udp_peer.h"
+#include "media/codec_parameters.h"
+#include "media/library_init.h"
 #include "rtp_client/audio_level_meter.h"
+#include "rtp_client/engine_formats.h"
 #include "rtp_client/rtp_audio_client.h"
 
 namespace {
@@ -278,5 +282,21 @@ void BM_BarePeakLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BarePeakLoop)->Unit(benchmark::kMicrosecond);
+
+// What the configuration check pays to ask the engine whether a format runs: one tone packet
+// through the coders and packet paths, over UDP and inside the server link. Paid per checked write
+// of the configuration and per server "setup".
+void BM_FormatTrial(benchmark::State& state) {
+  media::impl::LibraryInitTerm library;
+  const media::AudioCodecType type = static_cast<media::AudioCodecType>(state.range(0));
+  const media::AudioFormat format(type, 48000, 2, media::CreateCodecParameters(type));
+  state.SetLabel(cmn::WideToUtf8(media::AudioCodecTypeToString(type)) + " 48 kHz stereo");
+  for (auto _ : state) benchmark::DoNotOptimize(Media::WhyEngineCannotRun(format));
+}
+BENCHMARK(BM_FormatTrial)
+    ->Arg(media::PCM16Fixed)
+    ->Arg(media::OPUS)
+    ->Arg(media::CompressedPCM)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
