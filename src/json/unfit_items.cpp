@@ -35,6 +35,16 @@ UnfitItems::InField::~InField() {
   if (items_) items_->field_.clear();
 }
 
+UnfitItems::OwnDefaults::OwnDefaults() noexcept : items_(tCollecting) {
+  if (!items_) return;
+  outer_ = items_->ownDefaults_;
+  items_->ownDefaults_ = true;
+}
+
+UnfitItems::OwnDefaults::~OwnDefaults() {
+  if (items_) items_->ownDefaults_ = outer_;
+}
+
 std::vector<UnfitItem> UnfitItems::OfField(std::wstring_view field) const {
   std::vector<UnfitItem> found;
   for (const UnfitItem& item : items_)
@@ -45,6 +55,7 @@ std::vector<UnfitItem> UnfitItems::OfField(std::wstring_view field) const {
 void UnfitItems::Add(UnfitItem item) {
   if (items_.size() >= kMaxUnfitItems) return;
   if (item.field.empty()) item.field = field_;
+  item.ownDefault = item.ownDefault || ownDefaults_;
   items_.push_back(std::move(item));
 }
 

@@ -98,10 +98,10 @@ AudioCodecType AudioCodecTypeFromString(const std::wstring& name) {
   return TryAudioCodecTypeFromString(name).value_or(AudioCodecUndefined);
 }
 
-std::optional<AudioCodecType> TryAudioCodecTypeFromString(const std::wstring& name) {
+std::optional<AudioCodecType> TryAudioCodecTypeFromString(const std::wstring& name, std::wstring_view key) {
   const impl::NameTable* names = g_codecNames.load();
   if (!names) return std::nullopt;
-  const std::optional<int64_t> number = names->FromString(name);
+  const std::optional<int64_t> number = names->FromString(name, key);
   if (!number) return std::nullopt;
   return static_cast<AudioCodecType>(*number);
 }

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "json/unfit_items.h"
 #include "json/value.h"
 #include "media/library_init.h"
 
@@ -104,6 +105,8 @@ bool AudioFormat::FromJson(const JSON::Value& json) {
   if (!pars) return true;
   parameters_ = CreateCodecParameters(codecType_);
   if (!parameters_) return true;
+  // A setting its reader cannot take runs its own default; the settings beside it stand.
+  const JSON::UnfitItems::OwnDefaults settings;
   return parameters_->FromJson(*pars);
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "json/unfit_items.h"
 #include "json/value.h"
 
 #include "media/audio_codec_type.h"
@@ -43,6 +44,8 @@ std::shared_ptr<CodecParameters> ReadCodecParameters(int32_t codecType, const JS
   std::shared_ptr<CodecParameters> params = CreateCodecParameters(codecType);
   if (!params) return nullptr;
   try {
+    // A setting its reader cannot take runs its own default; the settings beside it stand.
+    const JSON::UnfitItems::OwnDefaults settings;
     params->FromJson(json ? *json : kNoSettings);
   } catch (const std::exception&) {
     params = CreateCodecParameters(codecType);

@@ -11,6 +11,7 @@
 #include "json/value.h"
 #include "media/audio_codec_type.h"
 #include "media/compressed_pcm_parameters.h"
+#include "media/g726_parameters.h"
 #include "media/mpeg_parameters.h"
 #include "media/opus_parameters.h"
 
@@ -129,6 +130,37 @@ TEST(CodecParametersTest, NumbersThatDoNotFitTheirFieldAreNotedNotWrapped) {
        LR"({"Bitrate":"64000","MaxEncodedLength":0})",
        [](const CodecParameters& p) { EXPECT_EQ(p.AsOpus()->Bitrate, 64000); },
        {}},
+      // A name that names nothing runs its own setting's default; the settings beside it stand.
+      {OPUS,
+       LR"({"Application":"Bogus","Bitrate":"64000","Complexity":5})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->Application, OpusAppVoip);
+         EXPECT_EQ(p.AsOpus()->Bitrate, 64000);
+         EXPECT_EQ(p.AsOpus()->Complexity, 5);
+       },
+       {L"Application"}},
+      {OPUS,
+       LR"({"FrameSize":"Bogus","Bandwidth":7,"Complexity":5})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsOpus()->FrameSize, OpusFrameDefault);
+         EXPECT_EQ(p.AsOpus()->Bandwidth, OpusBandFull);
+         EXPECT_EQ(p.AsOpus()->Complexity, 5);
+       },
+       {L"FrameSize", L"Bandwidth"}},
+      {CompressedPCM,
+       LR"({"PcmCodecType":"Bogus","FrameLengthMs":20})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsCompressedPcm()->PcmCodecType, PCM16Fixed);
+         EXPECT_EQ(p.AsCompressedPcm()->FrameLengthMs, 20u);
+       },
+       {L"PcmCodecType"}},
+      {G726,
+       LR"({"Bitrate":"64Kbit_s","Encoding":"Alow"})",
+       [](const CodecParameters& p) {
+         EXPECT_EQ(p.AsG726()->Bitrate, G726Rate24k);
+         EXPECT_EQ(p.AsG726()->Encoding, G726EncAlow);
+       },
+       {L"Bitrate"}},
       // Missing names are no unknown names.
       {MP2,
        LR"({"Layer":"MP2","BitRate":65536,"PaddingBytes":65536})",
@@ -158,7 +190,10 @@ TEST(CodecParametersTest, NumbersThatDoNotFitTheirFieldAreNotedNotWrapped) {
     ASSERT_TRUE(params);
     c.check(*params);
     std::vector<std::wstring> noted;
-    for (const JSON::UnfitItem& item : unfit.Items()) noted.push_back(item.key);
+    for (const JSON::UnfitItem& item : unfit.Items()) {
+      noted.push_back(item.key);
+      EXPECT_TRUE(item.ownDefault);  // whoever reads keeps the other settings
+    }
     EXPECT_EQ(noted, c.noted);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "json/value.h"
 #include "media/library_init.h"
+#include "media/audio_codec_type.h"
 #include "media/audio_format.h"
 
 namespace media {
@@ -55,7 +56,10 @@ void CompressedPcmAudioCodecParameters::ToJson(JSON::Value& json) const {
 }
 
 bool CompressedPcmAudioCodecParameters::FromJson(const JSON::Value& json) {
-  PcmCodecType = AudioCodecTypeFromString(json.GetWStringOr(L"PcmCodecType", L"PCM16Fixed"));
+  // A name that names no codec runs the setting's default, as an absent one does.
+  PcmCodecType =
+      TryAudioCodecTypeFromString(json.GetWStringOr(L"PcmCodecType", L"PCM16Fixed"), L"PcmCodecType")
+          .value_or(PCM16Fixed);
   FrameLengthMs = json.GetUInt32Or(L"FrameLengthMs", 1);
   MaxEncodedLength = json.GetUInt32Or(L"MaxEncodedLength", 1472);
   // Without "NoiseGateParams" the gate keeps its settings.

@@ -87,9 +87,10 @@ void G726AudioCodecParameters::ToJson(JSON::Value& json) const {
 }
 
 bool G726AudioCodecParameters::FromJson(const JSON::Value& json) {
-  Packing = G726PackingFromString(json.GetWStringOr(L"Packing", L"Left (MSB)"));
-  Encoding = G726EncodingFromString(json.GetWStringOr(L"Encoding", L"Linear"));
-  Bitrate = G726BitrateFromString(json.GetWStringOr(L"Bitrate", L"24Kbit_s"));
+  // A name that names nothing runs its setting's default, as an absent one does.
+  Packing = uint32_t(PackingNames().Read(json, L"Packing", G726PackLeft));
+  Encoding = uint32_t(EncodingNames().Read(json, L"Encoding", G726EncLinear));
+  Bitrate = uint32_t(BitrateNames().Read(json, L"Bitrate", G726Rate24k));
   FrameSizeSamples = json.GetUInt32Or(L"FrameSizeSamples", 0);
   return true;
 }

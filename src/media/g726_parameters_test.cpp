@@ -29,10 +29,11 @@ TEST(G726ParametersTest, TextJsonAndReaderDefaults) {
   EXPECT_EQ(read.FrameSizeSamples, 0u);
   EXPECT_EQ(read.ToString(), L"G726/24Kbps/Left (MSB)/Linear/Frame=0ms");
 
+  // A bit rate it does not know runs the default one.
   ASSERT_TRUE(read.FromJson(Json(L"{\"Bitrate\":\"64Kbit_s\",\"Encoding\":\"Alow\",\"Packing\":\"Right\"}")));
-  EXPECT_EQ(read.Bitrate, 0u);
+  EXPECT_EQ(read.Bitrate, 3u);
   EXPECT_EQ(read.Encoding, 3u);
-  EXPECT_EQ(read.ToString(), L"G726/0Kbps/Right/Alow/Frame=0ms");
+  EXPECT_EQ(read.ToString(), L"G726/24Kbps/Right/Alow/Frame=0ms");
 }
 
 TEST(G726ParametersTest, ByteAlignment) {

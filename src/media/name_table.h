@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "json/unfit_items.h"
+#include "json/value.h"
 
 namespace media::impl {
 
@@ -24,14 +25,21 @@ class NameTable {
     auto it = names_.find(number);
     return it == names_.end() ? empty : it->second;
   }
-  // Nothing for an unknown name, which is noted for whoever reads (JSON::NoteUnknownName).
-  std::optional<int64_t> FromString(const std::wstring& name) const {
+  // Nothing for an unknown name, which is noted for whoever reads (JSON::NoteUnknownName) under `key`.
+  std::optional<int64_t> FromString(const std::wstring& name, std::wstring_view key = {}) const {
     auto it = numbers_.find(name);
     if (it == numbers_.end()) {
-      JSON::NoteUnknownName({}, name);
+      JSON::NoteUnknownName(key, name);
       return std::nullopt;
     }
     return it->second;
+  }
+  // The number named under `key` in `json`; `fallback` where the item is absent, is no text or names
+  // nothing here (noted either way).
+  int64_t Read(const JSON::Value& json, std::wstring_view key, int64_t fallback) const {
+    const std::optional<std::wstring> name = json.GetOptionalWString(key);
+    if (!name) return fallback;
+    return FromString(*name, key).value_or(fallback);
   }
 
  private:

@@ -173,9 +173,10 @@ void OpusAudioCodecParameters::ToJson(JSON::Value& json) const {
 
 bool OpusAudioCodecParameters::FromJson(const JSON::Value& json) {
   SetDefaults();
-  Application = OpusApplicationFromString(json.GetWStringOr(L"Application", L"Voip"));
-  FrameSize = OpusFrameSizeFromString(json.GetWStringOr(L"FrameSize", L"Default"));
-  Bandwidth = OpusBandwidthFromString(json.GetWStringOr(L"Bandwidth", L"Full"));
+  // A name that names nothing runs its setting's default, as an absent one does.
+  Application = int32_t(ApplicationNames().Read(json, L"Application", OpusAppVoip));
+  FrameSize = int32_t(FrameSizeNames().Read(json, L"FrameSize", OpusFrameDefault));
+  Bandwidth = int32_t(BandwidthNames().Read(json, L"Bandwidth", OpusBandFull));
   Complexity = json.GetInt32Or(L"Complexity", 9);
   FEC = json.GetBoolOr(L"FEC", false);
   DTX = json.GetBoolOr(L"DTX", true);

@@ -155,11 +155,13 @@ TEST(OpusParametersTest, EqualityCloneAndFrameSizes) {
   EXPECT_EQ(OpusFrameSizeToMicroseconds(4999), -1);
   EXPECT_EQ(a.FrameSizeToMicroseconds(), 10000);
 
+  // Names match exactly; one that names nothing runs its setting's default.
   ASSERT_TRUE(a.FromJson(Json(L"{\"Multistream\":{},\"Application\":\"voip\",\"FrameSize\":\"7\"}")));
-  EXPECT_EQ(a.Application, 0);
-  EXPECT_EQ(a.FrameSize, 0);
-  EXPECT_EQ(a.ToString(),
-            L"App=, BandW=Full, Frame=ms, Loss=0%, Dtx=On, Bitrate=Auto, Buffer=1472, Complexity=9");
+  EXPECT_EQ(a.Application, OpusAppVoip);
+  EXPECT_EQ(a.FrameSize, OpusFrameDefault);
+  EXPECT_EQ(
+      a.ToString(),
+      L"App=Voip, BandW=Full, Frame=Defaultms, Loss=0%, Dtx=On, Bitrate=Auto, Buffer=1472, Complexity=9");
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ struct UnfitItem {
   std::wstring key;       // the item's own key
   std::wstring text;      // the item as given, as JSON text, cut to kMaxUnfitText characters
   std::wstring expected;  // what the reader takes, "a whole number from 0 to 4294967295" say
+  // The reader ran this item's own default and read the items beside it as given (a codec's
+  // settings), rather than leaving the whole field to whoever asked.
+  bool ownDefault = false;
 
   // As a line names it: "Field.Key", or "Field" or "Key" alone where the other says no more.
   std::wstring Name() const {
@@ -59,6 +62,20 @@ class UnfitItems {
     UnfitItems* items_;
   };
 
+  // Marks the items noted while alive, in the collection open on this thread (if any), as items
+  // whose own default the reader runs (UnfitItem::ownDefault).
+  class OwnDefaults {
+   public:
+    OwnDefaults() noexcept;
+    ~OwnDefaults();
+    OwnDefaults(const OwnDefaults&) = delete;
+    OwnDefaults& operator=(const OwnDefaults&) = delete;
+
+   private:
+    UnfitItems* items_;
+    bool outer_ = false;
+  };
+
   const std::vector<UnfitItem>& Items() const noexcept { return items_; }
   bool Empty() const noexcept { return items_.empty(); }
   // The items noted while reading `field`.
@@ -68,6 +85,7 @@ class UnfitItems {
  private:
   std::vector<UnfitItem> items_;
   std::wstring field_;
+  bool ownDefaults_ = false;
 };
 
 // An item as its sender gave it, as an unfit item's text is: a list or an object by its kind, else

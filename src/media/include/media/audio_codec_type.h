@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace media {
 
@@ -70,9 +71,10 @@ AudioCodecType GetProcessingFloatType(int32_t type);
 std::wstring AudioCodecTypeToString(int32_t type);
 // Exact match; 0 for any other text and while the library is not initialised.
 AudioCodecType AudioCodecTypeFromString(const std::wstring& name);
-// Exact match; nothing for any other text (noted, JSON::NoteUnknownName) and while the library is
-// not initialised.
-std::optional<AudioCodecType> TryAudioCodecTypeFromString(const std::wstring& name);
+// Exact match; nothing for any other text (noted under `key`, JSON::NoteUnknownName) and while the
+// library is not initialised.
+std::optional<AudioCodecType> TryAudioCodecTypeFromString(const std::wstring& name,
+                                                          std::wstring_view key = {});
 
 void InitAudioCodecTypeTables();
 void TermAudioCodecTypeTables();

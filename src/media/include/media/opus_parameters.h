@@ -73,8 +73,9 @@ class OpusAudioCodecParameters : public CodecParameters, public OpusAudioCodecPa
   bool IsValid(const AudioFormat& format) const override;
   std::shared_ptr<CodecParameters> Clone() const override;
   void ToJson(JSON::Value& json) const override;
-  // A "Bitrate" text without a number, an item of another type and a number its field cannot hold
-  // read as their defaults and are noted (JSON::NoteUnfitItem).
+  // A "Bitrate" text without a number, a name that names nothing, an item of another type and a
+  // number its field cannot hold read as their own defaults and are noted (JSON::NoteUnfitItem); the
+  // other settings are read as given.
   bool FromJson(const JSON::Value& json) override;
   std::wstring ToString() const override;
   OpusAudioCodecParameters* AsOpus() override { return this; }
