@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "base/string_utils.h"
+#include "base_log/debug_log.h"
 #include "intercom/abonent_json_client.h"
 #include "intercom/core_client_records.h"
+#include "media/audio_codec_type.h"
 #include "net/ipv4_adapter_table.h"
+#include "rtp_client/engine_formats.h"
 #include "self_addresses.h"
 
 namespace CrvDesktop {
@@ -105,7 +108,7 @@ void DesktopBrain::OnDesktopConfigChanged(const Storage::NotifyBatch& batch) {
     // Without a server there is no stream to reset. A "connect" stores the codec before the
     // connection; the connection state then brings both to the engine.
     if (state && state->ConnectedToServer) {
-      ErrInfo res = _rtpClient->ResetRtp(MakeClientRtpParams(*now, *state));
+      ErrInfo res = _rtpClient->ResetRtp(StreamParams(*now, *state));
     }
   }
 }
@@ -122,7 +125,7 @@ void DesktopBrain::OnConnectionStateChanged(const Storage::NotifyBatch& batch) {
 
   const auto config = GetStorage()->GetValue<DesktopConfig>(GetDesktopConfigKey());
   if (config) {
-    Corvane::Core::ClientRtpParams params = MakeClientRtpParams(*config, *now);
+    Corvane::Core::ClientRtpParams params = StreamParams(*config, *now);
     if (!before || MakeClientRtpParams(*config, *before) != params) {
       ErrInfo res = _rtpClient->ResetRtp(params);
     }
@@ -133,12 +136,38 @@ void DesktopBrain::OnConnectionStateChanged(const Storage::NotifyBatch& batch) {
     _rtpClient->SetPlaybackChannelGains({now->OutputGain, now->OutputGain}, false);
 }
 
-Corvane::Core::ClientRtpParams DesktopBrain::MakeClientRtpParams(const DesktopConfig& config,
-                                                                 const DesktopConnectionState& state) const {
+Corvane::Core::ClientRtpParams DesktopBrain::StreamParams(const DesktopConfig& config,
+                                                          const DesktopConnectionState& state) {
+  std::optional<std::wstring> why;
+  Corvane::Core::ClientRtpParams params = MakeClientRtpParams(config, state, &why);
+  if (!why) {
+    _toldStreamRates.clear();
+    return params;
+  }
+  const std::wstring told = std::to_wstring(state.SamplingRate) + L" " + config.RtpAudioFormat.ToString();
+  if (std::find(_toldStreamRates.begin(), _toldStreamRates.end(), told) != _toldStreamRates.end())
+    return params;
+  constexpr size_t kToldRates = 8;
+  if (_toldStreamRates.size() == kToldRates) _toldStreamRates.erase(_toldStreamRates.begin());
+  _toldStreamRates.push_back(told);
+  if (_log)
+    _log->Write(_prefix + L"RTP stream: " +
+                    media::AudioCodecTypeToString(config.RtpAudioFormat.GetCodecType()) +
+                    L" does not run at the connection's " + std::to_wstring(state.SamplingRate) +
+                    L" Hz (it has " + *why + L"); it runs at " +
+                    std::to_wstring(params.RtpFormat.GetSampleFreq()) + L" Hz, the configured format's rate",
+                0);
+  return params;
+}
+
+Corvane::Core::ClientRtpParams DesktopBrain::MakeClientRtpParams(
+    const DesktopConfig& config, const DesktopConnectionState& state,
+    std::optional<std::wstring>* whyNotConnectionRate) const {
   Corvane::Core::ClientRtpParams params;
   params.Name = config.ClientUniq;
-  params.RtpFormat = config.RtpAudioFormat;
-  params.RtpFormat.SetSampleFreq(state.SamplingRate);
+  Media::EngineStream stream = Media::EngineStreamFormat(config.RtpAudioFormat, state.SamplingRate);
+  params.RtpFormat = std::move(stream.format);
+  if (whyNotConnectionRate) *whyNotConnectionRate = std::move(stream.whyNotConnectionRate);
   for (Network::RtpTransportInfo* direction : {&params.SendTransport, &params.RecvTransport}) {
     direction->RecvDelay = config.RtpQueueParams.RecvDelay;
     direction->RecvDelayMax = config.RtpQueueParams.RecvDelayMax;

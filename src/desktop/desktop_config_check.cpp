@@ -88,17 +88,23 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
   const DesktopConfig fresh = NewConfigLike(config);
   auto refuse = [&](const std::wstring& field, const std::wstring& value, const std::wstring& why,
                     const std::wstring& kept) {
-    out.refusals.push_back({field, L"DesktopConfig: " + field + L" " + value + L" from " + origin +
-                                       L" refused (" + why + L"); it keeps " + kept});
+    out.refusals.push_back({field,
+                            L"DesktopConfig: " + field + L" " + value + L" from " + origin + L" refused (" +
+                                why + L"); it keeps " + kept,
+                            value});
   };
 
   // A value its reader could not take refuses the whole field it belongs to: what the reader put in
-  // its place is no one's choice.
+  // its place is no one's choice. A codec's setting is the exception: it runs its own default beside
+  // the settings given, and the format's trial below decides whether they run together.
   std::vector<std::wstring> refusedFields;
+  const auto isRefused = [&](const std::wstring& field) {
+    return std::find(refusedFields.begin(), refusedFields.end(), field) != refusedFields.end();
+  };
   for (const JSON::UnfitItem& item : unfit) {
     const Storage::RecordField<DesktopConfig>* field = DesktopConfig::Fields().Find(item.field);
-    if (!field) continue;
-    if (std::find(refusedFields.begin(), refusedFields.end(), item.field) == refusedFields.end()) {
+    if (!field || item.ownDefault) continue;
+    if (!isRefused(item.field)) {
       refusedFields.push_back(item.field);
       field->copy(config, previous ? *previous : fresh);
     }
@@ -108,6 +114,13 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
                ? L"not a whole number from " + Storage::FieldCheckRange(field->ui.check)
                : L"not " + item.expected,
            KeptText(*field, config));
+  }
+  for (const JSON::UnfitItem& item : unfit) {
+    if (!item.ownDefault || isRefused(item.field) || !DesktopConfig::Fields().Find(item.field)) continue;
+    out.refusals.push_back({item.Name(),
+                            L"DesktopConfig: " + item.Name() + L" " + item.text + L" from " + origin +
+                                L" refused (not " + item.expected + L"); the setting runs its default",
+                            item.text});
   }
 
   for (const Storage::RecordField<DesktopConfig>& field : DesktopConfig::Fields().Fields()) {
@@ -139,16 +152,18 @@ ConfigCheck CheckDesktopConfig(DesktopConfig& config, const DesktopConfig* previ
     const bool defaults = !config.RtpAudioFormat.GetCodecParameters() || route != ConfigRoute::Write;
     if (defaults && withDefaults.GetCodecParameters() && !Media::WhyEngineCannotRun(withDefaults)) {
       config.RtpAudioFormat = withDefaults;
-      out.refusals.push_back(
-          {L"RtpAudioFormat", L"DesktopConfig: RtpAudioFormat " + value + L" from " + origin + L" has " +
-                                  *why + L"; the codec's defaults run: " + FormatText(withDefaults)});
+      out.refusals.push_back({L"RtpAudioFormat",
+                              L"DesktopConfig: RtpAudioFormat " + value + L" from " + origin + L" has " +
+                                  *why + L"; the codec's defaults run: " + FormatText(withDefaults),
+                              value});
     } else {
       const bool keepPrevious = previous && !Media::WhyEngineCannotRun(previous->RtpAudioFormat);
       config.RtpAudioFormat = keepPrevious ? previous->RtpAudioFormat : fresh.RtpAudioFormat;
       refuse(L"RtpAudioFormat", value, L"it has " + *why, FormatText(config.RtpAudioFormat));
     }
-    config.MatchProcessorChannels();
   }
+  // The processors run the format's channels, whichever format stays.
+  config.MatchProcessorChannels();
 
   const DesktopConfig before = config;
   out.rtpErrors = config.ValidateRtpParams();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "intercom/messages/setup_messages.h"
 #include "json/parsing_builder.h"
 #include "json/value.h"
+#include "media/compressed_pcm_parameters.h"
 #include "media/opus_parameters.h"
 #include "net/ipv4_adapter_table.h"
 #include "platform/net_adapters.h"
@@ -76,8 +78,11 @@ JSON::Value Parse(const wchar_t* text) {
   return json;
 }
 
-class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
+template <class RowType>
+class RoutesFixture : public DesktopTest::LoggedBrainTest<RowType> {
  protected:
+  using DesktopTest::LoggedBrainTest<RowType>::brain_;
+
   DesktopConfig Base(int jsonPort) const {
     DesktopConfig config = DesktopTest::LoopbackConfig(jsonPort);
     config.RecordQueueSizeMs = config.PlaybackQueueSizeMs = 80;
@@ -121,7 +126,8 @@ class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
   std::optional<DesktopConfig> Stored() {
     std::optional<DesktopConfig> out;
     EXPECT_TRUE(brain_->DoVoidFuncSync([&] {
-      if (auto v = brain_->GetStorage()->GetValue<DesktopConfig>(L"DesktopConfig0")) out = v->Record();
+      if (auto v = brain_->GetStorage()->template GetValue<DesktopConfig>(L"DesktopConfig0"))
+        out = v->Record();
     }));
     return out;
   }
@@ -129,10 +135,20 @@ class ConfigRoutes : public DesktopTest::LoggedBrainTest<Row> {
     os::MutexLock lock(engine_->mutex);
     return engine_->lastRtp;
   }
+  // An edit file of the record with `values` written over its keys, taken in.
+  void Edit(const wchar_t* values) {
+    folder_.Write("hostile.json.part", RecordText(*Stored(), values));
+    std::filesystem::rename(folder_.File("hostile.json.part"), folder_.File("storage-edit/hostile.json"));
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return !std::filesystem::exists(folder_.File("storage-edit/hostile.json")); }));
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("storage-edit/refused")));
+  }
   testing_support::TempFolder folder_;
   std::shared_ptr<DesktopTest::RecordingRtpAudioClient::Shared> engine_ =
       std::make_shared<DesktopTest::RecordingRtpAudioClient::Shared>();
 };
+
+using ConfigRoutes = RoutesFixture<Row>;
 
 TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
   const Row& row = GetParam();
@@ -155,11 +171,7 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
   ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Logins() >= 1 && Running(); }));
 
   if (row.route == Route::Edit) {
-    folder_.Write("hostile.json.part", RecordText(*Stored(), row.values));
-    std::filesystem::rename(folder_.File("hostile.json.part"), folder_.File("storage-edit/hostile.json"));
-    ASSERT_TRUE(testing_support::WaitUntil(
-        [&] { return !std::filesystem::exists(folder_.File("storage-edit/hostile.json")); }));
-    EXPECT_FALSE(std::filesystem::exists(folder_.File("storage-edit/refused")));
+    ASSERT_NO_FATAL_FAILURE(Edit(row.values));
   }
   ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(row.line) > 0; }))
       << "no line with: " << cmn::WideToUtf8(row.line);
@@ -197,6 +209,8 @@ TEST_P(ConfigRoutes, StoredAndRunWithinRange) {
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(cmn::WideToUtf8(row.laterName)), std::string::npos) << text;
   }
+  // Once, however often the value came by.
+  EXPECT_EQ(Logged(row.line), 1u) << cmn::WideToUtf8(row.line);
   if (row.delaySent) {
     ASSERT_TRUE(testing_support::WaitUntil([&] {
       os::MutexLock lock(mutex);
@@ -248,6 +262,36 @@ const auto kPort = [](uint32_t port) {
 constexpr const wchar_t* kGateBeyondAFloat =
     LR"({"RtpAudioFormat":{"CodecType":"CompressedPCM","SampleFreq":16000,"NumChans":2,)"
     LR"("CodecPars":{"FrameLengthMs":10,"NoiseGateParams":{"ThresholdDb":1e39}}}})";
+// The gate runs its default threshold, the frames as given.
+const auto kGateAtItsDefault = [](const DesktopConfig& c) {
+  EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::CompressedPCM);
+  ASSERT_TRUE(c.RtpAudioFormat.GetCodecParameters());
+  const auto* pars = c.RtpAudioFormat.GetCodecParameters()->AsCompressedPcm();
+  EXPECT_EQ(pars->ThresholdDb, media::CompressedPcmAudioCodecParameters().ThresholdDb);
+  EXPECT_EQ(pars->FrameLengthMs, 10u);
+};
+// Opus settings with `unknown` named "Bogus" beside a bit rate and a complexity of the server's.
+const auto kServerOpus = [](const wchar_t* unknown) {
+  static std::list<std::wstring> texts;  // the rows keep pointers into it
+  texts.push_back(LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{")" + std::wstring(unknown) +
+                  LR"(":"Bogus","Bitrate":"64000","Complexity":5}})");
+  return texts.back().c_str();
+};
+const auto kRecordOpus = [](const wchar_t* unknown) {
+  static std::list<std::wstring> texts;  // the rows keep pointers into it
+  texts.push_back(LR"({"RtpAudioFormat":{"CodecType":"OPUS","SampleFreq":16000,"NumChans":2,"CodecPars":{")" +
+                  std::wstring(unknown) + LR"(":"Bogus","Bitrate":"64000","Complexity":5}}})");
+  return texts.back().c_str();
+};
+const auto kOpusAsGiven = [](const DesktopConfig& c) {
+  EXPECT_EQ(c.RtpAudioFormat.GetCodecType(), media::OPUS);
+  ASSERT_TRUE(c.RtpAudioFormat.GetCodecParameters());
+  const auto* opus = c.RtpAudioFormat.GetCodecParameters()->AsOpus();
+  EXPECT_EQ(opus->Bitrate, 64000);
+  EXPECT_EQ(opus->Complexity, 5);
+  EXPECT_EQ(opus->Application, media::OpusAppVoip);
+  EXPECT_TRUE(opus->FrameSize == media::OpusFrameDefault || opus->FrameSize == media::OpusFrame10);
+};
 constexpr const wchar_t* kHugeDelays = LR"({"rtp-delay":2147483647,"rtp-delay-max":2147483647})";
 constexpr const wchar_t* kHugeOwnQueue =
     LR"({"UseOwnRtpQueueParams":true,"RtpQueueParams":{"RecvDelay":4000000000,"RecvDelayMax":4000000000}})";
@@ -346,10 +390,146 @@ INSTANTIATE_TEST_SUITE_P(
             kCodec(media::PCM16Fixed), L"RtpAudioFormat \"Bogus\" from the stored record"},
         // A gate beyond a float would be infinite: the format runs as it was, and the record stays
         // writable, so a server's later name is stored.
-        Row{"EditedGateBeyondAFloat", Route::Edit, kGateBeyondAFloat, kCodec(media::PCM16Fixed),
+        Row{"EditedGateBeyondAFloat", Route::Edit, kGateBeyondAFloat, kGateAtItsDefault,
             L"RtpAudioFormat.ThresholdDb 1e39 from the edit file ", std::nullopt, L"LaterName"},
-        Row{"StoredGateBeyondAFloat", Route::Start, kGateBeyondAFloat, kCodec(media::PCM16Fixed),
-            L"RtpAudioFormat.ThresholdDb 1e39 from the stored record", std::nullopt, L"LaterName"}),
+        Row{"StoredGateBeyondAFloat", Route::Start, kGateBeyondAFloat, kGateAtItsDefault,
+            L"RtpAudioFormat.ThresholdDb 1e39 from the stored record", std::nullopt, L"LaterName"},
+        // A codec's setting its reader cannot take runs its own default, the others as given.
+        Row{"ServerUnknownApplication", Route::Server, kServerOpus(L"Application"), kOpusAsGiven,
+            L"\"setup\": rtp-audio-codec-params.Application \"Bogus\" from the server at "},
+        Row{"ServerUnknownFrameSize", Route::Server, kServerOpus(L"FrameSize"), kOpusAsGiven,
+            L"\"setup\": rtp-audio-codec-params.FrameSize \"Bogus\" from the server at "},
+        Row{"EditedUnknownApplication", Route::Edit, kRecordOpus(L"Application"), kOpusAsGiven,
+            L"DesktopConfig: RtpAudioFormat.Application \"Bogus\" from the edit file "},
+        Row{"EditedUnknownFrameSize", Route::Edit, kRecordOpus(L"FrameSize"), kOpusAsGiven,
+            L"DesktopConfig: RtpAudioFormat.FrameSize \"Bogus\" from the edit file "},
+        Row{"StoredUnknownApplication", Route::Start, kRecordOpus(L"Application"), kOpusAsGiven,
+            L"DesktopConfig: RtpAudioFormat.Application \"Bogus\" from the stored record"}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// An edit the check refuses whole leaves the engine as it runs: no stream restarted, no device
+// reopened, whatever else the refused field's reader changed on its way.
+TEST_F(ConfigRoutes, ARefusedFormatEditTouchesNothing) {
+  DesktopTest::FakeIntercomServer server({});
+  ASSERT_TRUE(server.Start().IsOk());
+  ASSERT_NO_FATAL_FAILURE(StartBrain(Base(server.JsonPort())));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Logins() >= 1 && Running(); }));
+  const DesktopConfig before = *Stored();
+  const wchar_t* const refused[] = {
+      LR"({"RtpAudioFormat":{"CodecType":"Bogus","NumChans":1}})",
+      LR"({"RtpAudioFormat":{"CodecType":"Bogus","NumChans":2}})",
+      LR"({"RtpAudioFormat":{"NumChans":3}})",
+      LR"({"RtpAudioFormat":{"CodecType":"OPUS","SampleFreq":44100,"NumChans":1,"CodecPars":{}}})",
+  };
+  for (const wchar_t* values : refused) {
+    SCOPED_TRACE(cmn::WideToUtf8(values));
+    engine_->Clear();
+    const size_t lines = Logged(L"DesktopConfig: RtpAudioFormat ");
+    ASSERT_NO_FATAL_FAILURE(Edit(values));
+    ASSERT_TRUE(
+        testing_support::WaitUntil([&] { return Logged(L"DesktopConfig: RtpAudioFormat ") > lines; }));
+    ASSERT_TRUE(brain_->DoVoidFuncSync([] {}));
+    EXPECT_EQ(engine_->Calls(), std::vector<std::string>{});
+    EXPECT_TRUE(*Stored() == before);
+  }
+}
+
+// A connection's rate that the configured codec does not run at, whichever of the "connect", the
+// "setup" and the operator's edit comes first: the stream runs the codec at the configured format's
+// rate, one line names the rate, the codec and the rate that runs, and the connection keeps the
+// server's rate, so a codec that runs there later runs there.
+enum class Then { Nothing, LaterConnect, Setup, Edit };
+
+struct RateRow {
+  const char* name;
+  const wchar_t* storedFormat;  // the stored record's "RtpAudioFormat", null: 16-bit PCM at 16 kHz
+  uint32_t connectRate;         // of the first "connect"
+  const wchar_t* connectCodec;  // named in it, or null
+  Then then;
+  uint32_t runsAt;  // the rate Opus runs at
+};
+
+void PrintTo(const RateRow& row, std::ostream* out) { *out << row.name; }
+
+using RateRoutes = RoutesFixture<RateRow>;
+
+constexpr const wchar_t* kOpus16k =
+    LR"({"RtpAudioFormat":{"CodecType":"OPUS","SampleFreq":16000,"NumChans":2,"CodecPars":{}}})";
+constexpr const wchar_t* kOpus48k =
+    LR"({"RtpAudioFormat":{"CodecType":"OPUS","SampleFreq":48000,"NumChans":2,"CodecPars":{}}})";
+
+TEST_P(RateRoutes, TheStreamRunsWhatWasTried) {
+  const RateRow& row = GetParam();
+  DesktopTest::FakeIntercomServer::Options options;
+  options.samplingRate = row.connectRate;
+  if (row.connectCodec) options.codec = row.connectCodec;
+  DesktopTest::FakeIntercomServer server(options);
+  ASSERT_TRUE(server.Start().IsOk());
+  const auto connect = [&](uint32_t rate) {
+    auto message = std::make_shared<Network::Corvane::JsonMsgConnect>();
+    message->RtpPort = server.RtpPort();
+    message->SamplingRate = rate;
+    message->Enabled = true;
+    message->ChanEnabled = {true};
+    EXPECT_TRUE(server.Post(message));
+  };
+  const auto runs = [&](media::AudioCodecType codec, uint32_t rate) {
+    return testing_support::WaitUntil([&] {
+      const auto running = Running();
+      return running && running->RtpFormat.GetCodecType() == codec &&
+             running->RtpFormat.GetSampleFreq() == rate;
+    });
+  };
+  ASSERT_NO_FATAL_FAILURE(StartBrain(Base(server.JsonPort()), row.storedFormat));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return server.Logins() >= 1 && Running(); }));
+  switch (row.then) {
+    case Then::Nothing:
+      break;
+    case Then::LaterConnect:
+      ASSERT_TRUE(runs(media::OPUS, 16000));
+      connect(44100);
+      break;
+    case Then::Setup:
+      ASSERT_TRUE(runs(media::PCM16Fixed, 44100));
+      server.SetSetup(LR"({"rtp-audio-codec-type":"OPUS","rtp-audio-codec-params":{}})");
+      server.SendSetup();
+      break;
+    case Then::Edit:
+      ASSERT_TRUE(runs(media::PCM16Fixed, 44100));
+      ASSERT_NO_FATAL_FAILURE(Edit(kOpus48k));
+      break;
+  }
+  const std::wstring line =
+      L"RTP stream: OPUS does not run at the connection's 44100 Hz (it has a format the "
+      L"OPUS encoder refuses); it runs at " +
+      std::to_wstring(row.runsAt) + L" Hz";
+  ASSERT_TRUE(runs(media::OPUS, row.runsAt)) << Running()->RtpFormat.GetSampleFreq();
+  EXPECT_FALSE(Media::WhyEngineCannotRun(Running()->RtpFormat));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Logged(line) > 0; })) << cmn::WideToUtf8(line);
+
+  // The same rate again, then a codec that runs at it: it runs there, and the line came once.
+  connect(44100);
+  server.SetSetup(LR"({"rtp-audio-codec-type":"PCM16Fixed"})");
+  server.SendSetup();
+  ASSERT_TRUE(runs(media::PCM16Fixed, 44100));
+  EXPECT_FALSE(Media::WhyEngineCannotRun(Running()->RtpFormat));
+  EXPECT_EQ(Logged(line), 1u);
+  EXPECT_EQ(Logged(L"RTP stream: "), 1u);
+  bool kept = false;
+  ASSERT_TRUE(brain_->DoVoidFuncSync([&] {
+    const auto state = brain_->GetStorage()->GetValue<DesktopConnectionState>(L"DesktopConnectionState0");
+    kept = state && state->SamplingRate == 44100;
+  }));
+  EXPECT_TRUE(kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RateRoutes,
+    testing::Values(RateRow{"TheConnectFirst", kOpus16k, 44100, nullptr, Then::Nothing, 16000},
+                    RateRow{"ALaterConnect", kOpus16k, 16000, nullptr, Then::LaterConnect, 16000},
+                    RateRow{"CodecAndRateInOneConnect", nullptr, 44100, L"OPUS", Then::Nothing, 16000},
+                    RateRow{"AnEditUnderTheConnection", nullptr, 44100, nullptr, Then::Edit, 48000},
+                    RateRow{"ASetupUnderTheConnection", nullptr, 44100, nullptr, Then::Setup, 16000}),
+    [](const testing::TestParamInfo<RateRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

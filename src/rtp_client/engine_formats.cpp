@@ -29,4 +29,13 @@ std::optional<std::wstring> WhyEngineCannotRun(const media::AudioFormat& format)
   return std::nullopt;
 }
 
+EngineStream EngineStreamFormat(const media::AudioFormat& configured, uint32_t connectionRate) {
+  EngineStream stream{configured, std::nullopt};
+  if (connectionRate == configured.GetSampleFreq()) return stream;
+  stream.format.SetSampleFreq(connectionRate);
+  stream.whyNotConnectionRate = WhyEngineCannotRun(stream.format);
+  if (stream.whyNotConnectionRate) stream.format.SetSampleFreq(configured.GetSampleFreq());
+  return stream;
+}
+
 }  // namespace Media

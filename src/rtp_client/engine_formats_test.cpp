@@ -142,6 +142,32 @@ TEST(EngineFormats, TheEnginesCodersAndPacketPathsJudgeEachFormat) {
   }
 }
 
+// The stream a connection's rate opens for a configured format: the connection's rate where the
+// format runs there, else the configured format's own.
+TEST(EngineFormats, TheStreamRunsAtTheConnectionsRateWhereTheFormatRunsThere) {
+  const struct {
+    const char* name;
+    AudioFormat configured;
+    uint32_t connectionRate;
+    uint32_t runsAt;
+  } cases[] = {
+      {"PCM at 44100 Hz", Pcm(media::PCM16Fixed, 16000, 2), 44100, 44100},
+      {"Opus at 48000 Hz", Coded(media::OPUS, 16000, 2), 48000, 48000},
+      {"Opus at 44100 Hz", Coded(media::OPUS, 16000, 2), 44100, 16000},
+      {"Opus at 22050 Hz", Coded(media::OPUS, 48000, 1), 22050, 48000},
+      {"compressed PCM at 44100 Hz", Coded(media::CompressedPCM, 16000, 2), 44100, 16000},
+      {"Opus at its own rate", Coded(media::OPUS, 24000, 2), 24000, 24000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EngineStream stream = EngineStreamFormat(c.configured, c.connectionRate);
+    EXPECT_EQ(stream.format.GetSampleFreq(), c.runsAt);
+    EXPECT_EQ(stream.format.GetCodecType(), c.configured.GetCodecType());
+    EXPECT_FALSE(WhyEngineCannotRun(stream.format));
+    EXPECT_EQ(stream.whyNotConnectionRate.has_value(), c.runsAt != c.connectionRate);
+  }
+}
+
 // The answer is what the engine meets: a format passed carries a tone both ways between the engine
 // and a server running the same format, a format refused carries none.
 class EngineFormatsAgreeTest : public rtp_client_testing::EngineFixture {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,12 @@ class DesktopBrain : public Core::BaseBrain {
   static const std::wstring& GetUserPreferencesKey();
   static const std::wstring& GetDesktopDebugDataKey();
 
-  // The audio engine's RTP description for a configuration and a server connection state.
-  Corvane::Core::ClientRtpParams MakeClientRtpParams(const DesktopConfig& config,
-                                                     const DesktopConnectionState& state) const;
+  // The audio engine's RTP description for a configuration and a server connection state: the
+  // configured format at the connection's rate, or at its own where the two do not run together
+  // (Media::EngineStreamFormat); `whyNotConnectionRate` says why not, when asked.
+  Corvane::Core::ClientRtpParams MakeClientRtpParams(
+      const DesktopConfig& config, const DesktopConnectionState& state,
+      std::optional<std::wstring>* whyNotConnectionRate = nullptr) const;
   // Stores the own addresses that face the configured servers (once per start, from Init).
   void SelfIpCheckForChanges();
 
@@ -104,6 +108,10 @@ class DesktopBrain : public Core::BaseBrain {
   void OnAudioConfigChanged(const Storage::NotifyBatch& batch);
   void OnUserPreferencesChanged(const Storage::NotifyBatch& batch);
   void OnDesktopConfigChanged(const Storage::NotifyBatch& batch);
+  // The stream params for the engine; a connection's rate that the configured format does not run at
+  // is logged once per rate and format, until a stream runs at the connection's rate.
+  Corvane::Core::ClientRtpParams StreamParams(const DesktopConfig& config,
+                                              const DesktopConnectionState& state);
 
   std::shared_ptr<IDebugLog> _log;
   const std::wstring _prefix = L"DesktopBrain: ";
@@ -121,6 +129,9 @@ class DesktopBrain : public Core::BaseBrain {
   std::function<Ipv4AdapterTable()> _adapters;
   CrvClient::AbonentJsonClientSettings _serverClientSettings;
   std::vector<uint64_t> _listenerHandles;
+  // Brain thread: the connection rates logged as not running the configured format ("rate format"),
+  // the latest few; cleared when a stream runs at the connection's rate.
+  std::vector<std::wstring> _toldStreamRates;
 
   std::atomic<float> _captureLevel{kNoLevelDb};
   std::atomic<float> _playbackLevel{kNoLevelDb};

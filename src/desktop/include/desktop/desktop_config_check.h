@@ -23,7 +23,8 @@ enum class ConfigRoute { Server, Start, Write };
 struct ConfigCheck {
   struct Refusal {
     std::wstring field;
-    std::wstring line;  // the field, the value, where it came from, what it keeps
+    std::wstring line;   // the field, the value, where it came from, what it keeps
+    std::wstring value;  // as it was given
   };
   std::wstring origin;
   // The RTP rule's error bits (0: it corrected nothing) and what it changed, "Field old -> new, ...".

@@ -32,4 +32,13 @@ void CompleteEngineStream(Network::RtpTransportContext& stream);
 // link alike (the server chooses); else why not, worded to follow "it has" ("no RTP payload type").
 std::optional<std::wstring> WhyEngineCannotRun(const media::AudioFormat& format);
 
+// The format of the stream the engine opens for a configured format on a connection of
+// `connectionRate` Hz: the format at the connection's rate where it runs there; else at its own rate,
+// which the configuration's check has tried, with why not at the connection's.
+struct EngineStream {
+  media::AudioFormat format;
+  std::optional<std::wstring> whyNotConnectionRate;
+};
+EngineStream EngineStreamFormat(const media::AudioFormat& configured, uint32_t connectionRate);
+
 }  // namespace Media
