@@ -1,5 +1,6 @@
 // The server's messages applied to the stored records, the connection table and the GUI.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -62,8 +63,37 @@ std::optional<ConfigCheck::Refusal> UnfitRefusal(const JSON::UnfitItem& item, co
                                                  const std::wstring& origin) {
   const std::wstring key = item.Name();
   if (key.empty()) return std::nullopt;
-  return ConfigCheck::Refusal{key, L"\"" + message + L"\": " + key + L" " + item.text + L" from " + origin +
-                                       L" refused (not " + item.expected + L")"};
+  return ConfigCheck::Refusal{key,
+                              L"\"" + message + L"\": " + key + L" " + item.text + L" from " + origin +
+                                  L" refused (not " + item.expected + L")" +
+                                  (item.ownDefault ? L"; the setting runs its default" : L""),
+                              item.text};
+}
+
+// The fields a "setup" or "connect" names with values its reader took, by the names their refusals
+// go by: the message's keys, and the configuration's fields they set.
+std::vector<std::wstring> NamedFields(const Network::Corvane::Core::JsonMsgBasicSetup& message) {
+  std::vector<std::wstring> named;
+  const auto add = [&](bool present, std::initializer_list<const wchar_t*> names) {
+    if (present) named.insert(named.end(), names.begin(), names.end());
+  };
+  add(dynamic_cast<const Network::Corvane::Core::JsonMsgBasicConnect*>(&message),
+      {L"sampling-rate", L"rtp-port"});
+  add(message.RtpDelay.has_value(), {L"rtp-delay"});
+  add(message.RtpDelayMax.has_value(), {L"rtp-delay-max"});
+  add(message.RtpAudioDataLength.has_value(), {L"rtp-audio-data-length"});
+  add(message.StreamingProtocol.has_value(), {L"streaming-protocol"});
+  add(message.RtpAudioCodecType.has_value(), {L"rtp-audio-codec-type", L"RtpAudioFormat"});
+  add(message.RtpAudioCodecParams != nullptr, {L"rtp-audio-codec-params", L"RtpAudioFormat"});
+  return named;
+}
+
+// The lines of every value of `message` its reader could not take.
+std::vector<ConfigCheck::Refusal> UnfitRefusals(const Network::JsonMsg& message, const std::wstring& origin) {
+  std::vector<ConfigCheck::Refusal> refused;
+  for (const JSON::UnfitItem& item : message.unfit)
+    if (auto refusal = UnfitRefusal(item, message.GetName(), origin)) refused.push_back(std::move(*refusal));
+  return refused;
 }
 
 // Entry 0 of a per-channel list, when present.
@@ -108,8 +138,8 @@ void DesktopServerMessageController::_HandleServerMessage(const Sync::Event& eve
     addWithLink(L"connect", &Controller::_HandleServerMsgConnect);
     addWithLink(L"setup", &Controller::_HandleServerMsgSetup);
     add(L"server_mode", &Controller::_HandleServerMsgServerMode);
-    add(L"conversations-list", &Controller::_HandleServerMsgConversationsList);
-    add(L"conversations-list-update", &Controller::_HandleServerMsgConversationsListUpdate);
+    addWithLink(L"conversations-list", &Controller::_HandleServerMsgConversationsList);
+    addWithLink(L"conversations-list-update", &Controller::_HandleServerMsgConversationsListUpdate);
     add(L"abonent-sip-session-info", &Controller::_HandleServerMsgAbonentSipSessionInfo);
     add(L"intercom-device-settings", &Controller::_HandleServerMsgIntercomDeviceSettings);
     add(L"user-authorization", &Controller::_HandleServerMsgUserAuthorization);
@@ -141,7 +171,8 @@ void DesktopServerMessageController::_HandleServerMsgConnect(
                        L"DesktopConnectionState: sampling-rate " + std::to_wstring(rate) + L" from " +
                            OriginOf(link) + L" refused (" + std::to_wstring(Media::kMinEngineSamplingRate) +
                            L" to " + std::to_wstring(Media::kMaxEngineSamplingRate) + L" Hz); " +
-                           (kept ? L"it keeps " : L"it takes the configured ") + std::to_wstring(runs)});
+                           (kept ? L"it keeps " : L"it takes the configured ") + std::to_wstring(runs),
+                       std::to_wstring(rate)});
     rate = runs;
   }
   bool changed = !(rtpPort == state.ActiveServerRtpPort && rate == state.SamplingRate &&
@@ -251,8 +282,7 @@ void DesktopServerMessageController::_HandleServerSetup(
     const std::shared_ptr<Network::IJsonTcpConnect>& link, DesktopConnectionState state, bool changed,
     std::vector<ConfigCheck::Refusal> refused) {
   const std::wstring origin = OriginOf(link);
-  for (const JSON::UnfitItem& item : message.unfit)
-    if (auto refusal = UnfitRefusal(item, message.GetName(), origin)) refused.push_back(std::move(*refusal));
+  for (ConfigCheck::Refusal& refusal : UnfitRefusals(message, origin)) refused.push_back(std::move(refusal));
   bool tell = false;
   if (auto config = _Storage().GetValue<DesktopConfig>(DesktopBrain::GetDesktopConfigKey())) {
     const DesktopConfig& current = config->Record();
@@ -274,7 +304,7 @@ void DesktopServerMessageController::_HandleServerSetup(
       _ownWrite = false;
     }
   }
-  _LogRefusals(link, refused);
+  _LogRefusals(link, refused, NamedFields(message));
 
   const bool wasAbonentEnabled = state.AbonentEnabled;
   changed = Apply(First(message.GainIn), state.InputGain) || changed;
@@ -308,15 +338,28 @@ void DesktopServerMessageController::_HandleServerSetup(
 }
 
 void DesktopServerMessageController::_LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
-                                                  const std::vector<ConfigCheck::Refusal>& refusals) {
-  // A server that says the same again every period is not logged each time: a field's line is
-  // written when it differs from the one last written for that link. Each link keeps its own, as two
-  // processes behind one server's addresses each say theirs.
-  std::map<std::wstring, std::wstring>& logged = _loggedRefusals[link ? link->GetPeerId() : std::wstring()];
+                                                  const std::vector<ConfigCheck::Refusal>& refusals,
+                                                  const std::vector<std::wstring>& named) {
+  // A server that says the same again every period, or takes turns between values, is not logged
+  // each time: a line is written when the link has not written it for that field. Each link keeps
+  // its own, as two processes behind one server's addresses each say theirs.
+  auto& logged = _loggedRefusals[link ? link->GetPeerId() : std::wstring()];
+  const auto refusedNow = [&](const std::wstring& field) {
+    return std::any_of(refusals.begin(), refusals.end(), [&](const auto& r) { return r.field == field; });
+  };
+  for (auto it = logged.begin(); it != logged.end();) {
+    const bool ran = !refusedNow(it->first) && std::any_of(named.begin(), named.end(), [&](const auto& key) {
+      return it->first == key || it->first.starts_with(key + L".");
+    });
+    it = ran ? logged.erase(it) : std::next(it);
+  }
   for (const ConfigCheck::Refusal& refusal : refusals) {
-    std::wstring& last = logged[refusal.field];
-    if (last == refusal.line) continue;
-    last = refusal.line;
+    // The value as given, or the whole line where none is named: what it keeps may change meanwhile.
+    const std::wstring& told = refusal.value.empty() ? refusal.line : refusal.value;
+    std::vector<std::wstring>& values = logged[refusal.field];
+    if (std::find(values.begin(), values.end(), told) != values.end()) continue;
+    if (values.size() == kToldPerField) values.erase(values.begin());
+    values.push_back(told);
     _Log(0, refusal.line);
   }
 }
@@ -340,14 +383,23 @@ void DesktopServerMessageController::_HandleServerMsgServerMode(
       Storage::MakeOperationInfo(L"DesktopServerMessageController::_HandleServerMsgServerMode"));
 }
 
+void DesktopServerMessageController::_LogUnfitItems(const Network::JsonMsg& message,
+                                                    const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+  _LogRefusals(link, UnfitRefusals(message, OriginOf(link)), {});
+}
+
 void DesktopServerMessageController::_HandleServerMsgConversationsList(
-    const Network::Corvane::JsonMsgConversationsList& message) {
+    const Network::Corvane::JsonMsgConversationsList& message,
+    const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+  _LogUnfitItems(message, link);
   if (_view) _view->Reset(message.Conversations);
   _brain.PostEvent(std::make_shared<AbonentListResetEvent>(message.Conversations));
 }
 
 void DesktopServerMessageController::_HandleServerMsgConversationsListUpdate(
-    const Network::Corvane::JsonMsgConversationsListUpdate& message) {
+    const Network::Corvane::JsonMsgConversationsListUpdate& message,
+    const std::shared_ptr<Network::IJsonTcpConnect>& link) {
+  _LogUnfitItems(message, link);
   if (_view) _view->Update(message.Conversations, message.DeletedConversations);
   _brain.PostEvent(
       std::make_shared<AbonentListUpdatedEvent>(message.Conversations, message.DeletedConversations));

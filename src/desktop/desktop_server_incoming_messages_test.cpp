@@ -500,6 +500,71 @@ TEST_F(IncomingMessagesTest, ValuesTheReaderCouldNotTakeAreLoggedOncePerLink) {
   EXPECT_EQ(log_->Count(line(cases[4].named, kA2)), 1);
 }
 
+// A server taking turns between refused values logs each of them once per link however long it goes
+// on; a value that runs in between lets them be logged again.
+TEST_F(IncomingMessagesTest, RefusedValuesInTurnAreLoggedOncePerLinkEach) {
+  const auto setup = [](const std::wstring& keys) {
+    return std::make_shared<RawMessage>(L"setup", keys.c_str());
+  };
+  const auto connect = [](uint32_t rate) { return Connect(6800, rate, 0); };
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<Network::JsonMsg>(int)> refused;  // the one value or the other
+    std::function<std::shared_ptr<Network::JsonMsg>()> runs;
+    std::function<std::wstring(int)> named;  // as the value's line names it
+  } cases[] = {
+      {"codec",
+       [&](int i) {
+         return setup(i ? LR"({"rtp-audio-codec-type":"Nope"})" : LR"({"rtp-audio-codec-type":"Bogus"})");
+       },
+       [&] { return setup(LR"({"rtp-audio-codec-type":"PCM16Fixed"})"); },
+       [](int i) { return std::wstring(L"rtp-audio-codec-type ") + (i ? L"\"Nope\"" : L"\"Bogus\""); }},
+      {"rate", [&](int i) { return connect(i ? 500000 : 400000); }, [&] { return connect(16000); },
+       [](int i) { return std::wstring(L"sampling-rate ") + (i ? L"500000" : L"400000"); }},
+      {"delay", [&](int i) { return setup(i ? LR"({"rtp-delay":-6})" : LR"({"rtp-delay":-5})"); },
+       [&] { return setup(LR"({"rtp-delay":15})"); },
+       [](int i) { return std::wstring(L"rtp-delay ") + (i ? L"-6" : L"-5"); }},
+  };
+  const auto line = [&](const std::wstring& named, size_t server) {
+    return named + L" from the server at " + kHosts[server] + L":" + std::to_wstring(port_) + L" refused";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 100; ++i)
+      for (size_t server : {kA1, kB1}) FromServer(server, c.refused(i % 2));
+    for (size_t server : {kA1, kB1})
+      for (int value : {0, 1}) EXPECT_EQ(log_->Count(line(c.named(value), server)), 1) << Dumps();
+    FromServer(kA1, c.runs());
+    FromServer(kA1, c.refused(0));
+    FromServer(kB1, c.refused(0));
+    EXPECT_EQ(log_->Count(line(c.named(0), kA1)), 2);
+    EXPECT_EQ(log_->Count(line(c.named(0), kB1)), 1);
+  }
+}
+
+// A gain in a conversation list beyond what its field holds gets one line per link and value, as a
+// "setup"'s values do.
+TEST_F(IncomingMessagesTest, ConversationValuesTheReaderCouldNotTakeAreLogged) {
+  const auto list = [](const wchar_t* name, const wchar_t* inGain) {
+    return std::make_shared<RawMessage>(name, (LR"({"Abonent":{"Id":1},"Conversations":[{"InGain":)" +
+                                               std::wstring(inGain) + LR"(,"OutGain":"abc"}]})")
+                                                  .c_str());
+  };
+  FromServer(kA1, list(L"conversations-list", L"1e39"));
+  FromServer(kA1, list(L"conversations-list-update", L"1e39"));
+  FromServer(kA1, list(L"conversations-list-update", L"-2e39"));
+  FromServer(kA1, list(L"conversations-list", L"1e39"));
+  const std::wstring server =
+      std::wstring(L" from the server at ") + kHosts[kA1] + L":" + std::to_wstring(port_);
+  EXPECT_EQ(
+      log_->Count(L"\"conversations-list\": InGain 1e39" + server + L" refused (not a number a float holds)"),
+      1)
+      << Dumps();
+  EXPECT_EQ(log_->Count(L"OutGain \"abc\"" + server), 1);
+  EXPECT_EQ(log_->Count(L"\"conversations-list-update\": InGain -2e39" + server), 1);
+  EXPECT_EQ(log_->Count(L"InGain "), 2);
+}
+
 // A codec the server names without its settings: another codec gets its own settings, not those of
 // the codec before; the stored codec named again keeps the stored settings. Either way the format
 // goes to the audio engine and no link logs in again.

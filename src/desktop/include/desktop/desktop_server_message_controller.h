@@ -121,18 +121,24 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
   // (a login, other values sent to it, values of its own that needed no correction). Remembers them.
   bool _TellCorrection(const Network::Corvane::Core::JsonMsgBasicSetup& message,
                        const std::shared_ptr<Network::IJsonTcpConnect>& link, bool corrected);
-  // The refusals of a server's values, each field's line once per link while the server repeats it
-  // there (a new login on the link writes it again).
+  // The refusals of a server's values, each line once per link while the server repeats it there,
+  // however it alternates between values (a new login on the link writes them again). `named`: the
+  // fields the message named; one it named without a refusal runs, and its lines may come again.
   void _LogRefusals(const std::shared_ptr<Network::IJsonTcpConnect>& link,
-                    const std::vector<ConfigCheck::Refusal>& refusals);
+                    const std::vector<ConfigCheck::Refusal>& refusals,
+                    const std::vector<std::wstring>& named);
   // True when the active server's or the station's addresses in state had to change.
   bool _UpdateActiveServerAddresses(DesktopConnectionState& state) const;
   // The own addresses of voice: the configured ones, an empty one found facing the servers.
   std::array<std::wstring, 2> _VoiceAddresses() const;
   void _HandleServerMsgServerMode(const Network::Corvane::Core::JsonMsgServerMode& message);
-  void _HandleServerMsgConversationsList(const Network::Corvane::JsonMsgConversationsList& message);
+  void _HandleServerMsgConversationsList(const Network::Corvane::JsonMsgConversationsList& message,
+                                         const std::shared_ptr<Network::IJsonTcpConnect>& link);
   void _HandleServerMsgConversationsListUpdate(
-      const Network::Corvane::JsonMsgConversationsListUpdate& message);
+      const Network::Corvane::JsonMsgConversationsListUpdate& message,
+      const std::shared_ptr<Network::IJsonTcpConnect>& link);
+  // The lines of the values a server's message held that its reader could not take.
+  void _LogUnfitItems(const Network::JsonMsg& message, const std::shared_ptr<Network::IJsonTcpConnect>& link);
   void _HandleServerMsgAbonentSipSessionInfo(const Network::Corvane::JsonMsgAbonentSipSessionInfo& message);
   void _HandleServerMsgIntercomDeviceSettings(const Network::Corvane::JsonMsgIntercomDeviceSettings& message);
   void _HandleServerMsgUserAuthorization(const Network::Corvane::JsonMsgUserAuthorization& message);
@@ -209,8 +215,9 @@ class DesktopServerMessageController : public Core::BaseController, public Opera
     NamedRtpValues heard;
   };
   std::map<std::wstring, ToldServer> _toldCorrections;
-  // By link (its peer id) and field: the refusal line last written.
-  std::map<std::wstring, std::map<std::wstring, std::wstring>> _loggedRefusals;
+  // By link (its peer id) and field: the values whose refusal was logged, the latest kToldPerField.
+  static constexpr size_t kToldPerField = 8;
+  std::map<std::wstring, std::map<std::wstring, std::vector<std::wstring>>> _loggedRefusals;
 
   std::vector<Sync::SubscriptionHandle> _subscriptions;
   std::vector<uint64_t> _listeners;
