@@ -306,6 +306,22 @@ TEST(Program, AStopSignalDuringTheStartEndsItInOrder) {
   EXPECT_TRUE(app.Has("storage/DesktopConfig-DesktopConfig0.json"));
 }
 
+// Stopped as soon as it holds its stop signals, and again every millisecond until it has ended: a
+// stop at any moment of the start or of the end ends it in order. (Before its first code, which runs
+// once the loader has mapped and linked its libraries, nothing of its own can hold them.)
+TEST(Program, StopsFromItsFirstCodeToItsLastEndItInOrder) {
+  Installed app;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Launch run(app, {"--verbose"});
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.child.WaitUntilSignalTaken(signal, kLimit)) << run.child.Output();
+    EXPECT_EQ(run.child.SignalUntilExit(signal, 1ms, kLimit), 0) << Tail(run.child.Output());
+    EXPECT_EQ(Count(run.child.Output(), "Corvane Abonent application destroyed"), 1u)
+        << Tail(run.child.Output());
+  }
+}
+
 TEST(Program, StoredRecordsAreRepairedAtStart) {
   Installed app;
   auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
