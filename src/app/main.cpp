@@ -75,8 +75,11 @@ void HoldStopSignalsBeforeInitialisers(int, char**, char**) { platform::HoldTerm
 
 int main(int argc, char** argv) {
   // A stop signal during the start is kept until the user interface runs, which then ends at once
-  // and in order; it also stays caught while everything stops.
-  platform::TerminationSignalWaiter stopSignals;
+  // and in order. Never destroyed: the signals stay caught to the end of the process, also while
+  // its last threads and the libraries' finalisers run after main. Kept in the program's data, so
+  // that the leak check sees it held.
+  [[gnu::used]] static const platform::TerminationSignalWaiter* const stopSignals =
+      new platform::TerminationSignalWaiter;
   // Options are matched exactly, left to right; the first help or version option ends the scan.
   bool verbose = false;
   bool headless = false;

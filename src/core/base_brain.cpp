@@ -169,6 +169,9 @@ void BaseBrain::OnMinuteStatistics() {
 
 ErrInfo BaseBrain::Start() {
   ErrInfo res("Core::BaseBrain::Start", __FILE__, __LINE__);
+  // The owners of the records have set their write checks in their Init.
+  if (auto* checked = dynamic_cast<Storage::KeyStorageSelfCheck*>(_storage.get()))
+    checked->LogUnfitLoadedItems();
   ErrInfo started = _queue.Start();  // an error is only logged
   PostEvent(Sync::MakeEvent(Sync::EventIdBrainStarted));
   OnSecondTimer();

@@ -3,6 +3,7 @@
 #include "core_log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Storage {
 
@@ -23,6 +24,13 @@ bool WithinRecordBound(const std::wstring& key, const ValuePtr& value) {
                                 value->TypeId() + L" key:" + key + L" bytes:" + std::to_wstring(bytes) +
                                 L" most:" + std::to_wstring(kMaxRecordBytes));
   return false;
+}
+
+// One line per item, worded alike on every route.
+void LogUnfitItems(const ValueBase& value, const std::wstring& origin) {
+  for (const JSON::UnfitItem& item : value.UnfitItems())
+    Core::detail::LogWrite(0, value.TypeId() + L": " + item.Name() + L" " + item.text + L" from " + origin +
+                                  L" refused (not " + item.expected + L"); its reader's value stands");
 }
 
 }  // namespace
@@ -144,10 +152,7 @@ ValuePtr KeyStorage::Checked(const std::wstring& key, ValuePtr value, const Oper
   if (it == _writeChecks.end()) {
     // A key without a check of its own keeps what its reader put in place of a value it could not
     // take, and says so: the value is not lost without a word.
-    for (const JSON::UnfitItem& item : value->UnfitItems())
-      Core::detail::LogWrite(0, value->TypeId() + L": " + item.Name() + L" " + item.text + L" from " +
-                                    WriteOrigin(info ? info : _currentOperation) + L" refused (not " +
-                                    item.expected + L"); its reader's value stands");
+    LogUnfitItems(*value, WriteOrigin(info ? info : _currentOperation));
     return value;
   }
   const std::shared_ptr<const WriteCheck> check = it->second;
@@ -208,7 +213,14 @@ bool KeyStorage::SetValues(std::vector<KeyValuePair> values, OperationInfoPtr in
 }
 
 void KeyStorage::LoadValue(const std::wstring& key, ValuePtr value) {
-  if (value) StoreKey(key, std::move(value));
+  if (!value) return;
+  if (!value->UnfitItems().empty()) _loadedUnfit.emplace_back(key, value);
+  StoreKey(key, std::move(value));
+}
+
+void KeyStorage::LogUnfitLoadedItems() {
+  for (const auto& [key, loaded] : std::exchange(_loadedUnfit, {}))
+    if (!_writeChecks.contains(key) && GetValue(key) == loaded) LogUnfitItems(*loaded, L"the stored record");
 }
 
 void KeyStorage::CallNamed(const std::vector<NamedListener>& listeners, const std::vector<size_t>& positions,
@@ -319,6 +331,7 @@ bool KeyStorage::RemoveChangeListener(uint64_t handle) {
 
 void KeyStorage::Reset() {
   _slots.clear();
+  _loadedUnfit.clear();
   _keyIndex.clear();
   _typeIndex.clear();
   _keyListeners.clear();

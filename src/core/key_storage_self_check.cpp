@@ -61,6 +61,11 @@ void KeyStorageSelfCheck::LoadValue(const std::wstring& key, ValuePtr value) {
   _storage->LoadValue(key, std::move(value));
 }
 
+void KeyStorageSelfCheck::LogUnfitLoadedItems() {
+  SelfCheck();
+  _storage->LogUnfitLoadedItems();
+}
+
 uint64_t KeyStorageSelfCheck::AddKeyChangeListener(const std::wstring& key, ChangeListener listener) {
   SelfCheck();
   return _storage->AddKeyChangeListener(key, std::move(listener));

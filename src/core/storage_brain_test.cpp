@@ -88,6 +88,32 @@ TEST_F(StorageBrainTest, UnwritableStorageFolderReportsItsCause) {
   }
 }
 
+// A stored record's value its reader could not take is named once at the start, as a write names it,
+// under keys without a check of their own: a key whose owner sets one in its Init is left to that
+// check, and a value a write replaced before the start was named by that write.
+TEST_F(StorageBrainTest, WhatAStoredRecordsReaderCouldNotTakeIsNamedAtTheStart) {
+  ASSERT_TRUE(InitAndDeinit().IsOk());
+  for (const std::string key : {"plain", "checked", "rewritten"}) {
+    const std::string text = R"({"key":")" + key + R"(","type":"TestNumber","value":{"N":4294967296}})";
+    WriteFile(dir.File("storage/" + NumFileName(key)), text);
+    WriteFile(dir.File("storage/copy/" + NumFileName(key)), text);
+  }
+  Core::BaseBrain brain(params);
+  ASSERT_TRUE(brain.Init().IsOk());
+  Storage::IKeyStorage& storage = *brain.GetStorage();
+  storage.SetKeyWriteCheck(L"checked", [](const Storage::ValuePtr& written, const Storage::ValuePtr&,
+                                          const Storage::OperationInfoPtr&) { return written; });
+  ASSERT_TRUE(storage.SetValue(L"rewritten", Num(5), nullptr));
+  EXPECT_EQ(log->Count(L"4294967296"), 0);
+  ASSERT_TRUE(brain.Start().IsOk());
+  brain.Stop();
+  brain.Deinit();
+  EXPECT_EQ(log->Count(L"TestNumber: N 4294967296 from the stored record refused (not a whole number from "
+                       L"-2147483648 to 2147483647); its reader's value stands"),
+            1);
+  EXPECT_EQ(log->Count(L"4294967296"), 1);
+}
+
 TEST_F(StorageBrainTest, OperationLogRunsOnlyWhenEnabled) {
   params.ConfigDefaults.OperationLogEnabled = true;
   ASSERT_TRUE(InitAndDeinit().IsOk());

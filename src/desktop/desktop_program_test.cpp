@@ -112,6 +112,15 @@ std::string Tail(const std::string& text, size_t size = 20000) {
   return text.size() <= size ? text : text.substr(text.size() - size);
 }
 
+// Started until it runs, then stopped: its storage holds every record.
+void RunOnce(const Installed& app) {
+  Launch first(app, {"--verbose"});
+  ASSERT_TRUE(first.started);
+  ASSERT_TRUE(first.child.WaitForOutput(kRunning, kLimit)) << first.child.Output();
+  ASSERT_TRUE(first.child.Signal(SIGTERM));
+  EXPECT_EQ(first.child.WaitExit(kLimit), 0) << Tail(first.child.Output());
+}
+
 // Everything the program's log files hold so far.
 std::string LogText(const Installed& app) {
   std::string text;
@@ -306,6 +315,22 @@ TEST(Program, AStopSignalDuringTheStartEndsItInOrder) {
   EXPECT_TRUE(app.Has("storage/DesktopConfig-DesktopConfig0.json"));
 }
 
+// Stopped as soon as it holds its stop signals, and again every millisecond until it has ended: a
+// stop at any moment of the start or of the end ends it in order. (Before its first code, which runs
+// once the loader has mapped and linked its libraries, nothing of its own can hold them.)
+TEST(Program, StopsFromItsFirstCodeToItsLastEndItInOrder) {
+  Installed app;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Launch run(app, {"--verbose"});
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.child.WaitUntilSignalTaken(signal, kLimit)) << run.child.Output();
+    EXPECT_EQ(run.child.SignalUntilExit(signal, 1ms, kLimit), 0) << Tail(run.child.Output());
+    EXPECT_EQ(Count(run.child.Output(), "Corvane Abonent application destroyed"), 1u)
+        << Tail(run.child.Output());
+  }
+}
+
 TEST(Program, StoredRecordsAreRepairedAtStart) {
   Installed app;
   auto config = Storage::MakeValue<CrvDesktop::DesktopConfig>();
@@ -328,6 +353,42 @@ TEST(Program, StoredRecordsAreRepairedAtStart) {
       std::string::npos);
   ASSERT_TRUE(run.child.Signal(SIGTERM));
   EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+}
+
+// A stored value beyond what its field holds gets one line at the start in any record: the
+// configuration's from its own check, the others' as a write under a key without a check names it.
+TEST(Program, StoredValuesBeyondTheirFieldsAreLoggedOnceAtStart) {
+  Installed app;
+  ASSERT_NO_FATAL_FAILURE(RunOnce(app));
+  const struct {
+    std::string record, given, stored;
+  } edits[] = {
+      {"AppWindowProperties-AppWindowProperties0.json", R"("Width":1200)", R"("Width":4294967296)"},
+      {"AbonentsLocalData-AbonentsLocalData0.json", R"("AbonentsData":[])",
+       R"("AbonentsData":[{"ConnectionId":"a1","LocalInfo":{"OrderIdx":4294967296,"IsFavorite":true}}])"},
+      {"DesktopConfig-DesktopConfig0.json", R"("DesktopRtpPort":6799)", R"("DesktopRtpPort":4294967296)"},
+  };
+  for (const auto& e : edits)
+    for (const std::string& file : {"storage/" + e.record, "storage/copy/" + e.record}) {
+      std::string text = app.dir.Read(file);
+      const size_t at = text.find(e.given);
+      ASSERT_NE(at, std::string::npos) << text;
+      app.dir.Write(file, text.replace(at, e.given.size(), e.stored));
+    }
+
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.child.WaitForOutput(kRunning, kLimit)) << run.child.Output();
+  ASSERT_TRUE(run.child.Signal(SIGTERM));
+  EXPECT_EQ(run.child.WaitExit(kLimit), 0);
+  const std::string& out = run.child.Output();
+  EXPECT_EQ(Count(out, "AppWindowProperties: Width 4294967296 from the stored record refused (not a whole "
+                       "number from -2147483648 to 2147483647); its reader's value stands"),
+            1u)
+      << Tail(out);
+  EXPECT_EQ(Count(out, "AbonentsLocalData: OrderIdx 4294967296 from the stored record refused"), 1u)
+      << Tail(out);
+  EXPECT_EQ(Count(out, "4294967296"), 3u) << Tail(out);
 }
 
 // Neither copy of the configuration gives it: broken texts, folders bearing its name (which no write
@@ -396,13 +457,7 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 // it runs on what is stored, keeps its changes in memory and says so once, in the log and on stderr.
 TEST(Program, RunsOnAReadOnlyStorage) {
   Installed app;
-  {
-    Launch first(app, {"--verbose"});
-    ASSERT_TRUE(first.started);
-    ASSERT_TRUE(first.child.WaitForOutput(kRunning, kLimit)) << first.child.Output();
-    ASSERT_TRUE(first.child.Signal(SIGTERM));
-    EXPECT_EQ(first.child.WaitExit(kLimit), 0) << Tail(first.child.Output());
-  }
+  ASSERT_NO_FATAL_FAILURE(RunOnce(app));
   const auto stored = Tree(app.dir.File("storage"));
   ASSERT_TRUE(stored.count(app.dir.File("storage/DesktopConfig-DesktopConfig0.json"))) << stored.size();
   const std::string before = LogText(app);

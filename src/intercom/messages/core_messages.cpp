@@ -1,5 +1,6 @@
 #include "intercom/messages/core_messages.h"
 
+#include "core/record_fields.h"
 #include "intercom/json_record_helpers.h"
 #include "json/unfit_items.h"
 #include "json/value.h"
@@ -106,21 +107,29 @@ ErrInfo JsonMsgBasicConnect::Serialize(JSON::Value& target) const {
 ErrInfo JsonMsgBasicConnect::Deserialize(const JSON::Value& source) {
   ErrInfo base = JsonMsgBasicSetup::Deserialize(source);
   if (!base.IsOk()) return base;
-  // A port beyond 16 bits names no port, as a missing one.
-  const std::optional<uint32_t> port = source.TryGetInt(L"rtp-port");
-  if (port && *port > 0xFFFF)
-    JSON::NoteUnfitItem(L"rtp-port", *source.FindItem(L"rtp-port"), JSON::kTakesUInt16);
-  RtpPort = port && *port <= 0xFFFF ? int32_t(*port) : 0;
+  // A port beyond 16 bits names no port, as a missing one; its note names the port's own range.
+  const auto readPort = [&] { return Storage::detail::GetUInt16Or(source, L"rtp-port", 0); };
+  RtpPort = readPort();
   RedundRole = source.GetUInt32Or(L"redund-role", 0);
   ErrInfo result = ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicConnect::Deserialize");
-  // The line that reports it names each field at fault as the server gave it.
+  if (RtpPort != 0 && SamplingRate != 0) return result;
+  // The line that reports it names each field at fault once: one its reader could not take by the
+  // reader's note, which says what the field takes; any other here, as the server gave it.
+  const auto noted = [](const auto& read) {
+    if (!JSON::CollectingUnfitItems()) return false;
+    JSON::UnfitItems items;
+    const JSON::UnfitItems::Collect quiet(items);
+    read();
+    return !items.Empty();
+  };
   std::wstring wrong;
-  const auto note = [&](const wchar_t* key) {
+  const auto name = [&](const wchar_t* key) {
     wrong += (wrong.empty() ? L" " : L", ") + std::wstring(key) + L" " + GivenText(source, key);
   };
-  if (RtpPort == 0) note(L"rtp-port");
-  if (SamplingRate == 0) note(L"sampling-rate");
-  if (!wrong.empty()) result.SetErrorText(L"wrong 'connect' message!" + wrong);
+  if (RtpPort == 0 && !noted(readPort)) name(L"rtp-port");
+  // Read again as the basic setup reads it.
+  if (SamplingRate == 0 && !noted([&] { source.GetUInt32Or(L"sampling-rate", 0); })) name(L"sampling-rate");
+  result.SetErrorText(L"wrong 'connect' message!" + wrong);
   return result;
 }
 

@@ -355,6 +355,32 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
       EXPECT_EQ(e.GetText(), c.error) << c.text;
     }
   }
+  // The refusal as its line gives it, with the notes of the reader: each field at fault is named
+  // once, one the reader could not take with what the field takes.
+  const std::wstring kWrong = L"wrong 'connect' message!";
+  const std::wstring kNotUInt32 = L" is not a whole number from 0 to 4294967295";
+  const std::wstring kNotUInt16 = L" is not a whole number from 0 to 65535";
+  const struct {
+    const char* keys;
+    std::wstring line;
+  } refusedConnects[] = {
+      {R"("rtp-port":6799,"sampling-rate":0)", kWrong + L" sampling-rate 0"},
+      {R"("rtp-port":0,"sampling-rate":48000)", kWrong + L" rtp-port 0"},
+      {R"("rtp-port":6799,"sampling-rate":-1)", kWrong + L"; sampling-rate -1" + kNotUInt32},
+      {R"("rtp-port":70000,"sampling-rate":48000)", kWrong + L"; rtp-port 70000" + kNotUInt16},
+      {R"("rtp-port":4294967296,"sampling-rate":16000)", kWrong + L"; rtp-port 4294967296" + kNotUInt16},
+      {R"("rtp-port":-1,"sampling-rate":16000)", kWrong + L"; rtp-port -1" + kNotUInt16},
+      {R"("rtp-port":"x","sampling-rate":1.5)",
+       kWrong + L"; sampling-rate 1.5" + kNotUInt32 + L"; rtp-port \"x\"" + kNotUInt16},
+      {R"("sampling-rate":4294967296)", kWrong + L" rtp-port missing; sampling-rate 4294967296" + kNotUInt32},
+  };
+  for (const auto& c : refusedConnects) {
+    std::wstring refusal;
+    const std::string text = std::string(R"({"msg":"connect","msg_id":1,"redund-role":0,)") + c.keys + "}";
+    EXPECT_FALSE(JsonMsg::CreateFromValue(Json(text), &JsonMsgFactory::Instance(), nullptr, &refusal))
+        << text;
+    EXPECT_EQ(refusal, c.line) << text;
+  }
 
   auto login =
       ReadMsg<JsonMsgLogin>(Json(R"({"msg_id":1,"peer-id":"p","peer-type":"Desktop","num-chans":2})"));

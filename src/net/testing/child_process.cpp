@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -110,18 +111,57 @@ bool ChildProcess::WaitForOutput(const std::string& part, std::chrono::milliseco
   return true;
 }
 
+int ChildProcess::Reaped() {
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+  pid_ = -1;
+  while (outFd_ >= 0) ReadAvailable(50);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool ChildProcess::WaitUntilSignalTaken(int signal, std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return false;
+  const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+  const unsigned long long bit = 1ull << (signal - 1);
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream in(status);
+    unsigned long long taken = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0)
+        taken |= std::stoull(line.substr(7), nullptr, 16);
+    if (taken & bit) return true;
+    siginfo_t ended{};
+    if (::waitid(P_PID, id_t(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid_)
+      return false;
+    // A program that holds the signal, then catches it, keeps it taken: a pause between looks misses nothing.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+int ChildProcess::SignalUntilExit(int signal, std::chrono::milliseconds every,
+                                  std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    // Not yet reaped, the pid is still the child's, as a zombie too.
+    ::kill(pid_, signal);
+    if (outFd_ >= 0)
+      ReadAvailable(static_cast<int>(every.count()));
+    else
+      std::this_thread::sleep_for(every);
+    if (const int code = Reaped(); code >= 0) return code;
+  }
+  return WaitExit(std::chrono::milliseconds(0));  // as a hung child
+}
+
 int ChildProcess::WaitExit(std::chrono::milliseconds limit) {
   if (pid_ <= 0) return -1;
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     ReadAvailable(20);
-    int status = 0;
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
-      while (outFd_ >= 0) ReadAvailable(50);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (const int code = Reaped(); code >= 0) return code;
   }
   AppendStacks();
   ::kill(pid_, SIGKILL);

@@ -24,6 +24,11 @@ class ChildProcess {
   const std::string& Output() const { return output_; }
   // Sends the signal to the running child; false when none runs.
   bool Signal(int signal);
+  // Waits until the child blocks or catches `signal`, as a program does once its own first code
+  // runs (the loader has mapped and linked it by then); false when it ended or the time is over.
+  bool WaitUntilSignalTaken(int signal, std::chrono::milliseconds limit);
+  // Sends the signal every `every` until the child ends; its exit code as WaitExit gives it.
+  int SignalUntilExit(int signal, std::chrono::milliseconds every, std::chrono::milliseconds limit);
   // Waits for the exit; -1 when it did not end in time (then it is killed, its threads' stacks
   // appended to the output first when gdb is there, to show where it hung).
   int WaitExit(std::chrono::milliseconds limit);
@@ -33,6 +38,8 @@ class ChildProcess {
 
  private:
   void ReadAvailable(int timeoutMs);
+  // The exit code once the child has ended (it is reaped then), else -1.
+  int Reaped();
   void AppendStacks();
 
   pid_t pid_ = -1;

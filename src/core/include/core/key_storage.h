@@ -125,6 +125,11 @@ class KeyStorage final : public IKeyStorage {
   bool SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
   bool SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
   void LoadValue(const std::wstring& key, ValuePtr value) override;
+  // Names, once, each item that the readers of the loaded values (LoadValue) could not take, as a
+  // write under a key without a check names it, from "the stored record". Only for keys still
+  // without a check (an owner that sets one checks its stored record itself) and values still in
+  // place (a write in between named what it carried); for when the owners have set their checks.
+  void LogUnfitLoadedItems();
   uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) override;
   uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
   uint64_t AddChangeListener(ChangeListener listener) override;
@@ -169,6 +174,8 @@ class KeyStorage final : public IKeyStorage {
   std::vector<ListenerPtr> _changeListeners;
   // Shared so that a check in progress stays alive if it is replaced meanwhile.
   std::map<std::wstring, std::shared_ptr<const WriteCheck>> _writeChecks;
+  // Loaded values holding items their readers could not take, until LogUnfitLoadedItems.
+  std::vector<KeyValuePair> _loadedUnfit;
   OperationInfoPtr _currentOperation;
 };
 

@@ -28,6 +28,7 @@ class KeyStorageSelfCheck final : public IKeyStorage {
   bool SetValue(const std::wstring& key, ValuePtr value, OperationInfoPtr info) override;
   bool SetValues(std::vector<KeyValuePair> values, OperationInfoPtr info) override;
   void LoadValue(const std::wstring& key, ValuePtr value) override;
+  void LogUnfitLoadedItems();  // as KeyStorage's
   uint64_t AddKeyChangeListener(const std::wstring& key, ChangeListener listener) override;
   uint64_t AddTypeChangeListener(const std::wstring& typeId, ChangeListener listener) override;
   uint64_t AddChangeListener(ChangeListener listener) override;

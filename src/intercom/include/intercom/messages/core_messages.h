@@ -58,7 +58,7 @@ class JsonMsgBasicConnect : public JsonMsgBasicSetup {
   JsonMsgBasicConnect() : JsonMsgBasicSetup(L"connect") {}
   ErrInfo Serialize(JSON::Value& target) const override;
   // "wrong 'connect' message!" without an RTP port or a sampling rate, then each of them at fault
-  // as given ("sampling-rate -1").
+  // as given ("sampling-rate 0"), but for one a reader noted as unfit: the note names that one.
   ErrInfo Deserialize(const JSON::Value& source) override;
 
   int32_t RtpPort = 0;
