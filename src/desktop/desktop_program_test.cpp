@@ -648,6 +648,38 @@ TEST(Program, VoiceRunsAgainAfterTheServerReturnsAndAfterASettingsChange) {
   EXPECT_NEAR(rtp_client_testing::HeardHz(played.samples, 16000, 16000), 1000, 30);
 }
 
+// A stop asked while the largest "setup" a link takes is read (about 770 000 channel items in 16 MiB,
+// which the client once took many seconds over, the stop waiting for it) ends the program in order
+// at once, as at any other time.
+TEST(Program, AStopSignalDuringTheReadOfTheLargestSetupEndsItInOrder) {
+  DesktopTest::FakeIntercomServer::Options options;
+  options.clientRtpPort = Network::net_testing::FreeUdpLoopbackAddr().GetPort();
+  DesktopTest::FakeIntercomServer peer(options);
+  ASSERT_TRUE(peer.Start().IsOk());
+  Installed app;
+  app.SeedLocalServerAndEmulatedDevices(peer.JsonPort(), options.clientRtpPort, L"127.0.0.1");
+  Launch run(app, {"--verbose"});
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(WaitWhileReading(run.child, [&] { return peer.Logins() == 1; })) << Tail(run.child.Output());
+
+  // Channel items as many as a text the link takes can hold, each one read.
+  std::wstring keys = L"{\"max-chans\":1000000";
+  for (size_t i = 0; keys.size() < (16u << 20) - 4096; ++i)
+    keys += L",\"mute-in-" + std::to_wstring(i) + L"\":true";
+  peer.SetSetup(keys + L"}");
+  peer.SendSetup();
+  // Past the transfer (a fraction of a second), into the read.
+  run.child.WaitForOutput("never printed", 500ms);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(run.child.Signal(SIGTERM));
+  EXPECT_EQ(run.child.WaitExit(kLimit), 0) << Tail(run.child.Output());
+  // A second on this machine's release build; here also under a sanitizer and a full load.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 8s) << Tail(run.child.Output());
+  const std::string& out = run.child.Output();
+  EXPECT_EQ(Count(out, "Corvane Abonent application destroyed"), 1u) << Tail(out);
+  EXPECT_LT(out.find("GUI returned  OK"), out.find("Corvane Abonent application destroyed")) << Tail(out);
+}
+
 // As shipped no own address is set and "Auto self IP" is off: voice uses the address facing the
 // server, and a normal start and login log nothing as an error.
 TEST(Program, WithTheShippedAddressSettingsVoiceUsesTheAddressFacingTheServer) {

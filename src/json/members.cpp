@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace JSON {
 
@@ -15,16 +16,6 @@ struct Members::Extra {
 namespace {
 
 constexpr size_t Align8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
-
-// KeyLess::Less(a, b), with the common prefix skipped inline.
-inline bool StrictlyBefore(std::wstring_view a, std::wstring_view b) noexcept {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  size_t i = 0;
-  while (i < n && a[i] == b[i]) ++i;
-  if (i == n) return a.size() < b.size();
-  if (static_cast<uint32_t>(a[i]) < 0xD800 && static_cast<uint32_t>(b[i]) < 0xD800) return a[i] < b[i];
-  return KeyLess::Less(a.substr(i), b.substr(i));
-}
 
 // Layout of a block: the Members header, the members, the index, the keys' characters.
 struct BlockLayout {
@@ -91,45 +82,114 @@ Members* Members::CopyOf(const Members& other) {
   return self;
 }
 
-Members* Members::FromParsed(Value* const* values, const std::wstring_view* keys, size_t count) {
-  size_t keyChars = 0;
-  for (size_t i = 0; i < count; ++i) keyChars += keys[i].size() + 1;
-  Member* slots;
-  wchar_t* keyText;
-  Members* self = Allocate(count, keyChars, slots, keyText);
+wchar_t* Members::PlaceMember(Member* slot, wchar_t* dest, const ParsedKey& key) noexcept {
+  Member* m = new (slot) Member{Value(), nullptr, 0};
+  if (key.wide) return PlaceKey(*m, dest, std::wstring_view(key.wide, key.length));
+  for (size_t i = 0; i < key.length; ++i) dest[i] = static_cast<wchar_t>(key.ascii[i]);
+  dest[key.length] = 0;
+  m->keyData = dest;
+  m->keyLength = static_cast<uint32_t>(key.length);
+  return dest + key.length + 1;
+}
 
-  // The index area first holds the text positions in key order (ties by position, so the first
-  // of repeated keys comes first). Texts this system writes are already in key order.
-  size_t* order = reinterpret_cast<size_t*>(self->index_);
-  static_assert(sizeof(size_t) == sizeof(Member*));
-  bool sorted = true;
-  for (size_t i = 0; i < count; ++i) {
-    order[i] = i;
-    if (i > 0 && sorted && !StrictlyBefore(keys[i - 1], keys[i])) sorted = false;
+namespace {
+
+// Whether key a comes before key b, both the same before depth.
+bool KeyBefore(const ParsedKey& a, const ParsedKey& b, size_t depth) noexcept {
+  const size_t n = a.length < b.length ? a.length : b.length;
+  for (size_t i = depth; i < n; ++i)
+    if (a[i] != b[i]) return KeyLess::Weight(a[i]) < KeyLess::Weight(b[i]);
+  return a.length < b.length;
+}
+
+// A chunk that is not eight plain characters; no packed chunk has every bit set.
+constexpr uint64_t kUnpacked = ~static_cast<uint64_t>(0);
+
+// The eight characters of key from depth, one byte each in their order and 0 past its end, so that
+// chunks order as the keys do; kUnpacked when one is not ASCII or is NUL (which 0 would hide).
+uint64_t ChunkAt(const ParsedKey& key, size_t depth) noexcept {
+  uint64_t chunk = 0;
+  const size_t end = key.length < depth + 8 ? key.length : depth + 8;
+  for (size_t i = depth; i < end; ++i) {
+    const uint32_t c = key[i];
+    if (c == 0 || c >= 0x80) return kUnpacked;
+    chunk |= static_cast<uint64_t>(c) << (8 * (7 - (i - depth)));
   }
-  size_t unique = count;
-  if (!sorted) {
-    std::sort(order, order + count, [keys](size_t a, size_t b) {
-      if (KeyLess::Less(keys[a], keys[b])) return true;
-      if (KeyLess::Less(keys[b], keys[a])) return false;
-      return a < b;
+  return chunk;
+}
+
+struct Entry {
+  uint64_t chunk;
+  size_t position;
+};
+
+}  // namespace
+
+// Radix-like: a group of keys that agree before depth is sorted by their next eight characters as
+// one number, and each run that agrees on those too by the next eight, so that a comparison reads the
+// entries, not the keys. Keys in any order cost about one pass per eight characters that tell them
+// apart ("chan-id-" and "123456" for "chan-id-123456"); groups that are small or not plain ASCII
+// are sorted by whole keys.
+std::vector<size_t> Members::KeyOrder(size_t count, KeySource keys) {
+  size_t sorted = 1;
+  while (sorted < count && KeyBefore(keys(sorted - 1), keys(sorted), 0)) ++sorted;
+  if (sorted >= count) return {};
+
+  std::vector<Entry> entries(count);
+  for (size_t i = 0; i < count; ++i) entries[i].position = i;
+  // Sorts [first, last) by whole keys, by position where equal, and marks the repeats.
+  const auto byKeys = [&keys](Entry* first, Entry* last, size_t depth) {
+    std::sort(first, last, [&](const Entry& a, const Entry& b) {
+      const ParsedKey x = keys(a.position);
+      const ParsedKey y = keys(b.position);
+      if (KeyBefore(x, y, depth)) return true;
+      return !KeyBefore(y, x, depth) && a.position < b.position;
     });
-    unique = 0;
-    for (size_t i = 0; i < count; ++i) {
-      if (unique > 0 && keys[order[unique - 1]] == keys[order[i]]) continue;
-      order[unique++] = order[i];
+    for (Entry* e = first + 1; e < last; ++e)
+      if (!KeyBefore(keys(e[-1].position & ~kRepeat), keys(e->position), depth)) e->position |= kRepeat;
+  };
+  constexpr ptrdiff_t kSmall = 16;
+  struct Group {
+    Entry* first;
+    Entry* last;
+    size_t depth;
+  };
+  std::vector<Group> groups{{entries.data(), entries.data() + count, 0}};
+  while (!groups.empty()) {
+    const Group g = groups.back();
+    groups.pop_back();
+    if (g.last - g.first <= kSmall) {
+      byKeys(g.first, g.last, g.depth);
+      continue;
+    }
+    bool packed = true;
+    bool same = true;
+    for (Entry* e = g.first; e != g.last; ++e) {
+      e->chunk = ChunkAt(keys(e->position), g.depth);
+      packed = packed && e->chunk != kUnpacked;
+      same = same && e->chunk == g.first->chunk;
+    }
+    if (!packed) {
+      byKeys(g.first, g.last, g.depth);
+      continue;
+    }
+    if (!same) std::sort(g.first, g.last, [](const Entry& a, const Entry& b) { return a.chunk < b.chunk; });
+    for (Entry* run = g.first; run != g.last;) {
+      Entry* end = run + 1;
+      while (end != g.last && end->chunk == run->chunk) ++end;
+      if ((run->chunk & 0xFF) != 0) {
+        if (end - run > 1) groups.push_back({run, end, g.depth + 8});
+      } else if (end - run > 1) {
+        // The keys end within these characters: one key, repeated.
+        std::sort(run, end, [](const Entry& a, const Entry& b) { return a.position < b.position; });
+        for (Entry* e = run + 1; e < end; ++e) e->position |= kRepeat;
+      }
+      run = end;
     }
   }
-
-  for (size_t i = 0; i < unique; ++i) {
-    const size_t at = order[i];
-    Member* m = new (&slots[i]) Member{Value(), nullptr, 0};
-    m->value.RelocateFrom(*values[at]);
-    keyText = PlaceKey(*m, keyText, keys[at]);
-    self->index_[i] = m;  // overwrites order[i], which is no longer needed
-  }
-  self->count_ = self->blockCount_ = static_cast<uint32_t>(unique);
-  return self;
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = entries[i].position;
+  return order;
 }
 
 void Members::Destroy(Members* self) noexcept {

@@ -23,7 +23,7 @@ inline void CheckChar(uint32_t c) {
 }  // namespace
 
 // Pending members and elements. Entries never move while others are pushed (the builder keeps
-// pointers to the values being filled); chunks are kept for the next text.
+// pointers to the values being filled); chunks are kept for the next text, up to a few.
 class ParsingBuilder::PendingStack {
  public:
   struct Entry {
@@ -51,6 +51,12 @@ class ParsingBuilder::PendingStack {
   void PopTo(size_t size) noexcept {
     while (size_ > size) At(--size_).~Entry();
   }
+  // Frees the chunks past the first `keep`, all unused.
+  void ReleaseChunks(size_t keep) noexcept {
+    if (size_ > keep * kChunk) return;
+    for (size_t i = keep; i < chunks_.size(); ++i) ::operator delete(chunks_[i]);
+    if (chunks_.size() > keep) chunks_.resize(keep);
+  }
 
  private:
   static constexpr size_t kChunk = 256;
@@ -65,6 +71,12 @@ ParsingBuilder::ParsingBuilder(Value* target)
 }
 
 ParsingBuilder::~ParsingBuilder() = default;
+
+void ParsingBuilder::ReleaseScratch() noexcept {
+  if (!stack_.empty() || pending_->Size() != 0) return;
+  pending_->ReleaseChunks(kKeptChunks);
+  if (keys_.capacity() > kKeptKeyChars) std::wstring().swap(keys_);
+}
 
 void ParsingBuilder::Reset() {
   stack_.clear();
@@ -154,14 +166,13 @@ void ParsingBuilder::EndContainer() {
     for (size_t i = 0; i < n; ++i)
       container->elements_.push_back(std::move(pending_->At(top.first + i).value));
   } else if (count > 0) {
-    values_.clear();
-    keyViews_.clear();
-    for (size_t i = 0; i < count; ++i) {
-      PendingStack::Entry& entry = pending_->At(top.first + i);
-      values_.push_back(&entry.value);
-      keyViews_.emplace_back(keys_.data() + entry.keyStart, entry.keyLength);
-    }
-    container->items_ = Members::FromParsed(values_.data(), keyViews_.data(), count);
+    container->items_ = Members::FromParsed(
+        count,
+        [&](size_t i) {
+          const PendingStack::Entry& entry = pending_->At(top.first + i);
+          return ParsedKey{keys_.data() + entry.keyStart, nullptr, entry.keyLength};
+        },
+        [&](size_t i) -> Value& { return pending_->At(top.first + i).value; });
   }
   pending_->PopTo(top.first);
   keys_.resize(top.keys);

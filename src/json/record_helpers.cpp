@@ -7,19 +7,33 @@ namespace JSON {
 
 namespace {
 
-// The member converted, or nothing when it is missing or not taken (then noted as `takes` says).
+// The item converted, or nothing when it is not taken (then noted under key as `takes` says).
+template <class T, class Fn>
+std::optional<T> ConvertedItem(const Value& item, std::wstring_view key, const wchar_t* takes,
+                               Fn convert) noexcept {
+  try {
+    return convert(item);
+  } catch (...) {
+    NoteUnfitItem(key, item, takes);
+    return std::nullopt;
+  }
+}
+
+// The member under key; null when it is missing or value is no object.
+const Value* Found(const Value& value, std::wstring_view key) noexcept {
+  try {
+    return value.FindItem(key);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The member converted, or nothing when it is missing or not taken.
 template <class T, class Fn>
 std::optional<T> Converted(const Value& value, std::wstring_view key, const wchar_t* takes,
                            Fn convert) noexcept {
-  const Value* member = nullptr;
-  try {
-    member = value.FindItem(key);
-    if (!member) return std::nullopt;
-    return convert(*member);
-  } catch (...) {
-    if (member) NoteUnfitItem(key, *member, takes);
-    return std::nullopt;
-  }
+  const Value* member = Found(value, key);
+  return member ? ConvertedItem<T>(*member, key, takes, convert) : std::nullopt;
 }
 
 template <class T, class Fn>
@@ -27,12 +41,6 @@ T MemberOr(const Value& value, std::wstring_view key, const T& def, const wchar_
            Fn convert) noexcept {
   std::optional<T> converted = Converted<T>(value, key, takes, convert);
   return converted ? std::move(*converted) : def;
-}
-
-template <class T, class Fn>
-std::optional<T> TryMember(const Value& value, std::wstring_view key, const wchar_t* takes,
-                           Fn convert) noexcept {
-  return Converted<T>(value, key, takes, convert);
 }
 
 }  // namespace
@@ -67,9 +75,8 @@ bool Value::GetBoolOr(std::wstring_view key, const bool& def) const noexcept {
 
 std::wstring Value::GetWStringOr(std::wstring_view key, const std::wstring& def) const {
   try {
-    const Value* member = FindItem(key);
-    if (member && member->GetType() == String) return member->text_;
-    if (member) NoteUnfitItem(key, *member, kTakesText);
+    if (const Value* member = FindItem(key))
+      if (std::optional<std::wstring> text = TryWStringItem(*member, key)) return std::move(*text);
   } catch (...) {
   }
   return def;
@@ -110,9 +117,8 @@ std::optional<float> Value::GetOptionalFloatOr(std::wstring_view key,
 std::optional<std::wstring> Value::GetOptionalWStringOr(std::wstring_view key,
                                                         const std::optional<std::wstring>& def) const {
   try {
-    const Value* member = FindItem(key);
-    if (member && member->GetType() == String) return member->text_;
-    if (member) NoteUnfitItem(key, *member, kTakesText);
+    if (const Value* member = FindItem(key))
+      if (std::optional<std::wstring> text = TryWStringItem(*member, key)) return text;
   } catch (...) {
   }
   return def;
@@ -123,19 +129,22 @@ std::optional<std::wstring> Value::GetOptionalWString(std::wstring_view key) con
 }
 
 std::optional<uint32_t> Value::TryGetInt(std::wstring_view key) const noexcept {
-  return TryMember<uint32_t>(*this, key, kTakesUInt32, [](const Value& v) { return v.GetUInt32(); });
+  const Value* member = Found(*this, key);
+  return member ? TryUInt32Item(*member, key) : std::nullopt;
 }
 
 std::optional<int64_t> Value::TryGetInt64(std::wstring_view key) const noexcept {
-  return TryMember<int64_t>(*this, key, kTakesInt64, [](const Value& v) { return v.GetInt64(); });
+  return Converted<int64_t>(*this, key, kTakesInt64, [](const Value& v) { return v.GetInt64(); });
 }
 
 std::optional<float> Value::TryGetFloat(std::wstring_view key) const noexcept {
-  return TryMember<float>(*this, key, kTakesFloat, [](const Value& v) { return v.GetFloat(); });
+  const Value* member = Found(*this, key);
+  return member ? TryFloatItem(*member, key) : std::nullopt;
 }
 
 std::optional<bool> Value::TryGetBool(std::wstring_view key) const noexcept {
-  return TryMember<bool>(*this, key, kTakesBool, [](const Value& v) { return v.GetBool(); });
+  const Value* member = Found(*this, key);
+  return member ? TryBoolItem(*member, key) : std::nullopt;
 }
 
 bool Value::ToUInt16Array(std::vector<uint16_t>& out) const noexcept {
@@ -168,6 +177,26 @@ bool Value::ToWStringArray(std::vector<std::wstring>& out) const {
   } catch (...) {
     return false;
   }
+}
+
+// ---- items already found ----
+
+std::optional<uint32_t> TryUInt32Item(const Value& item, std::wstring_view key) noexcept {
+  return ConvertedItem<uint32_t>(item, key, kTakesUInt32, [](const Value& v) { return v.GetUInt32(); });
+}
+
+std::optional<float> TryFloatItem(const Value& item, std::wstring_view key) noexcept {
+  return ConvertedItem<float>(item, key, kTakesFloat, [](const Value& v) { return v.GetFloat(); });
+}
+
+std::optional<bool> TryBoolItem(const Value& item, std::wstring_view key) noexcept {
+  return ConvertedItem<bool>(item, key, kTakesBool, [](const Value& v) { return v.GetBool(); });
+}
+
+std::optional<std::wstring> TryWStringItem(const Value& item, std::wstring_view key) {
+  if (item.GetType() == ValueType::String) return item.GetWString();
+  NoteUnfitItem(key, item, kTakesText);
+  return std::nullopt;
 }
 
 }  // namespace JSON

@@ -28,6 +28,11 @@ StreamParser* CreateStreamParser(Network::INetworkEncoder* encoder) {
   }
 }
 
+void StreamParser::StopWhen(const std::atomic<bool>* stop) noexcept {
+  stop_ = stop;
+  reader_->StopWhen(stop);
+}
+
 ErrInfo StreamParser::SetUtf8Stream(const uint8_t* data, size_t size) {
   cursor_ = data;
   remaining_ = data ? size : 0;
@@ -45,40 +50,57 @@ const Value* StreamParser::GetNextValue(ErrInfo& error) {
       return nullptr;
     }
     const size_t n = static_cast<size_t>(static_cast<const uint8_t*>(zero) - cursor_);
-    pending_.append(reinterpret_cast<const char*>(cursor_), n);
+    const std::string_view whole(reinterpret_cast<const char*>(cursor_), n);
     cursor_ += n + 1;
     remaining_ -= n + 1;
+    // A whole text in the block is read where it stands, not copied first.
+    const bool inBlock = pending_.empty() && !encoder_;
+    if (!inBlock) pending_.append(whole);
 
     if (encoder_) {
       std::string input;
       input.swap(pending_);
       ErrInfo decoded = encoder_->Decode(input, pending_);
       if (!decoded.IsOk()) {
-        pending_.clear();
+        ReleasePending();
         if (error.IsOk()) error = std::move(decoded);
         continue;
       }
     }
-    ErrInfo result = ProcessUtf8(pending_);
-    pending_.clear();
+    ErrInfo result = ProcessUtf8(inBlock ? whole : std::string_view(pending_));
+    ReleasePending();
+    if (Stopping()) {
+      result.SetChecked();
+      value_.Clear();
+      return nullptr;
+    }
     if (result.IsOk()) return &value_;
     if (error.IsOk()) error = std::move(result);
   }
   return nullptr;
 }
 
+void StreamParser::ReleasePending() noexcept {
+  if (pending_.capacity() > kKeptPendingBytes)
+    std::string().swap(pending_);
+  else
+    pending_.clear();
+}
+
 namespace {
 
 // Runs one whole text through the parser into value, from a fresh start.
 template <class Feed>
-bool ParseWhole(Parser& parser, Value& value, size_t length, Feed feed) {
+bool ParseWhole(Parser& parser, ParsingBuilder& builder, Value& value, size_t length, Feed feed) {
+  bool parsed = false;
   try {
     parser.Reset();
     value.Clear();
-    return FeedText(parser, length, true, feed);
+    parsed = FeedText(parser, length, true, feed);
   } catch (const std::exception&) {
-    return false;
   }
+  builder.ReleaseScratch();
+  return parsed;
 }
 
 }  // namespace
@@ -86,7 +108,7 @@ bool ParseWhole(Parser& parser, Value& value, size_t length, Feed feed) {
 ErrInfo StreamParser::ProcessText(const wchar_t* text) {
   ErrInfo result = ERR_INFO_HERE("JSON::StreamParser::ProcessText");
   const size_t length = std::wcslen(text);
-  if (!ParseWhole(*parser_, value_, length,
+  if (!ParseWhole(*parser_, builder_, value_, length,
                   [&](size_t pos) { return parser_->PutChars(text + pos, length - pos); }))
     result.SetErrorText(L"Parse error");
   return result;
@@ -103,7 +125,9 @@ ErrInfo StreamParser::ProcessUtf8(std::string_view text) {
     result.SetErrorText(L"Parse error");
     return result;
   }
-  if (!ParseWhole(*parser_, value_, length,
+  // A text given up is not read again.
+  if (Stopping()) return result;
+  if (!ParseWhole(*parser_, builder_, value_, length,
                   [&](size_t pos) { return parser_->PutUtf8Chars(text.data() + pos, length - pos); }))
     result.SetErrorText(L"Parse error");
   return result;

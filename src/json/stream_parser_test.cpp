@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 namespace JSON {
@@ -100,6 +101,28 @@ TEST(JsonStreamParser, ByteOrderMarkAndProcessText) {
   bad.SetChecked();
   std::unique_ptr<StreamParser> created(CreateStreamParser(nullptr));
   EXPECT_NE(created, nullptr);
+}
+
+// While the stop holds, a text is given up, a large one part way, good or bad: no value and no error.
+// Once it is lifted, the next text reads as ever.
+TEST(JsonStreamParser, AStopGivesUpTheTextWithoutAnError) {
+  std::string large = "[";
+  for (int i = 0; i < 100000; ++i) large += (i ? ",{\"k\":" : "{\"k\":") + std::to_string(i) + "}";
+  const std::string block = large + "]" + std::string(1, '\0') + large + std::string(1, '\0') + "[7]" +
+                            std::string(1, '\0');
+  std::atomic<bool> stop{true};
+  StreamParser parser;
+  parser.StopWhen(&stop);
+  parser.SetUtf8Stream(Bytes(block), block.size());
+  ErrInfo error = Ok();
+  EXPECT_EQ(parser.GetNextValue(error), nullptr);
+  EXPECT_EQ(parser.GetNextValue(error), nullptr);  // unterminated: the parser would refuse it
+  EXPECT_TRUE(error.IsOk());
+  stop = false;
+  const Value* v = parser.GetNextValue(error);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->ToString(), L"[7]");
+  EXPECT_TRUE(error.IsOk());
 }
 
 }  // namespace

@@ -119,13 +119,18 @@ constexpr auto kEscapes = [] {
 
 }  // namespace
 
-TreeReader::TreeReader() : chars_(new wchar_t[256]), charsCapacity_(256) {
+TreeReader::TreeReader() : chars_(new wchar_t[kFirstChars]), charsCapacity_(kFirstChars) {
   pending_.reserve(256);
   spans_.reserve(64);
 }
 
 bool TreeReader::Read(std::string_view text, Value& target) {
-  p_ = reinterpret_cast<const unsigned char*>(text.data());
+  // Scratch that a large text grew is given back after it, whichever way the read ends.
+  struct Trim {
+    TreeReader& reader;
+    ~Trim() { reader.TrimScratch(); }
+  } trim{*this};
+  begin_ = p_ = reinterpret_cast<const unsigned char*>(text.data());
   end_ = p_ + text.size();
   if (text.size() >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
   pending_.clear();
@@ -141,6 +146,15 @@ bool TreeReader::Read(std::string_view text, Value& target) {
   if (target.GetType() == ValueType::Integer || target.GetType() == ValueType::Real)
     return p_ == end_ || IsSpace(*p_);
   return true;
+}
+
+void TreeReader::TrimScratch() noexcept {
+  if (pending_.capacity() * sizeof(Value) > kKeptScratchBytes) std::vector<Value>().swap(pending_);
+  if (spans_.capacity() * sizeof(KeySpan) > kKeptScratchBytes) std::vector<KeySpan>().swap(spans_);
+  if (charsCapacity_ * sizeof(wchar_t) > kKeptScratchBytes) {
+    chars_.reset(new (std::nothrow) wchar_t[kFirstChars]);
+    charsCapacity_ = chars_ ? kFirstChars : 0;
+  }
 }
 
 bool TreeReader::ReadValue(Value& out, size_t depth) {
@@ -177,6 +191,10 @@ bool TreeReader::ReadScalar(Value& out) {
 // a ',' or `close` follows.
 bool TreeReader::ReadItem(size_t depth, char close, bool& more) {
   if (p_ == end_) return false;
+  if (--itemsToStopCheck_ == 0) {
+    itemsToStopCheck_ = kItemsPerStopCheck;
+    if (stop_ && stop_->load(std::memory_order_relaxed)) return false;
+  }
   const unsigned char c = *p_;
   if (c == '[' || c == '{') {
     Value child;
@@ -225,11 +243,19 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
   if (*p_ != '}') {
     for (bool more = true; more;) {
       if (p_ == end_ || *p_ != '"') return false;
-      ++p_;
-      size_t count;
-      if (!ReadString(count)) return false;
-      spans_.push_back({charsUsed_, count});
-      charsUsed_ += count;
+      const unsigned char* const key = ++p_;
+      bool ascii = true;
+      const unsigned char* const stop = ScanRun(key, end_, ascii);
+      if (ascii && stop != end_ && *stop == '"') {
+        // Plain ASCII (most keys) stays where it is in the text until the object is made.
+        spans_.push_back({static_cast<size_t>(key - begin_), static_cast<size_t>(stop - key), true});
+        p_ = stop + 1;
+      } else {
+        size_t count;
+        if (!ReadString(count)) return false;
+        spans_.push_back({charsUsed_, count, false});
+        charsUsed_ += count;
+      }
       SkipSpace();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
@@ -241,14 +267,14 @@ bool TreeReader::ReadObject(Value& out, size_t depth) {
   const size_t n = pending_.size() - first;
   out.Become(ValueType::Object);
   if (n > 0) {
-    values_.clear();
-    views_.clear();
-    for (size_t i = 0; i < n; ++i) {
-      values_.push_back(&pending_[first + i]);
-      const KeySpan& span = spans_[firstSpan + i];
-      views_.emplace_back(chars_.get() + span.start, span.length);
-    }
-    out.items_ = Members::FromParsed(values_.data(), views_.data(), n);
+    out.items_ = Members::FromParsed(
+        n,
+        [&](size_t i) {
+          const KeySpan& span = spans_[firstSpan + i];
+          if (span.inText) return ParsedKey{nullptr, begin_ + span.start, span.length};
+          return ParsedKey{chars_.get() + span.start, nullptr, span.length};
+        },
+        [&](size_t i) -> Value& { return pending_[first + i]; });
   }
   pending_.resize(first);
   spans_.resize(firstSpan);

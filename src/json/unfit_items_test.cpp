@@ -74,6 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
             kTakesText},
         Row{"TextObject", LR"({"k":{"a":[1,2]}})", [](const Value& v) { v.GetOptionalWString(L"k"); },
             L"an object", kTakesText},
+        Row{"ItemUint32Negative", LR"({"k":-1})",
+            [](const Value& v) { EXPECT_FALSE(TryUInt32Item(v[L"k"], L"k")); }, L"-1", kTakesUInt32},
+        Row{"ItemFloatText", LR"({"k":"x"})",
+            [](const Value& v) { EXPECT_FALSE(TryFloatItem(v[L"k"], L"k")); }, L"\"x\"", kTakesFloat},
+        Row{"ItemBoolList", LR"({"k":[]})",
+            [](const Value& v) { EXPECT_FALSE(TryBoolItem(v[L"k"], L"k")); }, L"a list", kTakesBool},
+        Row{"ItemTextNumber", LR"({"k":12})",
+            [](const Value& v) { EXPECT_FALSE(TryWStringItem(v[L"k"], L"k")); }, L"12", kTakesText},
+        Row{"ItemsTaken", LR"({"k":"a","n":0.5,"t":1})",
+            [](const Value& v) {
+              EXPECT_EQ(TryWStringItem(v[L"k"], L"k"), L"a");
+              EXPECT_EQ(TryFloatItem(v[L"n"], L"n"), 0.5f);
+              EXPECT_EQ(TryBoolItem(v[L"t"], L"t"), true);
+              EXPECT_EQ(TryUInt32Item(v[L"t"], L"t"), 1u);
+            },
+            L""},
         Row{"Missing", LR"({})", [](const Value& v) { v.GetUInt32Or(L"k", 7); }, L""},
         Row{"UnknownName", LR"({})", [](const Value&) { NoteUnknownName(L"k", L"Bogus"); }, L"\"Bogus\"",
             kTakesKnownName}),

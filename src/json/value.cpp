@@ -15,14 +15,6 @@ namespace {
 
 [[noreturn]] void Throw(const char* text) { throw Exception(text); }
 
-// UTF-16 sort weight of one character: BMP characters by value, a supplementary character by
-// its surrogate pair (lead unit in the high half, trail unit in the low half).
-inline uint64_t Utf16Weight(uint32_t c) noexcept {
-  if (c < 0x10000) return static_cast<uint64_t>(c) << 16;
-  const uint32_t v = c - 0x10000;
-  return (static_cast<uint64_t>(0xD800 + (v >> 10)) << 16) | (0xDC00 + (v & 0x3FF));
-}
-
 }  // namespace
 
 Exception::Exception(const char* message) noexcept {
@@ -48,7 +40,7 @@ bool KeyLess::Less(std::wstring_view a, std::wstring_view b) noexcept {
     const uint32_t y = static_cast<uint32_t>(b[i]);
     if (x == y) continue;
     if (x < 0xD800 && y < 0xD800) return x < y;
-    return Utf16Weight(x) < Utf16Weight(y);
+    return Weight(x) < Weight(y);
   }
   return a.size() < b.size();
 }
@@ -312,6 +304,18 @@ void Value::ForEachItem(const std::function<void(const std::wstring&, const Valu
   for (const Member* member : *items_) {
     key.assign(member->Key());
     fn(key, member->value);
+  }
+}
+
+void Value::ForEachItemWithPrefix(std::wstring_view prefix,
+                                  const std::function<void(std::wstring_view key, const Value&)>& fn) const {
+  if (type_ != Object) Throw("enumerate object{} items for non-object object");
+  if (!items_) return;
+  // Keys that share a prefix are next to each other in key order.
+  for (Member* const* at = items_->From(prefix); at != items_->end(); ++at) {
+    const std::wstring_view key = (*at)->Key();
+    if (key.substr(0, prefix.size()) != prefix) break;
+    fn(key, (*at)->value);
   }
 }
 

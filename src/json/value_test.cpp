@@ -4,12 +4,17 @@
 
 #include "json/parsing_builder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "base/string_utils.h"
 
 namespace JSON {
 
@@ -299,6 +304,93 @@ TEST(JsonValue, ParsedObjectInKeyOrderFirstRepeatWins) {
     firstKey = false;
     previous = key;
   });
+}
+
+// key as a JSON string: NUL escaped, the characters past ASCII escaped (as \u units) or as they are.
+std::wstring Quoted(const std::wstring& key, bool escape) {
+  std::wstring text = L"\"";
+  const auto unit = [&text](uint32_t u) {
+    wchar_t hex[8];
+    std::swprintf(hex, 8, L"\\u%04x", u);
+    text += hex;
+  };
+  for (const wchar_t c : key) {
+    if (c == 0 || (escape && c > 0x7F && c < 0x10000)) {
+      unit(static_cast<uint32_t>(c));
+    } else if (escape && c >= 0x10000) {
+      unit(0xD800 + ((static_cast<uint32_t>(c) - 0x10000) >> 10));
+      unit(0xDC00 + (static_cast<uint32_t>(c) & 0x3FF));
+    } else {
+      text += c;
+    }
+  }
+  return text + L"\"";
+}
+
+// Keys in any order, repeated, past ASCII, holding NUL or sharing long heads: both readers build the
+// object in key order with the first value of a repeated key.
+TEST(JsonValue, ParsedObjectsInKeyOrderWhateverTheText) {
+  std::vector<std::wstring> counting;
+  for (int i = 0; i < 3000; ++i) counting.push_back(L"chan-id-" + std::to_wstring(i));
+  std::vector<std::wstring> shuffled = counting;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  std::mt19937 rng(11);
+  std::vector<std::wstring> repeated;
+  for (int i = 0; i < 3000; ++i) repeated.push_back(L"k" + std::to_wstring(rng() % 700));
+  std::vector<std::wstring> mixed = {L"", L"abcdefg", L"abcdefgh", L"abcdefghi", L"abcdefghijklmnop",
+                                     std::wstring(L"abcdefgh\0", 9), std::wstring(L"abc\0def", 7)};
+  for (const wchar_t c : {wchar_t(0xE9), wchar_t(0xD7FF), wchar_t(0xE000), wchar_t(0xFFFD), wchar_t(0x1F600)})
+    mixed.push_back(std::wstring(L"abcdefgh") + c);
+  for (int i = 0; i < 400; ++i) mixed.push_back(mixed[rng() % mixed.size()] + std::to_wstring(rng() % 30));
+  std::shuffle(mixed.begin(), mixed.end(), rng);
+
+  for (const std::vector<std::wstring>* keys : {&counting, &shuffled, &repeated, &mixed}) {
+    std::map<std::wstring, int, KeyLess> expected;
+    std::wstring text = L"{";
+    for (size_t i = 0; i < keys->size(); ++i) {
+      text += (i ? L"," : L"") + Quoted((*keys)[i], i % 2) + L":" + std::to_wstring(i);
+      expected.emplace((*keys)[i], static_cast<int>(i));
+    }
+    text += L"}";
+    Value wide;
+    Value utf8;
+    ASSERT_TRUE(ParseText(text, wide));
+    ASSERT_TRUE(ParseUtf8Text(cmn::WideToUtf8(text), utf8));
+    for (const Value* v : {&wide, &utf8}) {
+      auto at = expected.begin();
+      v->ForEachItem([&](const std::wstring& key, const Value& item) {
+        ASSERT_NE(at, expected.end());
+        EXPECT_EQ(key, at->first);
+        EXPECT_EQ(item.GetInt32(), at->second) << cmn::WideToUtf8(key);
+        ++at;
+      });
+      EXPECT_EQ(at, expected.end());
+    }
+  }
+}
+
+// The members that share a prefix, and only they, in key order, those added later among them.
+TEST(JsonValue, ItemsWithAPrefix) {
+  Value v;
+  ASSERT_TRUE(ParseText(LR"({"b":1,"ab2":1,"a":1,"abc":1,"ab":1,"ab1":1,"aB":1})", v));
+  v[L"ab0"] = 1;
+  const auto keys = [&v](std::wstring_view prefix) {
+    std::wstring seen;
+    v.ForEachItemWithPrefix(prefix, [&](std::wstring_view key, const Value&) { (seen += key) += L"|"; });
+    return seen;
+  };
+  EXPECT_EQ(keys(L"ab"), L"ab|ab0|ab1|ab2|abc|");
+  EXPECT_EQ(keys(L"ab1"), L"ab1|");
+  EXPECT_EQ(keys(L""), L"a|aB|ab|ab0|ab1|ab2|abc|b|");
+  EXPECT_EQ(keys(L"abd"), L"");
+  EXPECT_EQ(keys(L"c"), L"");
+  Value empty;
+  empty.MakeObject();
+  empty.ForEachItemWithPrefix(L"", [](std::wstring_view, const Value&) { ADD_FAILURE(); });
+  Value number;
+  number = 1;
+  EXPECT_EQ(ThrownText([&] { number.ForEachItemWithPrefix(L"", [](std::wstring_view, const Value&) {}); }),
+            "enumerate object{} items for non-object object");
 }
 
 TEST(JsonValue, GetByPath) {

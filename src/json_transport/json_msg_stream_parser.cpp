@@ -25,7 +25,9 @@ JsonMsgStreamParser::JsonMsgStreamParser(INetworkEncoder* encoder, size_t maxTex
       decodes_(encoder != nullptr),
       meter_(std::move(budget), clock),
       maxText_(maxTextBytes),
-      maxAttachment_(maxAttachmentBytes) {}
+      maxAttachment_(maxAttachmentBytes) {
+  parser_->StopWhen(&abandoned_);
+}
 
 JsonMsgStreamParser::~JsonMsgStreamParser() { Release(); }
 
@@ -67,6 +69,11 @@ void JsonMsgStreamParser::Release() {
   std::vector<uint8_t>().swap(attachmentBuffer_);
   pending_ = nullptr;
   mode_ = Mode::Text;
+}
+
+void JsonMsgStreamParser::ForgetValue() {
+  os::MutexLock lock(mutex_);
+  if (!pending_) parser_->ForgetValue();
 }
 
 size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count, ErrInfo& err,
@@ -121,10 +128,12 @@ size_t JsonMsgStreamParser::ConsumeUtf8Stream(const uint8_t* data, size_t count,
     ErrInfo parseError;
     const JSON::Value* parsed = parser_->GetNextValue(parseError);
     // A text refused for a count too long for any integer still announces bytes that are not
-    // messages.
-    const AnnouncedAttachment announced =
-        parsed ? ReadAnnouncedAttachment(*parsed)
-               : ReadRefusedAnnouncedAttachment(std::string_view(text_.data(), text_.size() - 1));
+    // messages; a text given up announces nothing (its link is closing).
+    AnnouncedAttachment announced;
+    if (parsed)
+      announced = ReadAnnouncedAttachment(*parsed);
+    else if (!abandoned_.load(std::memory_order_relaxed))
+      announced = ReadRefusedAnnouncedAttachment(std::string_view(text_.data(), text_.size() - 1));
     text_.clear();
     if (text_.capacity() > kKeptBufferBytes) std::string().swap(text_);
     Uncharge();

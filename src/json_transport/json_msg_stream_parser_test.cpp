@@ -92,6 +92,18 @@ TEST(JsonFramingTest, ChunkSizeDoesNotChangeTheResult) {
   EXPECT_EQ(Feed(stream, 7), expected);
 }
 
+// A link that closes gives up the text being read: nothing comes of it or of any text after, a
+// bad one included, and nothing is reported.
+TEST(JsonFramingTest, AnAbandonedStreamGivesNothing) {
+  std::string large = "{\"msg\":\"setup\",\"msg_id\":1";
+  for (int i = 0; i < 20000; ++i) large += ",\"mute-in-" + std::to_string(i) + "\":true";
+  large += "}";
+  RecordingSink sink;
+  ASSERT_EQ(Feed(Frame("{\"msg\":\"a\"}"), 4096, sink).size(), 1u);
+  sink.splitter.Abandon();
+  EXPECT_EQ(Feed(Frame(large) + Frame("{\"msg\":\"b\"}") + Frame("{bad}"), 4096, sink).size(), 1u);
+}
+
 TEST(JsonFramingTest, AttachmentInTwoChunksIsDeliveredOnceAfterTheSecond) {
   RecordingSink sink;
   JsonTcpFrameReader reader;

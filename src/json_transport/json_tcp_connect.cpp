@@ -271,6 +271,8 @@ bool JsonTcpConnect::CloseLink() {
   if (!open_.exchange(false)) return false;
   if (auto m = manager_.lock()) m->RetireConnect(*this);
   LogLine(2, L"Peer disconnected.");
+  // Closing the socket waits for the delivery in progress; a large text's read gives way first.
+  splitter_.Abandon();
   if (socket_) socket_->Close();
   // A closed link holds no partly received frame for the time it is kept.
   splitter_.Release();
@@ -555,9 +557,11 @@ IJsonFrameSink::MsgPartResult JsonTcpConnect::OnMsgPart(const uint8_t* data, siz
     return part;
   }
   if (!value) return part;
-  if (manager_.expired()) return part;
+  // A link being closed reads no more messages (the rest of a large one least of all).
+  if (manager_.expired() || !open_.load()) return part;
   part.parsed = true;
   DeliverValue(*value, attachment);
+  splitter_.ForgetValue();
   return part;
 }
 

@@ -4,6 +4,7 @@
 #include "intercom/rtp_io_sync_rules.h"
 #include "json/unfit_items.h"
 #include "json/value.h"
+#include "channel_items.h"
 #include "message_fields.h"
 
 namespace Network::Corvane {
@@ -43,8 +44,6 @@ size_t WriteBits(JSON::Value& target, const wchar_t* prefix, const std::vector<b
   for (size_t i = 0; i < bits.size(); ++i) target[MakeIndexedKey(prefix, i)] = static_cast<bool>(bits[i]);
   return bits.size();
 }
-
-std::optional<float> OptFloat(const JSON::Value& s, const std::wstring& key) { return s.TryGetFloat(key); }
 
 }  // namespace
 
@@ -147,16 +146,18 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   ChanName.assign(n, std::nullopt);
   TestMode.assign(n, std::nullopt);
   ChanEnabled.assign(n, std::nullopt);
-  for (size_t i = 0; i < n; ++i) {
-    GainIn[i] = OptFloat(source, MakeIndexedKey(L"gain-in-", i));
-    GainOut[i] = OptFloat(source, MakeIndexedKey(L"gain-out-", i));
-    MuteIn[i] = source.GetBoolOr(MakeIndexedKey(L"mute-in-", i), false);
-    MuteOut[i] = source.GetBoolOr(MakeIndexedKey(L"mute-out-", i), false);
-    ChanId[i] = source.GetOptionalWString(MakeIndexedKey(L"chan-id-", i));
-    ChanName[i] = source.GetOptionalWString(MakeIndexedKey(L"chan-name-", i));
-    TestMode[i] = source.TryGetInt(MakeIndexedKey(L"test-mode-", i));
-    ChanEnabled[i] = source.TryGetBool(MakeIndexedKey(L"chan-enabled-", i));
-  }
+  const auto muted = [](const JSON::Value& item, std::wstring_view key) {
+    return JSON::TryBoolItem(item, key).value_or(false);
+  };
+  ReadChannelItems(source, n,
+                   {StoredIn(L"gain-in-", GainIn, JSON::TryFloatItem),
+                    StoredIn(L"gain-out-", GainOut, JSON::TryFloatItem),
+                    StoredIn(L"mute-in-", MuteIn, muted),
+                    StoredIn(L"mute-out-", MuteOut, muted),
+                    StoredIn(L"chan-id-", ChanId, JSON::TryWStringItem),
+                    StoredIn(L"chan-name-", ChanName, JSON::TryWStringItem),
+                    StoredIn(L"test-mode-", TestMode, JSON::TryUInt32Item),
+                    StoredIn(L"chan-enabled-", ChanEnabled, JSON::TryBoolItem)});
   return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicSetup::Deserialize");
 }
 

@@ -4,6 +4,7 @@
 #include "intercom/messages/basic_setup.h"
 #include "json/unfit_items.h"
 #include "json/value.h"
+#include "channel_items.h"
 #include "message_fields.h"
 
 namespace Network::Corvane {
@@ -15,12 +16,11 @@ void WriteTexts(JSON::Value& target, const std::vector<std::wstring>& texts) {
   for (size_t i = 0; i < texts.size(); ++i) target[i] = texts[i];
 }
 
-std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& source, const std::wstring& key) {
-  const JSON::Value* item = CorvaneCommon::FindMember(source, key);
-  if (!item) return std::nullopt;
+// Present with the item, holding what of it reads as a list of texts.
+std::optional<std::vector<std::wstring>> ReadTexts(const JSON::Value& item, std::wstring_view) {
   std::vector<std::wstring> texts;
   try {
-    item->ToWStringArray(texts);
+    item.ToWStringArray(texts);
   } catch (const JSON::Exception&) {
   }
   return texts;
@@ -122,17 +122,16 @@ ErrInfo DeviceSpecificSetupData::Deserialize(const JSON::Value& source) {
     for (auto* v : {&SipDom, &SipLgn, &SipUsrn, &SipPwd, &SipAbonTransport}) v->assign(n, std::nullopt);
     for (auto* v : {&SipAssistNums, &SipAssistIds, &SipProxyList}) v->assign(n, std::nullopt);
     SipAutoJoinEnabled.assign(n, std::nullopt);
-    for (size_t i = 0; i < n; ++i) {
-      SipDom[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-dom-", i));
-      SipLgn[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-lgn-", i));
-      SipUsrn[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-usrn-", i));
-      SipPwd[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-pwd-", i));
-      SipAbonTransport[i] = source.GetOptionalWString(MakeIndexedKey(L"sip-abon-transport-", i));
-      SipAutoJoinEnabled[i] = source.TryGetBool(MakeIndexedKey(L"sip-auto-join-enabled-", i));
-      SipAssistNums[i] = ReadTexts(source, MakeIndexedKey(L"sip-assist-nums-", i));
-      SipAssistIds[i] = ReadTexts(source, MakeIndexedKey(L"sip-assist-ids-", i));
-      SipProxyList[i] = ReadTexts(source, MakeIndexedKey(L"sip-proxy-list-", i));
-    }
+    ReadChannelItems(source, n,
+                     {StoredIn(L"sip-dom-", SipDom, JSON::TryWStringItem),
+                      StoredIn(L"sip-lgn-", SipLgn, JSON::TryWStringItem),
+                      StoredIn(L"sip-usrn-", SipUsrn, JSON::TryWStringItem),
+                      StoredIn(L"sip-pwd-", SipPwd, JSON::TryWStringItem),
+                      StoredIn(L"sip-abon-transport-", SipAbonTransport, JSON::TryWStringItem),
+                      StoredIn(L"sip-auto-join-enabled-", SipAutoJoinEnabled, JSON::TryBoolItem),
+                      StoredIn(L"sip-assist-nums-", SipAssistNums, ReadTexts),
+                      StoredIn(L"sip-assist-ids-", SipAssistIds, ReadTexts),
+                      StoredIn(L"sip-proxy-list-", SipProxyList, ReadTexts)});
   }
 
   const JSON::Value* boards = CorvaneCommon::FindMember(source, L"board-type-specific");

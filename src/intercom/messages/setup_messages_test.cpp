@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
+#include <string>
 
 #include "intercom_testing/message_test_util.h"
 #include "json/value.h"
@@ -200,6 +202,37 @@ TEST(SetupMessages, ChannelCountsStayWithinTheMessage) {
                                        [](const JSON::UnfitItem& item) { return item.key == L"max-chans"; });
     EXPECT_EQ(notes, c.noted ? 1u : 0u);
   }
+}
+
+// Per-channel items are read channel by channel, whatever their order in the text: each goes to its
+// channel, what is not taken is noted in channel order (2 before 10), and keys that do not name a
+// channel as the writer does (a leading zero, a sign, a tail, past the count) are no channel's.
+TEST(SetupMessages, PerChannelItemsAreReadChannelByChannel) {
+  std::vector<std::string> items = {R"("gain-in-10":"loud")", R"("gain-in-2":"x")", R"("mute-in-2":"yes")",
+                                    R"("chan-id-2":5)", R"("test-mode-10":-1)", R"("sip-dom-10":true)",
+                                    R"("sip-dom-2":[])", R"("gain-in-1":1.5)", R"("gain-in-01":9)",
+                                    R"("gain-in-+3":9)", R"("gain-in-3x":9)", R"("gain-in-150":9)",
+                                    R"("mute-out-149":true)", R"("sip-proxy-list-11":["p"])"};
+  for (int i = 0; i < 150; ++i)
+    items.push_back("\"chan-name-" + std::to_string(i) + "\":\"" + std::to_string(i) + "\"");
+  std::shuffle(items.begin(), items.end(), std::mt19937(5));
+  std::string text = R"({"msg":"setup","msg_id":7,"max-chans":150)";
+  for (const std::string& item : items) text += "," + item;
+  std::unique_ptr<JsonMsg> read =
+      JsonMsg::CreateFromValue(Json(text + "}"), &JsonMsgFactory::Instance(), nullptr);
+  auto* setup = dynamic_cast<JsonMsgSetup*>(read.get());
+  ASSERT_TRUE(setup);
+  ASSERT_EQ(setup->ChanName.size(), 150u);
+  for (size_t i = 0; i < 150; ++i) EXPECT_EQ(setup->ChanName[i], std::to_wstring(i));
+  EXPECT_EQ(setup->GainIn[1], 1.5f);
+  for (size_t i : {0, 2, 3, 10}) EXPECT_EQ(setup->GainIn[i], std::nullopt) << i;
+  EXPECT_EQ(std::count(setup->MuteOut.begin(), setup->MuteOut.end(), true), 1);
+  EXPECT_TRUE(setup->MuteOut[149]);
+  EXPECT_EQ(setup->SipProxyList[11], std::vector<std::wstring>{L"p"});
+  std::vector<std::wstring> noted;
+  for (const JSON::UnfitItem& item : read->unfit) noted.push_back(item.key);
+  EXPECT_EQ(noted, (std::vector<std::wstring>{L"gain-in-2", L"mute-in-2", L"chan-id-2", L"gain-in-10",
+                                              L"test-mode-10", L"sip-dom-2", L"sip-dom-10"}));
 }
 
 // A name that names nothing names no value: whoever applies the message keeps its own, and the

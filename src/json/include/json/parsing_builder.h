@@ -43,8 +43,12 @@ class ParsingBuilder final : public IParserCallback {
   void OnStringChars(const wchar_t* text, size_t count) override;
   void OnKeyUtf8(const char* text, size_t count) override;
   void OnStringUtf8(const char* text, size_t count) override;
+  // Between texts: gives back what a large text grew of the builder's scratch.
+  void ReleaseScratch() noexcept;
 
  private:
+  static constexpr size_t kKeptChunks = 4;
+  static constexpr size_t kKeptKeyChars = 16u << 10;
   class PendingStack;
   // An open object or array. Its members or elements wait on the pending stack, in text order,
   // until it ends; then they move into the container in one allocation.
@@ -62,8 +66,6 @@ class ParsingBuilder final : public IParserCallback {
   std::unique_ptr<PendingStack> pending_;
   std::wstring keys_;  // the keys of pending members, one after the other
   size_t keyBegin_ = 0;
-  std::vector<Value*> values_;  // scratch of EndContainer
-  std::vector<std::wstring_view> keyViews_;
 };
 
 // Parses the whole text into target (cleared first); false on any error.

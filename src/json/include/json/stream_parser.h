@@ -2,6 +2,7 @@
 // Parses a stream of UTF-8 bytes in which every JSON text ends with a byte 0, one text at a time.
 // Used by one thread at a time (the one that delivers a connection's bytes).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,9 +40,18 @@ class StreamParser final : public IStreamParser {
   const Value* GetNextValue(ErrInfo& error) override;
   // Parses one complete text (up to its NUL) into the value: success or "Parse error".
   ErrInfo ProcessText(const wchar_t* text);
+  // Frees the last value now rather than at the next text; what GetNextValue gave is gone.
+  void ForgetValue() noexcept { value_.Clear(); }
+  // While *stop holds true a text being read is given up, so that another thread can end a long
+  // read: GetNextValue gives nothing for it, and no error.
+  void StopWhen(const std::atomic<bool>* stop) noexcept;
 
  private:
   ErrInfo ProcessUtf8(std::string_view text);
+  bool Stopping() const noexcept { return stop_ && stop_->load(std::memory_order_relaxed); }
+  // Empties pending_, giving back what a large text grew.
+  void ReleasePending() noexcept;
+  static constexpr size_t kKeptPendingBytes = 64u << 10;
 
   Network::INetworkEncoder* encoder_;
   Value value_;
@@ -49,6 +59,7 @@ class StreamParser final : public IStreamParser {
   std::unique_ptr<Parser> parser_;
   std::unique_ptr<TreeReader> reader_;  // the fast way for well-formed texts
   std::string pending_;
+  const std::atomic<bool>* stop_ = nullptr;
   const uint8_t* cursor_ = nullptr;
   size_t remaining_ = 0;
 };

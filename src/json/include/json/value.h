@@ -47,6 +47,12 @@ class Exception : public std::exception {
 struct KeyLess {
   using is_transparent = void;
   static bool Less(std::wstring_view a, std::wstring_view b) noexcept;
+  // What one character weighs in that order: its UTF-16 units, the first in the high half.
+  static uint64_t Weight(uint32_t c) noexcept {
+    if (c < 0x10000) return static_cast<uint64_t>(c) << 16;
+    const uint32_t v = c - 0x10000;
+    return (static_cast<uint64_t>(0xD800 + (v >> 10)) << 16) | (0xDC00 + (v & 0x3FF));
+  }
   bool operator()(std::wstring_view a, std::wstring_view b) const noexcept { return Less(a, b); }
 };
 
@@ -99,6 +105,9 @@ class Value {
 
   const Value* FindItem(std::wstring_view key) const;
   void ForEachItem(const std::function<void(const std::wstring&, const Value&)>& fn) const;
+  // The members whose keys start with prefix, in key order: as many steps as there are of them.
+  void ForEachItemWithPrefix(std::wstring_view prefix,
+                             const std::function<void(std::wstring_view key, const Value&)>& fn) const;
   ValueType GetType() const noexcept { return type_; }
   int32_t GetLiteral() const noexcept { return literal_; }
 
@@ -250,6 +259,14 @@ class Value {
     Elements elements_;
   };
 };
+
+// The lenient reads of an item already found under key in its object, as TryGetInt, TryGetFloat,
+// TryGetBool and GetOptionalWString read the member: nothing, and the item noted under key (see
+// json/unfit_items.h), when it is not taken.
+std::optional<uint32_t> TryUInt32Item(const Value& item, std::wstring_view key) noexcept;
+std::optional<float> TryFloatItem(const Value& item, std::wstring_view key) noexcept;
+std::optional<bool> TryBoolItem(const Value& item, std::wstring_view key) noexcept;
+std::optional<std::wstring> TryWStringItem(const Value& item, std::wstring_view key);
 
 // An empty object; the usual default of GetValueOr.
 class Object : public Value {

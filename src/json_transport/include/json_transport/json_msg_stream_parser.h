@@ -49,6 +49,10 @@ class JsonMsgStreamParser {
   size_t ConsumeUtf8Stream(const uint8_t* data, size_t count, ErrInfo& err, const JSON::Value*& value,
                            std::vector<uint8_t>& attachment);
 
+  // The value given is used: what it holds is freed now, not kept until the next text (a large
+  // text's tree would stay with an idle link). A value still waiting for its attachment is kept.
+  void ForgetValue();
+
   // No text or attachment is partly read: the next byte starts a frame.
   bool AtFrameBoundary() const;
   // A bound was passed (text, attachment, the budget) or "att" is outside 32 bits: the stream has
@@ -68,6 +72,10 @@ class JsonMsgStreamParser {
   // Frees the buffers and gives their bytes back to the budget; later bytes are ignored. Called
   // when the link closes, from any thread.
   void Release();
+  // Gives up the text being read, from any thread, without waiting: a link that closes does not wait
+  // for a large text's read. The read in progress ends soon with no value and no error; Release
+  // follows.
+  void Abandon() { abandoned_.store(true, std::memory_order_relaxed); }
 
  private:
   enum class Mode { Text, Attachment };
@@ -92,6 +100,7 @@ class JsonMsgStreamParser {
   bool broken_ = false;  // IsBroken reads it without the lock
   bool released_ GUARDED_BY(mutex_) = false;
   std::atomic<size_t> partialBytes_{0};
+  std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace Network
