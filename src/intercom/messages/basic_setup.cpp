@@ -138,18 +138,19 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
   HwFirmware = source.GetWStringOr(L"hw-firmware", L"");
   FpFirmware = source.GetWStringOr(L"fp-firmware", L"");
 
-  const size_t n = ReadMaxChans(source);
-  for (auto* v : {&GainIn, &GainOut}) v->assign(n, std::nullopt);
-  MuteIn.assign(n, false);
-  MuteOut.assign(n, false);
-  ChanId.assign(n, std::nullopt);
-  ChanName.assign(n, std::nullopt);
-  TestMode.assign(n, std::nullopt);
-  ChanEnabled.assign(n, std::nullopt);
+  const auto sizeTo = [this](size_t n) {
+    for (auto* v : {&GainIn, &GainOut}) v->assign(n, std::nullopt);
+    MuteIn.assign(n, false);
+    MuteOut.assign(n, false);
+    ChanId.assign(n, std::nullopt);
+    ChanName.assign(n, std::nullopt);
+    TestMode.assign(n, std::nullopt);
+    ChanEnabled.assign(n, std::nullopt);
+  };
   const auto muted = [](const JSON::Value& item, std::wstring_view key) {
     return JSON::TryBoolItem(item, key).value_or(false);
   };
-  ReadChannelItems(source, n,
+  ReadChannelItems(source, ReadMaxChans(source),
                    {StoredIn(L"gain-in-", GainIn, JSON::TryFloatItem),
                     StoredIn(L"gain-out-", GainOut, JSON::TryFloatItem),
                     StoredIn(L"mute-in-", MuteIn, muted),
@@ -157,7 +158,8 @@ ErrInfo JsonMsgBasicSetup::Deserialize(const JSON::Value& source) {
                     StoredIn(L"chan-id-", ChanId, JSON::TryWStringItem),
                     StoredIn(L"chan-name-", ChanName, JSON::TryWStringItem),
                     StoredIn(L"test-mode-", TestMode, JSON::TryUInt32Item),
-                    StoredIn(L"chan-enabled-", ChanEnabled, JSON::TryBoolItem)});
+                    StoredIn(L"chan-enabled-", ChanEnabled, JSON::TryBoolItem)},
+                   sizeTo);
   return ERR_INFO_HERE("Network::Corvane::Core::JsonMsgBasicSetup::Deserialize");
 }
 

@@ -1,5 +1,6 @@
 #include "channel_items.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -53,11 +54,16 @@ std::vector<ChannelItem> ItemsOf(const JSON::Value& source, std::wstring_view pr
 
 }  // namespace
 
-void ReadChannelItems(const JSON::Value& source, size_t count, const std::vector<ChannelField>& fields) {
-  if (count == 0) return;
+void ReadChannelItems(const JSON::Value& source, size_t count, const std::vector<ChannelField>& fields,
+                      const std::function<void(size_t channels)>& sizeTo) {
   std::vector<std::vector<ChannelItem>> items;
   items.reserve(fields.size());
-  for (const ChannelField& field : fields) items.push_back(ItemsOf(source, field.prefix, count));
+  size_t reached = 0;
+  for (const ChannelField& field : fields) {
+    items.push_back(count == 0 ? std::vector<ChannelItem>() : ItemsOf(source, field.prefix, count));
+    if (!items.back().empty()) reached = std::max(reached, items.back().back().channel + 1);
+  }
+  sizeTo(reached);
   std::vector<size_t> next(fields.size(), 0);
   for (;;) {
     size_t channel = count;

@@ -29,6 +29,10 @@ ChannelField StoredIn(const wchar_t* prefix, Sequence& sequence, Read read) {
 // Calls each field's read for its items of the channels below count, as MakeIndexedKey names them:
 // channel by channel, and within a channel in the order of fields. The cost is that of the items
 // present, not of the count: a channel without items is not visited. source must be an object.
-void ReadChannelItems(const JSON::Value& source, size_t count, const std::vector<ChannelField>& fields);
+// Before the reads, sizeTo is given the channels the fields' items reach (the highest named plus
+// one, at most count): a part's sequences hold no channels its own items do not name, so a count
+// made for another part's items sizes nothing here.
+void ReadChannelItems(const JSON::Value& source, size_t count, const std::vector<ChannelField>& fields,
+                      const std::function<void(size_t channels)>& sizeTo);
 
 }  // namespace Network::Corvane

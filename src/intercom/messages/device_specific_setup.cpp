@@ -118,11 +118,13 @@ ErrInfo DeviceSpecificSetupData::Deserialize(const JSON::Value& source) {
   ReadOptionalList(source, L"sip-transport-list", SipTransportList);
   ReadOptionalList(source, L"board-info-extended", BoardInfoExtended);
 
-  if (const size_t n = ReadChannelCountQuietly(source)) {
-    for (auto* v : {&SipDom, &SipLgn, &SipUsrn, &SipPwd, &SipAbonTransport}) v->assign(n, std::nullopt);
-    for (auto* v : {&SipAssistNums, &SipAssistIds, &SipProxyList}) v->assign(n, std::nullopt);
-    SipAutoJoinEnabled.assign(n, std::nullopt);
-    ReadChannelItems(source, n,
+  if (const size_t count = ReadChannelCountQuietly(source)) {
+    const auto sizeTo = [this](size_t n) {
+      for (auto* v : {&SipDom, &SipLgn, &SipUsrn, &SipPwd, &SipAbonTransport}) v->assign(n, std::nullopt);
+      for (auto* v : {&SipAssistNums, &SipAssistIds, &SipProxyList}) v->assign(n, std::nullopt);
+      SipAutoJoinEnabled.assign(n, std::nullopt);
+    };
+    ReadChannelItems(source, count,
                      {StoredIn(L"sip-dom-", SipDom, JSON::TryWStringItem),
                       StoredIn(L"sip-lgn-", SipLgn, JSON::TryWStringItem),
                       StoredIn(L"sip-usrn-", SipUsrn, JSON::TryWStringItem),
@@ -131,7 +133,8 @@ ErrInfo DeviceSpecificSetupData::Deserialize(const JSON::Value& source) {
                       StoredIn(L"sip-auto-join-enabled-", SipAutoJoinEnabled, JSON::TryBoolItem),
                       StoredIn(L"sip-assist-nums-", SipAssistNums, ReadTexts),
                       StoredIn(L"sip-assist-ids-", SipAssistIds, ReadTexts),
-                      StoredIn(L"sip-proxy-list-", SipProxyList, ReadTexts)});
+                      StoredIn(L"sip-proxy-list-", SipProxyList, ReadTexts)},
+                     sizeTo);
   }
 
   const JSON::Value* boards = CorvaneCommon::FindMember(source, L"board-type-specific");

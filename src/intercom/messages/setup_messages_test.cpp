@@ -109,8 +109,9 @@ TEST(SetupMessages, FullSetupRoundTrip) {
   EXPECT_EQ(back->MuteOut, (std::vector<bool>{true, false, false}));
   EXPECT_EQ(back->ChanName[1], L"two");
   EXPECT_EQ(back->ChanEnabled[0], true);
-  // Both parts are sized from the one count; neither part's data is lost.
-  ASSERT_EQ(back->SipPwd.size(), 3u);
+  // Both parts read within the one count, each as far as its own items reach; neither part's data is
+  // lost.
+  ASSERT_EQ(back->SipPwd.size(), 1u);
   EXPECT_EQ(back->SipPwd[0], L"secret");
   EXPECT_EQ(back->SipProxyList[0], std::vector<std::wstring>{});
   ASSERT_TRUE(back->BoardInfoExtended);
@@ -163,18 +164,19 @@ TEST(SetupMessages, PerChannelKeys) {
   EXPECT_FALSE(pcm->RtpAudioCodecParams);
 }
 
-// A count sizes the per-channel sequences only as far as the message holds items, so a few bytes
-// cannot make the reader build (and walk) tables of millions; a count the reader cuts or refuses
-// is noted once, whichever part of the message reads it.
+// A count sizes a part's per-channel sequences only as far as that part's own items reach, so a few
+// bytes cannot make the reader build (and walk) tables of millions, nor one part's items the other's;
+// a count the reader cuts or refuses is noted once, whichever part of the message reads it.
 TEST(SetupMessages, ChannelCountsStayWithinTheMessage) {
   struct Case {
     const char* count;
-    size_t channels;
+    size_t channels;     // of the core part, whose items name channels 1 and 4
+    size_t sipChannels;  // of the device part, whose one item names channel 1
     bool noted;
   } cases[] = {
-      {"100000", 6, true},  // six items in the message below
-      {"7", 6, true},      {"6", 6, false},  {"3", 3, false},         {"0", 0, false},
-      {"-5", 0, true},     {"2.5", 0, true}, {"4294967296", 0, true},
+      {"100000", 5, 2, true},  // six items in the message below
+      {"7", 5, 2, true},       {"6", 5, 2, false},       {"3", 2, 2, false},  {"1", 0, 0, false},
+      {"0", 0, 0, false},      {"-5", 0, 0, true},       {"2.5", 0, 0, true}, {"4294967296", 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
@@ -186,11 +188,12 @@ TEST(SetupMessages, ChannelCountsStayWithinTheMessage) {
     ASSERT_TRUE(setup);
     for (size_t size :
          {setup->GainIn.size(), setup->GainOut.size(), setup->MuteIn.size(), setup->MuteOut.size(),
-          setup->ChanId.size(), setup->ChanName.size(), setup->TestMode.size(), setup->ChanEnabled.size(),
-          setup->SipDom.size(), setup->SipLgn.size(), setup->SipUsrn.size(), setup->SipPwd.size(),
-          setup->SipAssistNums.size(), setup->SipAssistIds.size(), setup->SipProxyList.size(),
-          setup->SipAutoJoinEnabled.size(), setup->SipAbonTransport.size()})
+          setup->ChanId.size(), setup->ChanName.size(), setup->TestMode.size(), setup->ChanEnabled.size()})
       EXPECT_EQ(size, c.channels);
+    for (size_t size : {setup->SipDom.size(), setup->SipLgn.size(), setup->SipUsrn.size(), setup->SipPwd.size(),
+                        setup->SipAssistNums.size(), setup->SipAssistIds.size(), setup->SipProxyList.size(),
+                        setup->SipAutoJoinEnabled.size(), setup->SipAbonTransport.size()})
+      EXPECT_EQ(size, c.sipChannels);
     if (c.channels > 1) {
       EXPECT_EQ(setup->GainIn[1], 2.5f);
       EXPECT_EQ(setup->SipDom[1], L"d");
@@ -399,12 +402,12 @@ TEST(SetupMessages, ValidityErrorsAndLoginReading) {
   } refusedConnects[] = {
       {R"("rtp-port":6799,"sampling-rate":0)", kWrong + L" sampling-rate 0"},
       {R"("rtp-port":0,"sampling-rate":48000)", kWrong + L" rtp-port 0"},
-      {R"("rtp-port":6799,"sampling-rate":-1)", kWrong + L"; sampling-rate -1" + kNotUInt32},
-      {R"("rtp-port":70000,"sampling-rate":48000)", kWrong + L"; rtp-port 70000" + kNotUInt16},
-      {R"("rtp-port":4294967296,"sampling-rate":16000)", kWrong + L"; rtp-port 4294967296" + kNotUInt16},
-      {R"("rtp-port":-1,"sampling-rate":16000)", kWrong + L"; rtp-port -1" + kNotUInt16},
+      {R"("rtp-port":6799,"sampling-rate":-1)", kWrong + L" sampling-rate -1" + kNotUInt32},
+      {R"("rtp-port":70000,"sampling-rate":48000)", kWrong + L" rtp-port 70000" + kNotUInt16},
+      {R"("rtp-port":4294967296,"sampling-rate":16000)", kWrong + L" rtp-port 4294967296" + kNotUInt16},
+      {R"("rtp-port":-1,"sampling-rate":16000)", kWrong + L" rtp-port -1" + kNotUInt16},
       {R"("rtp-port":"x","sampling-rate":1.5)",
-       kWrong + L"; sampling-rate 1.5" + kNotUInt32 + L"; rtp-port \"x\"" + kNotUInt16},
+       kWrong + L" sampling-rate 1.5" + kNotUInt32 + L"; rtp-port \"x\"" + kNotUInt16},
       {R"("sampling-rate":4294967296)", kWrong + L" rtp-port missing; sampling-rate 4294967296" + kNotUInt32},
   };
   for (const auto& c : refusedConnects) {
