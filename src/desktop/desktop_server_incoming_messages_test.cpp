@@ -443,10 +443,10 @@ TEST_F(IncomingMessagesTest, AConnectWithoutARateIsRejectedWithALineNamingIt) {
   } cases[] = {
       {LR"({"rtp-port":7000,"sampling-rate":0})", L"wrong 'connect' message! sampling-rate 0"},
       {LR"({"rtp-port":7000,"sampling-rate":-1})",
-       L"wrong 'connect' message!; sampling-rate -1 is not a whole number from 0 to "
+       L"wrong 'connect' message! sampling-rate -1 is not a whole number from 0 to "
        L"4294967295"},
       {LR"({"rtp-port":7000,"sampling-rate":1.5})",
-       L"wrong 'connect' message!; sampling-rate 1.5 is not a whole number from 0 to "
+       L"wrong 'connect' message! sampling-rate 1.5 is not a whole number from 0 to "
        L"4294967295"},
   };
   for (const auto& c : cases) {

@@ -131,11 +131,12 @@ AnnouncedAttachment FromNumberText(std::string_view text, size_t at) {
   return FromReal(value, sent);
 }
 
-// A reader's refusal as a line gives it: its error, then each item it could not take as given.
+// A reader's refusal as a line gives it: its error, then each item it could not take as given. An
+// error that ends as a sentence does ("wrong 'connect' message!") is followed by the first at once.
 std::wstring RefusalText(const std::wstring& error, const std::vector<JSON::UnfitItem>& unfit) {
   std::wstring text = error;
   for (const JSON::UnfitItem& item : unfit) {
-    if (!text.empty()) text += L"; ";
+    if (!text.empty()) text += text == error && (text.back() == L'!' || text.back() == L'.') ? L" " : L"; ";
     text += item.key + L" " + item.text + L" is not " + item.expected;
   }
   return text;
