@@ -190,9 +190,10 @@ TEST(SetupMessages, ChannelCountsStayWithinTheMessage) {
          {setup->GainIn.size(), setup->GainOut.size(), setup->MuteIn.size(), setup->MuteOut.size(),
           setup->ChanId.size(), setup->ChanName.size(), setup->TestMode.size(), setup->ChanEnabled.size()})
       EXPECT_EQ(size, c.channels);
-    for (size_t size : {setup->SipDom.size(), setup->SipLgn.size(), setup->SipUsrn.size(), setup->SipPwd.size(),
-                        setup->SipAssistNums.size(), setup->SipAssistIds.size(), setup->SipProxyList.size(),
-                        setup->SipAutoJoinEnabled.size(), setup->SipAbonTransport.size()})
+    for (size_t size :
+         {setup->SipDom.size(), setup->SipLgn.size(), setup->SipUsrn.size(), setup->SipPwd.size(),
+          setup->SipAssistNums.size(), setup->SipAssistIds.size(), setup->SipProxyList.size(),
+          setup->SipAutoJoinEnabled.size(), setup->SipAbonTransport.size()})
       EXPECT_EQ(size, c.sipChannels);
     if (c.channels > 1) {
       EXPECT_EQ(setup->GainIn[1], 2.5f);
